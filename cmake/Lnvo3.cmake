@@ -1,0 +1,96 @@
+# Shared build settings of every target of the project.
+
+find_program(LNVO3_CCACHE ccache)
+if(LNVO3_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${LNVO3_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${LNVO3_CCACHE}")
+endif()
+
+if(LNVO3_ASAN AND LNVO3_TSAN)
+  message(FATAL_ERROR "LNVO3_ASAN and LNVO3_TSAN exclude each other")
+endif()
+if(LNVO3_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(LNVO3_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Common compile settings; every target links it.
+add_library(lnvo3_common INTERFACE)
+target_compile_options(lnvo3_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(lnvo3_common INTERFACE
+  ORVANE_NAMESPACE=OrvaneUtils
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+
+set(LNVO3_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-test.sh")
+
+# lnvo3_qt_target(<target>): settings of a target built on Qt.
+function(lnvo3_qt_target target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  target_link_libraries(${target} PRIVATE lnvo3_common)
+  if(NOT TARGET lnvo3_qt_pch)
+    # One precompiled header shared by every Qt target.
+    add_library(lnvo3_qt_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
+    target_link_libraries(lnvo3_qt_pch PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_precompile_headers(lnvo3_qt_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+  endif()
+  get_target_property(type ${target} TYPE)
+  target_precompile_headers(${target} REUSE_FROM lnvo3_qt_pch)
+  target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
+endfunction()
+
+# lnvo3_add_test(<name> SOURCES ... LIBS ... [XVFB] [LABELS ...] [TIMEOUT s])
+# A test executable run under CTest with a fresh HOME and XDG folders, headless.
+function(lnvo3_add_test name)
+  cmake_parse_arguments(T "XVFB;QT;GTEST" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GTEST)
+    find_package(GTest REQUIRED)
+    target_link_libraries(${name} PRIVATE lnvo3_common GTest::gtest GTest::gtest_main ${T_LIBS})
+  else()
+    lnvo3_qt_target(${name})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(mode offscreen)
+  if(T_XVFB)
+    set(mode xvfb)
+  endif()
+  add_test(NAME ${name} COMMAND "${LNVO3_TEST_RUNNER}" ${mode} $<TARGET_FILE:${name}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# lnvo3_add_qt_tests(<prefix> LIBS ...): one Qt Test executable per tests/tst_*.cpp
+# of the calling folder; a test file may list extra sources in a sibling
+# tst_<name>.sources file (one per line, relative to tests/).
+function(lnvo3_add_qt_tests prefix)
+  cmake_parse_arguments(T "XVFB" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp")
+  foreach(src IN LISTS tests)
+    get_filename_component(base "${src}" NAME_WE)
+    string(REPLACE "tst_" "" short "${base}")
+    set(extra)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${base}.sources")
+      file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${base}.sources" lines)
+      foreach(l IN LISTS lines)
+        list(APPEND extra "${CMAKE_CURRENT_SOURCE_DIR}/tests/${l}")
+      endforeach()
+    endif()
+    set(flags)
+    if(T_XVFB)
+      set(flags XVFB)
+    endif()
+    lnvo3_add_test(${prefix}_${short} ${flags} SOURCES "${src}" ${extra} LIBS ${T_LIBS} LABELS ${T_LABELS})
+  endforeach()
+endfunction()
