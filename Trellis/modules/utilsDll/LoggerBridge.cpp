@@ -1,0 +1,85 @@
+#include "LoggerBridge.h"
+
+#include "Log.h"
+#include "MacOSFunctions.h"
+#include "SharedUtils.h"
+#include "storageLocation.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLibrary>
+#include <QtCore/QString>
+
+namespace ORVANE_NAMESPACE {
+
+namespace {
+
+// The correction engine the product is built against, as the log header names it.
+const char s_correctionEngineVersion[] = "OrvaneCorrectionEngine 6.0 (build 6.0.0.0)";
+
+// Where the install tree keeps the logger library (the bundle's Frameworks
+// folder on macOS).
+const char s_loggerLibrary[] = "/lib/LoggerDlllnvo3";
+
+ILoggerInterface *loadLoggerLibrary()
+{
+    const QString root = MacOSGetMainBundlePath();
+    if (root.isEmpty())
+        return nullptr;
+    // Never unloaded: the logger it owns lives until the process ends.
+    QLibrary library(root + QLatin1String(s_loggerLibrary));
+    const auto entry = reinterpret_cast<LoggerInstanceFunction>(library.resolve("loggerInstance"));
+    return entry ? entry() : nullptr;
+}
+
+char levelCharacter(const QString &level)
+{
+    if (level.isEmpty() || level.at(0).unicode() > 0xFF)
+        return '\0';
+    return level.at(0).toLatin1();
+}
+
+void writeHeader(ILoggerInterface *logger)
+{
+    const QString lines[] = {
+        QStringLiteral("Current time (UTC): ") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+        QStringLiteral("Orvane Lineavo 3 Version: " LNVO3_VERSION_TEXT),
+        QStringLiteral("UID: ") + getUserID(),
+        QStringLiteral("CE version: ") + QLatin1String(s_correctionEngineVersion),
+    };
+    for (const QString &line : lines)
+        logger->write('D', line.toUtf8().constData());
+}
+
+} // namespace
+
+ILoggerInterface *initLogger(ILoggerInterface *logger, const QString &name)
+{
+    if (g_logger)
+        return g_logger;
+    if (!isLoggerEnabled())
+        return nullptr;
+    if (logger) {
+        g_logger = logger; // the caller has initialised it and written the header
+        return g_logger;
+    }
+    g_logger = loadLoggerLibrary();
+    if (!g_logger)
+        return nullptr;
+    g_logger->init(CStorageLocation::loggerFilesPath().toUtf8().toStdString(), name.toUtf8().toStdString(),
+                   levelCharacter(getLogLevel()));
+    writeHeader(g_logger);
+    return g_logger;
+}
+
+ILoggerInterface *initLoggerForUtilsDll(ILoggerInterface *logger, const QString &name)
+{
+    return initLogger(logger, name);
+}
+
+QSharedPointer<ILoggerTrace> logTrace(const char *file, const char *function, int line)
+{
+    ILoggerInterface *logger = g_logger;
+    return logger ? logger->trace(file, function, line) : QSharedPointer<ILoggerTrace>();
+}
+
+} // namespace ORVANE_NAMESPACE
