@@ -1,0 +1,228 @@
+#include "storageLocation.h"
+
+#include "Log.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ORVANE_NAMESPACE {
+
+namespace {
+
+const QString g_productFolder = QStringLiteral("Orvane Lineavo 3");
+
+// The user's data root, where the macOS build uses ~/Library.
+QString accountDataRoot()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!root.isEmpty())
+        return root;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+// Creation failures are left to the caller, who meets them on writing.
+const QString &createIfMissing(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+    return path;
+}
+
+QString productFolderPath(const QString &subFolder)
+{
+    return CStorageLocation::dataLocation(g_productFolder, true) + subFolder + QLatin1Char('/');
+}
+
+QString luaResourcePath(const QString &fileName, const QString &label)
+{
+    ASSERT(!fileName.isEmpty());
+    ASSERT(!label.isEmpty());
+    // What the installation ships lies in share/lnvo3/ beside bin/, so a build
+    // tree runs as it is.
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lnvo3/Resources/") + fileName));
+    logInfo(label + QStringLiteral(" : ") + path);
+    return path;
+}
+
+// Module folder of another installation, directly in the data root.
+QString foreignModulesFolder(const QString &installationName)
+{
+    return accountDataRoot() + QLatin1Char('/') + installationName + QStringLiteral("/Modules/");
+}
+
+QString auxCafDataPathOfNewLumora(quint8 version)
+{
+    return foreignModulesFolder(QStringLiteral("Orvane Lumora v%1").arg(version));
+}
+
+QString auxCafDataPathOfOldLumora(quint8 version)
+{
+    return foreignModulesFolder(QStringLiteral("Orvane Lu Mora v%1").arg(version));
+}
+
+bool isReadableFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable();
+}
+
+// A folder only this user can enter: it must be ours and mode 0700.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 0777) == 0700;
+}
+
+// $XDG_RUNTIME_DIR when it is a private folder of ours, else a private
+// folder in the user's cache; never a shared name in /tmp.
+QString privateRuntimeRoot()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
+
+    std::fputs("Single app use standard temp dir!!!", stdout);
+    std::fflush(stdout);
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                             + QStringLiteral("/Orvane_Labs/runtime");
+    QDir().mkpath(fallback);
+    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir::cleanPath(fallback);
+}
+
+} // namespace
+
+QString CStorageLocation::dataLocation(const QString &name, bool create)
+{
+    const QString path = accountDataRoot() + QStringLiteral("/Orvane_Labs/") + name + QLatin1Char('/');
+    if (create)
+        createIfMissing(path);
+    return path;
+}
+
+// The product's folders are computed once and re-created whenever they are
+// asked for after being removed.
+QString CStorageLocation::diskCacheLocation()
+{
+    static const QString path = productFolderPath(QStringLiteral("DiskCache"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::cachedTokenFilePath()
+{
+    static const QString path = productFolderPath(QStringLiteral("Facebook"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::packUserStoragePath()
+{
+    static const QString path = productFolderPath(QStringLiteral("PresetPack"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::favoritePresetPath()
+{
+    static const QString path = productFolderPath(QStringLiteral("Favorite"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::cafDataPath()
+{
+    static const QString path = productFolderPath(QStringLiteral("Modules"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::loggerFilesPath()
+{
+    static const QString path = productFolderPath(QStringLiteral("Logs"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::crashFilesPath()
+{
+    static const QString path = productFolderPath(QStringLiteral("CrashReports"));
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::crashTempFilesPath()
+{
+    static const QString path = crashFilesPath() + QStringLiteral("temp/");
+    return createIfMissing(path);
+}
+
+QString CStorageLocation::getSamplePicturesLocation()
+{
+    const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty() || pictures.first().isEmpty())
+        return QString();
+    QString path = pictures.first();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QStringLiteral("Orvane Lineavo 3 Samples/");
+}
+
+QString CStorageLocation::getPreferencesFilePath()
+{
+    static const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                + QStringLiteral("/Orvane Labs/lnvo3/Preferences.ini");
+    return path;
+}
+
+QString CStorageLocation::miniatureBlurShapesPath()
+{
+    static const QString path =
+        luaResourcePath(QStringLiteral("BlurShapes.lua"), QStringLiteral("Miniature blur shapes data path"));
+    return path;
+}
+
+QString CStorageLocation::framePackPath()
+{
+    static const QString path = luaResourcePath(QStringLiteral("Frames.lua"), QStringLiteral("Frames data path"));
+    return path;
+}
+
+QString CStorageLocation::texturesPackPath()
+{
+    static const QString path =
+        luaResourcePath(QStringLiteral("Textures.lua"), QStringLiteral("Textures data path"));
+    return path;
+}
+
+QString CStorageLocation::defectsPackPath()
+{
+    static const QString path = luaResourcePath(QStringLiteral("Defects.lua"), QStringLiteral("Defects data path"));
+    return path;
+}
+
+QString CStorageLocation::cafDataPathOfLumoraLatestVersion()
+{
+    for (const QString &candidate :
+         {auxCafDataPathOfNewLumora(11), auxCafDataPathOfNewLumora(10), auxCafDataPathOfOldLumora(9)}) {
+        if (isReadableFolder(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString CStorageLocation::cafDataPathOfLineavo2()
+{
+    return foreignModulesFolder(QStringLiteral("Orvane Lineavo %1").arg(2));
+}
+
+QString CStorageLocation::sessionSingleAppDirectory()
+{
+    return privateRuntimeRoot() + QStringLiteral("/Orvane_Labs/") + g_productFolder;
+}
+
+} // namespace ORVANE_NAMESPACE

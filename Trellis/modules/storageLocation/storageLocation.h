@@ -1,0 +1,59 @@
+#pragma once
+
+// The folders and files the system keeps outside its own code. Per-user data
+// lives under the user's XDG data folder (the "account home" of the folder
+// names below), configuration under the XDG config folder, and what the
+// installation ships under share/lnvo3/ beside the executable's bin/.
+//
+// Folder paths end with "/" (except sessionSingleAppDirectory); the folders of
+// the cached family are created whenever they are asked for and missing, so a
+// caller can write into them at once. Any thread.
+
+#include "utilsDll_global.h"
+
+#include <QtCore/QString>
+
+namespace ORVANE_NAMESPACE {
+
+class UTILSDLL_EXPORT CStorageLocation
+{
+public:
+    CStorageLocation() = delete;
+
+    // <data>/Orvane_Labs/<name>/; with create, made when nothing is there.
+    static QString dataLocation(const QString &name, bool create);
+
+    // Sub-folders of the product folder <data>/Orvane_Labs/Orvane Lineavo 3/.
+    static QString diskCacheLocation();
+    static QString cachedTokenFilePath();
+    static QString packUserStoragePath();
+    static QString favoritePresetPath();
+    static QString cafDataPath();
+    static QString loggerFilesPath();
+    static QString crashFilesPath();
+    static QString crashTempFilesPath();
+
+    // <Pictures>/Orvane Lineavo 3 Samples/, not created; empty without a
+    // Pictures folder.
+    static QString getSamplePicturesLocation();
+    // <config>/Orvane Labs/lnvo3/Preferences.ini, per user.
+    static QString getPreferencesFilePath();
+
+    // Lua data files of the installation; their existence is not tested.
+    static QString miniatureBlurShapesPath();
+    static QString framePackPath();
+    static QString texturesPackPath();
+    static QString defectsPackPath();
+
+    // Module folders left by other installations, never created: the newest
+    // readable one of Lumora 11, 10 and 9 (empty when none), and the one of
+    // version 2 of this product (not tested on disk).
+    static QString cafDataPathOfLumoraLatestVersion();
+    static QString cafDataPathOfLineavo2();
+
+    // The per-session folder of the single-instance start-up, inside the
+    // user's private runtime folder; no trailing separator, not created.
+    static QString sessionSingleAppDirectory();
+};
+
+} // namespace ORVANE_NAMESPACE

@@ -1,0 +1,236 @@
+#include "Log.h"
+#include "storageLocation.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ORVANE_NAMESPACE;
+
+Q_DECLARE_METATYPE(std::function<QString()>)
+
+namespace {
+
+class CLineCounter : public ILoggerInterface
+{
+public:
+    void flush() override {}
+    void init(const std::string &, const std::string &, char) override {}
+    void write(char level, const char *text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.append(QString(QLatin1Char(level)) + QLatin1Char(' ') + QString::fromUtf8(text));
+    }
+    QSharedPointer<ILoggerTrace> trace(const char *, const char *, int) override { return {}; }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+QString dataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString productFolder()
+{
+    return dataRoot() + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/");
+}
+
+int permissionBits(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Restores an environment variable when the test ends.
+struct ScopedEnv
+{
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    const char *m_name;
+    bool m_had;
+    QByteArray m_saved;
+};
+
+} // namespace
+
+class TestStorageLocation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void productFolders_data()
+    {
+        QTest::addColumn<std::function<QString()>>("function");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("diskCacheLocation") << std::function<QString()>(&CStorageLocation::diskCacheLocation) << "DiskCache/";
+        QTest::newRow("cachedTokenFilePath") << std::function<QString()>(&CStorageLocation::cachedTokenFilePath) << "Facebook/";
+        QTest::newRow("packUserStoragePath") << std::function<QString()>(&CStorageLocation::packUserStoragePath) << "PresetPack/";
+        QTest::newRow("favoritePresetPath") << std::function<QString()>(&CStorageLocation::favoritePresetPath) << "Favorite/";
+        QTest::newRow("cafDataPath") << std::function<QString()>(&CStorageLocation::cafDataPath) << "Modules/";
+        QTest::newRow("loggerFilesPath") << std::function<QString()>(&CStorageLocation::loggerFilesPath) << "Logs/";
+        QTest::newRow("crashFilesPath") << std::function<QString()>(&CStorageLocation::crashFilesPath) << "CrashReports/";
+        QTest::newRow("crashTempFilesPath") << std::function<QString()>(&CStorageLocation::crashTempFilesPath) << "CrashReports/temp/";
+    }
+    void productFolders()
+    {
+        QFETCH(std::function<QString()>, function);
+        QFETCH(QString, relative);
+        QVERIFY(dataRoot().startsWith(QDir::homePath() + '/'));
+
+        const QString path = function();
+        QCOMPARE(path, productFolder() + relative);
+        QVERIFY(QFileInfo(path).isDir());
+
+        // Removing the whole tree while running: the same path comes back, made again.
+        QVERIFY(QDir(dataRoot() + "/Orvane_Labs").removeRecursively());
+        QCOMPARE(function(), path);
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void dataLocationCreatesOnlyWhenAsked()
+    {
+        const QString expected = dataRoot() + "/Orvane_Labs/Some Product/";
+        QCOMPARE(CStorageLocation::dataLocation("Some Product", false), expected);
+        QVERIFY(!QFileInfo::exists(expected));
+        QCOMPARE(CStorageLocation::dataLocation("Some Product", true), expected);
+        QVERIFY(QFileInfo(expected).isDir());
+    }
+
+    void lumoraModules_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("11 and 9") << QStringList{"Orvane Lumora v11", "Orvane Lu Mora v9"} << "Orvane Lumora v11";
+        QTest::newRow("10 and 9") << QStringList{"Orvane Lumora v10", "Orvane Lu Mora v9"} << "Orvane Lumora v10";
+        QTest::newRow("only 9") << QStringList{"Orvane Lu Mora v9"} << "Orvane Lu Mora v9";
+        QTest::newRow("9 written as one word") << QStringList{"Orvane Lumora v9"} << "";
+        QTest::newRow("none") << QStringList() << "";
+    }
+    void lumoraModules()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        for (const char *name : {"Orvane Lumora v11", "Orvane Lumora v10", "Orvane Lumora v9", "Orvane Lu Mora v9"})
+            QDir(dataRoot() + '/' + QLatin1String(name)).removeRecursively();
+        for (const QString &name : present)
+            QVERIFY(QDir().mkpath(dataRoot() + '/' + name + "/Modules"));
+        QCOMPARE(CStorageLocation::cafDataPathOfLumoraLatestVersion(),
+                 expected.isEmpty() ? QString() : dataRoot() + '/' + expected + "/Modules/");
+    }
+
+    void unreadableLumoraModulesAreSkipped()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder");
+        const QString folder = dataRoot() + "/Orvane Lumora v11/Modules";
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::WriteOwner);
+        QCOMPARE(CStorageLocation::cafDataPathOfLumoraLatestVersion(), QString());
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void lineavo2ModulesAreNotTested()
+    {
+        const QString path = CStorageLocation::cafDataPathOfLineavo2();
+        QCOMPARE(path, dataRoot() + "/Orvane Lineavo 2/Modules/");
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void samplePictures()
+    {
+        const QString pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0);
+        QVERIFY(!pictures.isEmpty());
+        const QString path = CStorageLocation::getSamplePicturesLocation();
+        QVERIFY2(path.startsWith(pictures), qPrintable(path));
+        QVERIFY(path.endsWith("/Orvane Lineavo 3 Samples/"));
+        QVERIFY(!path.contains("//"));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void preferencesFileIsPerUser()
+    {
+        QCOMPARE(CStorageLocation::getPreferencesFilePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                     + "/Orvane Labs/lnvo3/Preferences.ini");
+        QVERIFY(CStorageLocation::getPreferencesFilePath().startsWith(QDir::homePath() + '/'));
+    }
+
+    void luaFilesAreUnderTheInstalledShareFolder()
+    {
+        CLineCounter logger;
+        g_logger = &logger;
+        const QString share = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/lnvo3/Resources");
+        QCOMPARE(CStorageLocation::miniatureBlurShapesPath(), share + "/BlurShapes.lua");
+        QCOMPARE(CStorageLocation::miniatureBlurShapesPath(), share + "/BlurShapes.lua");
+        QCOMPARE(CStorageLocation::framePackPath(), share + "/Frames.lua");
+        QCOMPARE(CStorageLocation::texturesPackPath(), share + "/Textures.lua");
+        QCOMPARE(CStorageLocation::defectsPackPath(), share + "/Defects.lua");
+        g_logger = nullptr;
+        QCOMPARE(logger.lines(), QStringList({"D Miniature blur shapes data path : " + share + "/BlurShapes.lua",
+                                              "D Frames data path : " + share + "/Frames.lua",
+                                              "D Textures data path : " + share + "/Textures.lua",
+                                              "D Defects data path : " + share + "/Defects.lua"}));
+    }
+
+    void singleInstanceFolderIsPrivate_data()
+    {
+        QTest::addColumn<int>("runtimeMode"); // -1: XDG_RUNTIME_DIR unset
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::newRow("private runtime folder") << 0700 << true;
+        QTest::newRow("runtime folder open to others") << 0755 << false;
+        QTest::newRow("no runtime folder") << -1 << false;
+    }
+    void singleInstanceFolderIsPrivate()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(bool, usesRuntime);
+        QTemporaryDir scratch;
+        const QString runtime = scratch.path() + "/run";
+        if (runtimeMode >= 0) {
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)) == 0);
+        }
+        ScopedEnv env("XDG_RUNTIME_DIR", runtimeMode >= 0 ? QFile::encodeName(runtime) : QByteArray());
+
+        const QString path = CStorageLocation::sessionSingleAppDirectory();
+        QVERIFY(path.endsWith("/Orvane_Labs/Orvane Lineavo 3"));
+        QVERIFY(!path.startsWith(QDir::tempPath()) || usesRuntime);
+        if (usesRuntime) {
+            QCOMPARE(path, runtime + "/Orvane_Labs/Orvane Lineavo 3");
+        } else {
+            const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            QVERIFY2(path.startsWith(cache + '/'), qPrintable(path));
+            const QString root = path.left(path.size() - QString("/Orvane_Labs/Orvane Lineavo 3").size());
+            QCOMPARE(permissionBits(root), 0700);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageLocation)
+#include "tst_storageLocation.moc"

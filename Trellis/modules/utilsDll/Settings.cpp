@@ -1,0 +1,179 @@
+#include "Settings.h"
+
+#include "Log.h"
+#include "TemporarySettings.h"
+#include "storageLocation.h"
+
+#include <QtCore/QStandardPaths>
+
+namespace ORVANE_NAMESPACE {
+
+namespace {
+
+// The store is per user: a machine-wide file writable by every user would
+// let one user change another's service hosts and consent.
+QString persistentStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Orvane Labs/lnvo3/Data.plist");
+}
+
+} // namespace
+
+QPointer<CTemporarySettings> CSettings::m_tempSettings;
+
+CSettings::CSettings(QObject *parent, bool persistentOnly)
+    : QObject(parent)
+    , m_settings(persistentStorePath(), QSettings::NativeFormat)
+    , m_persistentOnly(persistentOnly)
+{
+    connectSlots();
+}
+
+CSettings::CSettings(QSettings::Scope, QObject *parent)
+    : CSettings(parent, false)
+{
+}
+
+CSettings::CSettings(const QString &fileName, QSettings::Format format, QObject *parent)
+    : QObject(parent)
+    , m_settings(fileName, format)
+{
+    connectSlots();
+}
+
+CSettings::~CSettings() = default;
+
+bool CSettings::usingTemporarySettings() const
+{
+    return !m_persistentOnly && !m_tempSettings.isNull();
+}
+
+QString CSettings::localKey(const QString &key) const
+{
+    return m_group.isEmpty() ? key : QStringLiteral("%1/%2").arg(m_group, key);
+}
+
+QVariant CSettings::value(const QString &key, const QVariant &defaultValue) const
+{
+    if (usingTemporarySettings())
+        return m_tempSettings->value(localKey(key), defaultValue);
+    return m_settings.value(key, defaultValue);
+}
+
+void CSettings::setValue(const QString &key, const QVariant &value)
+{
+    if (usingTemporarySettings())
+        m_tempSettings->setValue(localKey(key), value);
+    else
+        m_settings.setValue(key, value);
+}
+
+bool CSettings::contains(const QString &key) const
+{
+    if (usingTemporarySettings())
+        return m_tempSettings->contains(localKey(key));
+    return m_settings.contains(key);
+}
+
+void CSettings::remove(const QString &key)
+{
+    if (usingTemporarySettings())
+        m_tempSettings->remove(localKey(key));
+    else
+        m_settings.remove(key);
+}
+
+void CSettings::beginGroup(const QString &prefix)
+{
+    // The overlay is shared by the whole process: its own group state must
+    // not change under other objects.
+    if (usingTemporarySettings())
+        m_group = prefix;
+    else
+        m_settings.beginGroup(prefix);
+}
+
+void CSettings::endGroup()
+{
+    if (usingTemporarySettings())
+        m_group.clear();
+    else
+        m_settings.endGroup();
+}
+
+QString CSettings::group() const
+{
+    return usingTemporarySettings() ? m_group : m_settings.group();
+}
+
+int CSettings::beginReadArray(const QString &prefix)
+{
+    if (usingTemporarySettings())
+        return m_tempSettings->beginReadArray(prefix);
+    return m_settings.beginReadArray(prefix);
+}
+
+void CSettings::beginWriteArray(const QString &prefix, int size)
+{
+    if (usingTemporarySettings())
+        m_tempSettings->beginWriteArray(prefix, size);
+    else
+        m_settings.beginWriteArray(prefix, size);
+}
+
+void CSettings::endArray()
+{
+    if (usingTemporarySettings())
+        m_tempSettings->endArray();
+    else
+        m_settings.endArray();
+}
+
+void CSettings::setArrayIndex(int index)
+{
+    if (usingTemporarySettings())
+        m_tempSettings->setArrayIndex(index);
+    else
+        m_settings.setArrayIndex(index);
+}
+
+void CSettings::sync()
+{
+    if (usingTemporarySettings())
+        m_tempSettings->sync();
+    else
+        m_settings.sync();
+}
+
+void CSettings::connectSlots()
+{
+    if (CTemporarySettings *overlay = m_tempSettings.data())
+        connect(overlay, &QObject::destroyed, this, &CSettings::logWhenTempSettingsDeleted,
+                Qt::DirectConnection);
+}
+
+void CSettings::logWhenTempSettingsDeleted()
+{
+    // The overlay is already gone here: only its recorded path is used.
+    logInfo(QStringLiteral("Temporary settings file is to be destoyed: ") + g_temporarySettingsFilePath);
+    logInfo(QStringLiteral("Persistent settings will be used"));
+}
+
+void CSettings::setTemporarySettings(CTemporarySettings *settings)
+{
+    m_tempSettings = settings;
+    if (settings)
+        logInfo(QStringLiteral("Info: settings are now stored in file: ") + settings->tempSettingsPath());
+    else
+        logInfo(QStringLiteral("Info: settings are now stored in system"));
+}
+
+QString CSettings::getStringFromPreferencesFile(const QString &key, const QString &defaultValue)
+{
+    const QSettings preferences(CStorageLocation::getPreferencesFilePath(), QSettings::IniFormat);
+    const QString text = preferences.value(key, defaultValue).toString();
+    return text.isEmpty() ? defaultValue : text;
+}
+
+} // namespace ORVANE_NAMESPACE
