@@ -1,0 +1,53 @@
+#pragma once
+
+// The file dialogs of the application. In a normal run they are Qt's; in a run
+// driven by a test script nothing is shown and each call returns the answer the
+// script preset through the object "nativeDialogs" (one answer per preset).
+// GUI thread only.
+
+#include "utilsDll_global.h"
+#include "Singleton.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtWidgets/QFileDialog>
+
+namespace ORVANE_NAMESPACE {
+
+class UTILSDLL_EXPORT CNativeDialogs : public QObject, public Singleton<CNativeDialogs>
+{
+    Q_OBJECT
+public:
+    CNativeDialogs();
+    ~CNativeDialogs() override;
+
+    QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                            const QString &filter, QString *selectedFilter = nullptr,
+                            QFileDialog::Options options = QFileDialog::Options());
+    QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter, QString *selectedFilter = nullptr,
+                                 QFileDialog::Options options = QFileDialog::Options());
+    QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                            const QString &filter, QString *selectedFilter = nullptr,
+                            QFileDialog::Options options = QFileDialog::Options());
+    // Always shows folders only, whatever the options.
+    QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                 QFileDialog::Options options = QFileDialog::Options());
+    QString getFileBrowserDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &unused,
+                                    QFileDialog::Options options = QFileDialog::Options());
+
+    Q_INVOKABLE void setOpenFileName(const QString &fileName);
+    Q_INVOKABLE void setOpenFileNames(const QList<QVariant> &fileNames);
+    Q_INVOKABLE void setSaveFileName(const QString &fileName);
+    Q_INVOKABLE void setExistingDirectory(const QString &directory);
+
+private:
+    QString m_openFileName;
+    QString m_saveFileName;
+    QString m_existingDirectory;
+    QStringList m_openFileNames;
+};
+
+} // namespace ORVANE_NAMESPACE

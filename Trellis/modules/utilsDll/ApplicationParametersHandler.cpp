@@ -1,0 +1,306 @@
+#include "ApplicationParametersHandler.h"
+
+#include "Log.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUuid>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const QByteArray kAnnouncement = QByteArrayLiteral("APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3");
+const QByteArray kArgumentsMessage = QByteArrayLiteral("CMD_LINE_ARGSlnvo3");
+const QString kSocketName = QStringLiteral("APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3");
+
+// Longest reply line and arguments file that are read at all.
+constexpr int kMaxLineBytes = 64 * 1024;
+constexpr qint64 kMaxArgumentsFileBytes = 1024 * 1024;
+
+// The options of the program's command line that take a value, and those of
+// them that a hand-over may carry.
+const QSet<QString> &recognisedOptions()
+{
+    static const QSet<QString> names{
+        QStringLiteral("batch-mode"),    QStringLiteral("select-preset"),
+        QStringLiteral("session"),       QStringLiteral("process-image"),
+        QStringLiteral("touch-image"),   QStringLiteral("save-image"),
+        QStringLiteral("no-save-dialog"), QStringLiteral("plugin-name"),
+        QStringLiteral("mkcrm"),         QStringLiteral("app-result-xml-file-path"),
+        QStringLiteral("script"),        QStringLiteral("exit-code-file"),
+        QStringLiteral("terminate-app"), QStringLiteral("script-timeout")};
+    return names;
+}
+
+const QSet<QString> &handOverOptions()
+{
+    static const QSet<QString> names{QStringLiteral("plugin-name"),    QStringLiteral("process-image"),
+                                     QStringLiteral("exit-code-file"), QStringLiteral("batch-mode"),
+                                     QStringLiteral("session"),        QStringLiteral("select-preset")};
+    return names;
+}
+
+bool peerIsSameUser(const QLocalSocket *socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == geteuid();
+}
+
+bool isPrivateFolder(const QString &folder)
+{
+    struct stat st{};
+    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+enum class ReadResult { Ok, Refused, Failed };
+
+// Reads the arguments file without following a link and only when it is a
+// regular file of this user.
+ReadResult readArgumentsFile(const QString &path, QByteArray &content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? ReadResult::Refused : ReadResult::Failed;
+    struct stat st{};
+    ReadResult result = ReadResult::Ok;
+    if (fstat(fd, &st) != 0)
+        result = ReadResult::Failed;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size > kMaxArgumentsFileBytes)
+        result = ReadResult::Refused;
+    if (result == ReadResult::Ok) {
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            result = ReadResult::Failed;
+        else
+            content = file.read(kMaxArgumentsFileBytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+// The listening side of one handler: the socket server and its token.
+class CApplicationParametersListener
+{
+public:
+    explicit CApplicationParametersListener(CApplicationParametersHandler_Abstract *handler)
+        : m_handler(handler)
+        , m_token(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        , m_folder(CApplicationParametersHandler_Abstract::handOverFolder())
+    {
+        if (m_folder.isEmpty() || !isPrivateFolder(m_folder)) {
+            logInfo(QStringLiteral("Argument hand-over: no private runtime folder, not listening"));
+            return;
+        }
+        const QString socketPath = CApplicationParametersHandler_Abstract::handOverSocketPath();
+        {
+            // Another program already waiting keeps its socket.
+            QLocalSocket probe;
+            probe.connectToServer(socketPath);
+            if (probe.waitForConnected(100)) {
+                logInfo(QStringLiteral("Argument hand-over: another program is waiting, not listening"));
+                return;
+            }
+        }
+        QLocalServer::removeServer(socketPath);
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!m_server.listen(socketPath)) {
+            logInfo(QStringLiteral("Argument hand-over: cannot listen: ") + m_server.errorString());
+            return;
+        }
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { onNewConnection(); });
+    }
+
+    ~CApplicationParametersListener() { stopListening(); }
+
+    void stopListening()
+    {
+        if (!m_server.isListening())
+            return;
+        m_server.close(); // also removes the socket file
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+
+private:
+    void onNewConnection()
+    {
+        while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!peerIsSameUser(socket)) {
+                logInfo(QStringLiteral("Argument hand-over: peer of another user refused"));
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
+            socket->write(kAnnouncement + ' ' + m_token.toLatin1() + '\n');
+        }
+    }
+
+    void onReadyRead(QLocalSocket *socket)
+    {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(kMaxLineBytes).trimmed();
+            const int blank = line.indexOf(' ');
+            const QByteArray kind = blank < 0 ? line : line.left(blank);
+            if (kind != kArgumentsMessage)
+                continue;
+            const QString path = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
+            socket->disconnectFromServer();
+            onArgumentsFileNamed(path);
+            return;
+        }
+        if (socket->bytesAvailable() > kMaxLineBytes)
+            socket->abort();
+    }
+
+    // What a listener does with the path a peer names.
+    void onArgumentsFileNamed(const QString &path)
+    {
+        if (!isListening())
+            return;
+        if (path.isEmpty()) {
+            stopListening();
+            return;
+        }
+        const QFileInfo info(path);
+        if (info.fileName() != m_token || QDir::cleanPath(info.path()) != QDir::cleanPath(m_folder)) {
+            logInfo(QStringLiteral("Argument hand-over: file not meant for this program ignored: ") + path);
+            return;
+        }
+        QByteArray content;
+        switch (readArgumentsFile(path, content)) {
+        case ReadResult::Refused:
+            logInfo(QStringLiteral("Argument hand-over: refused arguments file (not a regular file of this user): ")
+                    + path);
+            return;
+        case ReadResult::Failed:
+            QFile::remove(path);
+            stopListening();
+            return;
+        case ReadResult::Ok:
+            break;
+        }
+        QFile::remove(path);
+
+        QStringList arguments;
+        const QList<QByteArray> pieces = content.split('\n');
+        for (const QByteArray &piece : pieces) {
+            if (!piece.isEmpty())
+                arguments.append(QString::fromUtf8(piece.constData()));
+        }
+        arguments = CApplicationParametersHandler_Abstract::handedOverArguments(arguments);
+        std::list<std::string> bytes;
+        for (const QString &argument : qAsConst(arguments))
+            bytes.push_back(argument.toStdString());
+        if (!bytes.empty())
+            m_handler->onApplicationCommandLineArgumentsReceived(bytes);
+        stopListening();
+    }
+
+    CApplicationParametersHandler_Abstract *m_handler;
+    const QString m_token;
+    const QString m_folder;
+    QLocalServer m_server;
+};
+
+CApplicationParametersHandler_Abstract::CApplicationParametersHandler_Abstract(int argc, char **)
+{
+    if (argc != 1)
+        return;
+    ASSERT_X(QCoreApplication::instance(), QStringLiteral("argument hand-over needs the application object"));
+    m_listener.reset(new CApplicationParametersListener(this));
+}
+
+CApplicationParametersHandler_Abstract::~CApplicationParametersHandler_Abstract() = default;
+
+const QStringList &CApplicationParametersHandler_Abstract::receivedArguments() const
+{
+    return m_receivedArguments;
+}
+
+void CApplicationParametersHandler_Abstract::onArgumentsProcessed() const
+{
+    if (m_listener)
+        m_listener->stopListening();
+}
+
+void CApplicationParametersHandler_Abstract::onApplicationCommandLineArgumentsReceived(
+    const std::list<std::string> &arguments)
+{
+    m_receivedArguments.clear();
+    m_receivedArguments.append(QCoreApplication::applicationFilePath());
+    for (const std::string &argument : arguments)
+        m_receivedArguments.append(QString::fromStdString(argument));
+}
+
+QString CApplicationParametersHandler_Abstract::handOverFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString CApplicationParametersHandler_Abstract::handOverSocketPath()
+{
+    const QString folder = handOverFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kSocketName;
+}
+
+QStringList CApplicationParametersHandler_Abstract::handedOverArguments(const QStringList &arguments)
+{
+    // Mirrors the command-line parser of the application: an argument is read
+    // as an option when it starts with "--" or when no option waits for its
+    // value; its name is the text after the first two characters.
+    QStringList kept;
+    bool pending = false;
+    bool pendingKept = false;
+    for (const QString &argument : arguments) {
+        const bool dashed = argument.startsWith(QLatin1String("--"));
+        if (pending && !dashed) {
+            if (pendingKept)
+                kept.append(argument);
+            else
+                logInfo(QStringLiteral("Argument hand-over: value of a refused option dropped"));
+            pending = false;
+            continue;
+        }
+        pending = false;
+        const QString name = argument.mid(2);
+        const int equals = name.indexOf(QLatin1Char('='));
+        const QString optionName = equals < 0 ? name : name.left(equals);
+        if (recognisedOptions().contains(optionName)) {
+            const bool allowed = handOverOptions().contains(optionName);
+            if (allowed)
+                kept.append(argument);
+            else
+                logInfo(QStringLiteral("Argument hand-over: option refused: ") + optionName);
+            if (equals < 0) {
+                pending = true;
+                pendingKept = allowed;
+            }
+        } else if (dashed) {
+            logInfo(QStringLiteral("Argument hand-over: unknown option refused: ") + argument);
+        } else {
+            kept.append(argument);
+        }
+    }
+    return kept;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Hand-over of command-line arguments to a program started without any.
+//
+// The waiting program listens on a per-user local socket in the runtime folder
+// ($XDG_RUNTIME_DIR, mode 0700), accepting only peers of its own user. To a
+// peer that connects it announces a token; the peer writes the arguments into
+// the file <runtime folder>/<token> (UTF-8, each argument followed by "\n")
+// and replies with that path. The file is taken only as a regular file, not a
+// symbolic link, owned by the user, in the runtime folder; it is deleted after
+// reading. Of the arguments, only files and the options a host plug-in sends
+// are kept (see handedOverArguments); test scripts in particular are never
+// taken from another process. A listener takes at most one arguments file.
+//
+// Wire lines (UTF-8, each ended by "\n"):
+//   program -> peer: "APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3 <token>"
+//   peer -> program: "CMD_LINE_ARGSlnvo3 <path of the arguments file>"
+//
+// Everything runs on the GUI thread; the hand-over is taken while its event
+// loop runs. Build it after the application object.
+
+#include "utilsDll_global.h"
+
+#include <QtCore/QStringList>
+
+#include <list>
+#include <memory>
+#include <string>
+
+class CApplicationParametersListener;
+
+class UTILSDLL_EXPORT CApplicationParametersHandler_Abstract
+{
+public:
+    // Listens only when argc is 1 (no argument besides the program path).
+    CApplicationParametersHandler_Abstract(int argc, char **argv);
+    virtual ~CApplicationParametersHandler_Abstract();
+
+    // The program path followed by the handed-over arguments; empty until some arrive.
+    const QStringList &receivedArguments() const;
+    // Stops listening: nothing handed over later is taken.
+    void onArgumentsProcessed() const;
+    // Replaces the received list by the program path and these arguments (UTF-8).
+    void onApplicationCommandLineArgumentsReceived(const std::list<std::string> &arguments);
+
+    // The folder that holds the listening socket and the arguments files; empty
+    // when the user has no private runtime folder.
+    static QString handOverFolder();
+    // Full path of the listening socket.
+    static QString handOverSocketPath();
+    // The arguments that a hand-over may carry: files and the options
+    // "plugin-name", "process-image", "exit-code-file", "batch-mode",
+    // "session" and "select-preset" with their values. Every other option is
+    // dropped with its value, read the way the program's command-line parser
+    // reads it.
+    static QStringList handedOverArguments(const QStringList &arguments);
+
+private:
+    CApplicationParametersHandler_Abstract(const CApplicationParametersHandler_Abstract &) = delete;
+    CApplicationParametersHandler_Abstract &operator=(const CApplicationParametersHandler_Abstract &) = delete;
+
+    std::unique_ptr<CApplicationParametersListener> m_listener;
+    QStringList m_receivedArguments;
+};

@@ -1,0 +1,252 @@
+#include "MessageBox.h"
+
+#include "Log.h"
+#include "Scripting.h"
+#include "ui_MessageBox.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QIcon>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using ORVANE_NAMESPACE::CScripting;
+
+QScopedPointer<CMessageBox> CMessageBox::m_scriptingInstance;
+
+namespace {
+
+// Passed to QIcon as written; the resource system folds the doubled slash.
+const QString kInfoIcon = QStringLiteral("://icons/messagebox/info_dark_icon.svg");
+const QString kAlertIcon = QStringLiteral("://icons/messagebox/alert_dark_icon.svg");
+const QString kQuestionIcon = QStringLiteral("://icons/messagebox/question_mark_dark_icon.svg");
+const QSize kNoticeIconSize(34, 34);
+const int kBackgroundProcessingHeight = 165;
+
+CScripting &scripting()
+{
+    return Singleton<CScripting>::instance();
+}
+
+// The next queued scripted answer; without one the script fails and the
+// fallback (the harmless answer) is returned.
+template <typename T>
+T takeScriptedAnswer(QList<T> *queue, const char *failMessage, T fallback)
+{
+    if (!queue || queue->isEmpty()) {
+        ASSERT_X(false, QString::fromLatin1(failMessage));
+        scripting().fail(QString::fromLatin1(failMessage));
+        return fallback;
+    }
+    return queue->takeFirst();
+}
+
+} // namespace
+
+CMessageBox::CMessageBox(QWidget *parent)
+    : CBaseDialog(parent)
+    , ui(new Ui_CMessageBox)
+{
+    ui->setupUi(this);
+}
+
+CMessageBox::~CMessageBox() = default;
+
+void CMessageBox::onButtonClicked()
+{
+    m_clickedButton = qobject_cast<QPushButton *>(sender());
+    done(0);
+}
+
+void CMessageBox::prepareContentWidget(CMessageBox &box, const QString &text)
+{
+    auto *label = new QLabel(&box);
+    label->setObjectName(QStringLiteral("textLabel"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    box.ui->contentLayout->addWidget(label);
+}
+
+QHBoxLayout *CMessageBox::createButtonLayout(CMessageBox &box, bool besideIcon)
+{
+    auto *rowWidget = new QWidget(&box);
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setSpacing(11);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (besideIcon)
+        box.ui->gridLayout->addWidget(rowWidget, 2, 1);
+    else
+        box.ui->gridLayout->addWidget(rowWidget, 2, 0, 2, -1);
+    return row;
+}
+
+QPushButton *CMessageBox::addButton(QHBoxLayout *row, const QString &label, const char *objectName,
+                                    bool isDefault)
+{
+    auto *button = new QPushButton(label, this);
+    button->setMinimumSize(80, 36);
+    button->setObjectName(QLatin1String(objectName));
+    connect(button, SIGNAL(clicked(bool)), this, SLOT(onButtonClicked()));
+    // Return answers with the default button whichever button has the focus.
+    button->setAutoDefault(isDefault);
+    button->setDefault(isDefault);
+    row->addWidget(button);
+    return button;
+}
+
+void CMessageBox::prepare(const QString &text, const QIcon &icon, bool noticeIconSize)
+{
+    prepareContentWidget(*this, text);
+    if (noticeIconSize)
+        ui->iconWidget->setMandatoryImageSize(kNoticeIconSize);
+    ui->iconWidget->setIcon(icon);
+}
+
+void CMessageBox::runFixed(int height)
+{
+    setFixedSize(520, height);
+    exec();
+}
+
+void CMessageBox::showSimpleMessageBox(QWidget *parent, const QString &text, const QIcon &icon,
+                                       const QString &buttonLabel, int height)
+{
+    if (scripting().isScriptingMode()) {
+        scripting().addShownMessageBox(text);
+        return;
+    }
+    CMessageBox box(parent);
+    box.prepare(text, icon, true);
+    QHBoxLayout *row = createButtonLayout(box, false);
+    row->addStretch();
+    box.addButton(row, buttonLabel, "mbSipleButton", true);
+    row->addStretch();
+    box.runFixed(height);
+}
+
+void CMessageBox::information(QWidget *parent, const QString &text, int height)
+{
+    showSimpleMessageBox(parent, text, QIcon(kInfoIcon), tr("OK"), height);
+}
+
+void CMessageBox::warning(QWidget *parent, const QString &text, int height)
+{
+    showSimpleMessageBox(parent, text, QIcon(kAlertIcon), tr("Close"), height);
+}
+
+void CMessageBox::critical(QWidget *parent, const QString &text, int height)
+{
+    showSimpleMessageBox(parent, text, QIcon(kAlertIcon), tr("Close"), height);
+}
+
+QMessageBox::StandardButton CMessageBox::yesNoMessage(QWidget *parent, const QString &text, int height)
+{
+    if (scripting().isScriptingMode()) {
+        return takeScriptedAnswer(m_scriptingInstance ? &m_scriptingInstance->m_yesNoAnswers : nullptr,
+                                  "yesNoMessage have't got predefined value", QMessageBox::No);
+    }
+    CMessageBox box(parent);
+    box.prepare(text, QIcon(kQuestionIcon), true);
+    QHBoxLayout *row = createButtonLayout(box, true);
+    row->addStretch();
+    box.addButton(row, tr("No"), "noButton", false);
+    QPushButton *yes = box.addButton(row, tr("Yes"), "yesButton", true);
+    box.runFixed(height);
+    return box.m_clickedButton && box.m_clickedButton == yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+bool CMessageBox::rotateQuestion(QWidget *parent, const QString &text, int height)
+{
+    if (scripting().isScriptingMode()) {
+        return takeScriptedAnswer(m_scriptingInstance ? &m_scriptingInstance->m_rotateAnswers : nullptr,
+                                  "rotateQuestion have't got predefined value", false);
+    }
+    CMessageBox box(parent);
+    box.prepare(text, QIcon(kQuestionIcon), false);
+    QHBoxLayout *row = createButtonLayout(box, true);
+    row->addStretch();
+    box.addButton(row, tr("Cancel"), "cancelButton", false);
+    QPushButton *rotate = box.addButton(row, tr("Rotate"), "rotateButton", true);
+    box.runFixed(height);
+    return box.m_clickedButton && box.m_clickedButton == rotate;
+}
+
+QMessageBox::StandardButton CMessageBox::saveDiscardCancelMessage(QWidget *parent, const QString &text,
+                                                                  int height)
+{
+    if (scripting().isScriptingMode()) {
+        scripting().addShownMessageBox(text);
+        return takeScriptedAnswer(m_scriptingInstance ? &m_scriptingInstance->m_saveDiscardCancelAnswers : nullptr,
+                                  "saveDiscardCancelMessage have't got predefined value", QMessageBox::Cancel);
+    }
+    CMessageBox box(parent);
+    box.prepare(text, QIcon(kQuestionIcon), false);
+    QHBoxLayout *row = createButtonLayout(box, true);
+    QPushButton *discard = box.addButton(row, tr("Don't save"), "discardButton", false);
+    row->addStretch();
+    box.addButton(row, tr("Cancel"), "cancelButton", false);
+    QPushButton *save = box.addButton(row, tr("Save"), "saveButton", true);
+    box.runFixed(height);
+    if (box.m_clickedButton && box.m_clickedButton == save)
+        return QMessageBox::Save;
+    if (box.m_clickedButton && box.m_clickedButton == discard)
+        return QMessageBox::Discard;
+    return QMessageBox::Cancel;
+}
+
+QMessageBox::StandardButton CMessageBox::backgroundProcessingCancelMessage(QWidget *parent, const QString &text)
+{
+    ASSERT_X_RETURN_VALUE(!scripting().isScriptingMode(), QStringLiteral("Cannot be used in scripting mode!!!"),
+                          QMessageBox::Cancel);
+    CMessageBox box(parent);
+    box.prepare(text, QIcon(kAlertIcon), true);
+    QHBoxLayout *row = createButtonLayout(box, true);
+    row->addStretch();
+    // Return must not throw away the images still being saved.
+    QPushButton *quit = box.addButton(row, tr("Quit without saving"), "quitWithoutSavingButton", false);
+    box.addButton(row, tr("Don't quit"), "dontQuitButton", true);
+    box.runFixed(kBackgroundProcessingHeight);
+    return box.m_clickedButton && box.m_clickedButton == quit ? QMessageBox::Discard : QMessageBox::Cancel;
+}
+
+void CMessageBox::initializeScripting()
+{
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        // Widgets must go before the application object does.
+        qAddPostRoutine([] { m_scriptingInstance.reset(); });
+        cleanupRegistered = true;
+    }
+    m_scriptingInstance.reset(new CMessageBox(nullptr));
+    scripting().makeObjectScriptable(QStringLiteral("messageBoxes"), m_scriptingInstance.data());
+}
+
+void CMessageBox::setRotateQuestion(bool rotate)
+{
+    m_rotateAnswers.append(rotate);
+}
+
+void CMessageBox::setYesNoMessage(bool yes)
+{
+    m_yesNoAnswers.append(yes ? QMessageBox::Yes : QMessageBox::No);
+}
+
+void CMessageBox::setYesNoMessageWithCheckBox(bool, bool)
+{
+    // No box of the application carries a check box.
+}
+
+void CMessageBox::setSaveDiscardCancelMessage(int button)
+{
+    switch (button) {
+    case QMessageBox::Save:
+    case QMessageBox::Cancel:
+    case QMessageBox::Discard:
+        m_saveDiscardCancelAnswers.append(QMessageBox::StandardButton(button));
+        return;
+    default:
+        ASSERT_X(false, QStringLiteral("setSaveDiscardCancelMessage wrong predefined value"));
+        scripting().fail(QStringLiteral("setSaveDiscardCancelMessage wrong predefined value"));
+    }
+}

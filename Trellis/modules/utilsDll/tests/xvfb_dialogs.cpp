@@ -1,0 +1,268 @@
+// Message boxes and the about box on a real window system: layout, defaults,
+// keys, scripted answers. With LNVO3_SCREENSHOT_DIR set, screenshots of a
+// message box and of the about box are saved there.
+
+#include "AboutDlg.h"
+#include "AppStyleSheets.h"
+#include "MessageBox.h"
+#include "Scripting.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+
+using namespace ORVANE_NAMESPACE;
+
+Q_DECLARE_METATYPE(Qt::Key)
+
+namespace {
+
+enum class Kind { Information, Warning, Critical, YesNo, Rotate, SaveDiscardCancel, BackgroundProcessing };
+
+// Runs one box; returns its answer as an int (bools as 0/1, notices as -1).
+int runBox(Kind kind, const QString &text)
+{
+    switch (kind) {
+    case Kind::Information: CMessageBox::information(nullptr, text, 165); return -1;
+    case Kind::Warning: CMessageBox::warning(nullptr, text, 165); return -1;
+    case Kind::Critical: CMessageBox::critical(nullptr, text, 165); return -1;
+    case Kind::YesNo: return CMessageBox::yesNoMessage(nullptr, text, 165);
+    case Kind::Rotate: return CMessageBox::rotateQuestion(nullptr, text, 165) ? 1 : 0;
+    case Kind::SaveDiscardCancel: return CMessageBox::saveDiscardCancelMessage(nullptr, text, 165);
+    case Kind::BackgroundProcessing: return CMessageBox::backgroundProcessingCancelMessage(nullptr, text);
+    }
+    return -2;
+}
+
+// Runs `inspect` on the box once it is shown, from inside its event loop.
+void whenShown(std::function<void(CMessageBox *)> inspect)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        auto *box = qobject_cast<CMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        inspect(box);
+    });
+    timer->start();
+}
+
+QStringList buttonNames(CMessageBox *box)
+{
+    QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton *a, QPushButton *b) { return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x(); });
+    QStringList names;
+    for (QPushButton *button : buttons)
+        names << button->objectName() + QLatin1Char('=') + button->text();
+    return names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        loadFonts();
+        setPredefinedAppStyleSheet(QString(), qApp);
+    }
+
+    void layoutAndKeys_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<int>("onReturn");
+        QTest::addColumn<int>("onEscape");
+
+        const QStringList ok{"mbSipleButton=OK"};
+        const QStringList close{"mbSipleButton=Close"};
+        QTest::newRow("information") << Kind::Information << ok << "mbSipleButton" << -1 << -1;
+        QTest::newRow("warning") << Kind::Warning << close << "mbSipleButton" << -1 << -1;
+        QTest::newRow("critical") << Kind::Critical << close << "mbSipleButton" << -1 << -1;
+        QTest::newRow("yes/no") << Kind::YesNo << QStringList{"noButton=No", "yesButton=Yes"} << "yesButton"
+                                << int(QMessageBox::Yes) << int(QMessageBox::No);
+        QTest::newRow("rotate") << Kind::Rotate << QStringList{"cancelButton=Cancel", "rotateButton=Rotate"}
+                                << "rotateButton" << 1 << 0;
+        QTest::newRow("save/discard/cancel")
+            << Kind::SaveDiscardCancel
+            << QStringList{"discardButton=Don't save", "cancelButton=Cancel", "saveButton=Save"} << "saveButton"
+            << int(QMessageBox::Save) << int(QMessageBox::Cancel);
+        // Return must not throw away the images still being saved.
+        QTest::newRow("quit while saving")
+            << Kind::BackgroundProcessing
+            << QStringList{"quitWithoutSavingButton=Quit without saving", "dontQuitButton=Don't quit"}
+            << "dontQuitButton" << int(QMessageBox::Cancel) << int(QMessageBox::Cancel);
+    }
+
+    void layoutAndKeys()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, defaultButton);
+        QFETCH(int, onReturn);
+        QFETCH(int, onEscape);
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QStringList seenButtons;
+            QString seenDefault;
+            QSize seenSize;
+            bool plainText = false;
+            whenShown([&, key](CMessageBox *box) {
+                seenButtons = buttonNames(box);
+                seenSize = box->size();
+                for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                    if (button->isDefault())
+                        seenDefault = button->objectName();
+                }
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("textLabel")))
+                    plainText = label->textFormat() == Qt::PlainText && label->wordWrap();
+                // Keys go to whatever has the focus, as a user's would.
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+                QTest::keyClick(target, key);
+            });
+            const int answer = runBox(kind, QStringLiteral("Save <b>IMG_0001.JPG</b> before closing?"));
+            QCOMPARE(seenSize, QSize(520, 165));
+            QCOMPARE(seenButtons, buttons);
+            QCOMPARE(seenDefault, defaultButton);
+            QVERIFY(plainText);
+            QCOMPARE(answer, key == Qt::Key_Return ? onReturn : onEscape);
+        }
+    }
+
+    void clickingTheOtherButtons_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << Kind::YesNo << "noButton" << int(QMessageBox::No);
+        QTest::newRow("don't save") << Kind::SaveDiscardCancel << "discardButton" << int(QMessageBox::Discard);
+        QTest::newRow("cancel") << Kind::SaveDiscardCancel << "cancelButton" << int(QMessageBox::Cancel);
+        QTest::newRow("quit without saving")
+            << Kind::BackgroundProcessing << "quitWithoutSavingButton" << int(QMessageBox::Discard);
+    }
+
+    void clickingTheOtherButtons()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        whenShown([button](CMessageBox *box) {
+            if (auto *b = box->findChild<QPushButton *>(button))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QCOMPARE(runBox(kind, QStringLiteral("text")), answer);
+    }
+
+    void screenshot()
+    {
+        const QByteArray folder = qgetenv("LNVO3_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("LNVO3_SCREENSHOT_DIR not set");
+        auto shoot = [folder](const QString &name) {
+            whenShown([folder, name](CMessageBox *box) {
+                QTest::qWait(300);
+                const QRect area = box->frameGeometry().adjusted(-30, -30, 30, 30);
+                QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                            area.height());
+                shot.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name);
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+        };
+        shoot(QStringLiteral("messagebox.png"));
+        CMessageBox::saveDiscardCancelMessage(
+            nullptr, QStringLiteral("Do you want to save the changes made to IMG_0001.JPG before closing?"), 165);
+        shoot(QStringLiteral("messagebox_notice.png"));
+        CMessageBox::warning(nullptr, QStringLiteral("The file <IMG_0002.CR2> could not be opened."), 165);
+    }
+
+    void aboutBoxScreenshot()
+    {
+        const QByteArray folder = qgetenv("LNVO3_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("LNVO3_SCREENSHOT_DIR not set");
+        QPointer<CAboutDlg> box(new CAboutDlg);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QTest::qWait(500);
+        const QRect area = box->frameGeometry();
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QString::fromLocal8Bit(folder) + QStringLiteral("/aboutbox.png"));
+        box->close();
+        QTRY_VERIFY(box.isNull());
+    }
+
+    // Scripted runs show nothing: notices are recorded, questions take queued
+    // answers, and a missing answer fails the run with the harmless answer.
+    void scriptedAnswers()
+    {
+        QTemporaryDir folder;
+        const QString scriptPath = folder.filePath(QStringLiteral("boxes.js"));
+        QFile script(scriptPath);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("var a;");
+        script.close();
+        CScripting &runner = Singleton<CScripting>::instance();
+        runner.setPathToScript(scriptPath);
+        QVERIFY(runner.isScriptingMode());
+
+        CMessageBox::initializeScripting();
+        // The never-shown box that holds the queues, as scripts reach it.
+        CMessageBox *queues = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<CMessageBox *>(widget))
+                queues = box;
+        }
+        QVERIFY(queues);
+        queues->setYesNoMessage(true);
+        queues->setYesNoMessage(false);
+        queues->setSaveDiscardCancelMessage(QMessageBox::Discard);
+        queues->setRotateQuestion(true);
+        QCOMPARE(CMessageBox::yesNoMessage(nullptr, QStringLiteral("Q1"), 165), QMessageBox::Yes);
+        QCOMPARE(CMessageBox::yesNoMessage(nullptr, QStringLiteral("Q2"), 165), QMessageBox::No);
+        QCOMPARE(CMessageBox::saveDiscardCancelMessage(nullptr, QStringLiteral("Save?"), 165), QMessageBox::Discard);
+        QCOMPARE(CMessageBox::rotateQuestion(nullptr, QStringLiteral("Rotate?"), 165), true);
+        QVERIFY(!runner.hasFailed());
+        QVERIFY(runner.isMessageBoxShown(QStringLiteral("Save?"), 0));
+        QVERIFY(!runner.isMessageBoxShown(QStringLiteral("Q1")));
+
+        queues->setSaveDiscardCancelMessage(65536);
+        QVERIFY(runner.hasFailed());
+        // Empty queues give the harmless answers.
+        QCOMPARE(CMessageBox::yesNoMessage(nullptr, QStringLiteral("Q3"), 165), QMessageBox::No);
+        QCOMPARE(CMessageBox::saveDiscardCancelMessage(nullptr, QStringLiteral("Save again?"), 165),
+                 QMessageBox::Cancel);
+
+        CMessageBox::information(nullptr, QStringLiteral("Saved IMG_1.JPG"), 165);
+        QVERIFY(runner.isMessageBoxShown(QStringLiteral("Saved IMG_1.JPG"), 2));
+        QVERIFY(!runner.isMessageBoxShown(QStringLiteral("Saved IMG_1.JPG"), 5));
+        QCOMPARE(CMessageBox::backgroundProcessingCancelMessage(nullptr, QStringLiteral("Quit?")),
+                 QMessageBox::Cancel);
+        QCOMPARE(CMessageBox::rotateQuestion(nullptr, QStringLiteral("Rotate again?"), 165), false);
+        QVERIFY(!runner.isMessageBoxShown(QStringLiteral("Rotate again?")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestMessageBox test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "xvfb_dialogs.moc"
