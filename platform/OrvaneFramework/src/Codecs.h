@@ -1,0 +1,58 @@
+#pragma once
+// JPEG (libjpeg-turbo) and TIFF (libtiff) reading and writing.
+
+#include "OrvaneFramework/OrvaneTypes.h"
+#include "OrvaneFramework/PixelData.h"
+
+#include <memory>
+#include <string>
+
+namespace Orvane {
+
+class Progress;
+
+struct ImageHeader
+{
+    int width = 0;
+    int height = 0;
+    int kind = 0;         // ImageKind
+    int bitsPerSample = 8;
+    int samplesPerPixel = 3;
+    bool tiled = false;
+};
+
+namespace Jpeg {
+
+// Header only (reads as little of the file as it needs).
+bool readHeader(const std::string &path, ImageHeader &header, std::string &error);
+// Walks the markers to EOI: detects truncated files without decoding.
+bool validate(const std::string &bytes, std::string &error);
+// RGB 8-bit, reduced by 1/denom in the DCT domain (denom 1, 2, 4, 8). Null with `error` set.
+std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress *progress, std::string &error,
+                                  bool &cancelled);
+// Writes 8-bit RGB; 16-bit input is reduced. `icc` may be empty.
+bool encode(const PixelData &pixels, const std::string &path, int quality, const std::string &icc,
+            Progress *progress, std::string &error);
+
+} // namespace Jpeg
+
+namespace Tiff {
+
+bool readHeader(const std::string &path, ImageHeader &header, std::string &error);
+// Checks that every strip or tile lies inside the file.
+bool validate(const std::string &path, std::string &error);
+// RGB, 8- or 16-bit as stored (grey becomes RGB, alpha dropped).
+std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled);
+bool encode(const PixelData &pixels, const std::string &path, bool lzw, bool force8, const std::string &icc,
+            Progress *progress, std::string &error);
+// More than one full-size picture (pages) in the file.
+bool hasExtraFrames(const std::string &path);
+// Size of the main (full-resolution) image of a DNG.
+bool readDngMainSize(const std::string &path, int &width, int &height);
+
+} // namespace Tiff
+
+// Box reduction so that the longer side is <= maxSide (same sample type).
+std::unique_ptr<PixelData> reduceToFit(const PixelData &src, int maxSide);
+
+} // namespace Orvane

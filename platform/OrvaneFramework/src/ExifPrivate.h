@@ -1,0 +1,51 @@
+#pragma once
+// The record behind Exif: our key/value view plus what a save needs to keep the file's own
+// metadata intact (the parsed Exiv2 data, the XMP packet and the ICC bytes).
+
+#include "OrvaneFramework/Exif.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <memory>
+
+namespace Orvane {
+
+struct Exif::Private
+{
+    Dictionary values;
+    // What `values` held right after the load: a save writes only keys that differ from it.
+    Dictionary loadedValues;
+    std::unique_ptr<Exiv2::ExifData> original;
+    std::string xmpPacket;
+    std::string icc;
+    bool hasMakerNote = false;
+
+    Private() = default;
+    Private(const Private &o)
+        : values(o.values), loadedValues(o.loadedValues),
+          original(o.original ? std::make_unique<Exiv2::ExifData>(*o.original) : nullptr), xmpPacket(o.xmpPacket),
+          icc(o.icc), hasMakerNote(o.hasMakerNote)
+    {
+    }
+};
+
+struct ExifAccess
+{
+    static Exif::Private &d(Exif &e) { return *e.d; }
+    static const Exif::Private &d(const Exif &e) { return *e.d; }
+};
+
+namespace ExifIo {
+
+// Once per process, before any thread uses Exiv2: XMP toolkit with a lock, quiet log handler.
+void initialize();
+// Converts parsed EXIF into our keys (maker-note tags under "M:" when asked).
+void toValues(const Exiv2::ExifData &data, bool makerNotes, Dictionary &out, bool &hasMakerNote);
+// Our key ("0:274") as an Exiv2 key; false for pseudo keys, maker-note keys and bad keys.
+bool toExiv2Key(const std::string &key, std::unique_ptr<Exiv2::ExifKey> &out);
+// Builds the Exiv2 data a save writes: the original, our changes applied, the thumbnail, the
+// structure tags and the pseudo keys dropped, the pixel dimensions set.
+Exiv2::ExifData buildForSave(const Exif &exif, int width, int height);
+
+} // namespace ExifIo
+} // namespace Orvane

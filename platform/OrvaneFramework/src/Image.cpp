@@ -1,0 +1,306 @@
+#include "OrvaneFramework/Image.h"
+
+#include "OrvaneFramework/Exif.h"
+#include "OrvaneFramework/Logging.h"
+#include "OrvaneFramework/PixelData.h"
+#include "OrvaneFramework/Progress.h"
+
+#include "Codecs.h"
+#include "ExifPrivate.h"
+#include "FileUtil.h"
+#include "FormatDetect.h"
+
+#include <mutex>
+
+namespace Orvane {
+
+const char *const kImageLoadOptionEXIFData = "EXIFData";
+const char *const kImageLoadOptionEXIFMakerNote = "EXIFMakerNote";
+const char *const kImageLoadOptionXMPSidecar = "XMPSidecar";
+const char *const kImageLoadOptionConvertYToRGB = "ConvertYToRGB";
+const char *const kImageSaveOptionEXIFData = "SaveEXIFData";
+const char *const kImageSaveOptionJPEGQuality = "JPEGQuality";
+const char *const kImageSaveOptionTIFFCompression = "TIFFCompression";
+const char *const kImageSaveOptionTIFFForce8bits = "TIFFForce8bits";
+const char *const kImageSaveOptionOutputICCProfile = "OutputICCProfile";
+
+// A small load uses the embedded thumbnail from this size on, else a reduced decode.
+static const int kSmallThumbnailMinSide = 320;
+static const int kSmallMaxSide = 1024;
+
+struct Image::Private
+{
+    std::string path;
+    FileFormat format = kFileFormatNone;
+    int level = kImageLevelInfo;
+    int kind = kImageKindNotDecodable;
+    int width = 0;
+    int height = 0;
+    SampleType sampleType = kSampleTypeUInt8;
+    std::shared_ptr<Exif> exif = std::make_shared<Exif>();
+
+    // Full level: decoded on first use. Small level and host images: set at creation.
+    mutable std::mutex decodeLock;
+    mutable std::unique_ptr<PixelData> pixels;
+};
+
+Image::Image(std::unique_ptr<Private> p) : d(std::move(p)) {}
+Image::~Image() = default;
+
+bool Image::GetSize(int &width, int &height) const
+{
+    width = d->width;
+    height = d->height;
+    return d->width > 0 && d->height > 0;
+}
+
+int Image::GetWidth() const { return d->width; }
+int Image::GetHeight() const { return d->height; }
+SampleType Image::GetSampleType() const { return d->sampleType; }
+int Image::GetKind() const { return d->kind; }
+int Image::GetLevel() const { return d->level; }
+FileFormat Image::GetFileFormat() const { return d->format; }
+const std::string &Image::GetPath() const { return d->path; }
+std::shared_ptr<Exif> Image::GetExif() const { return d->exif; }
+void Image::SetExif(std::shared_ptr<Exif> exif) { d->exif = exif ? std::move(exif) : std::make_shared<Exif>(); }
+
+static bool decodableKind(int kind)
+{
+    return kind != kImageKindNotDecodable && kind != kImageKindGreyAlpha && kind != kImageKindUnsupported;
+}
+
+bool Image::HasPixels() const { return d->level != kImageLevelInfo && decodableKind(d->kind); }
+
+const PixelData *Image::GetPixelData(Status *status, Progress *progress) const
+{
+    Status local;
+    Status &st = status ? *status : local;
+    st = Status();
+    if (!HasPixels()) {
+        st.set(1, "Image::GetPixelData", "the image has no pixels at this load level");
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(d->decodeLock);
+    if (d->pixels)
+        return d->pixels.get();
+    std::string error;
+    bool cancelled = false;
+    std::unique_ptr<PixelData> px;
+    if (d->format == kFileFormatJPEG) {
+        std::string bytes;
+        if (File::readAll(d->path, bytes, static_cast<size_t>(1) << 31))
+            px = Jpeg::decode(bytes, 1, progress, error, cancelled);
+        else
+            error = "cannot read the file";
+    } else {
+        px = Tiff::decode(d->path, progress, error, cancelled);
+    }
+    if (px && (px->GetWidth() != d->width || px->GetHeight() != d->height)) {
+        error = "the file changed since it was opened";
+        px.reset();
+    }
+    if (!px) {
+        st.set(cancelled ? 3 : 4, "Image::GetPixelData", error + ": " + d->path);
+        if (!cancelled)
+            Log("OrvaneFramework", kLogLevelError, "decode failed: %s", st.message.c_str());
+        return nullptr;
+    }
+    d->pixels = std::move(px);
+    return d->pixels.get();
+}
+
+// ---- loading ----
+
+namespace {
+
+enum LoadLevel { kInfo, kSmall, kFull };
+
+bool cancelledNow(Progress *p, Status &st, const char *ctx)
+{
+    if (p && p->TestCancel()) {
+        st.set(3, ctx, "cancelled");
+        return true;
+    }
+    return false;
+}
+
+// The EXIF IFD1 thumbnail of a JPEG, when there is one.
+std::string embeddedThumbnail(const Exif &exif)
+{
+    const Exif::Private &p = ExifAccess::d(exif);
+    if (!p.original)
+        return std::string();
+    try {
+        Exiv2::ExifThumbC thumb(*p.original);
+        if (std::string(thumb.mimeType()) != "image/jpeg")
+            return std::string();
+        Exiv2::DataBuf buf = thumb.copy();
+        return std::string(reinterpret_cast<const char *>(buf.pData_), static_cast<size_t>(buf.size_));
+    } catch (const std::exception &) {
+        return std::string();
+    }
+}
+
+Image *load(const char *utf8Path, FileFormat fmt, const Dictionary &options, Status &st, Progress *progress,
+            LoadLevel level)
+{
+    static const char *const kCtx[] = {"LoadInfoImage", "LoadSmallImage", "LoadFullImage"};
+    const char *ctx = kCtx[level];
+    st = Status();
+    if (!utf8Path || !*utf8Path) {
+        st.set(1, ctx, "no file path");
+        return nullptr;
+    }
+    const std::string path(utf8Path);
+    if (cancelledNow(progress, st, ctx))
+        return nullptr;
+    if (fmt < 0)
+        fmt = GetFileFormat(utf8Path);
+    if (fmt < 0) {
+        st.set(2, ctx, (File::exists(path) ? "unknown or unreadable file format: " : "the file does not exist: ") + path);
+        return nullptr;
+    }
+    auto p = std::make_unique<Image::Private>();
+    p->path = path;
+    p->format = fmt;
+    p->level = level == kInfo ? kImageLevelInfo : level == kSmall ? kImageLevelSmall : kImageLevelFull;
+
+    std::string error;
+    ImageHeader header;
+    const bool raw = isRawFormat(fmt) || fmt == kFileFormatDNGLinear;
+    if (fmt == kFileFormatJPEG || fmt == kFileFormatTHM) {
+        if (!Jpeg::readHeader(path, header, error)) {
+            st.set(4, ctx, error + ": " + path);
+            return nullptr;
+        }
+        p->format = kFileFormatJPEG;
+    } else if (fmt == kFileFormatTIFF || fmt == kFileFormatBigTIFF) {
+        if (!Tiff::readHeader(path, header, error)) {
+            st.set(4, ctx, error + ": " + path);
+            return nullptr;
+        }
+        p->sampleType = header.bitsPerSample == 16 ? kSampleTypeUInt16 : kSampleTypeUInt8;
+    } else if (raw) {
+        // Raw pixels are not decoded: size and EXIF only.
+        if (level != kInfo) {
+            st.set(6, ctx, "raw pixels are not decoded: " + path);
+            return nullptr;
+        }
+        header.kind = kImageKindNotDecodable;
+        if (fmt == kFileFormatDNGRaw || fmt == kFileFormatDNGLinear || fmt == kFileFormatOrvane)
+            Tiff::readDngMainSize(path, header.width, header.height);
+    } else {
+        st.set(6, ctx, "the file format is not supported: " + path);
+        return nullptr;
+    }
+    p->kind = header.kind;
+    p->width = header.width;
+    p->height = header.height;
+
+    if (cancelledNow(progress, st, ctx))
+        return nullptr;
+    if (options.GetValueForKey(kImageLoadOptionEXIFData).AsBool()) {
+        auto exif = std::make_shared<Exif>();
+        Status exifStatus;
+        if (!exif->Load(utf8Path, fmt, options, exifStatus, progress)) {
+            if (exifStatus.code == 3) {
+                st = exifStatus;
+                return nullptr;
+            }
+            // Damaged metadata does not make the picture unreadable.
+            Log("OrvaneFramework", kLogLevelWarning, "EXIF not read: %s", exifStatus.message.c_str());
+        }
+        if (raw && p->width <= 0) {
+            p->width = exif->GetValue(Exif::kMetaDataOrvaneImageWidthKey).AsInt();
+            p->height = exif->GetValue(Exif::kMetaDataOrvaneImageHeightKey).AsInt();
+        }
+        p->exif = std::move(exif);
+    }
+
+    if (level == kFull) {
+        std::string bytes;
+        const bool ok = p->format == kFileFormatJPEG
+                            ? (File::readAll(path, bytes, static_cast<size_t>(1) << 31) && Jpeg::validate(bytes, error))
+                            : Tiff::validate(path, error);
+        if (!ok) {
+            st.set(4, ctx, (error.empty() ? std::string("cannot read the file") : error) + ": " + path);
+            return nullptr;
+        }
+    } else if (level == kSmall && decodableKind(p->kind)) {
+        std::unique_ptr<PixelData> px;
+        bool cancelled = false;
+        if (p->format == kFileFormatJPEG) {
+            const std::string thumb = embeddedThumbnail(*p->exif);
+            if (!thumb.empty()) {
+                std::string unused;
+                px = Jpeg::decode(thumb, 1, progress, unused, cancelled);
+                if (px && std::max(px->GetWidth(), px->GetHeight()) < kSmallThumbnailMinSide)
+                    px.reset();
+            }
+            if (!px && !cancelled) {
+                std::string bytes;
+                if (!File::readAll(path, bytes, static_cast<size_t>(1) << 31)) {
+                    error = "cannot read the file";
+                } else {
+                    int denom = 1;
+                    while (denom < 8 && (std::max(p->width, p->height) + denom - 1) / denom > kSmallMaxSide)
+                        denom *= 2;
+                    px = Jpeg::decode(bytes, denom, progress, error, cancelled);
+                }
+            }
+        } else {
+            px = Tiff::decode(path, progress, error, cancelled);
+        }
+        if (px) {
+            if (auto reduced = reduceToFit(*px, kSmallMaxSide))
+                px = std::move(reduced);
+        }
+        if (!px) {
+            st.set(cancelled ? 3 : 4, ctx, (cancelled ? std::string("cancelled") : error) + ": " + path);
+            return nullptr;
+        }
+        p->width = px->GetWidth();
+        p->height = px->GetHeight();
+        p->pixels = std::move(px);
+    }
+    if (cancelledNow(progress, st, ctx))
+        return nullptr;
+    return new Image(std::move(p));
+}
+
+} // namespace
+
+Image *LoadInfoImage(const char *utf8Path, FileFormat format, const Dictionary &options, Status &status, Progress *progress)
+{
+    return load(utf8Path, format, options, status, progress, kInfo);
+}
+
+Image *LoadSmallImage(const char *utf8Path, FileFormat format, const Dictionary &options, Status &status, Progress *progress)
+{
+    return load(utf8Path, format, options, status, progress, kSmall);
+}
+
+Image *LoadFullImage(const char *utf8Path, FileFormat format, const Dictionary &options, Status &status, Progress *progress)
+{
+    return load(utf8Path, format, options, status, progress, kFull);
+}
+
+Image *CreateImageFromPixelData(const PixelData &pixels)
+{
+    if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB)
+        return nullptr;
+    const SampleType t = pixels.GetSampleType();
+    auto p = std::make_unique<Image::Private>();
+    p->level = kImageLevelHost;
+    p->width = pixels.GetWidth();
+    p->height = pixels.GetHeight();
+    p->sampleType = t;
+    p->kind = t == kSampleTypeUInt8 ? kImageKindRGB8 : kImageKindRGB16;
+    p->pixels.reset(PixelData::CreateNoOwnership(const_cast<void *>(pixels.ConstBuffer(0)), t, kSampleLayoutRGB,
+                                                 pixels.GetWidth(), pixels.GetHeight(), pixels.GetBytesPerRow()));
+    if (!p->pixels->IsOK())
+        return nullptr;
+    return new Image(std::move(p));
+}
+
+} // namespace Orvane

@@ -1,0 +1,120 @@
+#include "OrvaneFramework/Image.h"
+
+#include "OrvaneFramework/Exif.h"
+#include "OrvaneFramework/Logging.h"
+#include "OrvaneFramework/PixelData.h"
+#include "OrvaneFramework/Progress.h"
+
+#include "Codecs.h"
+#include "ExifPrivate.h"
+#include "FileUtil.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace Orvane {
+
+namespace {
+
+// Writes the record into the freshly encoded file: EXIF (changes applied, dimensions set),
+// the input's XMP with its orientation and dimensions kept in step.
+bool writeMetadata(const std::string &file, const Exif &exif, int width, int height, std::string &error)
+{
+    ExifIo::initialize();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file);
+        if (!image.get())
+            return error = "cannot reopen the saved file", false;
+        image->readMetadata(); // keeps the ICC profile the encoder wrote
+        Exiv2::ExifData data = ExifIo::buildForSave(exif, width, height);
+        image->setExifData(data);
+        const std::string &packet = exif.GetXmpPacket();
+        if (!packet.empty()) {
+            Exiv2::XmpData xmp;
+            if (Exiv2::XmpParser::decode(xmp, packet) == 0) {
+                const auto orientation = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+                if (orientation != data.end() && xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+                    xmp["Xmp.tiff.Orientation"] = std::to_string(orientation->toLong());
+                for (const char *k : {"Xmp.exif.PixelXDimension", "Xmp.tiff.ImageWidth"}) {
+                    if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
+                        xmp[k] = std::to_string(width);
+                }
+                for (const char *k : {"Xmp.exif.PixelYDimension", "Xmp.tiff.ImageLength"}) {
+                    if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
+                        xmp[k] = std::to_string(height);
+                }
+                image->setXmpData(xmp);
+            } else {
+                Log("OrvaneFramework", kLogLevelWarning, "the XMP packet does not parse; not written");
+            }
+        }
+        image->writeMetadata();
+    } catch (const std::exception &e) {
+        error = std::string("cannot write the metadata: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, FileFormat format, const char *utf8Path,
+                           const Dictionary &options, Status &status, Progress *progress)
+{
+    status = Status();
+    const char *ctx = "SavePixelDataWithExif";
+    if (!utf8Path || !*utf8Path) {
+        status.set(1, ctx, "no file path");
+        return false;
+    }
+    if (format != kFileFormatJPEG && format != kFileFormatTIFF) {
+        status.set(1, ctx, "only JPEG and TIFF files can be saved");
+        return false;
+    }
+    if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB) {
+        status.set(1, ctx, "the pixel data is not usable");
+        return false;
+    }
+    const std::string path(utf8Path);
+
+    // The profile named by the options when readable, else the record's, else none.
+    std::string icc;
+    const char *iccPath = options.GetValueForKey(kImageSaveOptionOutputICCProfile).AsCStr();
+    if (iccPath && *iccPath && !File::readAll(iccPath, icc, 64u << 20))
+        icc.clear();
+    if (icc.empty() && exif)
+        icc = exif->GetICCProfileBytes();
+
+    const std::string tmp = File::tempPathFor(path);
+    std::string error;
+    bool ok;
+    if (format == kFileFormatJPEG) {
+        bool qOk = false;
+        int quality = options.GetValueForKey(kImageSaveOptionJPEGQuality).AsInt(&qOk);
+        if (!qOk)
+            quality = 100;
+        ok = Jpeg::encode(pixels, tmp, quality, icc, progress, error);
+    } else {
+        ok = Tiff::encode(pixels, tmp, options.GetValueForKey(kImageSaveOptionTIFFCompression).AsBool(),
+                          options.GetValueForKey(kImageSaveOptionTIFFForce8bits).AsBool(), icc, progress, error);
+    }
+    if (ok && exif && options.GetValueForKey(kImageSaveOptionEXIFData).AsBool())
+        ok = writeMetadata(tmp, *exif, pixels.GetWidth(), pixels.GetHeight(), error);
+    if (ok && progress && progress->TestCancel()) {
+        ok = false;
+        error = "cancelled";
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = "cannot replace the target file";
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        status.set(error == "cancelled" ? 3 : 4, ctx, error + ": " + path);
+        Log("OrvaneFramework", kLogLevelError, "save failed: %s", status.message.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Orvane

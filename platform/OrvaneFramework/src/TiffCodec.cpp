@@ -1,0 +1,395 @@
+#include "Codecs.h"
+
+#include "OrvaneFramework/Progress.h"
+
+#include "TiffUtil.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Orvane {
+namespace Tiff {
+
+namespace {
+
+struct Layout
+{
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, spp = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    bool tiled = false;
+};
+
+bool readLayout(TIFF *tif, Layout &l)
+{
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1)
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extraCount, &l.extra);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
+        l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    l.tiled = TIFFIsTiled(tif) != 0;
+    return l.width > 0 && l.height > 0;
+}
+
+int kindOf(const Layout &l)
+{
+    if (l.sampleFormat != SAMPLEFORMAT_UINT || (l.bits != 8 && l.bits != 16))
+        return 8; // float, signed, 32-bit, 1/2/4-bit
+    const bool wide = l.bits == 16;
+    switch (l.photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+        if (l.spp == 3)
+            return wide ? 3 : 1;
+        if (l.spp >= 4)
+            return wide ? 7 : 6;
+        return 8;
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        if (l.spp == 1)
+            return wide ? 5 : 4;
+        if (l.spp == 2)
+            return 2;
+        return 8;
+    default:
+        return 8; // palette, CMYK, Lab, CFA
+    }
+}
+
+// 16-bit contiguous or separate, stripped or tiled: samples are copied to RGB with grey
+// replicated and extra channels dropped.
+bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bool &cancelled, std::string &error)
+{
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const int channels = grey ? 1 : 3;
+    unsigned char *base = static_cast<unsigned char *>(out.Buffer(0));
+    const size_t outRow = out.GetBytesPerRow();
+    auto put = [&](uint32_t x, uint32_t y, int channel, uint16_t v) {
+        if (x >= l.width || y >= l.height)
+            return;
+        uint16_t *px = reinterpret_cast<uint16_t *>(base + outRow * y) + static_cast<size_t>(x) * 3;
+        if (invert)
+            v = static_cast<uint16_t>(65535 - v);
+        if (grey)
+            px[0] = px[1] = px[2] = v;
+        else
+            px[channel] = v;
+    };
+    const int planes = l.planar == PLANARCONFIG_SEPARATE ? channels : 1;
+    const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.spp;
+    if (!l.tiled) {
+        std::vector<uint16_t> line(static_cast<size_t>(TIFFScanlineSize(tif)) / 2 + 1);
+        for (int plane = 0; plane < planes; ++plane) {
+            for (uint32_t y = 0; y < l.height; ++y) {
+                if ((y & 15) == 0 && progress && progress->TestCancel())
+                    return cancelled = true, false;
+                if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0)
+                    return error = "the TIFF strips do not decode", false;
+                for (uint32_t x = 0; x < l.width; ++x) {
+                    for (int c = 0; c < (l.planar == PLANARCONFIG_SEPARATE ? 1 : channels); ++c)
+                        put(x, y, l.planar == PLANARCONFIG_SEPARATE ? plane : c, line[static_cast<size_t>(x) * perPixel + c]);
+                }
+            }
+        }
+        return true;
+    }
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if (!tw || !th)
+        return error = "the TIFF tiles are malformed", false;
+    std::vector<uint16_t> tile(static_cast<size_t>(TIFFTileSize(tif)) / 2 + 1);
+    for (int plane = 0; plane < planes; ++plane) {
+        for (uint32_t ty = 0; ty < l.height; ty += th) {
+            if (progress && progress->TestCancel())
+                return cancelled = true, false;
+            for (uint32_t tx = 0; tx < l.width; tx += tw) {
+                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, static_cast<uint16_t>(plane)) < 0)
+                    return error = "the TIFF tiles do not decode", false;
+                for (uint32_t y = 0; y < th; ++y) {
+                    for (uint32_t x = 0; x < tw; ++x) {
+                        const size_t i = (static_cast<size_t>(y) * tw + x) * perPixel;
+                        for (int c = 0; c < (l.planar == PLANARCONFIG_SEPARATE ? 1 : channels); ++c)
+                            put(tx + x, ty + y, l.planar == PLANARCONFIG_SEPARATE ? plane : c, tile[i + c]);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// 8-bit of any photometric libtiff can convert (RGB, YCbCr, grey), through its RGBA reader.
+bool decode8(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bool &cancelled, std::string &error)
+{
+    char emsg[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, emsg))
+        return error = std::string("the TIFF image cannot be decoded: ") + emsg, false;
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
+        return error = std::string("the TIFF image cannot be decoded: ") + emsg, false;
+    img.req_orientation = img.orientation; // stored order: libtiff must not flip by the Orientation tag
+    const uint32_t band = 64;
+    std::vector<uint32_t> raster(static_cast<size_t>(l.width) * band);
+    unsigned char *base = static_cast<unsigned char *>(out.Buffer(0));
+    bool ok = true;
+    for (uint32_t y0 = 0; y0 < l.height && ok; y0 += band) {
+        if (progress && progress->TestCancel()) {
+            cancelled = true;
+            ok = false;
+            break;
+        }
+        const uint32_t rows = std::min(band, l.height - y0);
+        img.row_offset = static_cast<int>(y0);
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, raster.data(), l.width, rows)) {
+            error = "the TIFF data does not decode";
+            ok = false;
+            break;
+        }
+        for (uint32_t y = 0; y < rows; ++y) {
+            unsigned char *dst = base + out.GetBytesPerRow() * (y0 + y);
+            const uint32_t *src = raster.data() + static_cast<size_t>(y) * l.width;
+            for (uint32_t x = 0; x < l.width; ++x) {
+                dst[3 * x] = static_cast<unsigned char>(TIFFGetR(src[x]));
+                dst[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(src[x]));
+                dst[3 * x + 2] = static_cast<unsigned char>(TIFFGetB(src[x]));
+            }
+        }
+    }
+    TIFFRGBAImageEnd(&img);
+    return ok;
+}
+
+} // namespace
+
+bool readHeader(const std::string &path, ImageHeader &header, std::string &error)
+{
+    TiffFile tf;
+    if (!tf.open(path, "rm"))
+        return error = tf.lastError(), false;
+    Layout l;
+    if (!readLayout(tf.get(), l))
+        return error = "the TIFF file has no image size", false;
+    if (l.width > 0x7fffffffu || l.height > 0x7fffffffu)
+        return error = "the TIFF image is too large", false;
+    header.width = static_cast<int>(l.width);
+    header.height = static_cast<int>(l.height);
+    header.bitsPerSample = l.bits;
+    header.samplesPerPixel = l.spp;
+    header.tiled = l.tiled;
+    header.kind = kindOf(l);
+    return true;
+}
+
+bool validate(const std::string &path, std::string &error)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return error = "cannot read the file", false;
+    TiffFile tf;
+    if (!tf.open(path, "rm"))
+        return error = tf.lastError(), false;
+    TIFF *tif = tf.get();
+    const uint32_t n = TIFFNumberOfStrips(tif) ? static_cast<uint32_t>(TIFFNumberOfStrips(tif)) : 0;
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : n;
+    if (count == 0)
+        return error = "the TIFF file has no image data", false;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    for (uint32_t i = 0; i < count; ++i) {
+        int err = 0;
+        const uint64_t off = TIFFGetStrileOffsetWithErr(tif, i, &err);
+        const uint64_t len = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err || off > size || len > size - off)
+            return error = "the TIFF file is truncated", false;
+    }
+    return true;
+}
+
+std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled)
+{
+    cancelled = false;
+    TiffFile tf;
+    if (!tf.open(path, "r"))
+        return error = tf.lastError(), nullptr;
+    Layout l;
+    if (!readLayout(tf.get(), l))
+        return error = "the TIFF file has no image size", nullptr;
+    const int kind = kindOf(l);
+    if (kind == 0 || kind == 2 || kind == 8)
+        return error = "the TIFF pixel format is not supported", nullptr;
+    if (l.width > 0x7fffffffu || l.height > 0x7fffffffu)
+        return error = "the TIFF image is too large", nullptr;
+    const bool wide = l.bits == 16;
+    auto out = std::make_unique<PixelData>(wide ? kSampleTypeUInt16 : kSampleTypeUInt8, kSampleLayoutRGB,
+                                           static_cast<int>(l.width), static_cast<int>(l.height), "tiff");
+    if (!out->IsOK())
+        return error = "not enough memory for the image", nullptr;
+    const bool ok = wide ? decode16(tf.get(), l, *out, progress, cancelled, error)
+                         : decode8(tf.get(), l, *out, progress, cancelled, error);
+    if (!ok) {
+        if (cancelled)
+            error = "cancelled";
+        else if (error.empty())
+            error = tf.lastError();
+        return nullptr;
+    }
+    if (!tf.lastError().empty()) {
+        error = tf.lastError(); // libtiff reported a read error (truncated strip) while decoding
+        return nullptr;
+    }
+    return out;
+}
+
+bool encode(const PixelData &pixels, const std::string &path, bool lzw, bool force8, const std::string &icc,
+            Progress *progress, std::string &error)
+{
+    if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB)
+        return error = "the pixel data cannot be saved as TIFF", false;
+    const bool wideIn = PixelData::BytesPerSample(pixels.GetSampleType()) == 2;
+    const bool wideOut = wideIn && !force8;
+    TiffFile tf;
+    if (!tf.open(path, "w"))
+        return error = tf.lastError(), false;
+    TIFF *tif = tf.get();
+    const uint32_t w = static_cast<uint32_t>(pixels.GetWidth());
+    const uint32_t h = static_cast<uint32_t>(pixels.GetHeight());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, wideOut ? 16 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    if (lzw)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    if (!icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+    const size_t outRow = static_cast<size_t>(w) * 3 * (wideOut ? 2 : 1);
+    std::vector<unsigned char> row(outRow);
+    const unsigned char *base = static_cast<const unsigned char *>(pixels.ConstBuffer(0));
+    for (uint32_t y = 0; y < h; ++y) {
+        if ((y & 15) == 0 && progress && progress->TestCancel())
+            return error = "cancelled", false;
+        const unsigned char *src = base + pixels.GetBytesPerRow() * y;
+        if (wideIn && !wideOut) {
+            const uint16_t *s16 = reinterpret_cast<const uint16_t *>(src);
+            for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i)
+                row[i] = static_cast<unsigned char>((static_cast<uint32_t>(s16[i]) * 255u + 32767u) / 65535u);
+        } else {
+            std::memcpy(row.data(), src, outRow);
+        }
+        if (TIFFWriteScanline(tif, row.data(), y, 0) < 0)
+            return error = tf.lastError().empty() ? "cannot write the TIFF file" : tf.lastError(), false;
+    }
+    if (!TIFFWriteDirectory(tif))
+        return error = tf.lastError().empty() ? "cannot write the TIFF file" : tf.lastError(), false;
+    tf.close();
+    if (!tf.lastError().empty())
+        return error = tf.lastError(), false;
+    return true;
+}
+
+bool hasExtraFrames(const std::string &path)
+{
+    TiffFile tf;
+    if (!tf.open(path, "rm"))
+        return false;
+    int frames = 0;
+    // Bounded: a looping IFD chain is refused by libtiff, a very long one is not worth walking.
+    for (int n = 0; n < 64; ++n) {
+        uint32_t sub = 0;
+        TIFFGetFieldDefaulted(tf.get(), TIFFTAG_SUBFILETYPE, &sub);
+        if ((sub & FILETYPE_REDUCEDIMAGE) == 0 && ++frames > 1)
+            return true;
+        if (!TIFFReadDirectory(tf.get()))
+            break;
+    }
+    return false;
+}
+
+bool readDngMainSize(const std::string &path, int &width, int &height)
+{
+    TiffFile tf;
+    if (!tf.open(path, "rm"))
+        return false;
+    TIFF *tif = tf.get();
+    auto mainSize = [&]() -> bool {
+        uint32_t sub = 0, w = 0, h = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &sub);
+        if ((sub & FILETYPE_REDUCEDIMAGE) == 0 && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 &&
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 && w > 0 && h > 0 && w <= 0x7fffffffu && h <= 0x7fffffffu) {
+            width = static_cast<int>(w);
+            height = static_cast<int>(h);
+            return true;
+        }
+        return false;
+    };
+    if (mainSize())
+        return true;
+    uint16_t nSub = 0;
+    uint64_t *subs = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_SUBIFD, &nSub, &subs) != 1 || !subs)
+        return false;
+    const std::vector<uint64_t> offsets(subs, subs + nSub);
+    for (uint64_t off : offsets) {
+        if (TIFFSetSubDirectory(tif, off) && mainSize())
+            return true;
+    }
+    return false;
+}
+
+} // namespace Tiff
+
+std::unique_ptr<PixelData> reduceToFit(const PixelData &src, int maxSide)
+{
+    const int w = src.GetWidth(), h = src.GetHeight();
+    int f = 1;
+    while ((w + f - 1) / f > maxSide || (h + f - 1) / f > maxSide)
+        ++f;
+    if (f == 1)
+        return nullptr;
+    const int ow = (w + f - 1) / f, oh = (h + f - 1) / f;
+    auto out = std::make_unique<PixelData>(src.GetSampleType(), kSampleLayoutRGB, ow, oh, src.GetName().c_str());
+    if (!out->IsOK())
+        return nullptr;
+    const bool wide = PixelData::BytesPerSample(src.GetSampleType()) == 2;
+    const unsigned char *sb = static_cast<const unsigned char *>(src.ConstBuffer(0));
+    unsigned char *db = static_cast<unsigned char *>(out->Buffer(0));
+    for (int oy = 0; oy < oh; ++oy) {
+        for (int ox = 0; ox < ow; ++ox) {
+            uint64_t sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int y = oy * f; y < std::min(h, (oy + 1) * f); ++y) {
+                const unsigned char *row = sb + src.GetBytesPerRow() * static_cast<size_t>(y);
+                for (int x = ox * f; x < std::min(w, (ox + 1) * f); ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += wide ? reinterpret_cast<const uint16_t *>(row)[3 * x + c] : row[3 * x + c];
+                    ++n;
+                }
+            }
+            unsigned char *drow = db + out->GetBytesPerRow() * static_cast<size_t>(oy);
+            for (int c = 0; c < 3; ++c) {
+                const uint64_t v = (sum[c] + n / 2) / n;
+                if (wide)
+                    reinterpret_cast<uint16_t *>(drow)[3 * ox + c] = static_cast<uint16_t>(v);
+                else
+                    drow[3 * ox + c] = static_cast<unsigned char>(v);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace Orvane
