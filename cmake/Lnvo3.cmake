@@ -32,14 +32,19 @@ set(LNVO3_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-test.sh")
 function(lnvo3_qt_target target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   target_link_libraries(${target} PRIVATE lnvo3_common)
-  if(NOT TARGET lnvo3_qt_pch)
-    # One precompiled header shared by every Qt target.
-    add_library(lnvo3_qt_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
-    target_link_libraries(lnvo3_qt_pch PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
-    target_precompile_headers(lnvo3_qt_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang refuses a precompiled header built with other visibility flags
+    # than the target's, and our libraries hide their symbols: one per target.
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+  else()
+    if(NOT TARGET lnvo3_qt_pch)
+      # One precompiled header shared by every Qt target.
+      add_library(lnvo3_qt_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
+      target_link_libraries(lnvo3_qt_pch PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
+      target_precompile_headers(lnvo3_qt_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+    endif()
+    target_precompile_headers(${target} REUSE_FROM lnvo3_qt_pch)
   endif()
-  get_target_property(type ${target} TYPE)
-  target_precompile_headers(${target} REUSE_FROM lnvo3_qt_pch)
   target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
 endfunction()
 
