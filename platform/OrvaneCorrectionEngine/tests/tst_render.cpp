@@ -1,0 +1,302 @@
+// Pixels: features land where the converters say, tiles match the whole image,
+// reductions are anti-aliased, renders can be cancelled.
+#include "OrvaneCorrectionEngine/GeometryModel.h"
+#include "OrvaneCorrectionEngine/Renderer.h"
+#include "TestScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace Orvane;
+using namespace Orvane::Geometry;
+using namespace TestScenes;
+
+namespace {
+
+// Bright dots on a dark ground, every 60 px.
+Rgb8Image dotScene(int w, int h)
+{
+    return Draw(w, h, [](double x, double y) {
+        const double dx = x - (std::floor(x / 60) * 60 + 30), dy = y - (std::floor(y / 60) * 60 + 30);
+        return std::exp(-(dx * dx + dy * dy) / (2 * 2.0 * 2.0));
+    });
+}
+
+Rgb8Image render(const Rgb8Image& src, const GeometryModel& m, int level = 0, Render::Interpolation interp = Render::Interpolation::Bicubic)
+{
+    const int ow = std::max(1, (m.OutputWidth() + (1 << level) - 1) >> level);
+    const int oh = std::max(1, (m.OutputHeight() + (1 << level) - 1) >> level);
+    Rgb8Image out(ow, oh);
+    Render::Pyramid pyr(src.View());
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    rq.stepX = double(m.OutputWidth()) / ow;
+    rq.stepY = double(m.OutputHeight()) / oh;
+    rq.interpolation = interp;
+    EXPECT_TRUE(Render::RenderImage(pyr, rq, out.Output()));
+    return out;
+}
+
+struct PixelCase
+{
+    const char* name;
+    std::function<GeometryParameters()> make;
+};
+
+class FeaturesLand : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(FeaturesLand, WhereTheRenderChainPutsThem)
+{
+    const int w = 480, h = 360;
+    const Rgb8Image src = dotScene(w, h);
+    const GeometryModel m(w, h, GetParam().make());
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    const Rgb8Image out = render(src, m);
+    int checked = 0;
+    for (int j = 0; j < h / 60; ++j)
+        for (int i = 0; i < w / 60; ++i) {
+            Point p;
+            if (!m.RenderChain().Forward({i * 60 + 30.0, j * 60 + 30.0}, p))
+                continue;
+            if (p.x < 10 || p.y < 10 || p.x > out.width - 10 || p.y > out.height - 10)
+                continue;
+            double cx, cy;
+            ASSERT_TRUE(Centroid(out, p.x, p.y, 7, cx, cy));
+            EXPECT_NEAR(cx, p.x, 0.3) << i << "," << j;
+            EXPECT_NEAR(cy, p.y, 0.3) << i << "," << j;
+            ++checked;
+        }
+    EXPECT_GE(checked, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FeaturesLand, ::testing::Values(
+    PixelCase{"identity", [] { return GeometryParameters(); }},
+    PixelCase{"horizonCropTurn", [] {
+         GeometryParameters p;
+         p.keystoningActive = p.horizonActive = true;
+         p.horizonDeg = 7;
+         p.cropActive = true;
+         p.cropRect[0] = 0.1;
+         p.cropRect[1] = 0.05;
+         p.cropRect[2] = 0.8;
+         p.cropRect[3] = 0.9;
+         p.outputRotation = 1;
+         return p;
+     }},
+    PixelCase{"perspectiveBarrel", [] {
+         GeometryParameters p;
+         p.distortionActive = true;
+         p.distortionType = DistortionType::Barrel;
+         p.distortionIntensity = 0.5;
+         p.keystoningActive = true;
+         p.upDown = 40;
+         p.outputRotation = 3;
+         return p;
+     }}),
+    [](const ::testing::TestParamInfo<PixelCase>& i) { return std::string(i.param.name); });
+
+// A grid bent by a known lens comes out straight.
+class LensGrid : public ::testing::TestWithParam<std::tuple<DistortionType, double>> {};
+
+TEST_P(LensGrid, ComesOutStraight)
+{
+    const int w = 640, h = 480;
+    const DistortionType type = std::get<0>(GetParam());
+    const double k = (type == DistortionType::Barrel ? -0.25 : 0.25) * std::get<1>(GetParam());
+    const double norm = std::hypot(w, h) / 2;
+    // The photograph: a straight grid of lines seen through r_src = r (1 + k r²).
+    const Rgb8Image src = Draw(w, h, [&](double x, double y) {
+        const double dx = (x - w / 2.0) / norm, dy = (y - h / 2.0) / norm;
+        const double rs = std::hypot(dx, dy);
+        double r = rs;
+        for (int i = 0; i < 6; ++i)
+            r -= (r * (1 + k * r * r) - rs) / (1 + 3 * k * r * r);
+        const double f = rs > 0 ? r / rs : 1.0;
+        return LineProfile(w / 2.0 + dx * f * norm, w / 2.0, 64, 1.2);
+    });
+    GeometryParameters p;
+    p.distortionActive = true;
+    p.distortionType = type;
+    p.distortionIntensity = std::get<1>(GetParam());
+    const GeometryModel m(w, h, p);
+    ASSERT_TRUE(m.IsValid());
+    const Rgb8Image out = render(src, m);
+    Point c;
+    ASSERT_TRUE(m.RenderChain().Forward({w / 2.0, h / 2.0}, c));
+    double sum2 = 0;
+    int n = 0;
+    for (int line = -3; line <= 3; ++line) {
+        // Centroids of the line's profile on every 8th row, then a straight fit.
+        std::vector<double> ys, xs;
+        for (int y = 20; y < out.height - 20; y += 8) {
+            const double x0 = c.x + line * 64;
+            double sw = 0, sx = 0;
+            for (int x = int(x0) - 12; x <= int(x0) + 12; ++x) {
+                if (x < 0 || x >= out.width)
+                    continue;
+                const double g = out.Grey(x, y);
+                if (g < 30)
+                    continue;
+                sw += g;
+                sx += g * (x + 0.5);
+            }
+            if (sw > 0) {
+                ys.push_back(y + 0.5);
+                xs.push_back(sx / sw);
+            }
+        }
+        ASSERT_GT(ys.size(), 10u);
+        double my = 0, mx = 0;
+        for (size_t i = 0; i < ys.size(); ++i) {
+            my += ys[i];
+            mx += xs[i];
+        }
+        my /= ys.size();
+        mx /= ys.size();
+        double sxy = 0, syy = 0;
+        for (size_t i = 0; i < ys.size(); ++i) {
+            sxy += (ys[i] - my) * (xs[i] - mx);
+            syy += (ys[i] - my) * (ys[i] - my);
+        }
+        const double b = sxy / syy;
+        for (size_t i = 0; i < ys.size(); ++i) {
+            const double r = xs[i] - (mx + b * (ys[i] - my));
+            sum2 += r * r;
+            ++n;
+        }
+        // Straight and upright.
+        EXPECT_LT(std::fabs(b), 0.002) << "line " << line;
+    }
+    EXPECT_LT(std::sqrt(sum2 / n), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, LensGrid, ::testing::Combine(
+    ::testing::Values(DistortionType::Barrel, DistortionType::Pincushion), ::testing::Values(0.6, 1.0)));
+
+TEST(Render, WholeImageAtLevelOneEqualsFourTiles)
+{
+    const int w = 400, h = 300;
+    const Rgb8Image src = dotScene(w, h);
+    GeometryParameters p;
+    p.keystoningActive = p.horizonActive = true;
+    p.horizonDeg = 3;
+    // Crop to even sides.
+    const GeometryModel first(w, h, p);
+    p.cropActive = true;
+    p.cropRect[2] = 2.0 * (first.UWidth() / 2) / first.UWidth();
+    p.cropRect[3] = 2.0 * (first.UHeight() / 2) / first.UHeight();
+    const GeometryModel m(w, h, p);
+    ASSERT_EQ(m.OutputWidth() % 2, 0);
+    ASSERT_EQ(m.OutputHeight() % 2, 0);
+    const Rgb8Image whole = render(src, m, 1, Render::Interpolation::Bilinear);
+    Render::Pyramid pyr(src.View());
+    const int ex[3] = {0, 2 * (m.OutputWidth() / 4), m.OutputWidth()};
+    const int ey[3] = {0, 2 * (m.OutputHeight() / 4), m.OutputHeight()};
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 2; ++tx) {
+            // Full-resolution region F, level-1 buffer of ceil(F / 2).
+            Rgb8Image tile((ex[tx + 1] - ex[tx] + 1) / 2, (ey[ty + 1] - ey[ty] + 1) / 2);
+            Render::RenderRequest rq;
+            rq.chain = &m.RenderChain();
+            rq.originX = ex[tx];
+            rq.originY = ey[ty];
+            rq.stepX = double(ex[tx + 1] - ex[tx]) / tile.width;
+            rq.stepY = double(ey[ty + 1] - ey[ty]) / tile.height;
+            ASSERT_TRUE(Render::RenderImage(pyr, rq, tile.Output()));
+            int diff = 0;
+            for (int y = 0; y < tile.height; ++y)
+                for (int x = 0; x < tile.width; ++x)
+                    diff = std::max(diff, std::abs(int(tile.Grey(x, y)) - whole.Grey(ex[tx] / 2 + x, ey[ty] / 2 + y)));
+            // Same sample points; only the coordinate grid differs, far below a grey level.
+            EXPECT_LE(diff, 1) << tx << "," << ty;
+        }
+}
+
+TEST(Render, ReductionsAreAntiAliasedFromThePyramid)
+{
+    // One-pixel checkerboard: any point sampling aliases, a box-filtered level is flat grey.
+    Rgb8Image src(1024, 768);
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            src.Set(x, y, ((x + y) & 1) ? 255 : 0);
+    const GeometryModel m(src.width, src.height, GeometryParameters());
+    Render::Pyramid pyr(src.View());
+    Rgb8Image out(256, 192);
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    rq.stepX = rq.stepY = 4.0;
+    ASSERT_TRUE(Render::RenderImage(pyr, rq, out.Output()));
+    for (int y = 2; y < out.height - 2; ++y)
+        for (int x = 2; x < out.width - 2; ++x)
+            ASSERT_NEAR(out.Grey(x, y), 128, 2) << x << "," << y;
+    // Level 2 was read, and level 1 built for it; nothing beyond.
+    EXPECT_EQ(pyr.MemoryBytes(), std::size_t(512 * 384 * 3 + 256 * 192 * 3));
+}
+
+TEST(Render, OutsideTheContentIsBlackOrTransparent)
+{
+    const Rgb8Image src(200, 100, 200);
+    GeometryParameters p;
+    p.keystoningActive = p.horizonActive = true;
+    p.horizonDeg = 30;
+    const GeometryModel m(src.width, src.height, p);
+    Render::Pyramid pyr(src.View());
+    std::vector<std::uint32_t> argb(std::size_t(m.OutputWidth()) * m.OutputHeight());
+    Render::OutputView ov{reinterpret_cast<std::uint8_t*>(argb.data()), m.OutputWidth(), m.OutputHeight(),
+                          std::size_t(m.OutputWidth()) * 4, Render::OutputFormat::ARGB32Premultiplied};
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    ASSERT_TRUE(Render::RenderImage(pyr, rq, ov));
+    EXPECT_EQ(argb[0], 0u);  // a corner of the turned frame: transparent
+    const std::uint32_t centre = argb[std::size_t(m.OutputHeight() / 2) * m.OutputWidth() + m.OutputWidth() / 2];
+    EXPECT_EQ(centre, 0xFFC8C8C8u);
+    const Rgb8Image rgb = render(src, m);
+    EXPECT_EQ(rgb.Grey(0, 0), 0);
+}
+
+TEST(Render, CancelledRenderStopsAndAnswersFalse)
+{
+    const Rgb8Image src(2000, 1500, 90);
+    GeometryParameters p;
+    p.distortionActive = true;
+    p.distortionType = DistortionType::Fisheye;
+    const GeometryModel m(src.width, src.height, p);
+    Render::Pyramid pyr(src.View());
+    Rgb8Image out(m.OutputWidth(), m.OutputHeight());
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    int polls = 0;
+    rq.isCancelled = [&polls] { return ++polls >= 1; };
+    EXPECT_FALSE(Render::RenderImage(pyr, rq, out.Output()));
+}
+
+TEST(Render, ManyThreadsOnOneImageAgree)
+{
+    const Rgb8Image src = dotScene(600, 400);
+    GeometryParameters p;
+    p.keystoningActive = true;
+    p.upDown = 30;
+    const GeometryModel m(src.width, src.height, p);
+    Render::Pyramid pyr(src.View());
+    const Rgb8Image reference = render(src, m, 1);
+    std::vector<Rgb8Image> outs(8, Rgb8Image(reference.width, reference.height));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            Render::RenderRequest rq;
+            rq.chain = &m.RenderChain();
+            rq.stepX = double(m.OutputWidth()) / reference.width;
+            rq.stepY = double(m.OutputHeight()) / reference.height;
+            rq.interpolation = Render::Interpolation::Bicubic;
+            rq.threads = 2;
+            Render::RenderImage(pyr, rq, outs[t].Output());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const Rgb8Image& o : outs)
+        EXPECT_EQ(o.pixels, reference.pixels);
+}
+
+} // namespace
