@@ -45,6 +45,21 @@ bool parentStaysInside(const QString &folder, const QString &parent)
         && (realParent == realFolder || isInside(realParent, withSlash(realFolder)));
 }
 
+// The deepest part of `path` that exists already; a dangling link counts, so
+// that the check above refuses it.
+QString deepestExisting(QString path)
+{
+    for (;;) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return path;
+        const QString up = info.path();
+        if (up == path)
+            return path;
+        path = up;
+    }
+}
+
 bool applyPermissions(const QString &path, QFile::Permissions permissions)
 {
     return permissions == QFile::Permissions() || QFile::setPermissions(path, permissions);
@@ -82,7 +97,10 @@ bool extractCurrentEntry(QuaZip &zip, const QString &folder)
 
     const bool isFolder = name.endsWith(QLatin1Char('/'));
     const QString parent = isFolder ? target : QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent) || !parentStaysInside(folder, parent))
+    // Checked before anything is created too: making the missing folders
+    // through a link already in the tree would make them outside it.
+    if (!QDir().mkpath(folder) || !parentStaysInside(folder, deepestExisting(parent))
+        || !QDir().mkpath(parent) || !parentStaysInside(folder, parent))
         return false;
 
     if (isFolder) {

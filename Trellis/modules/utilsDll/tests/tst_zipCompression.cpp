@@ -224,7 +224,10 @@ private slots:
     void linkAlreadyInTargetIsNotFollowed()
     {
         const QString archive = path(QStringLiteral("via-link.zip"));
-        QVERIFY(writeArchive(archive, {{QStringLiteral("out/evil"), "pwned"}, {QStringLiteral("ok.txt"), "ok"}}));
+        QVERIFY(writeArchive(archive, {{QStringLiteral("out/evil"), "pwned"},
+                                       {QStringLiteral("out/new/evil"), "pwned"},
+                                       {QStringLiteral("out/newdir/"), {}, S_IFDIR | 0755},
+                                       {QStringLiteral("ok.txt"), "ok"}}));
         const QString target = path(QStringLiteral("target"));
         QVERIFY(QDir().mkpath(target));
         QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
