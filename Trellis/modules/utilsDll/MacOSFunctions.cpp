@@ -2,18 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-
-QString MacOSGetMainBundlePath()
-{
-    static QString retVal;
-    if (retVal.isEmpty() && QCoreApplication::instance())
-        retVal = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    return retVal;
-}
-
-// --- Window, menu, cursor and process functions -----------------------------
-
 #include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QXmlStreamReader>
@@ -34,6 +24,19 @@ QString MacOSGetMainBundlePath()
 #ifdef LNVO3_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
+
+QString MacOSGetMainBundlePath()
+{
+    // Any thread may ask (the image saver does); the first non-empty answer stays.
+    static QMutex mutex;
+    static QString retVal;
+    QMutexLocker lock(&mutex);
+    if (retVal.isEmpty() && QCoreApplication::instance())
+        retVal = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    return retVal;
+}
+
+// --- Window, menu, cursor and process functions -----------------------------
 
 namespace {
 
