@@ -1,0 +1,26 @@
+#pragma once
+
+// The main program's side of the Photoshop exchange record.
+
+#include "PhotoshopDataStructure.h"
+
+namespace ORVANE_NAMESPACE {
+
+class PhotoshopClientDataStructure : public PhotoshopDataStructure
+{
+public:
+    PhotoshopClientDataStructure();
+    // Removes no file: the connector reads and removes what we wrote.
+    ~PhotoshopClientDataStructure() override;
+
+    // Deletes the picture file; a missing one is not an error.
+    void removeInputPictureFile();
+    // The picture file, then the settings file.
+    void removeFiles();
+    // Whether the connector that started us still runs: "serverPID" as a
+    // non-zero int64 or uint64 naming a live process (a refused signal counts
+    // as alive). A value that is no valid process id counts as gone.
+    bool serverSideIsActive() const;
+};
+
+} // namespace ORVANE_NAMESPACE
