@@ -5,6 +5,7 @@
 #include "SharedUtils.h"
 #include "storageLocation.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QLibrary>
 #include <QtCore/QString>
@@ -43,7 +44,10 @@ void writeHeader(ILoggerInterface *logger)
     const QString lines[] = {
         QStringLiteral("Current time (UTC): ") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
         QStringLiteral("Orvane Lineavo 3 Version: " LNVO3_VERSION_TEXT),
-        QStringLiteral("UID: ") + getUserID(),
+        // Logs travel with crash reports: the user id only as a hash.
+        QStringLiteral("UID: ")
+            + QString::fromLatin1(
+                QCryptographicHash::hash(getUserID().toUtf8(), QCryptographicHash::Sha256).toHex().left(16)),
         QStringLiteral("CE version: ") + QLatin1String(s_correctionEngineVersion),
     };
     for (const QString &line : lines)

@@ -3,6 +3,7 @@
 #include "SharedUtils.h"
 #include "storageLocation.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QtTest>
 
@@ -84,7 +85,13 @@ private slots:
         QVERIFY2(stamp.isValid() && stamp.timeSpec() == Qt::UTC, qPrintable(texts[0]));
         QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTimeUtc().addSecs(1));
         QCOMPARE(texts[1], QStringLiteral("DOrvane Lineavo 3 Version: 3.1.251.0"));
-        QCOMPARE(texts[2], QStringLiteral("DUID: ") + getUserID());
+        // The id itself never reaches the log.
+        QCOMPARE(texts[2], QStringLiteral("DUID: ")
+                               + QString::fromLatin1(QCryptographicHash::hash(getUserID().toUtf8(),
+                                                                              QCryptographicHash::Sha256)
+                                                         .toHex()
+                                                         .left(16)));
+        QVERIFY(!texts.join(QString()).contains(getUserID()));
         QVERIFY(texts[3].startsWith(QStringLiteral("DCE version: ")) && texts[3].size() > 13);
         QCOMPARE(texts[4], QStringLiteral("Dafter the header"));
         QVERIFY(texts[5].startsWith(QStringLiteral("EASSERT_X in ")) && texts[5].endsWith(QStringLiteral(": checked")));

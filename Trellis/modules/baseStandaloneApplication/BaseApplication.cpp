@@ -1,0 +1,518 @@
+#include "BaseApplication.h"
+
+#include "BaseMainWindow.h"
+#include "CommandLine.h"
+#include "EngineStart.h"
+#include "SingleInstance.h"
+#include "SupportedFileFormat.h"
+#include "TestDialogDismisser.h"
+
+#include <CrashWatcher.h>
+#include <PhotoshopClientDataStructure.h>
+#include <PhotoshopHostImage.h>
+#include <PhotoshopRun.h>
+
+#include <ApplicationTypes.h>
+#include <IProcessEngine.h>
+
+#include <AppStyleSheets.h>
+#include <CustomOrvaneAppStyle.h>
+#include <FileUtils.h>
+#include <LanguageManager.h>
+#include <Log.h>
+#include <MacOSFunctions.h>
+#include <MessageBox.h>
+#include <Scripting.h>
+#include <SharedUtils.h>
+
+#include <OrvaneFramework/OrvaneTypes.h>
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPersistentModelIndex>
+#include <QtCore/QThreadPool>
+#include <QtGui/QFileOpenEvent>
+#include <QtWidgets/QWidget>
+
+#include <new>
+#include <stdexcept>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+constexpr int kBoxHeight = 165;
+constexpr int kFileOpenDelayMs = 500;
+constexpr int kHandOverTimeoutMs = 5000;
+
+QStringList rawArguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+QString crashFlagKey(int mode)
+{
+    switch (mode) {
+    case Standalone:
+        return g_standaloneCrashFlag;
+    case Photoshop:
+        return g_pSCrashFlag;
+    case Lightroom:
+        return g_lRCrashFlag;
+    case Aperture:
+        return g_aPCrashFlag;
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString CBaseApplication::singleInstanceId(const QStringList &arguments)
+{
+    const ApplicationMode mode =
+        applicationModeFromPluginName(CCommandLine::parse(arguments).value(QStringLiteral("plugin-name")));
+    QString id = g_appTitle + QLatin1Char(' ') + applicationModeTag(mode);
+    return id.replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+CBaseApplication::CBaseApplication(int &argc, char **argv)
+    : QApplication(argc, argv), CApplicationParametersHandler_Abstract(argc, argv),
+      m_photoshopData(std::make_unique<PhotoshopClientDataStructure>()), m_startTime(QDateTime::currentDateTime())
+{
+    m_singleInstance = new CSingleInstance(singleInstanceId(rawArguments(argc, argv)), this);
+    installTestDialogDismisser(this);
+
+    QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
+    qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
+
+    setStyle(new CustomOrvaneAppStyle());
+    setPredefinedAppStyleSheet(QString(), this);
+    setOrganizationName(QStringLiteral("Orvane Labs"));
+    setOrganizationDomain(QStringLiteral("orvanelabs.com"));
+    setApplicationName(g_appTitle);
+    loadAppLogoIcon();
+    CLanguageManager::instance()->loadLanguageForApp();
+    m_errStrings.Retranslate();
+
+    startEngine();
+}
+
+CBaseApplication::~CBaseApplication()
+{
+    delete m_mainWindow;
+    m_mainWindow = nullptr;
+    m_hostImage.reset();
+    if (engineStarted()) {
+        EngineStart::shutdownCorrectionEngine();
+        setEngineStarted(false);
+    }
+}
+
+int CBaseApplication::applicationMode() const
+{
+    if (m_mode == 0)
+        throw "application mode must be defined at that point";
+    return m_mode;
+}
+
+QMainWindow *CBaseApplication::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+bool CBaseApplication::isMainWindowActive() const
+{
+    return static_cast<QWidget *>(m_mainWindow) == QApplication::activeWindow();
+}
+
+PhotoshopClientDataStructure *CBaseApplication::photoshopData()
+{
+    return m_photoshopData.get();
+}
+
+QDateTime CBaseApplication::startTime() const
+{
+    return m_startTime;
+}
+
+bool CBaseApplication::startedWithFiles() const
+{
+    return m_startedWithFiles;
+}
+
+QString CBaseApplication::previousRunState() const
+{
+    return m_previousRunState;
+}
+
+QString CBaseApplication::hostDisplayName() const
+{
+    switch (applicationMode()) {
+    case Standalone:
+        return QStringLiteral("Standalone");
+    case Lightroom:
+        return QStringLiteral("Lightroom");
+    case Aperture:
+        return QStringLiteral("Aperture");
+    default: {
+        const QString host = QString::fromStdString(m_photoshopData->hostAppName());
+        if (host.isEmpty())
+            return QString();
+        return host.contains(QLatin1String("element"), Qt::CaseInsensitive) ? QStringLiteral("Elements")
+                                                                              : QStringLiteral("Photoshop");
+    }
+    }
+}
+
+void CBaseApplication::deminiaturizeMainWindow()
+{
+    if (m_mainWindow)
+        MacOSDeminituarize(m_mainWindow->winId());
+}
+
+QStringList CBaseApplication::arguments() const
+{
+    const QStringList &received = receivedArguments();
+    if (!received.isEmpty())
+        return received;
+    const QStringList own = QCoreApplication::arguments();
+    qDebug() << "Command line args: \n" << own;
+    return own;
+}
+
+void CBaseApplication::markStartedInCrashFlag(CCrashWatcher *crashWatcher)
+{
+    if (!crashWatcher)
+        return;
+    m_previousRunState = crashWatcher->startRun(crashFlagKey(m_mode));
+}
+
+void CBaseApplication::setMode(int mode, CCrashWatcher *crashWatcher)
+{
+    m_mode = mode;
+    setLastLaunchMode(applicationModeTag(mode));
+    markStartedInCrashFlag(crashWatcher);
+}
+
+void CBaseApplication::showMainWindowMaximized()
+{
+    m_mainWindow->showMaximized();
+    logLine('D', QStringLiteral("Main window shown"));
+    qInfo("Main window shown");
+}
+
+CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashWatcher)
+{
+    logLine('D', QStringLiteral("CApplication::initialize started"));
+    connect(m_singleInstance, &CSingleInstance::messageReceived, this,
+            &CBaseApplication::onSingleApplicationMessageReceived, Qt::UniqueConnection);
+
+    m_initialising = true;
+    processEvents();
+    m_initialising = false;
+
+    QStringList list;
+    if (!m_pendingOpenFiles.isEmpty()) {
+        list = QStringList{arguments().value(0)} + m_pendingOpenFiles;
+        m_pendingOpenFiles.clear();
+    } else {
+        list = arguments();
+    }
+    for (int i = 0; i < list.size(); ++i)
+        logLine('D', QStringLiteral("arg %1: %2").arg(i + 1).arg(list.at(i)));
+
+    CCommandLine commandLine;
+    if (!list.isEmpty()) {
+        list.removeFirst();
+        commandLine = CCommandLine::parse(list);
+        for (const QString &unknown : commandLine.unknownArguments())
+            logLine('D', QStringLiteral("Unknown argument name: ") + unknown);
+        onArgumentsProcessed();
+        processCommandLineParameters(commandLine.options());
+    }
+
+    if (commandLine.value(QStringLiteral("terminate-app")) == QLatin1String("true"))
+        return InitTerminate;
+
+    m_exitCodeFilePath = commandLine.value(QStringLiteral("exit-code-file"));
+    m_statisticHandler = createStatisticHandler();
+    if (engineStarted())
+        processEngine();
+
+    const QStringList files = commandLine.files();
+    switch (applicationModeFromPluginName(commandLine.value(QStringLiteral("plugin-name")))) {
+    case Lightroom:
+    case Aperture:
+        return initializeHostEditor(files, commandLine, crashWatcher);
+    case Photoshop:
+        return initializePhotoshop(commandLine, crashWatcher);
+    default:
+        return initializeStandalone(files, crashWatcher);
+    }
+}
+
+CBaseApplication::AppInitCode CBaseApplication::initializeHostEditor(const QStringList &givenFiles,
+                                                                     CCommandLine &commandLine,
+                                                                     CCrashWatcher *crashWatcher)
+{
+    setMode(applicationModeFromPluginName(commandLine.value(QStringLiteral("plugin-name"))), crashWatcher);
+    m_resultFilePath = CCommandLine::expandHome(commandLine.value(QStringLiteral("app-result-xml-file-path")));
+    QStringList files = givenFiles;
+    if (files.isEmpty())
+        files.append(QDir::toNativeSeparators(commandLine.value(QStringLiteral("process-image"))));
+    if (!engineStarted())
+        return InitFailed;
+    if (commandLine.value(QStringLiteral("batch-mode")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        logLine('D', QStringLiteral("Batch mode is on"));
+        return commandLine.value(QStringLiteral("select-preset")).isEmpty() ? processBatchWithoutPreset()
+                                                                            : processBatchWithPreset();
+    }
+    if (files.size() > 1)
+        return processMultipleImages();
+    m_noSaveDialog =
+        commandLine.value(QStringLiteral("no-save-dialog")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    processEngine();
+    if (!m_mainWindow)
+        m_mainWindow = createMainWindow();
+    if (!m_mainWindow || !m_mainWindow->openFile(files.first(), true, QString()))
+        return InitFailed;
+    showMainWindowMaximized();
+    return InitWindowShown;
+}
+
+CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStringList &files,
+                                                                     CCrashWatcher *crashWatcher)
+{
+    if (m_singleInstance->isRunning()) {
+        logLine('D', QStringLiteral("another instance is running!"));
+        // The running instance has another working folder: hand over absolute paths.
+        QStringList absolute;
+        for (const QString &file : files)
+            absolute.append(QFileInfo(file).absoluteFilePath());
+        const QString message = absolute.isEmpty() ? g_bringToTopMessage : QString();
+        if (!m_singleInstance->sendMessage(message, absolute, kHandOverTimeoutMs)) {
+            logError(QStringLiteral("The running instance did not take the hand-over: ")
+                     + absolute.join(g_filesSeparator));
+            return InitFailed;
+        }
+        return InitHandedOver;
+    }
+
+    m_startedWithFiles = !files.isEmpty();
+    setMode(Standalone, crashWatcher);
+    if (!engineStarted())
+        return InitFailed;
+
+    QStringList supported;
+    for (const QString &file : files) {
+        if (supportedFileFormat(file, true) != -1)
+            supported.append(file);
+    }
+    if (!files.isEmpty() && supported.isEmpty()) {
+        CMessageBox::warning(nullptr,
+                             files.size() == 1
+                                 ? QObject::tr("Sorry, but this file type is not supported. Please, try again.")
+                                 : QObject::tr("Sorry, but type of these files are not supported. Please, try again."),
+                             kBoxHeight);
+        return InitFailed;
+    }
+
+    processEngine();
+    if (!m_mainWindow)
+        m_mainWindow = createMainWindow();
+    if (!m_mainWindow) {
+        ASSERT(false);
+        return InitFailed;
+    }
+    if (supported.isEmpty()) {
+        showMainWindowMaximized();
+        return InitWindowShown;
+    }
+    if (supported.size() == 1) {
+        if (!m_mainWindow->openFile(supported.first(), true, QString()))
+            return InitFailed;
+        showMainWindowMaximized();
+        return InitImageOpened;
+    }
+    showMainWindowMaximized();
+    return m_mainWindow->openMultipleImages() ? InitImageOpened : InitFailed;
+}
+
+CBaseApplication::AppInitCode CBaseApplication::initializePhotoshop(CCommandLine &commandLine, CCrashWatcher *crashWatcher)
+{
+    setMode(Photoshop, crashWatcher);
+    if (!engineStarted())
+        return InitFailed;
+    m_photoshopData->setSettingsFileName(
+        QDir::toNativeSeparators(commandLine.value(QStringLiteral("process-image"))).toUtf8().toStdString());
+    auto image = std::make_unique<PhotoshopHostImage>();
+    if (!readPhotoshopHostImage(*m_photoshopData, *image))
+        return InitFailed;
+    hostImageLoaded(*image);
+    m_hostImage = std::move(image);
+    processEngine();
+    if (!photoshopWindowRequested(*m_photoshopData))
+        return InitWindowShown;
+    if (!m_mainWindow)
+        m_mainWindow = createMainWindow();
+    if (!m_mainWindow)
+        return InitFailed;
+    // The process engine opens the host image once it exists; until then
+    // the window only records the request.
+    m_mainWindow->resetForNewImage();
+    logLine('D', QStringLiteral("Open host image request: %1 x %2, %3 bits")
+                     .arg(m_hostImage->width)
+                     .arg(m_hostImage->height)
+                     .arg(m_hostImage->depth));
+    m_mainWindow->setOpenedFileTitle(g_appTitle);
+    m_mainWindow->setImageActionsEnabled(true);
+    logLine('D', QStringLiteral("Opened image array size: ") + QString::number(m_photoshopData->pictureSize()));
+    showMainWindowMaximized();
+    MacOSBringToTop(m_mainWindow->winId(), false);
+    return InitWindowShown;
+}
+
+int CBaseApplication::run()
+{
+    if (m_mode == Photoshop) {
+        if (!m_hostImage)
+            return -1;
+        const bool window = photoshopWindowRequested(*m_photoshopData);
+        if (!window)
+            setResultAccepted(false);
+        if (window)
+            exec();
+        // The corrected pixels come from the process engine; none exist yet.
+        return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), nullptr);
+    }
+    exec();
+    int exitCode = isResultAccepted() ? 0 : 3;
+    CScripting &scripting = Singleton<CScripting>::instance();
+    if (scripting.isScriptingMode() && scripting.hasFailed())
+        exitCode = scripting.verdictExitCode();
+    return exitCode;
+}
+
+void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files)
+{
+    if (!files.isEmpty()) {
+        logLine('D', QStringLiteral("Files handed over by a new start: ") + files.join(g_filesSeparator));
+        // Handled like the system's open-file requests (one opens, several
+        // are refused); the timer waits out an open dialog.
+        m_pendingOpenFiles.append(files);
+        if (!m_handlingPendingFiles)
+            startFileOpenTimer();
+        return;
+    }
+    if (message != g_bringToTopMessage || !m_mainWindow || QApplication::activeModalWidget())
+        return;
+    bringMainWindowToFront();
+}
+
+void CBaseApplication::bringMainWindowToFront()
+{
+    Qt::WindowStates state = m_mainWindow->windowState();
+    if (state & Qt::WindowMinimized)
+        state &= ~(Qt::WindowMinimized | Qt::WindowActive);
+    m_mainWindow->setWindowState(state | Qt::WindowActive);
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    qInfo("Main window brought to the front");
+}
+
+void CBaseApplication::startFileOpenTimer()
+{
+    if (m_fileOpenTimerId)
+        killTimer(m_fileOpenTimerId);
+    m_fileOpenTimerId = startTimer(kFileOpenDelayMs, Qt::CoarseTimer);
+}
+
+bool CBaseApplication::event(QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent *>(event)->file();
+        logLine('D', QStringLiteral("CBaseApplication::event: FileOpen event: ") + path);
+        m_pendingOpenFiles.append(path);
+        event->accept();
+        if (!m_initialising && !m_handlingPendingFiles)
+            startFileOpenTimer();
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+void CBaseApplication::timerEvent(QTimerEvent *event)
+{
+    QApplication::timerEvent(event);
+    if (event->timerId() != m_fileOpenTimerId)
+        return;
+    killTimer(m_fileOpenTimerId);
+    m_fileOpenTimerId = 0;
+    m_handlingPendingFiles = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_handlingPendingFiles};
+
+    if (m_pendingOpenFiles.isEmpty())
+        return;
+    if (QApplication::activeModalWidget()) {
+        // Try again once the dialog is gone, so the files are not lost.
+        m_fileOpenTimerId = startTimer(kFileOpenDelayMs, Qt::CoarseTimer);
+        return;
+    }
+    if (!m_mainWindow) {
+        m_pendingOpenFiles.clear();
+        return;
+    }
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    WindowActivator::activate(m_mainWindow);
+    bringMainWindowToFront();
+
+    if (m_pendingOpenFiles.size() == 1) {
+        const QString file = m_pendingOpenFiles.first();
+        IProcessEngine *engine = processEngine();
+        const QString opened = engine ? engine->openedImagePath() : QString();
+        if (opened.isEmpty() || !isEqualFileOrDirNames(QFileInfo(file), QFileInfo(opened), ComparePath))
+            m_mainWindow->saveOldAndOpenNewFile(file, true);
+    } else {
+        m_mainWindow->openMultipleImages();
+    }
+    m_pendingOpenFiles.clear();
+}
+
+bool CBaseApplication::notify(QObject *receiver, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (QApplication::activeModalWidget()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Orvane::Exception &e) {
+        logError(QStringLiteral("exception of Orvane framework (%1) occurred: %2 ")
+                     .arg(QString::fromUtf8(e.where()), QString::fromUtf8(e.what())));
+    } catch (const std::bad_alloc &) {
+        m_errStrings.ShowOutOfMemoryDialog();
+    } catch (const std::exception &e) {
+        ASSERT_X(false, QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_errStrings.ShowUnhandledExceptionDialog();
+    }
+    return false;
+}

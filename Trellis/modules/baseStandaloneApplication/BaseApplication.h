@@ -1,0 +1,127 @@
+#pragma once
+// The one Qt application instance of the main program: the single instance
+// of its host mode, the application interface of the other subsystems and
+// the receiver of argument hand-overs. It starts the correction engine,
+// reads the command line (initialize), runs the event loop (run) and turns
+// the outcome into an exit code. The product's application object derives
+// from it and supplies the process engine, the main window and the batch
+// answers. GUI thread only.
+#include <IApplicationInterface.h>
+
+#include <ApplicationParametersHandler.h>
+#include <ErrStrings.h>
+
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
+
+#include <memory>
+
+class CBaseMainWindow;
+class CCommandLine;
+class CSingleInstance;
+class CCrashWatcher;
+namespace ORVANE_NAMESPACE {
+struct PhotoshopHostImage;
+}
+
+class CBaseApplication : public QApplication,
+                         public IApplicationInterface,
+                         private CApplicationParametersHandler_Abstract
+{
+    Q_OBJECT
+    Q_INTERFACES(IApplicationInterface)
+public:
+    enum AppInitCode {
+        InitImageOpened = 1,
+        InitWindowShown = 5,
+        InitFailed = 7,
+        InitTerminate = 8,
+        InitHandedOver = 9,
+    };
+
+    CBaseApplication(int &argc, char **argv);
+    ~CBaseApplication() override;
+
+    // The single-instance id of the host mode that `arguments` (without the
+    // program path) select: "Orvane-Lineavo-3-" + the mode tag.
+    static QString singleInstanceId(const QStringList &arguments);
+
+    AppInitCode initialize(CCrashWatcher *crashWatcher);
+    int run();
+    void markStartedInCrashFlag(CCrashWatcher *crashWatcher);
+
+    // IApplicationInterface
+    int applicationMode() const override;
+    QMainWindow *mainWindow() const override;
+    bool isMainWindowActive() const override;
+    QString hostDisplayName() const override;
+    ORVANE_NAMESPACE::PhotoshopClientDataStructure *photoshopData() override;
+    QDateTime startTime() const override;
+    bool startedWithFiles() const override;
+    QString previousRunState() const override;
+
+    CBaseMainWindow *baseMainWindow() const { return m_mainWindow; }
+    bool noSaveDialog() const { return m_noSaveDialog; }
+    QString resultFilePath() const { return m_resultFilePath; }
+    QString exitCodeFilePath() const { return m_exitCodeFilePath; }
+    CSingleInstance *singleInstance() const { return m_singleInstance; }
+    const ORVANE_NAMESPACE::CErrStrings &errStrings() const { return m_errStrings; }
+
+    // The argument list initialize parses: the handed-over arguments when
+    // another process handed some over, else the process's own.
+    virtual QStringList arguments() const;
+
+    static void startEngine();
+    static bool engineStarted();
+    static void setEngineStarted(bool started);
+
+    bool event(QEvent *event) override;
+    bool notify(QObject *receiver, QEvent *event) override;
+
+public slots:
+    void onSingleApplicationMessageReceived(const QString &message, const QStringList &files);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+    virtual void deminiaturizeMainWindow();
+    virtual AppInitCode processMultipleImages() = 0;
+    virtual AppInitCode processBatchWithPreset() = 0;
+    virtual AppInitCode processBatchWithoutPreset() = 0;
+    virtual CBaseMainWindow *createMainWindow() = 0;
+    virtual void processCommandLineParameters(const QHash<QString, QString> &options) = 0;
+    // The usage-statistics handler, a child of the application; may be null.
+    virtual QObject *createStatisticHandler() = 0;
+    // Called with the host image read from the Photoshop exchange files,
+    // before the application keeps it.
+    virtual void hostImageLoaded(const ORVANE_NAMESPACE::PhotoshopHostImage &image) {}
+
+private:
+    AppInitCode initializeStandalone(const QStringList &files, CCrashWatcher *crashWatcher);
+    AppInitCode initializeHostEditor(const QStringList &files, CCommandLine &commandLine,
+                                     CCrashWatcher *crashWatcher);
+    AppInitCode initializePhotoshop(CCommandLine &commandLine, CCrashWatcher *crashWatcher);
+    void setMode(int mode, CCrashWatcher *crashWatcher);
+    void showMainWindowMaximized();
+    void bringMainWindowToFront();
+    void startFileOpenTimer();
+
+    bool m_noSaveDialog = false;
+    QObject *m_statisticHandler = nullptr;
+    std::unique_ptr<ORVANE_NAMESPACE::PhotoshopClientDataStructure> m_photoshopData;
+    std::unique_ptr<ORVANE_NAMESPACE::PhotoshopHostImage> m_hostImage;
+    QString m_previousRunState;
+    QDateTime m_startTime;
+    CBaseMainWindow *m_mainWindow = nullptr;
+    int m_mode = 0;
+    QString m_resultFilePath;
+    QStringList m_pendingOpenFiles;
+    QString m_exitCodeFilePath;
+    bool m_startedWithFiles = false;
+    bool m_handlingPendingFiles = false;
+    int m_fileOpenTimerId = 0;
+    ORVANE_NAMESPACE::CErrStrings m_errStrings;
+    bool m_initialising = false;
+    CSingleInstance *m_singleInstance = nullptr;
+};

@@ -1,0 +1,382 @@
+#include "BaseMainWindow.h"
+
+#include "BaseApplication.h"
+#include "SupportedFileFormat.h"
+
+#include <ApplicationTypes.h>
+#include <IProcessEngine.h>
+
+#include <DelayedCall.h>
+#include <MacOSFunctions.h>
+#include <Log.h>
+#include <MessageBox.h>
+#include <NativeDialogs.h>
+#include <Settings.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+bool s_resultAccepted = false;
+constexpr int kBoxHeight = 165;
+
+QString notSupportedText()
+{
+    return QObject::tr("Sorry, but this file type is not supported. Please, try again.");
+}
+
+// Local files and folders of a drag; unsupported files are left out.
+void sortDroppedUrls(const QMimeData *data, QStringList &files, QStringList &folders)
+{
+    for (const QUrl &url : data->urls()) {
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        if (path.isEmpty())
+            continue;
+        if (QFileInfo(path).isDir())
+            folders.append(path);
+        else if (supportedFileFormat(path, true) != -1)
+            files.append(path);
+    }
+}
+
+} // namespace
+
+bool isResultAccepted()
+{
+    return s_resultAccepted;
+}
+
+void setResultAccepted(bool accepted)
+{
+    s_resultAccepted = accepted;
+}
+
+CBaseMainWindow::CBaseMainWindow(CBaseApplication *application, QWidget *parent)
+    : IMainWindowInterface(parent), m_application(application)
+{
+    setAcceptDrops(true);
+}
+
+CBaseMainWindow::~CBaseMainWindow()
+{
+    CSettings settings(nullptr, false);
+    settings.setValue(QStringLiteral("mw.recentFolder"), m_lastUsedPictureDir);
+}
+
+bool CBaseMainWindow::hasOpenedImage() const
+{
+    IProcessEngine *engine = m_application ? m_application->processEngine() : nullptr;
+    return engine && engine->hasOpenedImage();
+}
+
+QString CBaseMainWindow::openedFilePath() const
+{
+    IProcessEngine *engine = m_application ? m_application->processEngine() : nullptr;
+    return engine ? engine->openedImagePath() : QString();
+}
+
+QString CBaseMainWindow::openedFileName() const
+{
+    return QFileInfo(openedFilePath()).fileName();
+}
+
+bool CBaseMainWindow::openFile(const QString &path, bool addToRecentFiles, const QString &savePath)
+{
+    if (path.isEmpty()) {
+        CMessageBox::warning(this, QStringLiteral("File path is empty"), kBoxHeight);
+        logLine('D', QStringLiteral("Error opening file: File path is empty"));
+        return false;
+    }
+    if (supportedFileFormat(path, true) == -1) {
+        CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+        logLine('D', QStringLiteral("Error opening file: file type is not supported"));
+        return false;
+    }
+    resetForNewImage();
+    if (!openImage(path, addToRecentFiles)) {
+        ASSERT_X(false, QStringLiteral("openImage failed"));
+        return false;
+    }
+    m_savePath = savePath;
+    setOpenedFileTitle(openedFilePath());
+    setImageActionsEnabled(true);
+    browseFolderOfFile(path);
+    return true;
+}
+
+int CBaseMainWindow::askToSaveModifiedPicture()
+{
+    return CMessageBox::saveDiscardCancelMessage(
+        this, tr("The picture has been modified. Do you want to save changes?"), kBoxHeight);
+}
+
+bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddToRecentFiles)
+{
+    if (m_application->applicationMode() != Standalone)
+        return false;
+    struct Activate {
+        QWidget *w;
+        ~Activate() { WindowActivator::activate(w); }
+    } activate{this};
+
+    if (isImageModified()) {
+        const int answer = askToSaveModifiedPicture();
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Save) {
+            logLine('D', QStringLiteral("msgBox.clickedButton() == saveButton"));
+            if (!saveOpenedFileAs())
+                return false;
+        }
+    }
+    logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
+    QString path = filePath;
+    if (path.isEmpty()) {
+        path = QDir::toNativeSeparators(Singleton<CNativeDialogs>::instance().getOpenFileName(
+            this, tr("Open Image"), m_lastUsedPictureDir,
+            tr("Image files") + QStringLiteral(" (*.jpeg *.jpe *.jpg *.tiff *.tif)")));
+    }
+    logLine('D', QStringLiteral("filePath == ") + path);
+    if (path.isEmpty())
+        return true;
+    if (supportedFileFormat(path, false) == -1) {
+        CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+        return false;
+    }
+    m_lastUsedPictureDir = QFileInfo(path).absolutePath();
+    logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
+    logLine('D', QStringLiteral("open file: %1").arg(path));
+    return openFile(path, bAddToRecentFiles, QString());
+}
+
+bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
+{
+    if (!m_application || !hasOpenedImage())
+        return false;
+    const QFileInfo opened(openedFilePath());
+    const bool tiff = supportedFileFormat(opened.filePath(), false) == 1;
+    const QString extension = tiff ? QStringLiteral(".tiff") : QStringLiteral(".jpeg");
+
+    CSettings settings(nullptr, false);
+    QString folder = settings.value(QStringLiteral("OrvaneLastSaveDir")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = opened.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QCoreApplication::applicationDirPath();
+    const QString proposed = QDir::toNativeSeparators(QDir::cleanPath(
+        opened.filePath().isEmpty() ? folder + QStringLiteral("/Untitled")
+                                    : folder + QLatin1Char('/') + opened.completeBaseName()
+                                          + QObject::tr("_OrvanePE") + extension));
+    const QString jpegFilter = QStringLiteral("JPEG Image files (*.jpeg *.jpe *.jpg)");
+    const QString tiffFilter = QStringLiteral("TIFF Image files (*.tiff *.tif)");
+    const QString wanted = (format.isEmpty() ? extension.mid(1) : format).toLower();
+    QString selected;
+    if (supportedFileFormat(QStringLiteral("x.") + wanted, false) == 0)
+        selected = jpegFilter;
+    else if (supportedFileFormat(QStringLiteral("x.") + wanted, false) == 1)
+        selected = tiffFilter;
+    const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
+        this, tr("Save File As"), proposed, jpegFilter + QStringLiteral(";;") + tiffFilter, &selected);
+    if (answer.isEmpty() || !saveOpenedFileTo(answer))
+        return false;
+    settings.setValue(QStringLiteral("OrvaneLastSaveDir"), QFileInfo(answer).absolutePath());
+    setImageModified(false);
+    return true;
+}
+
+void CBaseMainWindow::saveOpenedFileAsSlot()
+{
+    QCoreApplication::processEvents();
+    QTimer::singleShot(700, this, [this]() { saveOpenedFileAs(); });
+}
+
+bool CBaseMainWindow::saveOpenedFile()
+{
+    QObject *source = sender();
+    const bool wasBlocked = source ? source->blockSignals(true) : false;
+    bool ok = false;
+    const int mode = m_application->applicationMode();
+    if (mode == Photoshop) {
+        ok = returnResultToPhotoshop();
+        // A failed hand-back keeps the window and the work.
+        if (ok) {
+            setImageModified(false);
+            setResultAccepted(true);
+            close();
+        }
+    } else {
+        const QString target = m_savePath.isEmpty() ? openedFilePath() : m_savePath;
+        ASSERT_X(!target.isEmpty(), QStringLiteral("empty save target"));
+        ok = saveOpenedFileTo(target);
+        if (ok) {
+            setResultAccepted(true);
+            setImageModified(false);
+            if (mode == Lightroom || mode == Aperture)
+                close();
+        }
+    }
+    if (source)
+        source->blockSignals(wasBlocked);
+    return ok;
+}
+
+void CBaseMainWindow::closeApp()
+{
+    close();
+}
+
+bool CBaseMainWindow::closeOpenedFile()
+{
+    if (m_application->applicationMode() != Standalone)
+        return false;
+    if (isImageModified()) {
+        const int answer = askToSaveModifiedPicture();
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Save && !saveOpenedFileAs())
+            return false;
+    }
+    resetForNewImage();
+    clearOpenedImage();
+    return true;
+}
+
+int CBaseMainWindow::canQuit()
+{
+    IProcessEngine *engine = m_application->processEngine();
+    if (!engine || !engine->hasOpenedImage() || engine->isInInitialState() || !isImageModified())
+        return QMessageBox::Discard;
+    if (!m_application->noSaveDialog()) {
+        const int answer = askToSaveModifiedPicture();
+        if (answer == QMessageBox::Discard) {
+            setResultAccepted(false);
+            return QMessageBox::Discard;
+        }
+        if (answer == QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        ASSERT(answer == QMessageBox::Save);
+        if (answer != QMessageBox::Save)
+            return QMessageBox::Discard;
+    }
+    const int mode = m_application->applicationMode();
+    if (mode == Photoshop) {
+        // Without a live connector returnResultToPhotoshop asks about saving to a file.
+        const bool ok = returnResultToPhotoshop();
+        setResultAccepted(ok);
+        return ok ? QMessageBox::Save : QMessageBox::Cancel;
+    }
+    if (mode == Standalone)
+        return saveOpenedFileAs() ? QMessageBox::Save : QMessageBox::Cancel;
+    const QString target = m_savePath.isEmpty() ? openedFilePath() : m_savePath;
+    if (target.isEmpty()) {
+        ASSERT(false);
+        return QMessageBox::Save;
+    }
+    const bool saved = saveOpenedFileTo(target);
+    setResultAccepted(saved);
+    if (!saved) {
+        // The work stays open: the host gets no result it could mistake for this one.
+        CMessageBox::warning(this, tr("The picture could not be saved."), kBoxHeight);
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::Save;
+}
+
+void CBaseMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closing)
+        return;
+    if (canQuit() == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    saveWindowState();
+    m_closing = true;
+    event->accept();
+}
+
+void CBaseMainWindow::acceptOpenableDrag(QDropEvent *event)
+{
+    if (m_application->applicationMode() != Standalone || !event->mimeData()->hasUrls())
+        return;
+    QStringList files, folders;
+    sortDroppedUrls(event->mimeData(), files, folders);
+    if (!folders.isEmpty() || files.size() == 1)
+        event->acceptProposedAction();
+}
+
+void CBaseMainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptOpenableDrag(event);
+}
+
+void CBaseMainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptOpenableDrag(event);
+}
+
+void CBaseMainWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (m_application->applicationMode() == Standalone)
+        event->accept();
+}
+
+void CBaseMainWindow::dropEvent(QDropEvent *event)
+{
+    if (m_application->applicationMode() != Standalone)
+        return;
+    QStringList files, folders;
+    sortDroppedUrls(event->mimeData(), files, folders);
+    if (!folders.isEmpty()) {
+        if (openFolder(folders.first()))
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    if (event->mimeData()->urls().size() != 1 || files.size() != 1) {
+        CDelayedCall::invoke(0, this, "delayedOpenErrorMessage", true);
+        event->ignore();
+        return;
+    }
+    IProcessEngine *engine = m_application->processEngine();
+    if (engine && engine->hasUnsavedCorrections()) {
+        CDelayedCall::invokeWithArgs(0, this, "delayedOpenImage", files.first(), true);
+        event->accept();
+        return;
+    }
+    if (openFile(files.first(), true, QString()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CBaseMainWindow::delayedOpenErrorMessage()
+{
+    CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+}
+
+void CBaseMainWindow::delayedOpenImage(const QString &filePath)
+{
+    const int answer = askToSaveModifiedPicture();
+    if (answer == QMessageBox::Cancel)
+        return;
+    if (answer == QMessageBox::Save) {
+        ASSERT(m_application->applicationMode() == Standalone);
+        // Open only once the work is safe.
+        if (!saveOpenedFileAs())
+            return;
+    }
+    openFile(filePath, true, QString());
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The host-independent file workflow of the main window: open (path, dialog,
+// drop, delayed call), save in place or under a new name, close, and the
+// quit check, for the four host modes. The concrete window supplies the
+// widgets and the process engine's work through IMainWindowInterface.
+//
+// Unsaved work is never discarded by an open, a drop or a quit whose save
+// was cancelled or failed. GUI thread only.
+#include "IMainWindowInterface.h"
+
+class CBaseApplication;
+
+// Set when the user saved or handed the result back; the run turns a false
+// value into the exit code 3.
+bool isResultAccepted();
+void setResultAccepted(bool accepted);
+
+class CBaseMainWindow : public IMainWindowInterface
+{
+    Q_OBJECT
+public:
+    // `application` is not owned and outlives the window.
+    explicit CBaseMainWindow(CBaseApplication *application, QWidget *parent = nullptr);
+    ~CBaseMainWindow() override;
+
+    bool openFile(const QString &path, bool addToRecentFiles, const QString &savePath);
+    int canQuit() override;
+
+    Q_INVOKABLE QString openedFilePath() const;
+    Q_INVOKABLE QString openedFileName() const;
+
+public slots:
+    bool saveOldAndOpenNewFile(const QString &filePath = QString(), bool bAddToRecentFiles = true);
+    bool saveOpenedFile();
+    void saveOpenedFileAsSlot();
+    bool saveOpenedFileAs(const QString &format = QString());
+    void closeApp();
+    bool closeOpenedFile();
+
+private slots:
+    void delayedOpenErrorMessage();
+    void delayedOpenImage(const QString &filePath);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    // Save / Don't save / Cancel about the modified picture.
+    int askToSaveModifiedPicture();
+    bool hasOpenedImage() const;
+
+    CBaseApplication *m_application;
+    QString m_savePath;
+    QString m_lastUsedPictureDir;
+
+private:
+    // Accepts a drag of folders or of exactly one openable file (Standalone only).
+    void acceptOpenableDrag(QDropEvent *event);
+
+    bool m_closing = false;
+};

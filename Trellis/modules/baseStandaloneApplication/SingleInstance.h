@@ -1,0 +1,47 @@
+#pragma once
+// One running instance per host mode and user, and the message channel to it.
+//
+// The instance that holds the lock file listens on a local socket; both lie
+// in the user's private runtime folder (0700), the lock file is 0600, and the
+// server accepts only peers of the same user. The uid is part of the socket
+// name, so users on one machine never meet. A message is a text and a list of
+// absolute file paths; the receiver acknowledges it, and only an
+// acknowledged message counts as delivered. GUI thread only.
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+class QLocalServer;
+
+class CSingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CSingleInstance(const QString &id, QObject *parent = nullptr);
+    ~CSingleInstance() override;
+
+    // "qtsingleapp-" + the id's first six letters + "-" + its CRC-16 in hex
+    // + "-" + the uid.
+    static QString socketName(const QString &id);
+    // The folder of the lock file and the socket; created when missing.
+    static QString lockFolder();
+    QString socketPath() const;
+    QString lockFilePath() const;
+
+    // True when another instance holds the lock. Otherwise this one takes
+    // it and starts to listen (once).
+    bool isRunning();
+    // Waits up to `timeoutMs` for the running instance's acknowledgement.
+    bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
+
+signals:
+    void messageReceived(const QString &message, const QStringList &files);
+
+private:
+    void onNewConnection();
+
+    QString m_id;
+    QString m_socketName;
+    QLocalServer *m_server = nullptr;
+    int m_lockFd = -1;
+    bool m_running = false;
+};

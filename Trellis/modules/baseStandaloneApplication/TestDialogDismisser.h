@@ -1,0 +1,8 @@
+#pragma once
+// Test hook of the program-level tests: with the environment variable
+// LNVO3_TEST_DISMISS_DIALOGS set, every dialog that appears writes
+// "Dialog shown: " and its texts to the standard error stream and is
+// dismissed at once, so a run driven from outside never waits for a click.
+class QCoreApplication;
+
+void installTestDialogDismisser(QCoreApplication *application);

@@ -1,0 +1,173 @@
+// Entry of the main program: brings the process-wide services up in order,
+// runs the application and maps its outcome to the exit code and the
+// exit-code files a calling host reads.
+#include "../Application.h"
+#include "../DictionaryHooks.h"
+
+#include <CEutils.h>
+
+#include <CrashWatcher.h>
+#include <posix/PosixCrashWatcherImplementation.h>
+
+#include <ExitCodeFiles.h>
+
+#include <AppStyleSheets.h>
+#include <Log.h>
+#include <LoggerBridge.h>
+#include <MacOSFunctions.h>
+#include <Settings.h>
+#include <SharedConstants.h>
+#include <SharedUtils.h>
+#include <TemporarySettings.h>
+#include <storageLocation.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLibrary>
+#include <QtGui/QSurfaceFormat>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const char kLoggerName[] = "OrvaneLogger";
+
+// The folder of the running executable, from the kernel rather than argv[0].
+QString executableFolder()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+char logLevelCharacter()
+{
+    const QString level = getLogLevel();
+    if (level.isEmpty() || level.at(0).unicode() > 0xFF)
+        return '\0';
+    return level.at(0).toLatin1();
+}
+
+void writeLine(char level, const QString &text)
+{
+    if (g_logger)
+        g_logger->write(level, text.toUtf8().constData());
+}
+
+// The logger library ships in lib/ beside bin/; a missing library only
+// means a run without a log.
+ILoggerInterface *loadLogger()
+{
+    if (g_logger || !isLoggerEnabled())
+        return g_logger;
+    QLibrary library(executableFolder() + QStringLiteral("/../lib/LoggerDlllnvo3"));
+    const auto entry = reinterpret_cast<LoggerInstanceFunction>(library.resolve("loggerInstance"));
+    ILoggerInterface *logger = entry ? entry() : nullptr;
+    if (!logger)
+        return nullptr;
+    logger->init(CStorageLocation::loggerFilesPath().toUtf8().toStdString(), kLoggerName, logLevelCharacter());
+    const QByteArray userHash =
+        QCryptographicHash::hash(getUserID().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString header[] = {
+        QStringLiteral("Current time (UTC): ") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+        QStringLiteral("Orvane Lineavo 3 Version: 3.1.251.0"),
+        // Logs travel with crash reports: the id only as a hash.
+        QStringLiteral("UID: ") + QString::fromLatin1(userHash),
+        QStringLiteral("CE version: OrvaneFramework-7.1.2.1711161940"),
+    };
+    for (const QString &line : header)
+        logger->write('D', line.toUtf8().constData());
+    return logger;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    CCrashWatcher crashWatcher;
+    CPosixCrashWatcherImplementation &crashReporter = CPosixCrashWatcherImplementation::instance();
+    crashReporter.setReportBaseName(g_appTitle);
+    crashReporter.enableCrashReporter();
+
+    initLoggerForUtilsDll(loadLogger(), QString::fromLatin1(kLoggerName));
+
+    std::unique_ptr<CTemporarySettings> temporarySettings;
+    for (int i = 0; i < argc; ++i) {
+        if (qstrncmp(argv[i], "--script", 8) == 0) {
+            temporarySettings = std::make_unique<CTemporarySettings>(argv[0]);
+            CSettings::setTemporarySettings(temporarySettings.get());
+            break;
+        }
+    }
+
+    bool useOpenGL = true;
+    {
+        CSettings settings(nullptr, false);
+        useOpenGL = settings.value(QStringLiteral("useOpenGLDisplayAcceleration"), true).toBool();
+    }
+    // Qt takes this attribute only before the application exists.
+    if (useOpenGL)
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+
+    int exitCode = -1;
+    QString exitCodeFilePath;
+    QString resultFilePath;
+    {
+        CApplication application(argc, argv);
+        if (useOpenGL) {
+            QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+            const qreal ratio = qMax<qreal>(1.0, application.devicePixelRatio());
+            format.setSamples(2 * int(std::floor(ratio + 0.5)));
+            QSurfaceFormat::setDefaultFormat(format);
+        }
+        loadFonts();
+        CEutils::setProcessingHook(applyDefaultParameters);
+        CEutils::setStateHook(cleanupStateParameters);
+
+        try {
+            TopLevelWindowDeactivator deactivator;
+            const CBaseApplication::AppInitCode code = application.initialize(&crashWatcher);
+            logLine('I', QStringLiteral("CApplication::AppInitCode = %1").arg(int(code)));
+            exitCodeFilePath = application.exitCodeFilePath();
+            switch (code) {
+            case CBaseApplication::InitFailed:
+                exitCode = -1;
+                break;
+            case CBaseApplication::InitTerminate:
+                exitCode = 5;
+                break;
+            case CBaseApplication::InitHandedOver:
+                exitCode = 0;
+                break;
+            default:
+                exitCode = application.run();
+                break;
+            }
+        } catch (const std::bad_alloc &) {
+            application.errStrings().ShowOutOfMemoryDialog();
+            exitCode = -1;
+        } catch (const std::exception &e) {
+            writeLine('E', QString::fromUtf8(e.what()));
+            ASSERT_X(false, QString::fromUtf8(e.what()));
+            exitCode = -1;
+        } catch (...) {
+            application.errStrings().ShowUnhandledExceptionDialog();
+            exitCode = -1;
+        }
+        if (exitCodeFilePath.isEmpty())
+            exitCodeFilePath = application.exitCodeFilePath();
+        resultFilePath = application.resultFilePath();
+
+        if (!resultFilePath.isEmpty() && !ExitCodeFiles::writeXml(resultFilePath, exitCode))
+            logError(QStringLiteral("Cannot write the result file ") + resultFilePath);
+        if (!exitCodeFilePath.isEmpty() && !ExitCodeFiles::writePlain(exitCodeFilePath, exitCode))
+            logError(QStringLiteral("Cannot write the exit-code file ") + exitCodeFilePath);
+        logLine('D', QStringLiteral("Exit with result code: ") + QString::number(exitCode));
+    }
+    return exitCode;
+}

@@ -1,0 +1,238 @@
+// Starts the real program as a second process and checks how it ends.
+#include <PhotoshopDataStructure.h>
+#include <SingleInstance.h>
+
+#include <Settings.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtTest/QtTest>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+
+QString programPath()
+{
+    const QString fromEnv = qEnvironmentVariable("LNVO3_PROGRAM");
+    return fromEnv.isEmpty() ? qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/bin/OrvaneLineavo3")
+                             : fromEnv;
+}
+
+void prepare(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
+    process.setArguments(arguments);
+}
+
+// Runs to the end; the exit code as the program returned it (-1 reads as 255).
+int runToEnd(const QStringList &arguments, QByteArray *errors = nullptr, const QString &program = programPath())
+{
+    QProcess process;
+    prepare(process, program, arguments);
+    process.start();
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1000;
+    }
+    if (errors)
+        *errors = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? qint8(process.exitCode()) : -1000;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Writes an exchange record as the connector does; `pictureBytes` of the
+// picture file are kept (all when negative).
+QString writeExchange(const QString &folder, bool showUI, int depth, qint64 pictureBytes)
+{
+    const QString settingsFile = folder + QStringLiteral("/exchange");
+    PhotoshopDataStructure record;
+    record.setSettingsFileName(settingsFile.toStdString());
+    record.setValue(g_PS_KEY_SHOWUI, showUI);
+    record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
+    const int width = 40, height = 30;
+    std::vector<unsigned char> pixels(size_t(width) * 3 * height * depth / 8, 0x80);
+    if (!record.serialize(pixels.data(), width, height, depth))
+        return QString();
+    if (pictureBytes >= 0 && !QFile::resize(QString::fromStdString(record.pictureFileName()), pictureBytes))
+        return QString();
+    return settingsFile;
+}
+
+QString makeJpeg(const QString &folder, const QString &name)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = folder + QLatin1Char('/') + name;
+    return image.save(path, "JPEG") ? path : QString();
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(programPath()).isExecutable());
+        CSettings settings(nullptr, false);
+        settings.setValue(QStringLiteral("useOpenGLDisplayAcceleration"), false);
+        settings.sync();
+    }
+
+    void terminateAppEndsWithFiveAndNoWindow()
+    {
+        QTemporaryDir dir;
+        const QString exitFile = dir.filePath(QStringLiteral("code.txt"));
+        QByteArray errors;
+        QCOMPARE(runToEnd({QStringLiteral("--terminate-app=true"), QStringLiteral("--exit-code-file=") + exitFile},
+                          &errors),
+                 5);
+        QVERIFY2(!errors.contains("Main window shown"), errors.constData());
+        // The option ends the start before the exit-code path is read.
+        QVERIFY(!QFile::exists(exitFile));
+    }
+
+    void lightroomWithUnsupportedFileWritesBothFiles()
+    {
+        QTemporaryDir dir;
+        const QString xmlFile = dir.filePath(QStringLiteral("result.xml"));
+        const QString exitFile = dir.filePath(QStringLiteral("code.txt"));
+        const QString textFile = dir.filePath(QStringLiteral("notes.txt"));
+        QFile text(textFile);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+        text.close();
+        // A longer old result must not leave a tail behind.
+        QFile old(xmlFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(200, 'x'));
+        old.close();
+
+        QByteArray errors;
+        QCOMPARE(runToEnd({QStringLiteral("--plugin-name=lightroom"), QStringLiteral("--app-result-xml-file-path"),
+                           xmlFile, QStringLiteral("--exit-code-file=") + exitFile, textFile},
+                          &errors),
+                 -1);
+        QCOMPARE(readFile(xmlFile),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root><exitCode>-1</exitCode></root>"));
+        QCOMPARE(readFile(exitFile), QByteArray("-1"));
+        QVERIFY2(errors.contains("Dialog shown: Sorry, but this file type is not supported"), errors.constData());
+
+        CSettings settings(nullptr, false);
+        QCOMPARE(settings.value(QStringLiteral("appLRCrashFlag")).toString(), QStringLiteral("finished"));
+    }
+
+    void secondStandaloneStartHandsItsFileOver()
+    {
+        QTemporaryDir dir;
+        const QString first = makeJpeg(dir.path(), QStringLiteral("first.jpg"));
+        const QString second = makeJpeg(dir.path(), QStringLiteral("second.jpg"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+        QProcess running;
+        prepare(running, programPath(), {});
+        QByteArray runningErrors;
+        connect(&running, &QProcess::readyReadStandardError, this,
+                [&]() { runningErrors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Main window shown"), kRunTimeoutMs);
+
+        // Started from the picture folder with a relative name: the running
+        // instance, elsewhere, still finds the file.
+        QProcess handOver;
+        prepare(handOver, programPath(), {QStringLiteral("first.jpg")});
+        handOver.setWorkingDirectory(dir.path());
+        handOver.start();
+        QVERIFY(handOver.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(handOver.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Open image request: " + first.toUtf8()), 10000);
+        QVERIFY(runningErrors.contains("Main window brought to the front"));
+
+        // Several files are refused by the running instance, with its warning.
+        QCOMPARE(runToEnd({first, second}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runningErrors.contains("Dialog shown: Sorry but this application doesn't support opening multiply images"),
+            10000);
+
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    void photoshopRun_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<qint64>("pictureBytes");
+        QTest::addColumn<int>("exitCode");
+        // No window: the run ends at once, without an accepted result.
+        QTest::newRow("8 bit without window") << 8 << qint64(-1) << 3;
+        QTest::newRow("16 bit without window") << 16 << qint64(-1) << 3;
+        QTest::newRow("picture one byte short") << 8 << qint64(40 * 3 * 30 - 1) << -1;
+    }
+    void photoshopRun()
+    {
+        QFETCH(int, depth);
+        QFETCH(qint64, pictureBytes);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString settingsFile = writeExchange(dir.path(), false, depth, pictureBytes);
+        QVERIFY(!settingsFile.isEmpty());
+        QCOMPARE(runToEnd({QStringLiteral("--plugin-name=photoshop"), QStringLiteral("--process-image"), settingsFile}),
+                 exitCode);
+        if (exitCode == 3) {
+            PhotoshopDataStructure back;
+            back.setSettingsFileName(settingsFile.toStdString());
+            QVERIFY(back.deserialize());
+            bool ok = false;
+            QCOMPARE(back.exitCode(&ok), 3);
+            QVERIFY(ok);
+        }
+    }
+
+    void killedRunLeavesStarted()
+    {
+        QProcess running;
+        prepare(running, programPath(), {});
+        QByteArray errors;
+        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Main window shown"), kRunTimeoutMs);
+        running.kill();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        CSettings settings(nullptr, false);
+        QCOMPARE(settings.value(QStringLiteral("appStandaloneCrashFlag")).toString(), QStringLiteral("started"));
+    }
+
+    void missingBlurShapePackageEndsWithMinusOne()
+    {
+        // A copy of the program in a tree without share/lnvo3/Resources.
+        QTemporaryDir tree;
+        QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("bin")));
+        const QString copy = tree.filePath(QStringLiteral("bin/OrvaneLineavo3"));
+        QVERIFY(QFile::copy(programPath(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QByteArray errors;
+        QCOMPARE(runToEnd({}, &errors, copy), -1);
+        QVERIFY2(errors.contains("Dialog shown: Cannot find resource package for blur shapes at "
+                                 + QDir::cleanPath(tree.path()).toUtf8() + "/share/lnvo3/Resources/BlurShapes.lua"),
+                 errors.constData());
+        QVERIFY(!errors.contains("Main window shown"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
