@@ -1,0 +1,156 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Build</source>
+        <translation>Build</translation>
+    </message>
+    <message>
+        <source>64 bit</source>
+        <translation>64 bits</translation>
+    </message>
+</context>
+<context>
+    <name>CLanguageManager</name>
+    <message>
+        <source>language name</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>language number</source>
+        <translation>1036</translation>
+    </message>
+</context>
+<context>
+    <name>CMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialogue</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Faire pivoter</translation>
+    </message>
+    <message>
+        <source>Don't save</source>
+        <translation>Ne pas enregistrer</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Quit without saving</source>
+        <translation>Quitter sans enregistrer</translation>
+    </message>
+    <message>
+        <source>Don't quit</source>
+        <translation>Ne pas quitter</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>px</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>in</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>Ko</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Mac free space drive message</source>
+        <translation>Orvane Lineavo 3 ne peut pas démarrer, car l’espace libre sur votre disque système est insuffisant.</translation>
+    </message>
+    <message>
+        <source>Out of memory. Program will be closed.</source>
+        <translation>Orvane Lineavo 3 doit se fermer, car la mémoire disponible est insuffisante.
+Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
+    </message>
+    <message>
+        <source>%1 has run out of memory. The application may now become unstable. Please close %2 and Photoshop, quit all other programs running, and try again.</source>
+        <translation>%1 ne dispose plus d’assez de mémoire. L’application risque de devenir instable. Fermez %2 et Photoshop, quittez tous les autres programmes en cours d’exécution, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Unhandled exception. Program will be closed.</source>
+        <translation>Orvane Lineavo 3 doit se fermer en raison d’une exception non gérée.</translation>
+    </message>
+</context>
+<context>
+    <name>aboutDlg</name>
+    <message>
+        <source>About %1</source>
+        <translation>À propos de %1</translation>
+    </message>
+    <message>
+        <source>© Orvane Labs. All rights reserved.</source>
+        <translation>© Orvane Labs. Tous droits réservés.</translation>
+    </message>
+    <message>
+        <source>Perfect geometry for every photograph</source>
+        <translation>Une géométrie parfaite pour chaque photo</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo 3</source>
+        <translation>Orvane Lineavo 3</translation>
+    </message>
+    <message>
+        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 est une marque d’Orvane Labs. Toutes les autres marques appartiennent à leurs propriétaires respectifs.&lt;/p&gt;&lt;p&gt;%1 est protégé par des brevets d’Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Brevets d’Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 utilise les bibliothèques suivantes, dont les licences suivent.&lt;/p&gt;</translation>
+    </message>
+</context>
+</TS>

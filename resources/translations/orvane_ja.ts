@@ -1,0 +1,156 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>Version</source>
+        <translation>バージョン</translation>
+    </message>
+    <message>
+        <source>Build</source>
+        <translation>ビルド</translation>
+    </message>
+    <message>
+        <source>64 bit</source>
+        <translation>64 ビット</translation>
+    </message>
+</context>
+<context>
+    <name>CLanguageManager</name>
+    <message>
+        <source>language name</source>
+        <translation>日本語</translation>
+    </message>
+    <message>
+        <source>language number</source>
+        <translation>1041</translation>
+    </message>
+</context>
+<context>
+    <name>CMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>ダイアログ</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>いいえ</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>はい</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>回転</translation>
+    </message>
+    <message>
+        <source>Don't save</source>
+        <translation>保存しない</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Quit without saving</source>
+        <translation>保存せずに終了</translation>
+    </message>
+    <message>
+        <source>Don't quit</source>
+        <translation>終了しない</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>px</source>
+        <translation>ピクセル</translation>
+    </message>
+    <message>
+        <source>in</source>
+        <translation>インチ</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>Mac free space drive message</source>
+        <translation>システムディスクの空き容量が不足しているため、Orvane Lineavo 3 を起動できません。</translation>
+    </message>
+    <message>
+        <source>Out of memory. Program will be closed.</source>
+        <translation>使用できるメモリが不足しているため、Orvane Lineavo 3 を終了します。
+他のプログラムをいくつか終了してから、Orvane Lineavo 3 をもう一度起動してください。</translation>
+    </message>
+    <message>
+        <source>%1 has run out of memory. The application may now become unstable. Please close %2 and Photoshop, quit all other programs running, and try again.</source>
+        <translation>%1 のメモリが不足しました。アプリケーションが不安定になる可能性があります。%2 と Photoshop を閉じ、実行中の他のプログラムをすべて終了してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Unhandled exception. Program will be closed.</source>
+        <translation>処理されない例外が発生したため、Orvane Lineavo 3 を終了します。</translation>
+    </message>
+</context>
+<context>
+    <name>aboutDlg</name>
+    <message>
+        <source>About %1</source>
+        <translation>%1 について</translation>
+    </message>
+    <message>
+        <source>© Orvane Labs. All rights reserved.</source>
+        <translation>© Orvane Labs. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>Perfect geometry for every photograph</source>
+        <translation>すべての写真に完璧なジオメトリを</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo 3</source>
+        <translation>Orvane Lineavo 3</translation>
+    </message>
+    <message>
+        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 は Orvane Labs の商標です。その他の商標はそれぞれの所有者に帰属します。&lt;/p&gt;&lt;p&gt;%1 は Orvane Labs の特許により保護されています。&lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs の特許&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 は次のライブラリを使用しています。各ライセンスを以下に示します。&lt;/p&gt;</translation>
+    </message>
+</context>
+</TS>
