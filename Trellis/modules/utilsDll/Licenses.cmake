@@ -12,7 +12,9 @@ set(lnvo3_license_packages
   "Qt 5=libqt5core5a"
   "Qt Script=libqt5script5"
   "QuaZip=libquazip1-qt5-1"
-  "SQLite=libsqlite3-0")
+  "SQLite=libsqlite3-0"
+  "Roboto font=fonts-roboto-unhinted"
+  "Open Sans font=fonts-open-sans")
 set(lnvo3_license_dir "${LNVO3_SHARE_DIR}/Licenses")
 set(lnvo3_license_files)
 foreach(entry IN LISTS lnvo3_license_packages)
