@@ -17,6 +17,62 @@
     </message>
 </context>
 <context>
+    <name>CApplication</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>Diese Anwendung kann leider nicht mehrere Bilder gleichzeitig öffnen.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseApplication</name>
+    <message>
+        <source>Cannot find resource package for blur shapes at %1.
+Please, reinstall the application.</source>
+        <translation>Das Ressourcenpaket für die Unschärfeformen wurde unter %1 nicht gefunden.
+Bitte installieren Sie die Anwendung neu.</translation>
+    </message>
+    <message>
+        <source>The correction engine could not be started.
+Please, reinstall the application.</source>
+        <translation>Die Korrektur-Engine konnte nicht gestartet werden.
+Bitte installieren Sie die Anwendung neu.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseMainWindow</name>
+    <message>
+        <source>The picture has been modified. Do you want to save changes?</source>
+        <translation>Das Bild wurde geändert. Möchten Sie die Änderungen speichern?</translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation>Bild öffnen</translation>
+    </message>
+    <message>
+        <source>Image files</source>
+        <translation>Bilddateien</translation>
+    </message>
+    <message>
+        <source>Save File As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>The picture could not be saved.</source>
+        <translation>Das Bild konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>CGlobalStrings</name>
+    <message>
+        <source>Image files</source>
+        <translation>Bilddateien</translation>
+    </message>
+    <message>
+        <source>%1 Image files</source>
+        <translation>%1-Bilddateien</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -25,6 +81,13 @@
     <message>
         <source>language number</source>
         <translation>1031</translation>
+    </message>
+</context>
+<context>
+    <name>CMainWindow</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>Diese Anwendung kann leider nicht mehrere Bilder gleichzeitig öffnen.</translation>
     </message>
 </context>
 <context>
@@ -58,7 +121,7 @@
         <translation>Drehen</translation>
     </message>
     <message>
-        <source>Don't save</source>
+        <source>Don&apos;t save</source>
         <translation>Nicht speichern</translation>
     </message>
     <message>
@@ -70,8 +133,15 @@
         <translation>Ohne Speichern beenden</translation>
     </message>
     <message>
-        <source>Don't quit</source>
+        <source>Don&apos;t quit</source>
         <translation>Nicht beenden</translation>
+    </message>
+</context>
+<context>
+    <name>COrvaneImageWrapper</name>
+    <message>
+        <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
+        <translation>Dieses Bild kann nicht verarbeitet werden, da es mit einer Kamera aufgenommen wurde, die von dieser Version von %1 nicht unterstützt wird.</translation>
     </message>
 </context>
 <context>
@@ -125,6 +195,18 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
         <source>Unhandled exception. Program will be closed.</source>
         <translation>Orvane Lineavo 3 muss aufgrund einer unbehandelten Ausnahme beendet werden.</translation>
     </message>
+    <message>
+        <source>Sorry, but this file type is not supported. Please, try again.</source>
+        <translation>Dieser Dateityp wird leider nicht unterstützt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Sorry, but type of these files are not supported. Please, try again.</source>
+        <translation>Der Typ dieser Dateien wird leider nicht unterstützt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>_OrvanePE</source>
+        <translation>_OrvaneLN</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -145,12 +227,12 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
         <translation>Orvane Lineavo 3</translation>
     </message>
     <message>
-        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
-        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+        <source>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;%1 ist eine Marke von Orvane Labs. Alle anderen Marken sind Eigentum ihrer jeweiligen Inhaber.&lt;/p&gt;&lt;p&gt;%1 ist durch Patente von Orvane Labs geschützt. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Patente von Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 verwendet die folgenden Bibliotheken, deren Lizenzen unten folgen.&lt;/p&gt;</translation>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 ist eine Marke von Orvane Labs. Alle anderen Marken sind Eigentum ihrer jeweiligen Inhaber.&lt;/p&gt;&lt;p&gt;%1 ist durch Patente von Orvane Labs geschützt. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Patente von Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 verwendet die folgenden Bibliotheken, deren Lizenzen unten folgen.&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>

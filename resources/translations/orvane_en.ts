@@ -17,6 +17,62 @@
     </message>
 </context>
 <context>
+    <name>CApplication</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>This application does not support opening multiple images</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseApplication</name>
+    <message>
+        <source>Cannot find resource package for blur shapes at %1.
+Please, reinstall the application.</source>
+        <translation>Cannot find resource package for blur shapes at %1.
+Please, reinstall the application.</translation>
+    </message>
+    <message>
+        <source>The correction engine could not be started.
+Please, reinstall the application.</source>
+        <translation>The correction engine could not be started.
+Please, reinstall the application.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseMainWindow</name>
+    <message>
+        <source>The picture has been modified. Do you want to save changes?</source>
+        <translation>The picture has been modified. Do you want to save your changes?</translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>Image files</source>
+        <translation>Image files</translation>
+    </message>
+    <message>
+        <source>Save File As</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>The picture could not be saved.</source>
+        <translation>The picture could not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>CGlobalStrings</name>
+    <message>
+        <source>Image files</source>
+        <translation>Image files</translation>
+    </message>
+    <message>
+        <source>%1 Image files</source>
+        <translation>%1 Image files</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -25,6 +81,13 @@
     <message>
         <source>language number</source>
         <translation>1033</translation>
+    </message>
+</context>
+<context>
+    <name>CMainWindow</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>Sorry but this application doesn&apos;t support opening multiply images</translation>
     </message>
 </context>
 <context>
@@ -58,8 +121,8 @@
         <translation>Rotate</translation>
     </message>
     <message>
-        <source>Don't save</source>
-        <translation>Don't save</translation>
+        <source>Don&apos;t save</source>
+        <translation>Don&apos;t save</translation>
     </message>
     <message>
         <source>Save</source>
@@ -70,8 +133,15 @@
         <translation>Quit without saving</translation>
     </message>
     <message>
-        <source>Don't quit</source>
+        <source>Don&apos;t quit</source>
         <translation>Don’t quit</translation>
+    </message>
+</context>
+<context>
+    <name>COrvaneImageWrapper</name>
+    <message>
+        <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
+        <translation>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</translation>
     </message>
 </context>
 <context>
@@ -125,6 +195,18 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
         <source>Unhandled exception. Program will be closed.</source>
         <translation>Orvane Lineavo 3 must close because of an unhandled exception.</translation>
     </message>
+    <message>
+        <source>Sorry, but this file type is not supported. Please, try again.</source>
+        <translation>Sorry, but this file type is not supported. Please, try again.</translation>
+    </message>
+    <message>
+        <source>Sorry, but type of these files are not supported. Please, try again.</source>
+        <translation>Sorry, but type of these files are not supported. Please, try again.</translation>
+    </message>
+    <message>
+        <source>_OrvanePE</source>
+        <translation>_OrvaneLN</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -145,12 +227,12 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
         <translation>Orvane Lineavo 3</translation>
     </message>
     <message>
-        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
-        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+        <source>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</translation>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>

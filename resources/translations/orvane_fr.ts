@@ -17,6 +17,62 @@
     </message>
 </context>
 <context>
+    <name>CApplication</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>Désolé, cette application ne peut pas ouvrir plusieurs images à la fois.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseApplication</name>
+    <message>
+        <source>Cannot find resource package for blur shapes at %1.
+Please, reinstall the application.</source>
+        <translation>Le paquet de ressources des formes de flou est introuvable à l’emplacement %1.
+Veuillez réinstaller l’application.</translation>
+    </message>
+    <message>
+        <source>The correction engine could not be started.
+Please, reinstall the application.</source>
+        <translation>Le moteur de correction n’a pas pu démarrer.
+Veuillez réinstaller l’application.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseMainWindow</name>
+    <message>
+        <source>The picture has been modified. Do you want to save changes?</source>
+        <translation>L’image a été modifiée. Voulez-vous enregistrer les modifications&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation>Ouvrir une image</translation>
+    </message>
+    <message>
+        <source>Image files</source>
+        <translation>Fichiers image</translation>
+    </message>
+    <message>
+        <source>Save File As</source>
+        <translation>Enregistrer sous</translation>
+    </message>
+    <message>
+        <source>The picture could not be saved.</source>
+        <translation>L’image n’a pas pu être enregistrée.</translation>
+    </message>
+</context>
+<context>
+    <name>CGlobalStrings</name>
+    <message>
+        <source>Image files</source>
+        <translation>Fichiers image</translation>
+    </message>
+    <message>
+        <source>%1 Image files</source>
+        <translation>Fichiers image %1</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -25,6 +81,13 @@
     <message>
         <source>language number</source>
         <translation>1036</translation>
+    </message>
+</context>
+<context>
+    <name>CMainWindow</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>Désolé, cette application ne peut pas ouvrir plusieurs images à la fois.</translation>
     </message>
 </context>
 <context>
@@ -58,7 +121,7 @@
         <translation>Faire pivoter</translation>
     </message>
     <message>
-        <source>Don't save</source>
+        <source>Don&apos;t save</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
@@ -70,8 +133,15 @@
         <translation>Quitter sans enregistrer</translation>
     </message>
     <message>
-        <source>Don't quit</source>
+        <source>Don&apos;t quit</source>
         <translation>Ne pas quitter</translation>
+    </message>
+</context>
+<context>
+    <name>COrvaneImageWrapper</name>
+    <message>
+        <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
+        <translation>Cette image ne peut pas être traitée, car elle a été prise avec un appareil photo que cette version de %1 ne prend pas en charge.</translation>
     </message>
 </context>
 <context>
@@ -125,6 +195,18 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
         <source>Unhandled exception. Program will be closed.</source>
         <translation>Orvane Lineavo 3 doit se fermer en raison d’une exception non gérée.</translation>
     </message>
+    <message>
+        <source>Sorry, but this file type is not supported. Please, try again.</source>
+        <translation>Désolé, ce type de fichier n’est pas pris en charge. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Sorry, but type of these files are not supported. Please, try again.</source>
+        <translation>Désolé, ce type de fichiers n’est pas pris en charge. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>_OrvanePE</source>
+        <translation>_OrvaneLN</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -145,12 +227,12 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
         <translation>Orvane Lineavo 3</translation>
     </message>
     <message>
-        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
-        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+        <source>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;%1 est une marque d’Orvane Labs. Toutes les autres marques appartiennent à leurs propriétaires respectifs.&lt;/p&gt;&lt;p&gt;%1 est protégé par des brevets d’Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Brevets d’Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 utilise les bibliothèques suivantes, dont les licences suivent.&lt;/p&gt;</translation>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 est une marque d’Orvane Labs. Toutes les autres marques appartiennent à leurs propriétaires respectifs.&lt;/p&gt;&lt;p&gt;%1 est protégé par des brevets d’Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Brevets d’Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 utilise les bibliothèques suivantes, dont les licences suivent.&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,62 @@
     </message>
 </context>
 <context>
+    <name>CApplication</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>申し訳ありませんが、このアプリケーションでは複数の画像を同時に開くことはできません。</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseApplication</name>
+    <message>
+        <source>Cannot find resource package for blur shapes at %1.
+Please, reinstall the application.</source>
+        <translation>ぼかしの形状のリソースパッケージが %1 に見つかりません。
+アプリケーションを再インストールしてください。</translation>
+    </message>
+    <message>
+        <source>The correction engine could not be started.
+Please, reinstall the application.</source>
+        <translation>補正エンジンを起動できませんでした。
+アプリケーションを再インストールしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseMainWindow</name>
+    <message>
+        <source>The picture has been modified. Do you want to save changes?</source>
+        <translation>画像が変更されています。変更を保存しますか？</translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation>画像を開く</translation>
+    </message>
+    <message>
+        <source>Image files</source>
+        <translation>画像ファイル</translation>
+    </message>
+    <message>
+        <source>Save File As</source>
+        <translation>名前を付けて保存</translation>
+    </message>
+    <message>
+        <source>The picture could not be saved.</source>
+        <translation>画像を保存できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>CGlobalStrings</name>
+    <message>
+        <source>Image files</source>
+        <translation>画像ファイル</translation>
+    </message>
+    <message>
+        <source>%1 Image files</source>
+        <translation>%1 画像ファイル</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -25,6 +81,13 @@
     <message>
         <source>language number</source>
         <translation>1041</translation>
+    </message>
+</context>
+<context>
+    <name>CMainWindow</name>
+    <message>
+        <source>Sorry but this application doesn&apos;t support opening multiply images</source>
+        <translation>申し訳ありませんが、このアプリケーションでは複数の画像を同時に開くことはできません。</translation>
     </message>
 </context>
 <context>
@@ -58,7 +121,7 @@
         <translation>回転</translation>
     </message>
     <message>
-        <source>Don't save</source>
+        <source>Don&apos;t save</source>
         <translation>保存しない</translation>
     </message>
     <message>
@@ -70,8 +133,15 @@
         <translation>保存せずに終了</translation>
     </message>
     <message>
-        <source>Don't quit</source>
+        <source>Don&apos;t quit</source>
         <translation>終了しない</translation>
+    </message>
+</context>
+<context>
+    <name>COrvaneImageWrapper</name>
+    <message>
+        <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
+        <translation>この画像は、このバージョンの %1 でサポートされていないカメラで撮影されたため、処理できません。</translation>
     </message>
 </context>
 <context>
@@ -125,6 +195,18 @@
         <source>Unhandled exception. Program will be closed.</source>
         <translation>処理されない例外が発生したため、Orvane Lineavo 3 を終了します。</translation>
     </message>
+    <message>
+        <source>Sorry, but this file type is not supported. Please, try again.</source>
+        <translation>申し訳ありませんが、この種類のファイルはサポートされていません。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Sorry, but type of these files are not supported. Please, try again.</source>
+        <translation>申し訳ありませんが、これらのファイルの種類はサポートされていません。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>_OrvanePE</source>
+        <translation>_OrvaneLN</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -145,12 +227,12 @@
         <translation>Orvane Lineavo 3</translation>
     </message>
     <message>
-        <source>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</source>
-        <translation>&lt;a href="%1" style="color:#747474; text-decoration:underline;"&gt;www.orvanelabs.com&lt;/a&gt;</translation>
+        <source>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;color:#747474; text-decoration:underline;&quot;&gt;www.orvanelabs.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;%1 は Orvane Labs の商標です。その他の商標はそれぞれの所有者に帰属します。&lt;/p&gt;&lt;p&gt;%1 は Orvane Labs の特許により保護されています。&lt;a href="https://www.orvanelabs.com/intl/redirect/ln/patents" style="color:#747474;"&gt;Orvane Labs の特許&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 は次のライブラリを使用しています。各ライセンスを以下に示します。&lt;/p&gt;</translation>
+        <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 は Orvane Labs の商標です。その他の商標はそれぞれの所有者に帰属します。&lt;/p&gt;&lt;p&gt;%1 は Orvane Labs の特許により保護されています。&lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs の特許&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 は次のライブラリを使用しています。各ライセンスを以下に示します。&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>
