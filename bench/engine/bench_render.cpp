@@ -86,13 +86,16 @@ int main()
     }
     PixelData out(kSampleTypeUInt8, kSampleLayoutRGB, ow, oh);
     full->ComputeScaledOutputImage(out, 0, nullptr);  // warm: decode pyramid, pages
-    const double fullMs = bestMs(3, [&] { full->ComputeScaledOutputImage(out, 0, nullptr); });
+    // Best of several runs: the machine may be shared, and the short preview
+    // suffers most from a busy neighbour.
+    const double fullMs = bestMs(5, [&] { full->ComputeScaledOutputImage(out, 0, nullptr); });
 
     Target* preview = agent.AddTarget(2, params);
     int pw = 0, ph = 0;
     preview->ComputeScaledOutputSize(2, pw, ph);
     PixelData small(kSampleTypeUInt8, kSampleLayoutRGB, pw, ph);
-    const double previewMs = bestMs(5, [&] { preview->ComputeScaledOutputImage(small, 2, nullptr); });
+    preview->ComputeScaledOutputImage(small, 2, nullptr);  // warm
+    const double previewMs = bestMs(15, [&] { preview->ComputeScaledOutputImage(small, 2, nullptr); });
 
     // A fresh target each time, so the analysis runs.
     const Dictionary autoParams{{"KeystoningActive", true}, {"KeystoningMode", "Auto"}, {"KeystoningAutoMode", "Full"}};

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace Orvane;
@@ -174,6 +176,90 @@ TEST_P(LensGrid, ComesOutStraight)
 
 INSTANTIATE_TEST_SUITE_P(Render, LensGrid, ::testing::Combine(
     ::testing::Values(DistortionType::Barrel, DistortionType::Pincushion), ::testing::Values(0.6, 1.0)));
+
+// Every output format of a colour picture at full resolution agrees with
+// Catmull-Rom sampling in floating point at the traced position: the fast
+// fixed-point sampling keeps taps, channels and rounding.
+class ColourSampling : public ::testing::TestWithParam<Render::OutputFormat> {};
+
+TEST_P(ColourSampling, MatchesExactWeights)
+{
+    const int w = 320, h = 240;
+    Rgb8Image src(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &src.pixels[(std::size_t(y) * w + x) * 3];
+            p[0] = std::uint8_t(128 + 120 * std::sin(x * 0.3));
+            p[1] = std::uint8_t(((x / 5) ^ (y / 7)) & 1 ? 230 : 20);
+            p[2] = std::uint8_t((x * 3 + y * 5) & 255);
+        }
+    // A turn only: the renderer's grid of traced positions interpolates it exactly.
+    GeometryParameters p;
+    p.keystoningActive = p.horizonActive = true;
+    p.horizonDeg = 3;
+    const GeometryModel m(w, h, p);
+    ASSERT_TRUE(m.IsValid());
+    const Render::OutputFormat format = GetParam();
+    const int bpp = format == Render::OutputFormat::RGB8 ? 3 : format == Render::OutputFormat::RGB16 ? 6 : 4;
+    std::vector<std::uint8_t> out(std::size_t(m.OutputWidth()) * m.OutputHeight() * bpp);
+    Render::Pyramid pyr(src.View());
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    rq.interpolation = Render::Interpolation::Bicubic;
+    ASSERT_TRUE(Render::RenderImage(pyr, rq, {out.data(), m.OutputWidth(), m.OutputHeight(), std::size_t(m.OutputWidth()) * bpp, format}));
+
+    auto cubic = [](double t, double wt[4]) {
+        wt[0] = ((-0.5 * t + 1.0) * t - 0.5) * t;
+        wt[1] = (1.5 * t - 2.5) * t * t + 1.0;
+        wt[2] = ((-1.5 * t + 2.0) * t + 0.5) * t;
+        wt[3] = (0.5 * t - 0.5) * t * t;
+    };
+    int checked = 0;
+    double worst = 0;
+    for (int j = 0; j < m.OutputHeight(); j += 3)
+        for (int i = 0; i < m.OutputWidth(); i += 3) {
+            Point q;
+            ASSERT_TRUE(m.RenderChain().Backward({i + 0.5, j + 0.5}, q));
+            const double u = q.x - 0.5, v = q.y - 0.5;
+            const int bx = int(std::floor(u)) - 1, by = int(std::floor(v)) - 1;
+            if (bx < 2 || by < 2 || bx + 6 > w || by + 6 > h)
+                continue;
+            double wx[4], wy[4];
+            cubic(u - std::floor(u), wx);
+            cubic(v - std::floor(v), wy);
+            const std::uint8_t* px = &out[(std::size_t(j) * m.OutputWidth() + i) * bpp];
+            for (int c = 0; c < 3; ++c) {
+                double ref = 0;
+                for (int b = 0; b < 4; ++b)
+                    for (int a = 0; a < 4; ++a)
+                        ref += wy[b] * wx[a] * src.pixels[(std::size_t(by + b) * w + bx + a) * 3 + c];
+                ref = std::clamp(ref, 0.0, 255.0);
+                double got;
+                if (format == Render::OutputFormat::RGB8) {
+                    got = px[c];
+                } else if (format == Render::OutputFormat::RGB16) {
+                    std::uint16_t s16;
+                    std::memcpy(&s16, px + 2 * c, 2);
+                    got = s16 / 257.0;
+                } else {
+                    std::uint32_t argb;
+                    std::memcpy(&argb, px, 4);
+                    ASSERT_EQ(argb >> 24, 255u);
+                    got = (argb >> (16 - 8 * c)) & 255;
+                }
+                worst = std::max(worst, std::fabs(got - ref));
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 5000);
+    // Half a step of rounding, plus up to 1/512 px of position rounding on the
+    // steepest edge here (~265 levels per px), plus the weights' 2^-14 steps.
+    EXPECT_LE(worst, 1.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, ColourSampling,
+                         ::testing::Values(Render::OutputFormat::RGB8, Render::OutputFormat::RGB16,
+                                           Render::OutputFormat::ARGB32Premultiplied));
 
 TEST(Render, WholeImageAtLevelOneEqualsFourTiles)
 {

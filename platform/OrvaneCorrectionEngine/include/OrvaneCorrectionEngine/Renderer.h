@@ -5,6 +5,8 @@
 // sparse grid and interpolated between its nodes; where the local reduction is
 // 2x or more the sample comes from a box-filtered level of the image's pyramid,
 // so a small preview of a large image never reads the full resolution.
+// 8-bit sources are sampled in fixed point (positions to 1/256 px, SIMD), within
+// about one output step of exact weights.
 
 #include <atomic>
 #include <cstddef>

@@ -5,10 +5,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <thread>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define LNVO3_FAST_SAMPLING 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define LNVO3_AVX2_SAMPLING 1
+#endif
+#endif
 
 namespace Orvane {
 namespace Render {
@@ -124,27 +134,35 @@ inline void sampleLevel(const Context& ctx, int level, double sx, double sy, boo
         sampleBilinear<T>(v, u, w, rgb);
 }
 
+template <typename T, OutputFormat F>
+inline void writePixel(const float rgb[3], float alpha, std::uint8_t* dst);
+
+// Pyramid level (with fraction) for a local reduction. Up to a reduction of
+// 1.25 the full level alone is sharp and hardly aliases; from there the blend
+// towards the next level ramps in to be complete at 2, so sharpness changes
+// continuously.
+constexpr float kSharpLimit = 1.25f;
+inline float levelFor(float minification)
+{
+    return minification >= 2.0f ? std::log2(minification)
+           : minification > kSharpLimit
+               ? (std::log2(minification) - std::log2(kSharpLimit)) / (1.0f - std::log2(kSharpLimit))
+               : 0.0f;
+}
+
 // minification: input pixels per output pixel at this point. Between two
 // pyramid levels the samples of both are blended, so the level changes
 // smoothly across the picture and tiles agree with the whole image.
 template <typename T, OutputFormat F>
 inline void shade(const Context& ctx, double sx, double sy, float minification, std::uint8_t* dst)
 {
-    constexpr float maxIn = sizeof(T) == 1 ? 255.0f : 65535.0f;
     // Coverage ramps over one output pixel at the content edges.
     const double inside = std::min(std::min(sx, ctx.inW - sx), std::min(sy, ctx.inH - sy));
     float alpha = float(inside) / std::max(minification, 1e-3f) + 0.5f;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     float rgb[3] = {0, 0, 0};
     if (alpha > 0.0f) {
-        // Up to a reduction of 1.25 the full level alone is sharp and hardly
-        // aliases; from there the blend towards the next level ramps in to be
-        // complete at 2, so sharpness changes continuously.
-        constexpr float kSharpLimit = 1.25f;
-        const float lv = minification >= 2.0f ? std::log2(minification)
-                         : minification > kSharpLimit
-                             ? (std::log2(minification) - std::log2(kSharpLimit)) / (1.0f - std::log2(kSharpLimit))
-                             : 0.0f;
+        const float lv = levelFor(minification);
         int l0 = std::min(int(lv), ctx.maxLevel);
         const float f = l0 >= ctx.maxLevel ? 0.0f : lv - float(l0);
         const bool cubic = ctx.interpolation == Interpolation::Bicubic;
@@ -156,6 +174,13 @@ inline void shade(const Context& ctx, double sx, double sy, float minification, 
                 rgb[c] += f * (up[c] - rgb[c]);
         }
     }
+    writePixel<T, F>(rgb, alpha, dst);
+}
+
+template <typename T, OutputFormat F>
+inline void writePixel(const float rgb[3], float alpha, std::uint8_t* dst)
+{
+    constexpr float maxIn = sizeof(T) == 1 ? 255.0f : 65535.0f;
     switch (F) {
     case OutputFormat::RGB8: {
         const float k = alpha * 255.0f / maxIn;
@@ -179,6 +204,595 @@ inline void shade(const Context& ctx, double sx, double sy, float minification, 
         break;
     }
     }
+}
+
+#if LNVO3_FAST_SAMPLING
+// Fast sampling of 8-bit levels away from their edges (the bulk of a render):
+// positions quantised to 1/256 px, horizontal taps in 16-bit fixed point with
+// SSE2 multiply-adds, the vertical pass in float. Against exact weights this
+// moves a sample by at most 1/512 px, a fraction of a grey level.
+constexpr int kFracBits = 8;
+constexpr int kFrac = 1 << kFracBits;
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+// Pixels of a level kept clear of its edges in a fast cell, so the taps and
+// the 16-byte row loads stay inside (bicubic needs 5, bilinear 3, plus one for
+// the rounding of the position).
+constexpr double kFastMargin = 6.0;
+
+// Horizontal weights laid out for _mm_madd_epi16 on (p0 p1) and (p2 p3) pairs
+// of R, G, B: w0 w1 w0 w1 w0 w1 0 0 and w2 w3 w2 w3 w2 w3 0 0.
+struct alignas(16) TapWeights
+{
+    std::int16_t pair01[8];
+    std::int16_t pair23[8];
+};
+
+struct WeightTables
+{
+    TapWeights cubicH[kFrac];
+    float cubicV[kFrac][4];  // include the 1 / kWeightOne of the horizontal pass
+    TapWeights linearH[kFrac];
+    float linearV[kFrac][2];
+};
+
+WeightTables makeWeightTables()
+{
+    WeightTables t{};
+    constexpr float norm = 1.0f / (float(kWeightOne) * float(kWeightOne));
+    for (int f = 0; f < kFrac; ++f) {
+        float w[4];
+        cubicWeights(float(f) / kFrac, w);
+        int q[4], sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += q[k] = int(std::lround(w[k] * kWeightOne));
+        // The weights sum to one exactly, so flat areas stay exact.
+        q[w[1] >= w[2] ? 1 : 2] += kWeightOne - sum;
+        for (int c = 0; c < 3; ++c) {
+            t.cubicH[f].pair01[2 * c] = std::int16_t(q[0]);
+            t.cubicH[f].pair01[2 * c + 1] = std::int16_t(q[1]);
+            t.cubicH[f].pair23[2 * c] = std::int16_t(q[2]);
+            t.cubicH[f].pair23[2 * c + 1] = std::int16_t(q[3]);
+            t.linearH[f].pair01[2 * c] = std::int16_t(kWeightOne - (f << (kWeightBits - kFracBits)));
+            t.linearH[f].pair01[2 * c + 1] = std::int16_t(f << (kWeightBits - kFracBits));
+        }
+        for (int k = 0; k < 4; ++k)
+            t.cubicV[f][k] = float(q[k]) * norm;
+        t.linearV[f][0] = float(kWeightOne - (f << (kWeightBits - kFracBits))) * norm;
+        t.linearV[f][1] = float(f << (kWeightBits - kFracBits)) * norm;
+    }
+    return t;
+}
+
+const WeightTables& weightTables()
+{
+    static const WeightTables tables = makeWeightTables();
+    return tables;
+}
+
+// Weighted sums of the R, G, B of the pixels p[0..1] (pair01) and p[2..3]
+// (pair23) of one row; lane 3 is zero.
+inline __m128i horizontal4(const std::uint8_t* p, const TapWeights& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a = _mm_unpacklo_epi8(v, zero);                     // R0 G0 B0 R1 G1 B1 R2 G2
+    const __m128i b = _mm_unpacklo_epi8(_mm_srli_si128(v, 6), zero);  // R2 G2 B2 R3 G3 B3 R4 G4
+    const __m128i a01 = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 6));  // R0 R1 G0 G1 B0 B1 ..
+    const __m128i b23 = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 6));  // R2 R3 G2 G3 B2 B3 ..
+    return _mm_add_epi32(_mm_madd_epi16(a01, _mm_load_si128(reinterpret_cast<const __m128i*>(w.pair01))),
+                         _mm_madd_epi16(b23, _mm_load_si128(reinterpret_cast<const __m128i*>(w.pair23))));
+}
+
+inline __m128i horizontal2(const std::uint8_t* p, const TapWeights& w)
+{
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    return _mm_madd_epi16(_mm_unpacklo_epi16(a, _mm_srli_si128(a, 6)),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(w.pair01)));
+}
+
+// kFrac / 2^level, exactly and without a division (level in 0..30).
+inline double levelScale(int level)
+{
+    const std::uint64_t bits = std::uint64_t(1023 + kFracBits - level) << 52;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Position in a level, in 1/kFrac px of the level's pixel grid (centres at
+// integers). Positive in a fast cell.
+inline int quantised(double s, double scale)
+{
+    return int(s * scale - (0.5 * kFrac - 0.5));
+}
+
+// Bicubic sample of level 0 at a quantised position.
+inline __m128 fastBicubicAt(const ImageView& v, const WeightTables& t, int qx, int qy)
+{
+    const int fx = qx & (kFrac - 1), fy = qy & (kFrac - 1);
+    const std::uint8_t* p = v.data + std::size_t((qy >> kFracBits) - 1) * v.rowBytes + 3 * ((qx >> kFracBits) - 1);
+    const TapWeights& wx = t.cubicH[fx];
+    const float* wy = t.cubicV[fy];
+    __m128 acc = _mm_mul_ps(_mm_cvtepi32_ps(horizontal4(p, wx)), _mm_set1_ps(wy[0]));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_cvtepi32_ps(horizontal4(p + v.rowBytes, wx)), _mm_set1_ps(wy[1])));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_cvtepi32_ps(horizontal4(p + 2 * v.rowBytes, wx)), _mm_set1_ps(wy[2])));
+    return _mm_add_ps(acc, _mm_mul_ps(_mm_cvtepi32_ps(horizontal4(p + 3 * v.rowBytes, wx)), _mm_set1_ps(wy[3])));
+}
+
+inline __m128 fastBicubic(const ImageView& v, const WeightTables& t, double sx, double sy)
+{
+    return fastBicubicAt(v, t, quantised(sx, kFrac), quantised(sy, kFrac));
+}
+
+// Bilinear sample of a level at a position quantised in that level's pixels.
+inline __m128 fastBilinearAt(const ImageView& v, const WeightTables& t, int qx, int qy)
+{
+    const int fx = qx & (kFrac - 1), fy = qy & (kFrac - 1);
+    const std::uint8_t* p = v.data + std::size_t(qy >> kFracBits) * v.rowBytes + 3 * (qx >> kFracBits);
+    const TapWeights& wx = t.linearH[fx];
+    const float* wy = t.linearV[fy];
+    const __m128 top = _mm_mul_ps(_mm_cvtepi32_ps(horizontal2(p, wx)), _mm_set1_ps(wy[0]));
+    return _mm_add_ps(top, _mm_mul_ps(_mm_cvtepi32_ps(horizontal2(p + v.rowBytes, wx)), _mm_set1_ps(wy[1])));
+}
+
+inline __m128 fastBilinear(const ImageView& v, const WeightTables& t, double sx, double sy, int level)
+{
+    const double scale = levelScale(level);
+    return fastBilinearAt(v, t, quantised(sx, scale), quantised(sy, scale));
+}
+
+template <OutputFormat F>
+inline void storeOpaque(__m128 rgb, std::uint8_t* dst)
+{
+    if (F == OutputFormat::RGB8) {
+        // As writePixel with full coverage: round, clamp, truncate.
+        const __m128 c = _mm_min_ps(_mm_max_ps(_mm_add_ps(rgb, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        __m128i i = _mm_cvttps_epi32(c);
+        i = _mm_packs_epi32(i, i);
+        i = _mm_packus_epi16(i, i);
+        const std::uint32_t px = std::uint32_t(_mm_cvtsi128_si32(i));
+        dst[0] = std::uint8_t(px);
+        dst[1] = std::uint8_t(px >> 8);
+        dst[2] = std::uint8_t(px >> 16);
+    } else {
+        alignas(16) float v[4];
+        _mm_store_ps(v, rgb);
+        writePixel<std::uint8_t, F>(v, 1.0f, dst);
+    }
+}
+#endif
+
+#if LNVO3_FAST_SAMPLING
+// One grid cell of an 8-bit source whose samples all lie well inside every
+// level they read, so coverage is full and no tap needs clamping. The
+// coordinates and reductions are interpolated as in the general loop.
+struct FastCell
+{
+    const double *n00, *n10, *n01, *n11;
+    float m00, m10, m01, m11;
+    int cellLeft, cellTop, i0, i1, j0, j1;
+    bool levelZeroOnly = false;  // no pixel of the cell reads a reduced level
+    bool levelLinear = false;    // the corners' levels lv* interpolate
+    float lv00 = 0, lv10 = 0, lv01 = 0, lv11 = 0;
+
+    // False when the cell does not qualify.
+    bool Qualify(const Context& ctx)
+    {
+        // Bilinear interpolation stays within the corners' range.
+        const float mMin = std::min(std::min(m00, m10), std::min(m01, m11));
+        const float mMax = std::max(std::max(m00, m10), std::max(m01, m11));
+        if (!(mMin >= 0.0f) || !(mMax < 1e6f))
+            return false;
+        const int topLevel = std::min(std::min(int(levelFor(mMax)), ctx.maxLevel) + 1, ctx.maxLevel);
+        // Level pixels for the taps and loads, level-0 pixels for full coverage.
+        const double margin = std::max(kFastMargin * double(1 << topLevel), 0.5 * double(mMax) + 1.0);
+        const double minX = std::min(std::min(n00[0], n10[0]), std::min(n01[0], n11[0]));
+        const double maxX = std::max(std::max(n00[0], n10[0]), std::max(n01[0], n11[0]));
+        const double minY = std::min(std::min(n00[1], n10[1]), std::min(n01[1], n11[1]));
+        const double maxY = std::max(std::max(n00[1], n10[1]), std::max(n01[1], n11[1]));
+        levelZeroOnly = !(mMax > kSharpLimit);
+        // Within one regime of levelFor() the level is log2 of the reduction up
+        // to an affine map, so over a cell it is interpolated from the corners
+        // (off by ~1e-5 of a level), which saves a log2 per pixel.
+        levelLinear = mMin >= 2.0f || (mMin > kSharpLimit && mMax < 2.0f);
+        if (levelLinear) {
+            lv00 = levelFor(m00);
+            lv10 = levelFor(m10);
+            lv01 = levelFor(m01);
+            lv11 = levelFor(m11);
+        }
+        return minX >= margin && maxX <= ctx.inW - margin && minY >= margin && maxY <= ctx.inH - margin;
+    }
+
+    // Source position and reduction of pixel i of a row: x0 + k dx, y0 + k dy, m0 + k dm.
+    struct Row
+    {
+        double x0, y0, dx, dy;
+        float m0, dm;
+        double X(int i) const { return x0 + i * dx; }
+        double Y(int i) const { return y0 + i * dy; }
+        float M(int i) const { return m0 + i * dm; }
+    };
+    Row RowAt(int j) const
+    {
+        const int G = kGridStep;
+        const double fy = double(j - cellTop) / G;
+        const double lx = n00[0] + fy * (n01[0] - n00[0]), ly = n00[1] + fy * (n01[1] - n00[1]);
+        const double rx = n10[0] + fy * (n11[0] - n10[0]), ry = n10[1] + fy * (n11[1] - n10[1]);
+        const float fyf = float(fy);
+        const float ml = m00 + fyf * (m01 - m00), mr = m10 + fyf * (m11 - m10);
+        // Indexed by the output column; the cell's left edge is its origin.
+        const double dx = (rx - lx) / G, dy = (ry - ly) / G;
+        const float dm = (mr - ml) / G;
+        return {lx - cellLeft * dx, ly - cellLeft * dy, dx, dy, ml - cellLeft * dm, dm};
+    }
+};
+
+// Level and blend of a pixel, as shade() chooses them.
+inline void pixelLevels(const Context& ctx, float minification, int& l0, float& f)
+{
+    const float lv = levelFor(minification);
+    l0 = std::min(int(lv), ctx.maxLevel);
+    f = l0 >= ctx.maxLevel ? 0.0f : lv - float(l0);
+}
+
+inline __m128 fastPixelAt(const Context& ctx, const WeightTables& tables, double sx, double sy, int l0, float f)
+{
+    __m128 rgb = ctx.interpolation == Interpolation::Bicubic && l0 == 0 ? fastBicubic(ctx.levels[0], tables, sx, sy)
+                                                                       : fastBilinear(ctx.levels[l0], tables, sx, sy, l0);
+    if (f > 1e-3f) {
+        const __m128 up = fastBilinear(ctx.levels[l0 + 1], tables, sx, sy, l0 + 1);
+        rgb = _mm_add_ps(rgb, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(up, rgb)));
+    }
+    return rgb;
+}
+
+inline __m128 fastPixel(const Context& ctx, const WeightTables& tables, double sx, double sy, float minification)
+{
+    int l0;
+    float f;
+    pixelLevels(ctx, minification, l0, f);
+    return fastPixelAt(ctx, tables, sx, sy, l0, f);
+}
+
+// One pixel of a cell that does not qualify as a whole (at the content's
+// edge): the fast sampling when this pixel is well inside, else false.
+template <OutputFormat F>
+inline bool fastPixelInside(const Context& ctx, const WeightTables& tables, double sx, double sy, float minification,
+                            std::uint8_t* dst)
+{
+    if (!(minification >= 0.0f && minification < 1e6f))
+        return false;
+    int l0;
+    float f;
+    pixelLevels(ctx, minification, l0, f);
+    const double margin = std::max(kFastMargin * double(1 << std::min(l0 + 1, ctx.maxLevel)), 0.5 * double(minification) + 1.0);
+    if (!(sx >= margin && sx <= ctx.inW - margin && sy >= margin && sy <= ctx.inH - margin))
+        return false;
+    storeOpaque<F>(fastPixelAt(ctx, tables, sx, sy, l0, f), dst);
+    return true;
+}
+
+template <OutputFormat F>
+constexpr int bytesPerPixelOf()
+{
+    return F == OutputFormat::RGB8 ? 3 : F == OutputFormat::RGB16 ? 6 : 4;
+}
+
+template <OutputFormat F>
+void fastCellSse2(const Context& ctx, const WeightTables& tables, const FastCell& c)
+{
+    const bool cubic = ctx.interpolation == Interpolation::Bicubic;
+    const ImageView& v = ctx.levels[0];
+    constexpr int bpp = bytesPerPixelOf<F>();
+    for (int j = c.j0; j < c.j1; ++j) {
+        std::uint8_t* row = ctx.out->data + std::size_t(j) * ctx.out->rowBytes;
+        const FastCell::Row r = c.RowAt(j);
+        if (c.levelZeroOnly && cubic) {
+            for (int i = c.i0; i < c.i1; ++i)
+                storeOpaque<F>(fastBicubic(v, tables, r.X(i), r.Y(i)), row + std::size_t(i) * bpp);
+        } else if (c.levelZeroOnly) {
+            for (int i = c.i0; i < c.i1; ++i)
+                storeOpaque<F>(fastBilinear(v, tables, r.X(i), r.Y(i), 0), row + std::size_t(i) * bpp);
+        } else {
+            for (int i = c.i0; i < c.i1; ++i)
+                storeOpaque<F>(fastPixel(ctx, tables, r.X(i), r.Y(i), r.M(i)), row + std::size_t(i) * bpp);
+        }
+    }
+}
+#endif
+
+#if LNVO3_AVX2_SAMPLING
+// The same samples two pixels at a time in 256-bit registers (AVX2 and FMA,
+// chosen at run time; the build itself targets plain x86-64).
+#define LNVO3_AVX2 __attribute__((target("avx2,fma")))
+// These helpers are internal and inlined: their vector ABI never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+
+LNVO3_AVX2 inline __m256i pairOf(const void* a, const void* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
+}
+
+LNVO3_AVX2 inline __m256i pairOf64(const void* a, const void* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(static_cast<const __m128i*>(a))),
+                                   _mm_loadl_epi64(static_cast<const __m128i*>(b)), 1);
+}
+
+// Zero-extended R, G, B of pixels 0 and 1 (or 2 and 3) of 16 loaded bytes,
+// paired for _mm256_madd_epi16 with TapWeights.
+LNVO3_AVX2 inline __m256i taps01(__m256i v)
+{
+    const __m256i m = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                                       0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    return _mm256_shuffle_epi8(v, m);
+}
+
+LNVO3_AVX2 inline __m256i taps23(__m256i v)
+{
+    const __m256i m = _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1,
+                                       6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    return _mm256_shuffle_epi8(v, m);
+}
+
+// Horizontal pass of one row for two bicubic samples.
+LNVO3_AVX2 inline __m256 cubicRowPair(const std::uint8_t* a, const std::uint8_t* b, __m256i w01, __m256i w23)
+{
+    const __m256i px = pairOf(a, b);
+    return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_madd_epi16(taps01(px), w01), _mm256_madd_epi16(taps23(px), w23)));
+}
+
+// Bicubic samples of level 0 at two positions: R, G, B, 0 of each in a lane.
+LNVO3_AVX2 inline __m256 bicubicPair(const ImageView& v, const WeightTables& t, int qax, int qay, int qbx, int qby)
+{
+    const std::uint8_t* pa = v.data + std::size_t((qay >> kFracBits) - 1) * v.rowBytes + 3 * ((qax >> kFracBits) - 1);
+    const std::uint8_t* pb = v.data + std::size_t((qby >> kFracBits) - 1) * v.rowBytes + 3 * ((qbx >> kFracBits) - 1);
+    const TapWeights& wa = t.cubicH[qax & (kFrac - 1)];
+    const TapWeights& wb = t.cubicH[qbx & (kFrac - 1)];
+    const __m256i w01 = pairOf(wa.pair01, wb.pair01), w23 = pairOf(wa.pair23, wb.pair23);
+    const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t.cubicV[qay & (kFrac - 1)])),
+                                           _mm_loadu_ps(t.cubicV[qby & (kFrac - 1)]), 1);
+    const std::size_t rb = v.rowBytes;
+    __m256 acc = _mm256_mul_ps(cubicRowPair(pa, pb, w01, w23), _mm256_permute_ps(wy, 0x00));
+    acc = _mm256_fmadd_ps(cubicRowPair(pa + rb, pb + rb, w01, w23), _mm256_permute_ps(wy, 0x55), acc);
+    acc = _mm256_fmadd_ps(cubicRowPair(pa + 2 * rb, pb + 2 * rb, w01, w23), _mm256_permute_ps(wy, 0xAA), acc);
+    return _mm256_fmadd_ps(cubicRowPair(pa + 3 * rb, pb + 3 * rb, w01, w23), _mm256_permute_ps(wy, 0xFF), acc);
+}
+
+// Bilinear samples of levels l and l + 1 at one position (quantised in each
+// level's pixels), blended by f.
+LNVO3_AVX2 inline __m128 bilinearBlend(const Context& ctx, const WeightTables& t, int l, float f, int qax, int qay,
+                                       int qbx, int qby)
+{
+    const ImageView& va = ctx.levels[l];
+    const ImageView& vb = ctx.levels[l + 1];
+    const std::uint8_t* pa = va.data + std::size_t(qay >> kFracBits) * va.rowBytes + 3 * (qax >> kFracBits);
+    const std::uint8_t* pb = vb.data + std::size_t(qby >> kFracBits) * vb.rowBytes + 3 * (qbx >> kFracBits);
+    const __m256i w = pairOf(t.linearH[qax & (kFrac - 1)].pair01, t.linearH[qbx & (kFrac - 1)].pair01);
+    const float* wya = t.linearV[qay & (kFrac - 1)];
+    const float* wyb = t.linearV[qby & (kFrac - 1)];
+    const float ka = 1.0f - f;
+    const __m256 wy0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wya[0] * ka)), _mm_set1_ps(wyb[0] * f), 1);
+    const __m256 wy1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wya[1] * ka)), _mm_set1_ps(wyb[1] * f), 1);
+    const __m256 top = _mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(pa, pb)), w));
+    const __m256 bottom = _mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(pa + va.rowBytes, pb + vb.rowBytes)), w));
+    const __m256 acc = _mm256_fmadd_ps(bottom, wy1, _mm256_mul_ps(top, wy0));
+    return _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+}
+
+// Broadcasts *a to the first four lanes and *b to the last four.
+LNVO3_AVX2 inline __m256 lanesOf(const float* a, const float* b)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(a)), _mm_broadcast_ss(b), 1);
+}
+
+// Vertical weights of a blended bilinear sample: rows 0 and 1 of level l, then
+// of level l + 1, each times its level's share of the blend.
+struct BlendWeights
+{
+    float l0[kGridStep], l1[kGridStep], u0[kGridStep], u1[kGridStep];
+};
+
+// Bilinear samples of levels l and l + 1 for pixels k and k + 1, blended: R, G,
+// B, 0 of each. q*: positions in level l, q*1 in level l + 1.
+LNVO3_AVX2 inline __m256 bilinearBlendPair(const Context& ctx, const WeightTables& t, int l, const int* qx, const int* qy,
+                                           const int* qx1, const int* qy1, const BlendWeights& w, int k)
+{
+    const ImageView& v0 = ctx.levels[l];
+    const ImageView& v1 = ctx.levels[l + 1];
+    auto at = [](const ImageView& v, int x, int y) {
+        return v.data + std::size_t(y >> kFracBits) * v.rowBytes + 3 * (x >> kFracBits);
+    };
+    const std::uint8_t* a0 = at(v0, qx[k], qy[k]);
+    const std::uint8_t* b0 = at(v0, qx[k + 1], qy[k + 1]);
+    const std::uint8_t* a1 = at(v1, qx1[k], qy1[k]);
+    const std::uint8_t* b1 = at(v1, qx1[k + 1], qy1[k + 1]);
+    const __m256i h0 = pairOf(t.linearH[qx[k] & (kFrac - 1)].pair01, t.linearH[qx[k + 1] & (kFrac - 1)].pair01);
+    const __m256i h1 = pairOf(t.linearH[qx1[k] & (kFrac - 1)].pair01, t.linearH[qx1[k + 1] & (kFrac - 1)].pair01);
+    __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0, b0)), h0)), lanesOf(w.l0 + k, w.l0 + k + 1));
+    acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0 + v0.rowBytes, b0 + v0.rowBytes)), h0)),
+                          lanesOf(w.l1 + k, w.l1 + k + 1), acc);
+    acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1, b1)), h1)), lanesOf(w.u0 + k, w.u0 + k + 1), acc);
+    return _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1 + v1.rowBytes, b1 + v1.rowBytes)), h1)),
+                           lanesOf(w.u1 + k, w.u1 + k + 1), acc);
+}
+
+template <OutputFormat F>
+LNVO3_AVX2 inline void storeOpaquePair(__m256 rgb, std::uint8_t* dst)
+{
+    if (F == OutputFormat::RGB8) {
+        const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(rgb, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()),
+                                       _mm256_set1_ps(255.0f));
+        __m256i i = _mm256_cvttps_epi32(c);
+        i = _mm256_packs_epi32(i, i);
+        i = _mm256_packus_epi16(i, i);
+        const std::uint32_t a = std::uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(i)));
+        const std::uint32_t b = std::uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(i, 1)));
+        // The fourth byte of a is overwritten by b's first.
+        std::memcpy(dst, &a, 4);
+        dst[3] = std::uint8_t(b);
+        dst[4] = std::uint8_t(b >> 8);
+        dst[5] = std::uint8_t(b >> 16);
+    } else {
+        storeOpaque<F>(_mm256_castps256_ps128(rgb), dst);
+        storeOpaque<F>(_mm256_extractf128_ps(rgb, 1), dst + bytesPerPixelOf<F>());
+    }
+}
+
+// quantised() of the positions r.X(i0 + k), r.Y(i0 + k) for k in 0..7, in level
+// level[k] and, when `up`, in the next level too.
+LNVO3_AVX2 inline void quantiseRow(const FastCell::Row& r, int i0, const int* level, bool up, int* qx, int* qy, int* qx1,
+                                   int* qy1)
+{
+    static_assert(kGridStep == 8, "two groups of four");
+    const __m256d offset = _mm256_set1_pd(0.5 * kFrac - 0.5);
+    for (int k = 0; k < kGridStep; k += 4) {
+        const __m256d i = _mm256_add_pd(_mm256_set1_pd(double(i0 + k)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+        const __m256d x = _mm256_add_pd(_mm256_set1_pd(r.x0), _mm256_mul_pd(i, _mm256_set1_pd(r.dx)));
+        const __m256d y = _mm256_add_pd(_mm256_set1_pd(r.y0), _mm256_mul_pd(i, _mm256_set1_pd(r.dy)));
+        // kFrac / 2^level from its exponent bits, as levelScale().
+        const __m128i e = _mm_sub_epi32(_mm_set1_epi32(1023 + kFracBits), _mm_loadu_si128(reinterpret_cast<const __m128i*>(level + k)));
+        const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepi32_epi64(e), 52));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(qx + k), _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(x, scale), offset)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(qy + k), _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(y, scale), offset)));
+        if (up) {
+            const __m256d half = _mm256_mul_pd(scale, _mm256_set1_pd(0.5));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(qx1 + k), _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(x, half), offset)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(qy1 + k), _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(y, half), offset)));
+        }
+    }
+}
+
+// Each row of the cell in three passes (positions, samples, stores), so the
+// long chain of one pixel overlaps with its neighbours'.
+template <OutputFormat F>
+LNVO3_AVX2 void fastCellAvx2(const Context& ctx, const WeightTables& tables, const FastCell& c)
+{
+    const bool cubic = ctx.interpolation == Interpolation::Bicubic;
+    const ImageView& v = ctx.levels[0];
+    constexpr int bpp = bytesPerPixelOf<F>();
+    const int n = c.i1 - c.i0;
+    alignas(32) float rgb[kGridStep][4];
+    int qx[kGridStep], qy[kGridStep], qx1[kGridStep], qy1[kGridStep];
+    int level[kGridStep] = {};  // all of it is read, also past n
+    float blend[kGridStep];
+    BlendWeights weights;
+    for (int j = c.j0; j < c.j1; ++j) {
+        const FastCell::Row r = c.RowAt(j);
+        if (c.levelZeroOnly && cubic) {
+            quantiseRow(r, c.i0, level, false, qx, qy, qx1, qy1);
+            int k = 0;
+            for (; k + 1 < n; k += 2)
+                _mm256_store_ps(rgb[k], bicubicPair(v, tables, qx[k], qy[k], qx[k + 1], qy[k + 1]));
+            if (k < n)
+                _mm_store_ps(rgb[k], fastBicubicAt(v, tables, qx[k], qy[k]));
+        } else {
+            const float fy = float(j - c.cellTop) / kGridStep;
+            const float lvA = c.lv00 + fy * (c.lv01 - c.lv00), dlv = (c.lv10 + fy * (c.lv11 - c.lv10) - lvA) / kGridStep;
+            const bool linear = c.levelLinear;
+            for (int k = 0; k < n; ++k) {
+                const int i = c.i0 + k;
+                if (linear) {
+                    const float lv = lvA + float(i - c.cellLeft) * dlv;
+                    level[k] = std::min(int(lv), ctx.maxLevel);
+                    blend[k] = level[k] >= ctx.maxLevel ? 0.0f : lv - float(level[k]);
+                } else {
+                    pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
+                }
+            }
+            quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
+            // The vertical bilinear weights (as in WeightTables) times the blend.
+            constexpr float step = float(1 << (kWeightBits - kFracBits)) / (float(kWeightOne) * float(kWeightOne));
+            constexpr float one = 1.0f / float(kWeightOne);
+            for (int k = 0; k < n; ++k) {
+                // No blend below the threshold, as shade() has it.
+                const float f = blend[k] > 1e-3f ? blend[k] : 0.0f;
+                const float y0 = float(qy[k] & (kFrac - 1)) * step, y1 = float(qy1[k] & (kFrac - 1)) * step;
+                weights.l0[k] = (1.0f - f) * (one - y0);
+                weights.l1[k] = (1.0f - f) * y0;
+                weights.u0[k] = f * (one - y1);
+                weights.u1[k] = f * y1;
+            }
+            int k = 0;
+            for (; k + 1 < n; k += 2) {
+                // Two pixels reading the same two levels go together.
+                const int l = level[k];
+                if (l != level[k + 1] || l >= ctx.maxLevel || (cubic && l == 0))
+                    break;
+                _mm256_store_ps(rgb[k], bilinearBlendPair(ctx, tables, l, qx, qy, qx1, qy1, weights, k));
+            }
+            for (; k < n; ++k) {
+                const int l = level[k];
+                __m128 px;
+                if (cubic && l == 0) {
+                    px = fastBicubicAt(v, tables, qx[k], qy[k]);
+                    if (blend[k] > 1e-3f) {
+                        const __m128 up = fastBilinearAt(ctx.levels[1], tables, qx1[k], qy1[k]);
+                        px = _mm_add_ps(px, _mm_mul_ps(_mm_set1_ps(blend[k]), _mm_sub_ps(up, px)));
+                    }
+                } else if (blend[k] > 1e-3f) {
+                    px = bilinearBlend(ctx, tables, l, blend[k], qx[k], qy[k], qx1[k], qy1[k]);
+                } else {
+                    px = fastBilinearAt(ctx.levels[l], tables, qx[k], qy[k]);
+                }
+                _mm_store_ps(rgb[k], px);
+            }
+        }
+        std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
+        int k = 0;
+        for (; k + 1 < n; k += 2)
+            storeOpaquePair<F>(_mm256_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
+        if (k < n)
+            storeOpaque<F>(_mm_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
+    }
+}
+#endif
+
+#if LNVO3_FAST_SAMPLING
+// The fast loops where the cell qualifies; false leaves it to the general one.
+template <OutputFormat F>
+bool fastCell(const Context& ctx, const WeightTables& tables, FastCell& c)
+{
+    if (!c.Qualify(ctx))
+        return false;
+#if LNVO3_AVX2_SAMPLING
+    if (hasAvx2()) {
+        fastCellAvx2<F>(ctx, tables, c);
+        return true;
+    }
+#endif
+    fastCellSse2<F>(ctx, tables, c);
+    return true;
+}
+#endif
+
+// True when every interpolated position of the cell lies beyond one edge of
+// the input by more than the coverage ramp, so shade() gives zero coverage.
+inline bool outsideCell(const Context& ctx, const double* n00, const double* n10, const double* n01, const double* n11,
+                        float mMax)
+{
+    if (!(mMax >= 0.0f && mMax < 1e6f))
+        return false;
+    // Half a reduction makes the coverage zero; one pixel more absorbs round-off.
+    const double d = 0.5 * double(mMax) + 1.0;
+    const double* n[4] = {n00, n10, n01, n11};
+    bool left = true, right = true, top = true, bottom = true;
+    for (const double* p : n) {
+        left = left && p[0] <= -d;
+        right = right && p[0] >= ctx.inW + d;
+        top = top && p[1] <= -d;
+        bottom = bottom && p[1] >= ctx.inH + d;
+    }
+    return left || right || top || bottom;
 }
 
 int bytesPerPixel(OutputFormat f)
@@ -240,15 +854,30 @@ bool ParallelFor(int count, int threads, const std::function<void(int)>& fn, con
                 poll(true);
         }
     };
+    std::mutex m;
+    std::condition_variable finished;
+    int running = threads - 1;
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
     for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work, false);
+        pool.emplace_back([&] {
+            work(false);
+            std::lock_guard<std::mutex> lock(m);
+            if (--running == 0)
+                finished.notify_one();
+        });
     work(true);
-    // Keep polling while the other threads finish their last items.
-    while (!pool.empty() && !cancelled && done.load() < count) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Keep polling while the other threads finish their last items; woken as
+    // soon as the last one is done.
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (running == 0 || finished.wait_for(lock, kPollInterval, [&] { return running == 0; }))
+                break;
+        }
         poll(false);
+        if (cancelled)
+            break;
     }
     for (std::thread& t : pool)
         t.join();
@@ -367,9 +996,14 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
 
     // Local reduction at every node, and the pyramid levels it needs.
     std::vector<float> nodeMin(std::size_t(ngx) * ngy);
+    std::vector<float> rowMax(ngy, 0.0f);
     const float globalMin = float(std::max(std::fabs(rq.stepX), std::fabs(rq.stepY)));
-    float maxMin = 0.0f;
-    for (int gy = 0; gy < ngy; ++gy)
+    auto distance = [](const double* a, const double* b) {
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    auto minRow = [&](int gy) {
+        float& maxMin = rowMax[gy];
         for (int gx = 0; gx < ngx; ++gx) {
             const double* a = nodeAt(gx, gy);
             const double* b = nodeAt(gx + 1 < ngx ? gx + 1 : gx, gy);
@@ -380,24 +1014,39 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             }
             float m = globalMin;
             if (std::isfinite(a[0]) && std::isfinite(b[0]) && std::isfinite(c[0]))
-                m = float(std::max(std::hypot(b[0] - a[0], b[1] - a[1]), std::hypot(c[0] - a[0], c[1] - a[1])) / G);
+                m = float(std::max(distance(a, b), distance(a, c)) / G);
             nodeMin[std::size_t(gy) * ngx + gx] = m;
             maxMin = std::max(maxMin, m);
         }
+    };
+    // Threads pay off only for large grids.
+    if (std::size_t(ngx) * ngy < (1u << 16)) {
+        for (int gy = 0; gy < ngy; ++gy)
+            minRow(gy);
+    } else if (!ParallelFor(ngy, rq.threads, minRow, rq.isCancelled)) {
+        return false;
+    }
+    const float maxMin = *std::max_element(rowMax.begin(), rowMax.end());
     const int maxLevel = levelsFor(maxMin, source.MaxLevel());
     std::vector<ImageView> levels(maxLevel + 1);
     for (int k = 0; k <= maxLevel; ++k)
         levels[k] = source.Level(k);
     const Context ctx{levels.data(), maxLevel, base.width, base.height, rq.interpolation, &out};
+#if LNVO3_FAST_SAMPLING
+    const WeightTables& tables = weightTables();
+#endif
     const int bpp = bytesPerPixel(out.format);
+    // Each row of cells is split into a few runs, so the threads end together.
+    const int runs = std::max(1, std::min(4, ncx / 16));
     // One instance of the pixel loop per input type and output format, so the
     // shading inlines.
-    auto cellRowOf = [&](int cy, auto typeTag, auto formatTag) {
+    auto cellRowOf = [&](int task, auto typeTag, auto formatTag) {
+        const int cy = task / runs, run = task % runs;
         using T = decltype(typeTag);
         constexpr OutputFormat F = decltype(formatTag)::value;
         const int cellTop = cy * G - offY;
         const int j0 = std::max(0, cellTop), j1 = std::min(out.height, cellTop + G);
-        for (int cx = 0; cx < ncx; ++cx) {
+        for (int cx = ncx * run / runs, cxEnd = ncx * (run + 1) / runs; cx < cxEnd; ++cx) {
             const int cellLeft = cx * G - offX;
             const int i0 = std::max(0, cellLeft), i1 = std::min(out.width, cellLeft + G);
             const double* n00 = nodeAt(cx, cy);
@@ -407,6 +1056,19 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             const float m00 = nodeMin[std::size_t(cy) * ngx + cx], m10 = nodeMin[std::size_t(cy) * ngx + cx + 1];
             const float m01 = nodeMin[std::size_t(cy + 1) * ngx + cx], m11 = nodeMin[std::size_t(cy + 1) * ngx + cx + 1];
             const bool exact = !(std::isfinite(n00[0]) && std::isfinite(n10[0]) && std::isfinite(n01[0]) && std::isfinite(n11[0]));
+#if LNVO3_FAST_SAMPLING
+            if (!exact && outsideCell(ctx, n00, n10, n01, n11, std::max(std::max(m00, m10), std::max(m01, m11)))) {
+                // No coverage anywhere in the cell: black, or transparent.
+                for (int j = j0; j < j1; ++j)
+                    std::memset(out.data + std::size_t(j) * out.rowBytes + std::size_t(i0) * bpp, 0, std::size_t(i1 - i0) * bpp);
+                continue;
+            }
+            if (std::is_same<T, std::uint8_t>::value && !exact) {
+                FastCell cell{n00, n10, n01, n11, m00, m10, m01, m11, cellLeft, cellTop, i0, i1, j0, j1};
+                if (fastCell<F>(ctx, tables, cell))
+                    continue;
+            }
+#endif
             for (int j = j0; j < j1; ++j) {
                 std::uint8_t* row = out.data + std::size_t(j) * out.rowBytes;
                 const double fy = double(j - cellTop) / G;
@@ -424,6 +1086,11 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
                     } else if (!sourceOf(i, j, sx, sy)) {
                         sx = sy = -1e9;  // undefined: outside, transparent
                     }
+#if LNVO3_FAST_SAMPLING
+                    if (std::is_same<T, std::uint8_t>::value
+                        && fastPixelInside<F>(ctx, tables, sx, sy, ml + (i - cellLeft) * dm, row + std::size_t(i) * bpp))
+                        continue;
+#endif
                     shade<T, F>(ctx, sx, sy, ml + (i - cellLeft) * dm, row + std::size_t(i) * bpp);
                 }
             }
@@ -432,18 +1099,18 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     using RGB8 = std::integral_constant<OutputFormat, OutputFormat::RGB8>;
     using RGB16 = std::integral_constant<OutputFormat, OutputFormat::RGB16>;
     using ARGB = std::integral_constant<OutputFormat, OutputFormat::ARGB32Premultiplied>;
-    auto cellRow = [&](int cy) {
+    auto cellRow = [&](int task) {
         const bool wide = base.bytesPerSample == 2;
         switch (out.format) {
         case OutputFormat::RGB8:
-            return wide ? cellRowOf(cy, std::uint16_t(), RGB8()) : cellRowOf(cy, std::uint8_t(), RGB8());
+            return wide ? cellRowOf(task, std::uint16_t(), RGB8()) : cellRowOf(task, std::uint8_t(), RGB8());
         case OutputFormat::RGB16:
-            return wide ? cellRowOf(cy, std::uint16_t(), RGB16()) : cellRowOf(cy, std::uint8_t(), RGB16());
+            return wide ? cellRowOf(task, std::uint16_t(), RGB16()) : cellRowOf(task, std::uint8_t(), RGB16());
         case OutputFormat::ARGB32Premultiplied:
-            return wide ? cellRowOf(cy, std::uint16_t(), ARGB()) : cellRowOf(cy, std::uint8_t(), ARGB());
+            return wide ? cellRowOf(task, std::uint16_t(), ARGB()) : cellRowOf(task, std::uint8_t(), ARGB());
         }
     };
-    return ParallelFor(ncy, rq.threads, cellRow, rq.isCancelled, rq.progress);
+    return ParallelFor(ncy * runs, rq.threads, cellRow, rq.isCancelled, rq.progress);
 }
 
 } // namespace Render
