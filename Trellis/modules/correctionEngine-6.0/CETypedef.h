@@ -5,6 +5,7 @@
 #include <OrvaneFramework/PixelData.h>
 
 #include <QtCore/QMetaType>
+#include <QtGui/QImage>
 #include <QtCore/QSharedPointer>
 
 // Deleted through the framework when the last holder lets go.
@@ -20,5 +21,14 @@ enum PixelLayoutCode { kLayoutDisplay = 0, kLayoutRGB24 = 1, kLayoutARGB32 = 2 }
 // A new buffer; null for an impossible size or layout, and a buffer whose
 // status is not OK when the memory could not be had.
 PixelDataPtr createPixelData(int width, int height, int sampleType, int layoutCode);
+
+// The engine sample layout of a layout code (9 or 13); 0 for an unknown code.
+Orvane::SampleLayout sampleLayoutFor(int layoutCode);
+
+// A read-only view of 8-bit pixels in place (RGB888 for layout 9,
+// ARGB32_Premultiplied for layout 13) that keeps the buffer alive for as long
+// as the image or any copy of it lives. Writing to the image copies first.
+// Null for a null handle, a bad buffer or pixels the view cannot show.
+QImage pixelDataToImage(const PixelDataPtr &pixels);
 
 } // namespace CETypedef

@@ -2,6 +2,7 @@
 // result codes and the order of the report signals.
 
 #include "BaseProcessEngineTask.h"
+#include "EngineTestImage.h"
 #include "IOrvaneAgentProvider.h"
 #include "ProcessEngineJob.h"
 
@@ -130,18 +131,10 @@ class TestBaseImageProcessingTask : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
-        m_pixels.reset(new Orvane::PixelData(Orvane::kSampleTypeUInt8, Orvane::kSampleLayoutRGB, 64, 48));
-        QVERIFY(m_pixels->IsOK());
-        std::memset(m_pixels->Buffer(), 0x80, m_pixels->GetBytesPerRow() * 48);
-        m_image = Orvane::CreateImageFromPixelData(*m_pixels);
-        QVERIFY(m_image);
+        QVERIFY(m_engine.start());
+        m_image = m_engine.image();
     }
-    void cleanupTestCase()
-    {
-        m_image->Release();
-        Orvane::Engine::Finalize();
-    }
+    void cleanupTestCase() { m_engine.stop(); }
 
     void render_data()
     {
@@ -237,7 +230,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Orvane::PixelData> m_pixels;
+    CEngineTestImage m_engine;
     Orvane::Image *m_image = nullptr;
 };
 
