@@ -10,6 +10,7 @@
 #include <CrashWatcher.h>
 #include <PhotoshopClientDataStructure.h>
 #include <PhotoshopHostImage.h>
+#include <OrvaneImageWrapper.h>
 #include <PhotoshopRun.h>
 
 #include <ApplicationTypes.h>
@@ -106,6 +107,7 @@ CBaseApplication::~CBaseApplication()
 {
     delete m_mainWindow;
     m_mainWindow = nullptr;
+    m_hostImageWrapper.reset();
     m_hostImage.reset();
     if (engineStarted()) {
         EngineStart::shutdownCorrectionEngine();
@@ -354,6 +356,16 @@ CBaseApplication::AppInitCode CBaseApplication::initializePhotoshop(CCommandLine
     if (!readPhotoshopHostImage(*m_photoshopData, *image))
         return InitFailed;
     hostImageLoaded(*image);
+    // The wrapper takes the pixels over only when it could be made.
+    const size_t pixelBytes = size_t(image->width) * size_t(image->height) * 3 * size_t(image->depth / 8);
+    m_hostImageWrapper.reset(COrvaneImageWrapper::fromPixelBuffer(image->pixels.get(), pixelBytes, image->width,
+                                                                  image->height, image->depth, true, image->exif,
+                                                                  image->iccProfile, image->sourceFilePath));
+    if (!m_hostImageWrapper) {
+        logLine('E', QStringLiteral("The host image cannot be processed"));
+        return InitFailed;
+    }
+    image->pixels.release();
     m_hostImage = std::move(image);
     processEngine();
     if (!photoshopWindowRequested(*m_photoshopData))

@@ -12,6 +12,7 @@
 #include <ErrStrings.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
 
@@ -21,6 +22,8 @@ class CBaseMainWindow;
 class CCommandLine;
 class CSingleInstance;
 class CCrashWatcher;
+class COrvaneImageWrapper;
+
 namespace ORVANE_NAMESPACE {
 struct PhotoshopHostImage;
 }
@@ -67,6 +70,8 @@ public:
     QString exitCodeFilePath() const { return m_exitCodeFilePath; }
     CSingleInstance *singleInstance() const { return m_singleInstance; }
     const ORVANE_NAMESPACE::CErrStrings &errStrings() const { return m_errStrings; }
+    // Photoshop mode: the opened host image (null in the other modes).
+    QSharedPointer<COrvaneImageWrapper> hostImageWrapper() const { return m_hostImageWrapper; }
 
     // The argument list initialize parses: the handed-over arguments when
     // another process handed some over, else the process's own.
@@ -111,6 +116,8 @@ private:
     QObject *m_statisticHandler = nullptr;
     std::unique_ptr<ORVANE_NAMESPACE::PhotoshopClientDataStructure> m_photoshopData;
     std::unique_ptr<ORVANE_NAMESPACE::PhotoshopHostImage> m_hostImage;
+    // The engine's image over the host's pixels; owns them.
+    QSharedPointer<COrvaneImageWrapper> m_hostImageWrapper;
     QString m_previousRunState;
     QDateTime m_startTime;
     CBaseMainWindow *m_mainWindow = nullptr;

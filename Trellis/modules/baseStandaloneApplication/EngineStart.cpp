@@ -1,6 +1,7 @@
 #include "EngineStart.h"
 
 #include "BaseApplication.h"
+#include "CEutilsEngine.h"
 
 #include <Log.h>
 #include <MessageBox.h>
@@ -14,54 +15,11 @@
 #include <QtCore/QReadWriteLock>
 #include <QtCore/QVariant>
 
-#include <atomic>
-#include <cstdio>
-
 using namespace ORVANE_NAMESPACE;
 
 namespace {
 
-QReadWriteLock &engineLock()
-{
-    static QReadWriteLock lock(QReadWriteLock::Recursive);
-    return lock;
-}
-int s_engineState = 0; // under engineLock()
-std::atomic<int> s_fileLogLevel{4};
-std::atomic<int> s_consoleLogLevel{5};
 bool s_engineStarted = false; // GUI thread only
-
-int engineLogLevel()
-{
-    return qMin(s_fileLogLevel.load(), s_consoleLogLevel.load());
-}
-
-char levelCharacter(int level)
-{
-    switch (level) {
-    case 1:
-        return 'D';
-    case 2:
-        return 'I';
-    case 3:
-        return 'W';
-    default:
-        return 'E';
-    }
-}
-
-void engineLogCallback(const char *origin, Orvane::LogLevel level, const char *format, va_list args)
-{
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    const int value = int(level);
-    const QString line = QStringLiteral("CE [%1]: %2").arg(QString::fromUtf8(origin ? origin : ""),
-                                                            QString::fromUtf8(text));
-    if (value >= s_fileLogLevel)
-        logLine(levelCharacter(value), line);
-    if (value >= s_consoleLogLevel)
-        qWarning("%s", qPrintable(line));
-}
 
 } // namespace
 
@@ -83,28 +41,22 @@ int logLevel(const QVariant &stored, int fallback)
 
 int engineState()
 {
-    QReadLocker locker(&engineLock());
-    return s_engineState;
+    return CEutils::engineState().get();
 }
 
 void shutdownCorrectionEngine()
 {
-    QWriteLocker locker(&engineLock());
-    if (s_engineState == 0)
-        return;
-    Orvane::Engine::Finalize();
-    Orvane::ResetToDefaultLogger();
-    s_engineState = 0;
+    CEutils::shutdownCorrectionEngine();
 }
 
 int fileLogLevel()
 {
-    return s_fileLogLevel;
+    return CEutils::fileLogLevel().get();
 }
 
 int consoleLogLevel()
 {
-    return s_consoleLogLevel;
+    return CEutils::consoleLogLevel().get();
 }
 
 } // namespace EngineStart
@@ -127,8 +79,10 @@ void CBaseApplication::startEngine()
     int state = 0;
     bool initialiseFailed = false;
     {
-        QWriteLocker locker(&engineLock());
-        if (s_engineState == 0) {
+        // The engine lock: the start and the shutdown never interleave.
+        QWriteLocker locker(&CEutils::engineState().lock());
+        int &engineState = CEutils::engineState().lockedValue();
+        if (engineState == 0) {
             CSettings settings(nullptr, false);
             const quint64 tileMB = EngineStart::poolSizeMB(settings.value(QStringLiteral("OrvaneTitlePoolMaxRAM64")));
             const quint64 tempMB = EngineStart::poolSizeMB(settings.value(QStringLiteral("OrvaneAlgoPoolMaxRAM64")));
@@ -152,26 +106,28 @@ void CBaseApplication::startEngine()
                 configuration.options.SetValueForKey(feature, Orvane::Value(true));
             configuration.bool21 = false;
 
-            s_fileLogLevel = EngineStart::logLevel(settings.value(QStringLiteral("Orvane_FileLogLevel")), s_fileLogLevel);
-            Orvane::SetDefaultLoggerMinimumLevel(engineLogLevel());
-            s_consoleLogLevel =
-                EngineStart::logLevel(settings.value(QStringLiteral("Orvane_ConsoleLogLevel")), s_fileLogLevel);
-            Orvane::SetDefaultLoggerMinimumLevel(engineLogLevel());
-            Orvane::SetLoggingToUseCallback(engineLogCallback);
+            const int fileLevel = EngineStart::logLevel(settings.value(QStringLiteral("Orvane_FileLogLevel")),
+                                                        CEutils::fileLogLevel().get());
+            CEutils::fileLogLevel().set(fileLevel);
+            Orvane::SetDefaultLoggerMinimumLevel(CEutils::engineLogLevel());
+            CEutils::consoleLogLevel().set(
+                EngineStart::logLevel(settings.value(QStringLiteral("Orvane_ConsoleLogLevel")), fileLevel));
+            Orvane::SetDefaultLoggerMinimumLevel(CEutils::engineLogLevel());
+            Orvane::SetLoggingToUseCallback(CEutils::engineLogCallback);
 
             if (Orvane::Engine::Initialize(configuration)) {
                 logLine('D', QStringLiteral("Orvane::Engine initialized successfully"));
-                s_engineState = 1;
+                engineState = 1;
                 const QFileInfo package(packagePath);
                 if (!packagePath.isEmpty() && package.isFile() && package.isReadable())
-                    s_engineState |= 2;
+                    engineState |= 2;
             } else {
                 logLine('E', QStringLiteral("Orvane::Engine was not correctly initialized!"));
                 initialiseFailed = true;
             }
             logLine('D', QStringLiteral("Exit from initialization of CE ") + sizes);
         }
-        state = s_engineState;
+        state = engineState;
     }
 
     if (state == 3) {

@@ -1,7 +1,7 @@
 #pragma once
-// The engine file format of a file the program may open: 0 JPEG, 1 TIFF, -1
-// anything else. Stands for the engine adapter's format list until the shell
-// is wired to it. The deep check also requires an existing, readable file.
+// The engine file format of a file the program may open (the engine
+// adapter's format list), -1 for anything else. The deep check also requires
+// an existing, readable file whose content the program can work on.
 #include <QtCore/QString>
 
 int supportedFileFormat(const QString &path, bool deepCheck);

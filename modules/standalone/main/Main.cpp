@@ -4,6 +4,7 @@
 #include "../Application.h"
 #include "../DictionaryHooks.h"
 
+#include <CESupportedFileFormat.h>
 #include <CEutils.h>
 
 #include <CrashWatcher.h>
@@ -21,8 +22,6 @@
 #include <TemporarySettings.h>
 #include <storageLocation.h>
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
 #include <QtGui/QSurfaceFormat>
@@ -70,17 +69,7 @@ ILoggerInterface *loadLogger()
     if (!logger)
         return nullptr;
     logger->init(CStorageLocation::loggerFilesPath().toUtf8().toStdString(), kLoggerName, logLevelCharacter());
-    const QByteArray userHash =
-        QCryptographicHash::hash(getUserID().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    const QString header[] = {
-        QStringLiteral("Current time (UTC): ") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-        QStringLiteral("Orvane Lineavo 3 Version: 3.1.251.0"),
-        // Logs travel with crash reports: the id only as a hash.
-        QStringLiteral("UID: ") + QString::fromLatin1(userHash),
-        QStringLiteral("CE version: OrvaneFramework-7.1.2.1711161940"),
-    };
-    for (const QString &line : header)
-        logger->write('D', line.toUtf8().constData());
+    writeLogHeader(logger);
     return logger;
 }
 
@@ -119,6 +108,7 @@ int main(int argc, char *argv[])
     QString resultFilePath;
     {
         CApplication application(argc, argv);
+        CESupportedFileFormat::addSupportedFormat(Orvane::kFileFormatTIFF);
         if (useOpenGL) {
             QSurfaceFormat format = QSurfaceFormat::defaultFormat();
             const qreal ratio = qMax<qreal>(1.0, application.devicePixelRatio());

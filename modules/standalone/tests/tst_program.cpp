@@ -63,7 +63,8 @@ QString writeExchange(const QString &folder, bool showUI, int depth, qint64 pict
     record.setSettingsFileName(settingsFile.toStdString());
     record.setValue(g_PS_KEY_SHOWUI, showUI);
     record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
-    const int width = 40, height = 30;
+    // At least 32 x 32: the engine adapter refuses smaller images.
+    const int width = 40, height = 32;
     std::vector<unsigned char> pixels(size_t(width) * 3 * height * depth / 8, 0x80);
     if (!record.serialize(pixels.data(), width, height, depth))
         return QString();
@@ -181,7 +182,7 @@ private slots:
         // No window: the run ends at once, without an accepted result.
         QTest::newRow("8 bit without window") << 8 << qint64(-1) << 3;
         QTest::newRow("16 bit without window") << 16 << qint64(-1) << 3;
-        QTest::newRow("picture one byte short") << 8 << qint64(40 * 3 * 30 - 1) << -1;
+        QTest::newRow("picture one byte short") << 8 << qint64(40 * 3 * 32 - 1) << -1;
     }
     void photoshopRun()
     {
