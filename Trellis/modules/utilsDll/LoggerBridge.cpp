@@ -14,8 +14,8 @@ namespace ORVANE_NAMESPACE {
 
 namespace {
 
-// The correction engine the product is built against, as the log header names it.
-const char s_correctionEngineVersion[] = "OrvaneCorrectionEngine 6.0 (build 6.0.0.0)";
+// The framework the product is built against, as the log header names it.
+const char s_correctionEngineVersion[] = "OrvaneFramework-7.1.2.1711161940";
 
 // Where the install tree keeps the logger library (the bundle's Frameworks
 // folder on macOS).
@@ -39,8 +39,12 @@ char levelCharacter(const QString &level)
     return level.at(0).toLatin1();
 }
 
-void writeHeader(ILoggerInterface *logger)
+} // namespace
+
+void writeLogHeader(ILoggerInterface *logger)
 {
+    if (!logger)
+        return;
     const QString lines[] = {
         QStringLiteral("Current time (UTC): ") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
         QStringLiteral("Orvane Lineavo 3 Version: " LNVO3_VERSION_TEXT),
@@ -53,8 +57,6 @@ void writeHeader(ILoggerInterface *logger)
     for (const QString &line : lines)
         logger->write('D', line.toUtf8().constData());
 }
-
-} // namespace
 
 ILoggerInterface *initLogger(ILoggerInterface *logger, const QString &name)
 {
@@ -71,7 +73,7 @@ ILoggerInterface *initLogger(ILoggerInterface *logger, const QString &name)
         return nullptr;
     g_logger->init(CStorageLocation::loggerFilesPath().toUtf8().toStdString(), name.toUtf8().toStdString(),
                    levelCharacter(getLogLevel()));
-    writeHeader(g_logger);
+    writeLogHeader(g_logger);
     return g_logger;
 }
 

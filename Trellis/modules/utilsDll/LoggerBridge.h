@@ -20,6 +20,10 @@ namespace ORVANE_NAMESPACE {
 UTILSDLL_EXPORT ILoggerInterface *initLogger(ILoggerInterface *logger, const QString &name);
 UTILSDLL_EXPORT ILoggerInterface *initLoggerForUtilsDll(ILoggerInterface *logger, const QString &name);
 
+// Writes the four header lines of a new log (time, version, hashed user id,
+// framework version) at level 'D'. Does nothing without a logger.
+UTILSDLL_EXPORT void writeLogHeader(ILoggerInterface *logger);
+
 // A trace object of g_logger (null without one); it lives as long as the
 // returned pointer holds it.
 UTILSDLL_EXPORT QSharedPointer<ILoggerTrace> logTrace(const char *file, const char *function, int line);
