@@ -1,0 +1,834 @@
+#include "ProcessEngine.h"
+
+#include "AgentProviders.h"
+#include "CEParameterKeys.h"
+#include "CEutils.h"
+#include "CEutilsPoints.h"
+#include "CEutilsValues.h"
+#include "DelayedCall.h"
+#include "Log.h"
+#include "MathUtils.h"
+#include "ProcessEngineJob.h"
+#include "ProcessEngineTasks.h"
+#include "TasksListPredicate.h"
+
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Image.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QtMath>
+
+#include <cmath>
+
+namespace {
+
+const char kReprocessSlot[] = "reprocessImageAfterChangeCEParameter";
+const char kTransformOutSignal[] = "transformOutParamsChanged";
+
+// abs(a - b) x 10^12 <= min(abs(a), abs(b)): 0 equals only exactly 0.
+bool fuzzyEqual(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+QSet<QString> keySet(std::initializer_list<const CCEDualString *> keys)
+{
+    QSet<QString> set;
+    for (const CCEDualString *key : keys)
+        set.insert(key->toQString());
+    return set;
+}
+
+// The job's provider keeps prepared targets only for the view renderings.
+class CImageProcessingAgentProvider : public CCachedTargetsAgentProvider
+{
+public:
+    using CCachedTargetsAgentProvider::CCachedTargetsAgentProvider;
+    bool shouldCacheTargets(const CBaseTask *task) const override
+    {
+        if (!task)
+            return false;
+        switch (task->priority()) {
+        case ProcessEnginePriority::Loupe:
+        case ProcessEnginePriority::HiResResult:
+        case ProcessEnginePriority::HiResInitial:
+        case ProcessEnginePriority::LoResResult:
+        case ProcessEnginePriority::LoResInitial:
+        case 800:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+class CTasksCleanerPredicate : public ITasksListPredicate
+{
+public:
+    explicit CTasksCleanerPredicate(const QVector<int> &priorities) : m_priorities(priorities) {}
+    bool matches(CBaseTask *task, const QVariant &) const override
+    {
+        return task && m_priorities.contains(task->priority());
+    }
+
+private:
+    const QVector<int> &m_priorities;
+};
+
+} // namespace
+
+CProcessEngine::CProcessEngine()
+    : m_distortionKeys(keySet({&kCEAnamorphosisActive, &kCEAnamorphosisType, &kCEAnamorphosisHorizontal,
+                               &kCEAnamorphosisVertical, &kCEAnamorphosisRadial, &kCEDistortionActive,
+                               &kCEDistortionKeepRatio, &kCEDistortionAnamorphosisKeepEntireImage,
+                               &kCEDistortionType, &kCEDistortionIntensity})),
+      m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2}))
+{
+    resetAutoValues();
+    registerProcessEngineMetaTypes();
+}
+
+CProcessEngine::~CProcessEngine()
+{
+    CDelayedCall::discard(this);
+    // The job first: its running task may still use the provider and the image.
+    if (std::unique_ptr<CProcessEngineJob> job = std::move(m_job))
+        job->stop(true);
+    m_agentProvider.reset();
+}
+
+// --- IImageProcessingDataProvider -------------------------------------------
+
+Orvane::Dictionary CProcessEngine::processingResultDictionary() const
+{
+    Orvane::Dictionary copy = m_result.get();
+    if (copy.GetValueForKey(kCEKeystoningMode.toStdString()).AsString() == "Auto") {
+        copy.RemoveValueForKey(kCEKeystoningPoints.toStdString());
+        return copy;
+    }
+    const Orvane::ValueArray points = m_resultKeystoningPoints.get();
+    if (points.Count() > 0) {
+        copy.SetValueForKey(kCEKeystoningPoints.toStdString(), Orvane::Value(points));
+    } else {
+        copy.RemoveValueForKey(kCEKeystoningPoints.toStdString());
+        copy.RemoveValueForKey(kCEKeystoningMode.toStdString());
+    }
+    return copy;
+}
+
+Orvane::ValueArray CProcessEngine::initialCropRect() const
+{
+    return CEutils::fullImageRectValueArray();
+}
+
+Orvane::ValueArray CProcessEngine::resultCropRect() const
+{
+    const Orvane::Value crop = m_result.get().GetValueForKey(kCECropRect.toStdString());
+    return crop.IsValid() ? crop.AsValueArray() : CEutils::fullImageRectValueArray();
+}
+
+int CProcessEngine::imageFeatures() const
+{
+    if (!m_image)
+        return 0;
+    const std::shared_ptr<Orvane::Exif> exif = m_image->exif();
+    const int flags = COrvaneImageWrapper::imageInfoFlags(m_image->fileFormat(), m_image->rawKind(), exif.get());
+    if (int(m_image->fileFormat()) == -1)
+        return flags & 0xFFE00;
+    return flags & ~8;
+}
+
+int CProcessEngine::imageRawKind() const
+{
+    return m_image ? m_image->rawKind() : 0;
+}
+
+Orvane::Dictionary CProcessEngine::resolveAutoValues(const Orvane::Dictionary &dictionary, int flags)
+{
+    // Automatic keystoning and horizon values are resolved once they are
+    // computed; until then the dictionary is rendered as it is.
+    Q_UNUSED(flags);
+    return dictionary;
+}
+
+quint64 CProcessEngine::parameterGeneration(bool isInitial) const
+{
+    return isInitial ? m_initialGeneration : m_resultGeneration;
+}
+
+// --- What the application shell asks ----------------------------------------
+
+QString CProcessEngine::openedImagePath() const
+{
+    return m_image ? m_image->filePath() : QString();
+}
+
+bool CProcessEngine::isInInitialState() const
+{
+    return !hasCorrections(false);
+}
+
+bool CProcessEngine::hasUnsavedCorrections() const
+{
+    return isPictureChanged();
+}
+
+// --- Reference and save dictionaries ----------------------------------------
+
+void CProcessEngine::setCurrentDictionaryAsSaveDictionary()
+{
+    m_saveDictionary = m_result.get();
+}
+
+void CProcessEngine::addToReferenceDictionary(const Orvane::Dictionary &dictionary)
+{
+    m_referenceDictionary.AddEntriesFromDictionary(dictionary);
+}
+
+bool CProcessEngine::isPictureChanged() const
+{
+    if (!isPictureLoaded())
+        return false;
+    const int rawKind = imageRawKind();
+    const int features = imageFeatures();
+    const int orientation = initialImageCameraOrientation();
+    Orvane::Dictionary a = m_referenceDictionary;
+    a.AddEntriesFromDictionary(CEutils::filteredStateDictionary(m_saveDictionary, rawKind, features, orientation));
+    Orvane::Dictionary b = CEutils::filteredStateDictionary(m_result.get(), rawKind, features, orientation);
+
+    const std::string ratioKey = kCECropRatio.toStdString();
+    const QSize size = originalImageSize();
+    const double imageRatio = (size.width() > 0 && size.height() > 0)
+                                  ? roundWithPrecision(double(size.width()) / size.height(), 4)
+                                  : 0.0;
+    auto isOwnShape = [&](double ratio) { return ratio == 0.0 || fuzzyEqual(roundWithPrecision(ratio, 4), imageRatio); };
+    double ra = a.GetValueForKey(ratioKey, Orvane::Value(0.0)).AsDouble();
+    double rb = b.GetValueForKey(ratioKey, Orvane::Value(0.0)).AsDouble();
+    if (!fuzzyEqual(ra, rb) && a.HasValueForKey(ratioKey) != b.HasValueForKey(ratioKey)) {
+        if (!a.HasValueForKey(ratioKey) && isOwnShape(rb))
+            b.RemoveValueForKey(ratioKey);
+        else if (!b.HasValueForKey(ratioKey) && isOwnShape(ra))
+            a.RemoveValueForKey(ratioKey);
+        ra = a.GetValueForKey(ratioKey, Orvane::Value(0.0)).AsDouble();
+        rb = b.GetValueForKey(ratioKey, Orvane::Value(0.0)).AsDouble();
+    }
+    if (!fuzzyEqual(ra, rb))
+        return true;
+
+    const std::string rotationKey = kCEOutputRotation.toStdString();
+    const int rotA = a.GetValueForKey(rotationKey, Orvane::Value(0)).AsInt();
+    const int rotB = b.GetValueForKey(rotationKey, Orvane::Value(0)).AsInt();
+    if (rotA == rotB)
+        return a != b;
+    if (rotB != orientation)
+        return true;
+    b.RemoveValueForKey(rotationKey);
+    return a != b;
+}
+
+// --- Opening and resetting --------------------------------------------------
+
+void CProcessEngine::resetBeforeOpen()
+{
+    CDelayedCall::discard(this);
+    // Results already queued for the old image reach the slots while it is
+    // still the open one.
+    if (m_image)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Stop before deleting: the running task uses the job's provider and agent.
+    if (std::unique_ptr<CProcessEngineJob> job = std::move(m_job)) {
+        job->stop(true);
+        job.reset();
+    }
+    m_agentProvider.reset();
+    // The calibration-module manager's pending list replacement belongs here
+    // once that manager exists.
+    if (m_image)
+        disconnect(m_image.data(), nullptr, this, nullptr);
+    m_image.reset();
+    m_originalImageSize = QSize(-1, -1);
+
+    m_initial.set(Orvane::Dictionary());
+    m_result.set(m_initial.get());
+    m_saveDictionary = m_result.get();
+    m_referenceDictionary.RemoveAllValues();
+    m_resultKeystoningPoints.set(Orvane::ValueArray());
+    bumpGeneration(true);
+    bumpGeneration(false);
+
+    m_rotationPending = false;
+    m_currentImageRotation.set(0);
+    m_initialImageCameraOrientation.set(0);
+    m_resultImageSize.set(QSize(-1, -1));
+    m_initialImageSize.set(QSize(-1, -1));
+    m_pictureLoaded = false;
+    m_roundingPrecision = 10;
+    resetAutoValues();
+}
+
+bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
+{
+    bool result = false;
+    if (ptr && ptr->image()) {
+        if (m_image) {
+            ASSERT_X(false, QStringLiteral("you forget about call of CProcessEngine::resetBeforeOpen"));
+            resetBeforeOpen();
+        }
+        m_image = ptr;
+        ++m_imageSerial;
+        const QSize size = m_image->size();
+        m_originalImageSize = size;
+        m_roundingPrecision = (size.width() > 0 && size.height() > 0)
+                                  ? int(std::log10(double(std::max(size.width(), size.height())))) + 1
+                                  : 10;
+        connect(m_image.data(), SIGNAL(beginChangeExif()), this, SLOT(onBeginChangeExif()));
+        connect(m_image.data(), SIGNAL(endChangeExif()), this, SLOT(onEndChangeExif()));
+
+        m_agentProvider.reset(new CCachedTargetsAgentProvider(new CSequentialAgentProvider(
+            m_image.data(), QSharedPointer<Orvane::Agent>(new Orvane::Agent(m_image->image())))));
+        m_job.reset(new CProcessEngineJob(this));
+        auto *jobProvider = new CImageProcessingAgentProvider(new CParallelAgentProvider(
+            m_image.data(), QSharedPointer<Orvane::Agent>(new Orvane::Agent(m_image->image())), m_job.get()));
+        m_job->setAgentProvider(jobProvider);
+        ASSERT_X(m_job->agentProvider() == jobProvider, QStringLiteral("job provider was not taken"));
+
+        ORVANE_NAMESPACE::logInfo(QStringLiteral("Image opened. Resolution: %1, %2").arg(size.width()).arg(size.height()));
+        if (mode != 2) {
+            const int rotation = CEutils::rotationFromExifOrientation(m_image->exif());
+            m_currentImageRotation.set(rotation);
+            m_initialImageCameraOrientation.set(rotation);
+            if (rotation != 0) {
+                static const char *const names[] = {"", "right (90 deg.)", "reverse (180 deg.)", "left (-90 deg.)"};
+                ORVANE_NAMESPACE::logInfo(QStringLiteral("Camera orientation: ")
+                        + QLatin1String(rotation > 0 && rotation < 4 ? names[rotation] : "unknown"));
+            }
+        }
+        // Lightroom's search for the original file's EXIF and the choice of
+        // the calibration module join here once the module manager exists.
+        processLoResResultImage();
+        processLoResInitialImage();
+        result = true;
+    }
+    emit fileOpenCompleted(result);
+    return result;
+}
+
+// --- Requests ---------------------------------------------------------------
+
+void CProcessEngine::removeQueuedTasksOfPriorities(const QVector<int> &priorities)
+{
+    if (!m_job)
+        return;
+    const CTasksCleanerPredicate predicate(priorities);
+    m_job->removeTasks(&predicate, false);
+}
+
+void CProcessEngine::processLoResInitialImage()
+{
+    if (!m_job)
+        return;
+    applyOutputRotation();
+    removeQueuedTasksOfPriorities({ProcessEnginePriority::LoResInitial, ProcessEnginePriority::HiResInitial});
+    m_job->pushTask(new CProcessEngineLoResTask(this, true), QVariant(), CProcessEngineJob::PushAsync);
+}
+
+void CProcessEngine::processLoResResultImage()
+{
+    if (!m_job)
+        return;
+    applyOutputRotation();
+    removeQueuedTasksOfPriorities({ProcessEnginePriority::LoResResult, ProcessEnginePriority::HiResResult,
+                                   ProcessEnginePriority::Loupe});
+    m_job->pushTask(new CProcessEngineLoResTask(this, false), QVariant(), CProcessEngineJob::PushAsync);
+}
+
+void CProcessEngine::forceProcessImage()
+{
+    CDelayedCall::discard(this, kReprocessSlot);
+    applyOutputRotation();
+    processLoResResultImage();
+    processLoResInitialImage();
+}
+
+bool CProcessEngine::hasTasksForProcessing() const
+{
+    return m_job && m_job->hasQueuedTasks();
+}
+
+bool CProcessEngine::isProcessingActive() const
+{
+    return m_job && (m_job->isTaskRunning() || m_job->hasQueuedTasks());
+}
+
+// --- Sizes ------------------------------------------------------------------
+
+QSize CProcessEngine::sizeOfProcessedImage(const Orvane::Dictionary &dictionary)
+{
+    QSize size(0, 0);
+    if (!m_agentProvider || !m_agentProvider->wrappedProvider())
+        return size;
+    const Orvane::Dictionary parameters =
+        CEutils::filteredDictionary(dictionary, imageRawKind(), imageFeatures(), initialImageCameraOrientation());
+    const QString key = QStringLiteral("imageSize");
+    const CCachedTargetKey cacheKey = CCachedTargetKey::forText(1, key);
+    Orvane::Target *target = m_agentProvider->targetForCurrentThread(cacheKey);
+    if (!target) {
+        target = m_agentProvider->wrappedProvider()->addTarget(1, parameters, nullptr);
+        if (!target)
+            return size;
+        m_agentProvider->cacheTarget(cacheKey, target);
+    } else if (!CCachedTargetsAgentProvider::sameParameters(parameters, target)) {
+        target->SetParameters(parameters);
+    }
+    int width = 0;
+    int height = 0;
+    if (target->ComputeScaledOutputSize(0, width, height)) {
+        size = QSize(width, height);
+    } else {
+        ORVANE_NAMESPACE::logLine('W', QStringLiteral("Failed to compute image size, error details: %1")
+                         .arg(QString::fromStdString(target->GetError(0).message)));
+    }
+    m_agentProvider->releaseTarget(target, key);
+    return size;
+}
+
+QSize CProcessEngine::getSizeOfProcessedInitialImage()
+{
+    return sizeOfProcessedImage(m_initial.get());
+}
+
+QSize CProcessEngine::getSizeOfProcessedResultImage()
+{
+    return sizeOfProcessedImage(m_result.get());
+}
+
+void CProcessEngine::calculateImageSize()
+{
+    const QSize initialSize = getSizeOfProcessedInitialImage();
+    const QSize resultSize = getSizeOfProcessedResultImage();
+    m_initialImageSize.set(initialSize.isEmpty() ? QSize(-1, -1) : initialSize);
+    m_resultImageSize.set(resultSize.isEmpty() ? QSize(-1, -1) : resultSize);
+    emit initialImageSizeChanged(initialSize);
+    emit resultImageSizeChanged(resultSize);
+}
+
+QSize CProcessEngine::cachedSizeOfProcessedResultImage()
+{
+    const QSize cached = m_resultImageSize.get();
+    if (!cached.isEmpty())
+        return cached;
+    // A failed computation (0 x 0) is answered but never cached.
+    const QSize size = getSizeOfProcessedResultImage();
+    if (!size.isEmpty())
+        m_resultImageSize.set(size);
+    return size;
+}
+
+void CProcessEngine::updateCachedSize(bool isInitial, const QSize &size)
+{
+    if (size.isEmpty())
+        return;
+    ThreadSafeVariable<QSize> &member = isInitial ? m_initialImageSize : m_resultImageSize;
+    if (member.get() == size)
+        return;
+    member.set(size);
+    if (isInitial)
+        emit initialImageSizeChanged(size);
+    else
+        emit resultImageSizeChanged(size);
+}
+
+// --- Parameters -------------------------------------------------------------
+
+namespace {
+
+// Writes the value when the key is absent or `same` says the stored one differs.
+template <class Same>
+bool changeValue(ThreadSafeVariable<Orvane::Dictionary> &dictionary, const CCEDualString &key,
+                 const Orvane::Value &value, Same same)
+{
+    if (key.isEmpty())
+        return false;
+    {
+        const Orvane::Dictionary current = dictionary.get();
+        if (current.HasValueForKey(key.toStdString()) && same(current.GetValueForKey(key.toStdString())))
+            return false;
+    }
+    QWriteLocker locker(&dictionary.lock());
+    dictionary.lockedValue().SetValueForKey(key.toStdString(), value);
+    return true;
+}
+
+} // namespace
+
+bool CProcessEngine::finishParameterChange(const CCEDualString &key)
+{
+    bumpGeneration(false);
+    onResultParameterChanged(key);
+    if (m_job)
+        CDelayedCall::invoke(200, this, kReprocessSlot, true);
+    emit ceParamsChanged();
+    return true;
+}
+
+bool CProcessEngine::changeCEPropertyInt(const CCEDualString &propertyName, int val)
+{
+    return changeValue(m_result, propertyName, Orvane::Value(val),
+                        [val](const Orvane::Value &old) { return old.AsInt() == val; })
+           && finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::changeCEPropertyFloat(const CCEDualString &propertyName, double val)
+{
+    return changeValue(m_result, propertyName, Orvane::Value(val),
+                        [val](const Orvane::Value &old) { return fuzzyEqual(old.AsDouble(), val); })
+           && finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::changeCEPropertyString(const CCEDualString &propertyName, const CCEDualString &val)
+{
+    const std::string text = val.toStdString();
+    return changeValue(m_result, propertyName, Orvane::Value(text),
+                        [&text](const Orvane::Value &old) { return old.AsString() == text; })
+           && finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::changePropertyBool(const CCEDualString &propertyName, bool val)
+{
+    return changeValue(m_result, propertyName, Orvane::Value(val),
+                        [val](const Orvane::Value &old) { return old.AsBool() == val; })
+           && finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::changePropertyValueArray(const CCEDualString &propertyName, const Orvane::ValueArray &array)
+{
+    return changeValue(m_result, propertyName, Orvane::Value(array),
+                        [&array](const Orvane::Value &old) { return old.AsValueArray() == array; })
+           && finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::removeCEProperty(const CCEDualString &propertyName)
+{
+    if (propertyName.isEmpty() || !m_result.get().GetValueForKey(propertyName.toStdString()).IsValid())
+        return false;
+    {
+        QWriteLocker locker(&m_result.lock());
+        m_result.lockedValue().RemoveValueForKey(propertyName.toStdString());
+    }
+    return finishParameterChange(propertyName);
+}
+
+bool CProcessEngine::addCEDictionaryParameters(const Orvane::Dictionary &dictionary)
+{
+    if (dictionary.Count() < 1)
+        return false;
+    bool changed = false;
+    {
+        const Orvane::Dictionary current = m_result.get();
+        changed = current.Count() == 0;
+        for (auto it = dictionary.begin(); !changed && it != dictionary.end(); ++it)
+            changed = !current.HasValueForKey(it->first) || !(current.GetValueForKey(it->first) == it->second);
+    }
+    if (!changed)
+        return false;
+    {
+        QWriteLocker locker(&m_result.lock());
+        m_result.lockedValue().AddEntriesFromDictionary(dictionary);
+    }
+    bumpGeneration(false);
+    QList<CCEDualString> keys;
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+        keys.append(CCEDualString(QString::fromStdString(it->first)));
+    onResultParametersChanged(keys);
+    CDelayedCall::invoke(200, this, kReprocessSlot, true);
+    emit ceParamsChanged();
+    return true;
+}
+
+bool CProcessEngine::isDefaultKeystoningPoints(const Orvane::ValueArray &points) const
+{
+    const CEutils::DefaultKeystoningPoints defaults = CEutils::defaultKeystoningPoints();
+    return points == defaults.quadClockwise || points == defaults.quadCounterClockwise
+           || points == defaults.eightPoints;
+}
+
+bool CProcessEngine::setNormalizedKeystoningPointsOnOriginalImage(const QVector<QPointF> &points)
+{
+    const std::string key = kCEKeystoningPoints.toStdString();
+    const Orvane::ValueArray array = CEutils::normalizedPointsToValueArray(points);
+    const Orvane::Value stored = m_result.get().GetValueForKey(key);
+    if (stored.IsValid() && stored.AsValueArray() == array)
+        return false;
+    {
+        QWriteLocker locker(&m_result.lock());
+        if (isDefaultKeystoningPoints(array)) {
+            if (!m_result.lockedValue().HasValueForKey(key))
+                return false;
+            m_result.lockedValue().RemoveValueForKey(key);
+        } else {
+            m_result.lockedValue().SetValueForKey(key, Orvane::Value(array));
+        }
+    }
+    bumpGeneration(false);
+    onResultParameterChanged(kCEKeystoningPoints);
+    CDelayedCall::discard(this, kReprocessSlot);
+    applyOutputRotation();
+    processLoResResultImage();
+    emit ceParamsChanged();
+    return true;
+}
+
+QVector<QPointF> CProcessEngine::getNormalizedKeystoningPointsOnOriginalImage() const
+{
+    const Orvane::Value stored = m_result.get().GetValueForKey(kCEKeystoningPoints.toStdString());
+    return stored.IsValid() ? CEutils::valueArrayToPoints(stored.AsValueArray()) : QVector<QPointF>();
+}
+
+void CProcessEngine::setNormalizedCropRect(const Orvane::ValueArray &rect)
+{
+    ASSERT_X_RETURN(rect.Count() == 4, QStringLiteral("crop rectangle needs four values"));
+    const std::string cropRect = kCECropRect.toStdString();
+    const std::string cropAuto = kCECropAuto.toStdString();
+    bool changed = false;
+    {
+        QWriteLocker locker(&m_result.lock());
+        Orvane::Dictionary &result = m_result.lockedValue();
+        const bool whole = Orvane::Value(rect).StringRepr() == Orvane::Value(CEutils::fullImageRectValueArray()).StringRepr();
+        ASSERT(result.HasValueForKey(cropRect) == result.HasValueForKey(cropAuto));
+        if (whole) {
+            if (result.HasValueForKey(cropRect)) {
+                result.RemoveValueForKey(cropAuto);
+                result.RemoveValueForKey(cropRect);
+                changed = true;
+            }
+        } else if (!result.HasValueForKey(cropRect) || !(result.GetValueForKey(cropRect).AsValueArray() == rect)) {
+            result.SetValueForKey(cropAuto, Orvane::Value(false));
+            result.SetValueForKey(cropRect, Orvane::Value(rect));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    bumpGeneration(false);
+    onResultParametersChanged({kCECropAuto, kCECropRect});
+    processLoResResultImage();
+}
+
+void CProcessEngine::setCropRectOnRotatedImage(const QRectF &rect)
+{
+    const int r = currentImageRotation();
+    const int n = ((4 - r) % 4) % 4;
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    QRectF original = rect;
+    if (n == 1)
+        original = QRectF(1 - y - h, x, h, w);
+    else if (n == 2)
+        original = QRectF(1 - x - w, 1 - y - h, w, h);
+    else if (n == 3)
+        original = QRectF(y, 1 - x - w, h, w);
+    {
+        QWriteLocker locker(&m_result.lock());
+        m_result.lockedValue().SetValueForKey(
+            kCECropRect.toStdString(),
+            Orvane::Value(Orvane::ValueArray{Orvane::Value(original.x()), Orvane::Value(original.y()),
+                                             Orvane::Value(original.width()), Orvane::Value(original.height())}));
+    }
+    bumpGeneration(false);
+    // The processed size follows the crop.
+    m_resultImageSize.set(QSize(-1, -1));
+}
+
+void CProcessEngine::clearAllParameters()
+{
+    m_result.set(Orvane::Dictionary());
+    m_initial.set(Orvane::Dictionary());
+    m_referenceDictionary.RemoveAllValues();
+    bumpGeneration(true);
+    bumpGeneration(false);
+    applyOutputRotation();
+}
+
+void CProcessEngine::resetResultParameters(bool resetCrop)
+{
+    {
+        QWriteLocker locker(&m_result.lock());
+        Orvane::Dictionary &result = m_result.lockedValue();
+        const Orvane::Value cropRect = result.GetValueForKey(kCECropRect.toStdString());
+        const Orvane::Value cropAuto = result.GetValueForKey(kCECropAuto.toStdString());
+        result.RemoveAllValues();
+        if (!resetCrop && cropRect.IsValid() && cropAuto.IsValid()) {
+            result.SetValueForKey(kCECropRect.toStdString(), cropRect);
+            result.SetValueForKey(kCECropAuto.toStdString(), cropAuto);
+        }
+    }
+    bumpGeneration(false);
+    applyOutputRotation();
+}
+
+bool CProcessEngine::hasCorrections(bool ignoreRotation) const
+{
+    Orvane::Dictionary d = CEutils::filteredStateDictionary(m_result.get(), imageRawKind(), imageFeatures(),
+                                                            initialImageCameraOrientation());
+    if (d.Count() > 0) {
+        if (ignoreRotation)
+            d.RemoveValueForKey(kCEOutputRotation.toStdString());
+        const std::string ratioKey = kCECropRatio.toStdString();
+        if (d.HasValueForKey(ratioKey)) {
+            const double c = d.GetValueForKey(ratioKey).AsDouble();
+            const QSize size = originalImageSize();
+            const double ratio = (size.width() > 0 && size.height() > 0) ? double(size.width()) / size.height() : 0.0;
+            if (c == 0.0 || fuzzyEqual(roundWithPrecision(c, 4), roundWithPrecision(ratio, 4)))
+                d.RemoveValueForKey(ratioKey);
+        }
+    }
+    return m_referenceDictionary != d;
+}
+
+void CProcessEngine::reprocessImageAfterChangeCEParameter()
+{
+    CDelayedCall::discard(this, kReprocessSlot);
+    applyOutputRotation();
+    processLoResResultImage();
+}
+
+void CProcessEngine::applyOutputRotation()
+{
+    const int r = currentImageRotation();
+    const std::string key = kCEOutputRotation.toStdString();
+    for (bool initial : {true, false}) {
+        ThreadSafeVariable<Orvane::Dictionary> &dictionary = initial ? m_initial : m_result;
+        QWriteLocker locker(&dictionary.lock());
+        Orvane::Dictionary &d = dictionary.lockedValue();
+        const Orvane::Value stored = d.GetValueForKey(key);
+        // Only a real change makes the tasks already queued stale.
+        if (r != 0 && !(stored.IsValid() && stored.AsInt() == r && stored.GetKind() == Orvane::kValueKindInt)) {
+            d.SetValueForKey(key, Orvane::Value(r));
+            bumpGeneration(initial);
+        } else if (r == 0 && stored.IsValid()) {
+            d.RemoveValueForKey(key);
+            bumpGeneration(initial);
+        }
+    }
+}
+
+void CProcessEngine::onResultParameterChanged(const CCEDualString &key)
+{
+    if (!key.isEmpty())
+        onResultParametersChanged({key});
+}
+
+void CProcessEngine::onResultParametersChanged(const QList<CCEDualString> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    m_resultImageSize.set(QSize(-1, -1));
+    bool distortion = false;
+    bool keystoning = false;
+    for (const CCEDualString &key : keys) {
+        distortion = distortion || m_distortionKeys.contains(key.toQString());
+        keystoning = keystoning || key == kCEKeystoningPoints;
+    }
+    if (distortion)
+        resetAutoValues();
+    else if (!keystoning)
+        return;
+    const Orvane::Value stored = m_result.get().GetValueForKey(kCEKeystoningPoints.toStdString());
+    const Orvane::ValueArray points = stored.IsValid() ? stored.AsValueArray() : Orvane::ValueArray();
+    // The points reach the renderings once they can be converted into the
+    // frame of the distortion parameters; until then there are none.
+    Q_UNUSED(points);
+    m_resultKeystoningPoints.set(Orvane::ValueArray());
+}
+
+void CProcessEngine::resetAutoValues()
+{
+    for (ThreadSafeVariable<AutoValueSlot> &slot : m_autoValues)
+        slot.set(AutoValueSlot());
+}
+
+void CProcessEngine::bumpGeneration(bool initial)
+{
+    ++(initial ? m_initialGeneration : m_resultGeneration);
+}
+
+// --- Result slots -----------------------------------------------------------
+
+bool CProcessEngine::isOpenImage(const void *pInitialImagePtr) const
+{
+    return m_image && pInitialImagePtr == m_image.data();
+}
+
+bool CProcessEngine::isCurrent(const void *pInitialImagePtr, bool isBeforeImage,
+                               const ImageProcessingResult &result) const
+{
+    return isOpenImage(pInitialImagePtr) && result.imageSerial() == m_imageSerial
+           && result.generation() >= parameterGeneration(isBeforeImage);
+}
+
+void CProcessEngine::onProcessingStarted(const void *pInitialImagePtr)
+{
+    if (!m_image || isOpenImage(pInitialImagePtr))
+        emit processingStarted();
+}
+
+void CProcessEngine::onProcessingFinished(const void *pInitialImagePtr)
+{
+    if (!m_image || isOpenImage(pInitialImagePtr))
+        emit processingFinished();
+}
+
+void CProcessEngine::onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId)
+{
+    if (!isOpenImage(pInitialImagePtr))
+        return;
+    if (strTaskId.startsWith(QLatin1String("LoResTaskId")) || strTaskId.startsWith(QLatin1String("HiResTaskId"))
+        || strTaskId.startsWith(QLatin1String("RotationTaskId")))
+        emit processingError(nErrCode);
+}
+
+void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, Orvane::Dictionary input_dict,
+                                                           Orvane::Dictionary lastTransformationParameters)
+{
+    if (!isOpenImage(pInitialImagePtr))
+        return;
+    m_lastTransformationParameters = lastTransformationParameters;
+    // Filling the automatic values from the output parameters joins here with
+    // their computation; any other rendering makes them stale.
+    Q_UNUSED(input_dict);
+    resetAutoValues();
+    CDelayedCall::invoke(500, this, kTransformOutSignal, true);
+}
+
+void CProcessEngine::onLoResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
+                                           ImageLowResProcessingResult imageResult)
+{
+    if (!isCurrent(pInitialImagePtr, isBeforeImage, imageResult))
+        return;
+    if (imageResult.isNull()) {
+        emit outOfProcessingMemory();
+        return;
+    }
+    m_pictureLoaded = true;
+    updateCachedSize(isBeforeImage, imageResult.fullSize());
+    const CProcessedImagePixmap pixmap = imageResult.image();
+    if (isBeforeImage) {
+        emit loResInitialImageProcessed(pixmap);
+    } else {
+        emit loResResultImageProcessed(pixmap);
+        CDelayedCall::invoke(50, this, kTransformOutSignal, true);
+    }
+}
+
+void CProcessEngine::onBeginChangeExif()
+{
+    if (!m_job)
+        return;
+    m_job->stop(true);
+    resetAutoValues();
+}
+
+void CProcessEngine::onEndChangeExif()
+{
+    forceProcessImage();
+}

@@ -1,0 +1,34 @@
+#include "ProcessEngineTypes.h"
+
+#include <OrvaneFramework/PixelData.h>
+
+ImageProcessingResult::ImageProcessingResult(const PixelDataPtr &pixels, const Orvane::Dictionary &parameters,
+                                             const QSize &fullSize, quint64 imageSerial, quint64 generation)
+    : m_pixels(CETypedef::pixelDataToImage(pixels).copy()), m_fullSize(fullSize), m_parameters(parameters),
+      m_imageSerial(imageSerial), m_generation(generation)
+{
+}
+
+ImageProcessingResult::~ImageProcessingResult() = default;
+
+CProcessedImagePixmap ImageProcessingResult::image() const
+{
+    if (m_pixels.isNull())
+        return CProcessedImagePixmap();
+    return CProcessedImagePixmap(QPixmap::fromImage(m_pixels), m_fullSize);
+}
+
+void registerProcessEngineMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<CProcessedImagePixmap>("CProcessedImagePixmap");
+        qRegisterMetaType<ImageLowResProcessingResult>("ImageLowResProcessingResult");
+        qRegisterMetaType<ImageHiResProcessingResult>("ImageHiResProcessingResult");
+        qRegisterMetaType<const void *>("const void*");
+        qRegisterMetaType<PixelDataPtr>("PixelDataPtr");
+        qRegisterMetaType<RotationDirection>("RotationDirection");
+        qRegisterMetaType<Orvane::Dictionary>("Orvane::Dictionary");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Values that travel between the process engine, its tasks and its
+// listeners. The result types cross threads in queued signals; pixels travel
+// as a QImage and become a pixmap only on the receiving (GUI) thread, since
+// pixmaps belong there.
+
+#include "CETypedef.h"
+
+#include <OrvaneFramework/Value.h>
+
+#include <QtCore/QMetaType>
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+
+// Quarter turns of the displayed image: 0 none, 1 right, 2 reverse, 3 left.
+typedef int RotationDirection;
+// 1 Standalone, 2 Photoshop, 3 Lightroom, 4 Aperture.
+typedef int ApplicationMode;
+// 1 full, 2 horizontal, 3 vertical keystoning, 4 horizon.
+typedef int AutoValueType;
+
+// A pixmap with the full-resolution size of the processed image it shows.
+class CProcessedImagePixmap : public QPixmap
+{
+public:
+    CProcessedImagePixmap() = default;
+    CProcessedImagePixmap(const QPixmap &pixmap, const QSize &processedSize)
+        : QPixmap(pixmap), m_processedSize(processedSize)
+    {
+    }
+    QSize processedSize() const { return m_processedSize; }
+
+private:
+    QSize m_processedSize{-1, -1};
+};
+
+class ImageProcessingResult
+{
+public:
+    ImageProcessingResult() = default;
+    // The pixels are copied out of the engine buffer, so the result owns them.
+    ImageProcessingResult(const PixelDataPtr &pixels, const Orvane::Dictionary &parameters, const QSize &fullSize,
+                          quint64 imageSerial, quint64 generation);
+    virtual ~ImageProcessingResult();
+
+    bool isNull() const { return m_pixels.isNull(); }
+    // Call on the GUI thread only.
+    CProcessedImagePixmap image() const;
+    QSize fullSize() const { return m_fullSize; }
+    QSize pixelSize() const { return m_pixels.size(); }
+    Orvane::Dictionary parameters() const { return m_parameters; }
+    // The open-image counter and parameter generation the task rendered for.
+    quint64 imageSerial() const { return m_imageSerial; }
+    quint64 generation() const { return m_generation; }
+
+private:
+    QImage m_pixels;
+    QSize m_fullSize{-1, -1};
+    Orvane::Dictionary m_parameters;
+    quint64 m_imageSerial = 0;
+    quint64 m_generation = 0;
+};
+
+class ImageLowResProcessingResult : public ImageProcessingResult
+{
+public:
+    using ImageProcessingResult::ImageProcessingResult;
+};
+
+class ImageHiResProcessingResult : public ImageProcessingResult
+{
+public:
+    using ImageProcessingResult::ImageProcessingResult;
+    QSize regionSize;
+    QRectF region;
+};
+
+// Registers every type above (and the engine types the signals carry) once.
+void registerProcessEngineMetaTypes();
+
+Q_DECLARE_METATYPE(CProcessedImagePixmap)
+Q_DECLARE_METATYPE(ImageLowResProcessingResult)
+Q_DECLARE_METATYPE(ImageHiResProcessingResult)
+Q_DECLARE_METATYPE(Orvane::Dictionary)

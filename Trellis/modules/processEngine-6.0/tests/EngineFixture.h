@@ -1,0 +1,53 @@
+#pragma once
+
+// A running correction engine, photographs drawn by the test and saved as
+// JPEG, and a process engine that has one of them open.
+
+#include "OrvaneImageWrapper.h"
+#include "ProcessEngine.h"
+
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QLinearGradient>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+namespace EngineFixture {
+
+inline QString writePhoto(const QTemporaryDir &dir, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawRect(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("photo-%1x%2.jpg").arg(width).arg(height));
+    return image.save(path, "JPEG", 90) ? path : QString();
+}
+
+inline COrvaneImageWrapperPtr openPhoto(const QString &path)
+{
+    QString error;
+    return COrvaneImageWrapperPtr(
+        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
+}
+
+// Opens the photo and waits until both previews arrived.
+inline bool openAndWait(CProcessEngine &engine, const COrvaneImageWrapperPtr &image)
+{
+    QSignalSpy result(&engine, &CProcessEngine::loResResultImageProcessed);
+    QSignalSpy initial(&engine, &CProcessEngine::loResInitialImageProcessed);
+    engine.resetBeforeOpen();
+    if (!engine.openImage(image, 1))
+        return false;
+    return (result.count() > 0 || result.wait(10000)) && (initial.count() > 0 || initial.wait(10000));
+}
+
+} // namespace EngineFixture
