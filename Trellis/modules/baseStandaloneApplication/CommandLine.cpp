@@ -1,19 +1,12 @@
 #include "CommandLine.h"
 
+#include <ApplicationParametersHandler.h>
+
 #include <QtCore/QDir>
 
 const QStringList &CCommandLine::optionNames()
 {
-    static const QStringList names = {
-        QStringLiteral("batch-mode"),     QStringLiteral("select-preset"),
-        QStringLiteral("session"),        QStringLiteral("process-image"),
-        QStringLiteral("touch-image"),    QStringLiteral("save-image"),
-        QStringLiteral("no-save-dialog"), QStringLiteral("plugin-name"),
-        QStringLiteral("mkcrm"),          QStringLiteral("app-result-xml-file-path"),
-        QStringLiteral("script"),         QStringLiteral("exit-code-file"),
-        QStringLiteral("terminate-app"),  QStringLiteral("script-timeout"),
-    };
-    return names;
+    return programOptionNames();
 }
 
 CCommandLine CCommandLine::parse(const QStringList &arguments)

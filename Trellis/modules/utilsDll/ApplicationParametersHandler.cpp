@@ -29,18 +29,11 @@ const QString kSocketName = QStringLiteral("APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3");
 constexpr int kMaxLineBytes = 64 * 1024;
 constexpr qint64 kMaxArgumentsFileBytes = 1024 * 1024;
 
-// The options of the program's command line that take a value, and those of
-// them that a hand-over may carry.
+// The options of the program's command line, and those of them that a
+// hand-over may carry.
 const QSet<QString> &recognisedOptions()
 {
-    static const QSet<QString> names{
-        QStringLiteral("batch-mode"),    QStringLiteral("select-preset"),
-        QStringLiteral("session"),       QStringLiteral("process-image"),
-        QStringLiteral("touch-image"),   QStringLiteral("save-image"),
-        QStringLiteral("no-save-dialog"), QStringLiteral("plugin-name"),
-        QStringLiteral("mkcrm"),         QStringLiteral("app-result-xml-file-path"),
-        QStringLiteral("script"),        QStringLiteral("exit-code-file"),
-        QStringLiteral("terminate-app"), QStringLiteral("script-timeout")};
+    static const QSet<QString> names(programOptionNames().cbegin(), programOptionNames().cend());
     return names;
 }
 
@@ -96,6 +89,20 @@ ReadResult readArgumentsFile(const QString &path, QByteArray &content)
 }
 
 } // namespace
+
+const QStringList &programOptionNames()
+{
+    static const QStringList names = {
+        QStringLiteral("batch-mode"),     QStringLiteral("select-preset"),
+        QStringLiteral("session"),        QStringLiteral("process-image"),
+        QStringLiteral("touch-image"),    QStringLiteral("save-image"),
+        QStringLiteral("no-save-dialog"), QStringLiteral("plugin-name"),
+        QStringLiteral("mkcrm"),          QStringLiteral("app-result-xml-file-path"),
+        QStringLiteral("script"),         QStringLiteral("exit-code-file"),
+        QStringLiteral("terminate-app"),  QStringLiteral("script-timeout"),
+    };
+    return names;
+}
 
 // The listening side of one handler: the socket server and its token.
 class CApplicationParametersListener

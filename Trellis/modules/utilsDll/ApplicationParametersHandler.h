@@ -29,6 +29,10 @@
 
 class CApplicationParametersListener;
 
+// The options of the main program's command line that take a value, without
+// "--". The program's parser and the hand-over filter both read this list.
+UTILSDLL_EXPORT const QStringList &programOptionNames();
+
 class UTILSDLL_EXPORT CApplicationParametersHandler_Abstract
 {
 public:
