@@ -2,45 +2,20 @@
 
 #include "CESupportedFileFormat.h"
 #include "GlobalStrings.h"
-#include "Log.h"
+
+#include <RecordingLogger.h>
 
 #include <QtTest/QtTest>
-
-namespace {
-
-class CLinesLogger : public ORVANE_NAMESPACE::ILoggerInterface
-{
-public:
-    CLinesLogger() { ORVANE_NAMESPACE::g_logger = this; }
-    ~CLinesLogger() override { ORVANE_NAMESPACE::g_logger = nullptr; }
-    void flush() override {}
-    void init(const std::string &, const std::string &, char) override {}
-    void write(char level, const char *text) override
-    {
-        lines.append(QString(QLatin1Char(level)) + QLatin1Char(' ') + QString::fromUtf8(text));
-    }
-    QSharedPointer<ORVANE_NAMESPACE::ILoggerTrace> trace(const char *, const char *, int) override { return {}; }
-    int count(const QString &part) const
-    {
-        int n = 0;
-        for (const QString &line : lines)
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-    QStringList lines;
-};
-
-} // namespace
 
 class TestGlobalStrings : public QObject
 {
     Q_OBJECT
 
-    CLinesLogger m_logger;
+    CRecordingLogger m_logger;
 
 private slots:
     void initTestCase() { CESupportedFileFormat::addSupportedFormat(Orvane::kFileFormatTIFF); }
-    void init() { m_logger.lines.clear(); }
+    void init() { m_logger.clear(); }
 
     void formatFilter_data()
     {
@@ -72,8 +47,8 @@ private slots:
         QVERIFY(g_globalStrings.formatFilter(format).isNull());
         QCOMPARE(m_logger.count(QStringLiteral("ASSERT_X_RETURN_VALUE in")), 1);
         QCOMPARE(m_logger.count(QStringLiteral("empty files filter")), 1);
-        QVERIFY(m_logger.lines.last().startsWith(QLatin1String("E ")));
-        QVERIFY(m_logger.lines.last().contains(QLatin1String("GlobalStrings")));
+        QVERIFY(m_logger.lines().last().startsWith(QLatin1String("E ")));
+        QVERIFY(m_logger.lines().last().contains(QLatin1String("GlobalStrings")));
     }
 
     void buildFilter_data()

@@ -2,6 +2,8 @@
 
 #include "ReportTestSupport.h"
 
+#include <RecordingLogger.h>
+
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
@@ -59,7 +61,7 @@ private slots:
 
     void processingAgainCancelsThePendingCompletion()
     {
-        CLinesLogger log;
+        CRecordingLogger log;
         m_logger->startUserAction(QStringLiteral("Zoom"));
         m_logger->onProcessingFiniched();
         m_logger->onProcessingStarted();
@@ -71,7 +73,7 @@ private slots:
         QVERIFY(fired.wait(5000));
         QCOMPARE(entries().size(), 1);
         QVERIFY(entries().first().contains(QStringLiteral("<Result>passed</Result>")));
-        QCOMPARE(log.lines, QStringList());
+        QCOMPARE(log.lines(), QStringList());
     }
 
     void anOpenActionFailsWhenTheNextStarts()

@@ -2,6 +2,8 @@
 
 #include "ReportTestSupport.h"
 
+#include <RecordingLogger.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
@@ -128,15 +130,15 @@ private slots:
     {
         QFETCH(QString, name);
         QVERIFY(QDir().mkpath(folder() + QStringLiteral("/sub")));
-        CLinesLogger log;
+        CRecordingLogger log;
         CPerformanceLogger logger;
         logger.setReportFolder(folder());
         logger.addUserAction(QStringLiteral("Open"), 1);
 
         QVERIFY(!logger.saveReport(name));
         QVERIFY(!logger.saveTaskActivity(name));
-        QCOMPARE(log.lines.size(), 2);
-        QVERIFY(log.lines.first().startsWith(QStringLiteral("E Performance logger: refused file name")));
+        QCOMPARE(log.lines().size(), 2);
+        QVERIFY(log.lines().first().startsWith(QStringLiteral("E Performance logger: refused file name")));
         QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/outside.xml")));
         QVERIFY(!QFile::exists(m_outside.path() + QStringLiteral("/outside.xml")));
         QCOMPARE(QDir(folder() + QStringLiteral("/sub")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -145,12 +147,12 @@ private slots:
 
     void nothingIsWrittenWithoutAReportFolder()
     {
-        CLinesLogger log;
+        CRecordingLogger log;
         CPerformanceLogger logger;
         QVERIFY(!logger.saveReport(QStringLiteral("perf.xml")));
         logger.setReportFolder(m_dir->path() + QStringLiteral("/missing"));
         QVERIFY(!logger.saveReport(QStringLiteral("perf.xml")));
-        QCOMPARE(log.lines.size(), 2);
+        QCOMPARE(log.lines().size(), 2);
         QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("perf.xml"))));
     }
 
@@ -167,7 +169,7 @@ private slots:
         // for root, where a read-only folder would not stop it.
         for (int i = 0; i < 200; ++i)
             logger.addUserAction(QStringLiteral("Action %1").arg(i), i);
-        CLinesLogger log;
+        CRecordingLogger log;
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -182,8 +184,8 @@ private slots:
         QCOMPARE(fileBytes(folder() + QStringLiteral("/perf.xml")), old);
         QCOMPARE(QDir(folder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{QStringLiteral("perf.xml")});
-        QCOMPARE(log.lines.size(), 1);
-        QVERIFY(log.lines.first().startsWith(QStringLiteral("E ASSERT in ")));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines().first().startsWith(QStringLiteral("E ASSERT in ")));
     }
 
     void taskActivityIsAnEmptyFile()

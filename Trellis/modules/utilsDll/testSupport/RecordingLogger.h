@@ -1,7 +1,8 @@
 #pragma once
 
-// A logger double for tests: keeps every line and installs itself as the
-// library's logger for its lifetime.
+// A logger double for the tests of every module: keeps every line as
+// "<level> <text>" and installs itself as the library's logger for its
+// lifetime. Safe to write from any thread.
 
 #include "Log.h"
 
@@ -27,6 +28,19 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         return m_lines;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+    // How many lines contain `part`.
+    int count(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &line : lines())
+            n += line.contains(part) ? 1 : 0;
+        return n;
     }
     QStringList linesStartingWith(const QString &prefix) const
     {
