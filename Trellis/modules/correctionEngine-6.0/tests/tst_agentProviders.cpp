@@ -301,12 +301,20 @@ private slots:
         std::unique_ptr<CTestTask> loupe(task(300));
         const int rounds = 200;
         std::atomic<int> failures{0};
+        // The three workers overlap: a thread that ended could pass its id,
+        // and so its cached target, on to one that starts after it.
+        std::atomic<int> started{0};
         auto worker = [&](CTestTask *kind, unsigned mode, Orvane::Target **seen) {
             for (int i = 0; i < rounds; ++i) {
                 Orvane::Target *target = cached.addTarget(mode, renderable(), kind);
                 if (!target || (*seen && *seen != target))
                     ++failures;
                 *seen = target;
+                if (i == 0) {
+                    ++started;
+                    while (started.load() < 3)
+                        std::this_thread::yield();
+                }
                 cached.hasProfile(nullptr);
                 cached.removeTarget(target, kind);
             }

@@ -109,10 +109,11 @@ public:
         return taken;
     }
 
-    void endRunningTask(CBaseTask *task) override
+    void endRunningTask(std::unique_ptr<CBaseTask> &task) override
     {
         std::lock_guard<std::recursive_mutex> locker(lock);
-        ASSERT_X_RETURN(runningTask == task, QStringLiteral("ending the mark of a task that is not running"));
+        ASSERT_X(runningTask == task.get(), QStringLiteral("ending the mark of a task that is not running"));
+        task.reset();
         runningTask = nullptr;
         runningExtra.clear();
     }
@@ -467,20 +468,22 @@ void CProcessingRunnable::processQueue()
         IProcessingRunnableDataProvider::TakenTask taken = m_provider->takeTaskToRun();
         if (!taken.task)
             break;
-        // Deleted last, whether it ran, was dropped or threw.
         std::unique_ptr<CBaseTask> owned(taken.task);
         if (!taken.running)
             continue;
+        // The task is deleted while still marked running, whether it ran to
+        // the end or threw: its destructor may touch its job, which waits for
+        // the mark to clear before it goes.
         struct RunningMark
         {
             CProcessingRunnable *runner;
-            CBaseTask *task;
+            std::unique_ptr<CBaseTask> &task;
             ~RunningMark()
             {
                 runner->m_busy = false;
                 runner->m_provider->endRunningTask(task);
             }
-        } mark{this, taken.task};
+        } mark{this, owned};
         m_busy = true;
         taken.job->runTask(taken.task, &runnerCancel);
     }

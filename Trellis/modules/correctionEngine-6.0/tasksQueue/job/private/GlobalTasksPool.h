@@ -44,7 +44,10 @@ public:
     // its job is registered and the pool active. A task that is not marked must
     // be deleted unrun.
     virtual TakenTask takeTaskToRun() = 0;
-    virtual void endRunningTask(CBaseTask *task) = 0;
+    // Deletes the running task and clears its mark in one step under the
+    // pool's lock, so neither a job waiting for the mark nor a canceller
+    // reading the running task can see it half gone.
+    virtual void endRunningTask(std::unique_ptr<CBaseTask> &task) = 0;
     virtual bool isActive() const = 0;
     virtual ~IProcessingRunnableDataProvider() = default;
 };
