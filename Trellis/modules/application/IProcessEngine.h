@@ -1,22 +1,53 @@
 #pragma once
-// What the application shell needs of the process engine: the image it has
-// open and whether the user changed it. The engine itself lives elsewhere;
-// the application object owns its one instance.
+// The process engine as the rest of the program sees it: the open image, its
+// corrections and the requests that render it. The engine itself lives in
+// processEngine-6.0; the application object owns its one instance. Its
+// signals are reached through asQObject().
+//
+// The defaults stand for an engine that holds no image and changes nothing.
+#include "ISerializableInterface.h"
+
+#include <OrvaneFramework/OrvaneTypes.h>
+#include <OrvaneFramework/Value.h>
+
 #include <QtCore/QPointF>
-#include <QtCore/QSize>
-#include <QtCore/QString>
+#include <QtCore/QRect>
 #include <QtCore/QRectF>
 #include <QtCore/QSharedPointer>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QVector>
 
+class CBackgroundSaver;
 class CCEDualString;
 class COrvaneImageWrapper;
 class QObject;
 
-class IProcessEngine
+namespace Orvane {
+class CalibrationModule;
+class PixelData;
+} // namespace Orvane
+
+// Which images a point conversion goes between ("Initial" is the original image).
+enum PointsConversionType : int {
+    BeforeToAfter = 0,
+    AfterToBefore = 1,
+    BeforeToInitial = 2,
+    InitialToBefore = 3,
+    AfterToInitial = 4,
+    InitialToAfter = 5
+};
+
+class IProcessEngine : public ISerializableInterface
 {
 public:
-    virtual ~IProcessEngine() = default;
+    ~IProcessEngine() override = default;
+
+    QByteArray serialize() override { return QByteArray(); }
+    void deserialize(const QByteArray &, bool, const QString &) override {}
+    QString key() const override { return QStringLiteral("ProcessEngine"); }
+
     // The path of the opened image; empty when none.
     virtual QString openedImagePath() const = 0;
     virtual bool hasOpenedImage() const = 0;
@@ -24,22 +55,16 @@ public:
     virtual bool isInInitialState() const = 0;
     virtual bool hasUnsavedCorrections() const = 0;
 
-    // For the keystoning point conversions; the defaults stand for "no image open".
     // Size in pixels of the open image; invalid when none.
     virtual QSize imageSize() const { return QSize(-1, -1); }
     // Quarter turns of the open image.
     virtual int rotation() const { return 0; }
-    // One point per input point through the engine's converters (kind 0
-    // "BeforeToInitial", 1 "AfterToInitial"); empty when no image is open.
-    virtual QVector<QPointF> convertPoints(const QVector<QPointF> &points, int kind)
-    {
-        Q_UNUSED(points);
-        Q_UNUSED(kind);
-        return QVector<QPointF>();
-    }
+    // One point per input point through the engine's converters (a
+    // PointsConversionType); the input unchanged when no image is open, empty
+    // when the conversion fails.
+    virtual QVector<QPointF> convertPoints(const QVector<QPointF> &points, int type) { return points; }
+    virtual QPointF convertPoint(const QPointF &point, int type) { return point; }
 
-    // The process engine's own operations. The defaults stand for an engine
-    // that holds no image and changes nothing.
     virtual void setZoomFactor(double /*zoomFactor*/) {}
     virtual bool changeCEPropertyInt(const CCEDualString &/*propertyName*/, int /*val*/) { return false; }
     virtual bool changeCEPropertyFloat(const CCEDualString &/*propertyName*/, double /*val*/) { return false; }
@@ -48,28 +73,93 @@ public:
         return false;
     }
     virtual bool changePropertyBool(const CCEDualString &/*propertyName*/, bool /*val*/) { return false; }
+    virtual bool changePropertyValueArray(const CCEDualString &/*propertyName*/, const Orvane::ValueArray &/*array*/)
+    {
+        return false;
+    }
     virtual bool removeCEProperty(const CCEDualString &/*propertyName*/) { return false; }
     virtual void forceProcessImage() {}
+    virtual bool addCEDictionaryParameters(const Orvane::Dictionary &/*dictionary*/) { return false; }
     virtual bool setNormalizedKeystoningPointsOnOriginalImage(const QVector<QPointF> &/*points*/) { return false; }
+    // type: 1 full, 2 horizontal, 3 vertical keystoning, 4 horizon.
+    virtual QVariant getAutoValue(int /*type*/, bool *bAvailable = nullptr)
+    {
+        if (bAvailable)
+            *bAvailable = false;
+        return QVariant();
+    }
     virtual QVector<QPointF> getNormalizedKeystoningPointsOnOriginalImage() const { return QVector<QPointF>(); }
     virtual void resetBeforeOpen() {}
     // mode: 1 Standalone, 2 Photoshop, 3 Lightroom, 4 Aperture.
     virtual bool openImage(const QSharedPointer<COrvaneImageWrapper> &/*ptr*/, int /*mode*/) { return false; }
     virtual const COrvaneImageWrapper *image() const { return nullptr; }
+    virtual void saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
+                                bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
+                                CBackgroundSaver * /*pExternalSaver*/ = nullptr)
+    {
+    }
+    virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
+                                    bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/)
+    {
+        return false;
+    }
+    virtual QSharedPointer<Orvane::PixelData> processOpenedImageForPS() { return {}; }
     virtual void setCurrentDictionaryAsSaveDictionary() {}
-    virtual bool hasTasksForProcessing() const { return false; }
+    virtual bool isImageProcessingNeeded(const QByteArray &/*oldState*/, const QByteArray &/*newState*/)
+    {
+        return true;
+    }
     virtual void processLoResInitialImage() {}
     virtual void processLoResResultImage() {}
+    // rect in pixels of the full-resolution processed image.
+    virtual void processHiResImage(bool /*isInitial*/, const QString &/*viewID*/, const QRect &/*rect*/) {}
+    virtual void processLoupeRect(const QRectF &/*rect*/, bool /*bForceExecInBackground*/,
+                                  bool *bStartedInBackground = nullptr)
+    {
+        if (bStartedInBackground)
+            *bStartedInBackground = false;
+    }
     virtual void calculateImageSize() {}
+    virtual void rotateImageFromInitialState(int /*direction*/, bool /*bCurrentViewInSplitMode*/) {}
+    virtual void rotateImageFromCurrentState(int /*direction*/, bool /*bCurrentViewInSplitMode*/) {}
     virtual QSize getSizeOfProcessedInitialImage() { return QSize(0, 0); }
     virtual QSize getSizeOfProcessedResultImage() { return QSize(0, 0); }
     virtual QSize cachedSizeOfProcessedResultImage() { return QSize(0, 0); }
-    virtual void setCropRectOnRotatedImage(const QRectF &/*rect*/) {}
+    virtual void setNormalizedCropRect(const Orvane::ValueArray &/*rect*/) {}
     virtual void clearAllParameters() {}
     virtual void resetResultParameters(bool /*resetCrop*/) {}
+    virtual void addToReferenceDictionary(const Orvane::Dictionary &/*dictionary*/) {}
     virtual bool isPictureChanged() const { return false; }
     virtual bool hasCorrections(bool /*ignoreRotation*/) const { return false; }
     virtual bool isPictureLoaded() const { return false; }
     virtual bool isProcessingActive() const { return false; }
     virtual QObject *asQObject() { return nullptr; }
+    // Crop rectangles as fractions of the displayed (rotated) image.
+    virtual QRectF getEffectiveCropRect() const { return QRectF(); }
+    virtual void setCropRectOnRotatedImage(const QRectF &/*rect*/) {}
+    virtual int imageFeatures() const { return 0; }
+    virtual int imageRawKind() const { return 0; }
+    virtual QRectF getCropRect() const { return QRectF(0, 0, 1, 1); }
+    virtual QRectF getAutoCropRect(bool /*recompute*/) { return QRectF(0, 0, 1, 1); }
+    virtual bool hasTasksForProcessing() const { return false; }
+    virtual Orvane::Dictionary resultDictionary() const { return Orvane::Dictionary(); }
+    virtual Orvane::Dictionary lastTransformationParameters() const { return Orvane::Dictionary(); }
+    virtual const QSize &originalImageSize() const
+    {
+        static const QSize none(-1, -1);
+        return none;
+    }
+    virtual QPointF constrainResultPoint(const QPointF &p) { return p; }
+    virtual int currentImageRotation() const { return 0; }
+    virtual int initialImageCameraOrientation() const { return 0; }
+    virtual QString imageFilePath() const { return QString(); }
+    virtual QString storedImageFilePath() const { return QString(); }
+    virtual void setStoredImageFilePath(const QString &/*path*/) {}
+    virtual bool isFieldOfViewWellEstimated() const { return false; }
+    virtual void setCalibrationModule(const Orvane::CalibrationModule */*module*/) {}
+    virtual Orvane::FileFormat inputFormat() const { return Orvane::kFileFormatNone; }
+    virtual QString inputMegapixels() const { return QString(); }
+    virtual QString bodyMaker() const { return QString(); }
+    virtual QString bodyModel() const { return QString(); }
+    virtual QString lens() const { return QString(); }
 };

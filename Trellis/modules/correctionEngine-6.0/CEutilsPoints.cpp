@@ -235,7 +235,7 @@ QVector<QPointF> convert8To4KeystoningPoints(const QVector<QPointF> &points, int
 
     // A converted list of the wrong length is a failure: sending zeros would
     // hand degenerate corners back as a result.
-    const QVector<QPointF> converted = engine->convertPoints(points, 1);
+    const QVector<QPointF> converted = engine->convertPoints(points, AfterToBefore);
     ASSERT_X_RETURN_VALUE(converted.size() == 8, QStringLiteral("Incorrect size of points list"),
                           QVector<QPointF>());
     const QVector<QPointF> normalized = normalizePoints(converted, size);
@@ -268,7 +268,7 @@ QVector<QPointF> convert8To4KeystoningPoints(const QVector<QPointF> &points, int
         ASSERT_X(false, QStringLiteral("You shouldn't be here"));
         return QVector<QPointF>();
     }
-    return engine->convertPoints(orderKeystoningLinePoints(corners), 0);
+    return engine->convertPoints(orderKeystoningLinePoints(corners), BeforeToAfter);
 }
 
 } // namespace CEutils

@@ -63,20 +63,36 @@ public:
     }
 };
 
-class CTasksCleanerPredicate : public ITasksListPredicate
+} // namespace
+
+// Matches tasks of the given priorities; mode 1 only those that render the
+// initial image, mode 2 only those that render the result.
+class CProcessEngine::CTasksCleanerPredicate : public ITasksListPredicate
 {
 public:
-    explicit CTasksCleanerPredicate(const QVector<int> &priorities) : m_priorities(priorities) {}
+    CTasksCleanerPredicate(const QVector<int> &priorities, int mode = 0) : m_priorities(priorities), m_mode(mode) {}
     bool matches(CBaseTask *task, const QVariant &) const override
     {
-        return task && m_priorities.contains(task->priority());
+        if (!task || !m_priorities.contains(task->priority()))
+            return false;
+        switch (m_mode) {
+        case 0:
+            return true;
+        case 1:
+        case 2: {
+            const auto *imageTask = qobject_cast<const CImageProcessEngineTask *>(task);
+            return imageTask && imageTask->isInitial() == (m_mode == 1);
+        }
+        default:
+            ASSERT(false);
+            return true;
+        }
     }
 
 private:
     const QVector<int> &m_priorities;
+    const int m_mode;
 };
-
-} // namespace
 
 CProcessEngine::CProcessEngine()
     : m_distortionKeys(keySet({&kCEAnamorphosisActive, &kCEAnamorphosisType, &kCEAnamorphosisHorizontal,
@@ -142,14 +158,6 @@ int CProcessEngine::imageFeatures() const
 int CProcessEngine::imageRawKind() const
 {
     return m_image ? m_image->rawKind() : 0;
-}
-
-Orvane::Dictionary CProcessEngine::resolveAutoValues(const Orvane::Dictionary &dictionary, int flags)
-{
-    // Automatic keystoning and horizon values are resolved once they are
-    // computed; until then the dictionary is rendered as it is.
-    Q_UNUSED(flags);
-    return dictionary;
 }
 
 quint64 CProcessEngine::parameterGeneration(bool isInitial) const
@@ -324,6 +332,11 @@ void CProcessEngine::removeQueuedTasksOfPriorities(const QVector<int> &prioritie
     m_job->removeTasks(&predicate, false);
 }
 
+void CProcessEngine::removeQueuedTasksOfPriority(int priority)
+{
+    removeQueuedTasksOfPriorities({priority});
+}
+
 void CProcessEngine::processLoResInitialImage()
 {
     if (!m_job)
@@ -362,36 +375,6 @@ bool CProcessEngine::isProcessingActive() const
 }
 
 // --- Sizes ------------------------------------------------------------------
-
-QSize CProcessEngine::sizeOfProcessedImage(const Orvane::Dictionary &dictionary)
-{
-    QSize size(0, 0);
-    if (!m_agentProvider || !m_agentProvider->wrappedProvider())
-        return size;
-    const Orvane::Dictionary parameters =
-        CEutils::filteredDictionary(dictionary, imageRawKind(), imageFeatures(), initialImageCameraOrientation());
-    const QString key = QStringLiteral("imageSize");
-    const CCachedTargetKey cacheKey = CCachedTargetKey::forText(1, key);
-    Orvane::Target *target = m_agentProvider->targetForCurrentThread(cacheKey);
-    if (!target) {
-        target = m_agentProvider->wrappedProvider()->addTarget(1, parameters, nullptr);
-        if (!target)
-            return size;
-        m_agentProvider->cacheTarget(cacheKey, target);
-    } else if (!CCachedTargetsAgentProvider::sameParameters(parameters, target)) {
-        target->SetParameters(parameters);
-    }
-    int width = 0;
-    int height = 0;
-    if (target->ComputeScaledOutputSize(0, width, height)) {
-        size = QSize(width, height);
-    } else {
-        ORVANE_NAMESPACE::logLine('W', QStringLiteral("Failed to compute image size, error details: %1")
-                         .arg(QString::fromStdString(target->GetError(0).message)));
-    }
-    m_agentProvider->releaseTarget(target, key);
-    return size;
-}
 
 QSize CProcessEngine::getSizeOfProcessedInitialImage()
 {
@@ -832,3 +815,19 @@ void CProcessEngine::onEndChangeExif()
 {
     forceProcessImage();
 }
+
+void CProcessEngine::processHiResImage(bool, const QString &, const QRect &) {}
+void CProcessEngine::processLoupeRect(const QRectF &, bool, bool *bStartedInBackground)
+{
+    if (bStartedInBackground)
+        *bStartedInBackground = false;
+}
+void CProcessEngine::rotateImageFromInitialState(int, bool) {}
+void CProcessEngine::rotateImageFromCurrentState(int, bool) {}
+void CProcessEngine::onHiResImageProcessed(const void *, bool, ImageHiResProcessingResult) {}
+void CProcessEngine::onLoupeImageProcessed(const void *, QPixmap, QRectF) {}
+void CProcessEngine::onRotationImageProcessed(const void *, RotationDirection, ImageLowResProcessingResult,
+                                              ImageLowResProcessingResult, bool)
+{
+}
+void CProcessEngine::onRotationFailed(const void *, RotationDirection) {}

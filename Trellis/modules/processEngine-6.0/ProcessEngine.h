@@ -19,15 +19,23 @@
 
 #include <OrvaneFramework/Value.h>
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QVector>
 
 #include <memory>
 
+class CBackgroundSaver;
 class CCachedTargetsAgentProvider;
 class CProcessEngineJob;
+class QFileInfo;
+
+namespace Orvane {
+class Target;
+}
 
 template <class T>
 using ThreadSafeVariable = CLockedValue<T>;
@@ -74,9 +82,9 @@ public:
 
     void setZoomFactor(double zoomFactor) override { m_zoomFactor.set(zoomFactor); }
     void setCurrentDictionaryAsSaveDictionary() override;
-    void addToReferenceDictionary(const Orvane::Dictionary &dictionary);
+    void addToReferenceDictionary(const Orvane::Dictionary &dictionary) override;
     bool isPictureChanged() const override;
-    void setNormalizedCropRect(const Orvane::ValueArray &rect);
+    void setNormalizedCropRect(const Orvane::ValueArray &rect) override;
     void setCropRectOnRotatedImage(const QRectF &rect) override;
     void clearAllParameters() override;
     void resetResultParameters(bool resetCrop) override;
@@ -84,18 +92,48 @@ public:
     bool isPictureLoaded() const override { return m_image && m_pictureLoaded; }
     bool isProcessingActive() const override;
     QObject *asQObject() override { return this; }
-    Orvane::Dictionary resultDictionary() const { return m_result.get(); }
-    Orvane::Dictionary lastTransformationParameters() const { return m_lastTransformationParameters; }
+    Orvane::Dictionary resultDictionary() const override { return m_result.get(); }
+    Orvane::Dictionary lastTransformationParameters() const override { return m_lastTransformationParameters; }
+
+    // Undo state: the two dictionaries, the rendered keystoning points and the rotations.
+    QByteArray serialize() override;
+    void deserialize(const QByteArray &state, bool reprocess, const QString &undoText) override;
+    QString key() const override { return QStringLiteral("ProcessEngine"); }
+    Q_INVOKABLE QString getBeforeDictionary() const;
+    Q_INVOKABLE QString getAfterDictionary() const;
+
+    // Points between the before, original and after images, in their own pixels.
+    QVector<QPointF> convertPoints(const QVector<QPointF> &points, int type) override;
+    QPointF convertPoint(const QPointF &point, int type) override;
+    QRectF getEffectiveCropRect() const override;
+    QRectF getCropRect() const override;
+    QRectF getAutoCropRect(bool recompute) override;
+    Q_INVOKABLE double getCropLeft() const { return getCropRect().x(); }
+    Q_INVOKABLE double getCropTop() const { return getCropRect().y(); }
+    Q_INVOKABLE double getCropWidth() const { return getCropRect().width(); }
+    Q_INVOKABLE double getCropHeight() const { return getCropRect().height(); }
+
+    QPointF constrainResultPoint(const QPointF &p) override;
+    QString imageFilePath() const override;
+    QString storedImageFilePath() const override;
+    void setStoredImageFilePath(const QString &path) override;
+    bool isFieldOfViewWellEstimated() const override;
+    void setCalibrationModule(const Orvane::CalibrationModule *module) override;
+
+    // Saves handed to a background saver that has not reported back yet.
+    bool hasPendingBackgroundSaves() const { return !m_pendingBackgroundSaves.isEmpty(); }
+    // Backstop of the synchronous save and the Photoshop export, in ms.
+    void setSynchronousWaitTimeout(int ms) { m_syncWaitTimeoutMs = ms; }
 
 public slots:
     bool changeCEPropertyInt(const CCEDualString &propertyName, int val) override;
     bool changeCEPropertyFloat(const CCEDualString &propertyName, double val) override;
     bool changeCEPropertyString(const CCEDualString &propertyName, const CCEDualString &val) override;
     bool changePropertyBool(const CCEDualString &propertyName, bool val) override;
-    bool changePropertyValueArray(const CCEDualString &propertyName, const Orvane::ValueArray &array);
+    bool changePropertyValueArray(const CCEDualString &propertyName, const Orvane::ValueArray &array) override;
     bool removeCEProperty(const CCEDualString &propertyName) override;
     void forceProcessImage() override;
-    bool addCEDictionaryParameters(const Orvane::Dictionary &dictionary);
+    bool addCEDictionaryParameters(const Orvane::Dictionary &dictionary) override;
     bool setNormalizedKeystoningPointsOnOriginalImage(const QVector<QPointF> &points) override;
     QVector<QPointF> getNormalizedKeystoningPointsOnOriginalImage() const override;
     void resetBeforeOpen() override;
@@ -108,6 +146,24 @@ public slots:
     QSize getSizeOfProcessedInitialImage() override;
     QSize getSizeOfProcessedResultImage() override;
     QSize cachedSizeOfProcessedResultImage() override;
+    QVariant getAutoValue(int t, bool *bAvailable = nullptr) override;
+    void saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
+                        Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr) override;
+    bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
+                            Orvane::FileFormat fileFormat) override;
+    PixelDataPtr processOpenedImageForPS() override;
+    bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
+                                 const QByteArray &newProcessEngineState) override;
+    void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;
+    void processLoupeRect(const QRectF &rect, bool bForceExecInBackground,
+                          bool *bStartedInBackground = nullptr) override;
+    void rotateImageFromInitialState(int direction, bool bCurrentViewInSplitMode) override;
+    void rotateImageFromCurrentState(int direction, bool bCurrentViewInSplitMode) override;
+    Orvane::FileFormat inputFormat() const override;
+    QString inputMegapixels() const override;
+    QString bodyMaker() const override;
+    QString bodyModel() const override;
+    QString lens() const override;
 
 signals:
     void fileSaveCompleted(bool success);
@@ -140,13 +196,49 @@ private slots:
                                                Orvane::Dictionary lastTransformationParameters);
     void onLoResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
                                ImageLowResProcessingResult imageResult);
+    void onHiResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
+                               ImageHiResProcessingResult imageResult);
+    void onLoupeImageProcessed(const void *pInitialImagePtr, QPixmap px, QRectF r);
+    void onRotationImageProcessed(const void *pInitialImagePtr, RotationDirection r,
+                                  ImageLowResProcessingResult beforeImageResult,
+                                  ImageLowResProcessingResult afterImageResult, bool bAllCompleted);
+    void onRotationFailed(const void *pInitialImagePtr, RotationDirection r);
+    void onSaveFailed(const void *pInitialImagePtr);
+    void onSaveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
+    void onBackgroundSaveComplete(const QFileInfo &inputPath, const QFileInfo &outputPath);
+    void onBackgroundSaveError(const QFileInfo &path, int error);
     void onBeginChangeExif();
     void onEndChangeExif();
 
 private:
     Q_INVOKABLE void reprocessImageAfterChangeCEParameter();
 
+    class CTasksCleanerPredicate;
+
     bool isOpenImage(const void *pInitialImagePtr) const;
+    void removeQueuedTasksOfPriority(int priority);
+
+    // Engine targets of the engine's own requests, cached per thread under
+    // (key, mode); hand a non-null one back with releaseTarget under key.
+    Orvane::Target *acquireTarget(const Orvane::Dictionary &parameters, const QString &key, unsigned mode,
+                                  bool prepare);
+    void releaseTarget(Orvane::Target *target, const QString &key);
+    // Points between the engine's input and output images (ICoordConverter
+    // space names) under a dictionary; empty on failure.
+    QVector<QPointF> convertPointsWithDictionary(const char *fromSpace, const char *toSpace,
+                                                 const Orvane::Dictionary &dictionary,
+                                                 const QVector<QPointF> &points, bool normalized,
+                                                 bool resolveAutoKeystoning, const QString &targetName);
+    ThreadSafeVariable<AutoValueSlot> *autoValueSlotForMode(const Orvane::Value &mode, int *type);
+    void extractAutoValue(const Orvane::Dictionary &input, const Orvane::Dictionary &output, AutoValueType t,
+                          AutoValueSlot *slot);
+    // Fills the automatic values from a rendering of the result, or forgets them.
+    void updateAutoValuesFromRendering(const Orvane::Dictionary &input, const Orvane::Dictionary &output);
+    // The stored keystoning points (normalised, original image) in the frame
+    // the result renders them in; empty without an image or points.
+    Orvane::ValueArray keystoningPointsForRendering(const Orvane::ValueArray &points);
+    // Applies the rotation rule of the displayed image to a stored rectangle.
+    QRectF rotatedRect(const QRectF &rect) const;
     bool isCurrent(const void *pInitialImagePtr, bool isBeforeImage, const ImageProcessingResult &result) const;
     // Sets the cached size and then announces it, when it is positive and new.
     void updateCachedSize(bool isInitial, const QSize &size);
@@ -184,6 +276,10 @@ private:
     ThreadSafeVariable<double> m_zoomFactor{1.0};
     bool m_rotationInSplitMode = false;
     bool m_pictureLoaded = false;
+    // Result dictionaries of saves handed to a background saver, by input file.
+    QHash<QString, Orvane::Dictionary> m_pendingBackgroundSaves;
+    QPointer<CBackgroundSaver> m_connectedSaver;
+    int m_syncWaitTimeoutMs = 30 * 60 * 1000;
     int m_roundingPrecision = 10;
     quint64 m_imageSerial = 0;
     quint64 m_initialGeneration = 0;

@@ -41,15 +41,15 @@ public:
             return points.mid(1);
         Points moved;
         for (const QPointF &p : points)
-            moved.append(p + (kind == 1 ? afterToInitial : beforeToInitial));
+            moved.append(p + (kind == 1 ? afterToBefore : beforeToAfter));
         return moved;
     }
 
     QSize size = QSize(800, 600);
     int turns = 0;
     bool dropOnePoint = false;
-    QPointF afterToInitial;
-    QPointF beforeToInitial;
+    QPointF afterToBefore;
+    QPointF beforeToAfter;
     QList<int> kinds;
 };
 
@@ -258,8 +258,8 @@ private slots:
         QFETCH(QSize, displayed);
         CFakeEngine engine;
         engine.turns = rotation;
-        engine.afterToInitial = QPointF(0, 0);
-        engine.beforeToInitial = QPointF(10, -5);
+        engine.afterToBefore = QPointF(0, 0);
+        engine.beforeToAfter = QPointF(10, -5);
         const int w = displayed.width();
         const int h = displayed.height();
         const Points corners = CEutils::convert8To4KeystoningPoints(eightPointsInPixels(w, h), mode, &engine);
@@ -270,11 +270,11 @@ private slots:
         QCOMPARE(m_logger.count(QStringLiteral("ASSERT")), 0);
     }
 
-    // The points go through the after-to-initial conversion before the engine sees them.
+    // The points go through the after-to-before conversion before the engine sees them.
     void eightToFourUsesConvertedPoints()
     {
         CFakeEngine engine;
-        engine.afterToInitial = QPointF(80, 60);
+        engine.afterToBefore = QPointF(80, 60);
         const Points corners = CEutils::convert8To4KeystoningPoints(eightPointsInPixels(800, 600), 1, &engine);
         const Points expected{{280, 210}, {280, 510}, {680, 510}, {680, 210}};
         QVERIFY2(fuzzyEqual(corners, expected), describe(corners));
@@ -308,7 +308,7 @@ private slots:
             CEutils::convert8To4KeystoningPoints(eightPointsInPixels(800, 600).mid(0, pointCount), mode, &engine);
         QVERIFY(corners.isEmpty());
         QVERIFY2(m_logger.count(logged) >= 1, qPrintable(m_logger.lines().join(QLatin1Char('\n'))));
-        // Nothing reached the before-to-initial step.
+        // Nothing reached the before-to-after step.
         QVERIFY(!engine.kinds.contains(0));
     }
 
