@@ -71,6 +71,10 @@ function(lnvo3_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(LNVO3_ASAN)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
@@ -97,5 +101,18 @@ function(lnvo3_add_qt_tests prefix)
       set(flags XVFB)
     endif()
     lnvo3_add_test(${prefix}_${short} ${flags} SOURCES "${src}" ${extra} LIBS ${T_LIBS} LABELS ${T_LABELS})
+  endforeach()
+endfunction()
+
+# Also runs the given tests under ThreadSanitizer (build with -DLNVO3_TSAN=ON,
+# then ctest -L tsan). Debian's Qt is not built for TSan: its own internals
+# are suppressed.
+function(lnvo3_label_tsan)
+  foreach(t ${ARGN})
+    if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY LABELS tsan)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp halt_on_error=0 exitcode=66 report_signal_unsafe=0 history_size=7")
+    endif()
   endforeach()
 endfunction()

@@ -4,6 +4,8 @@
 // value under the read lock; writes assign under the write lock. A code path
 // that must keep others out for several steps holds lock() itself.
 
+#include <OrvaneFramework/TsanAnnotations.h>
+
 #include <QtCore/QReadWriteLock>
 
 template <class T>
@@ -14,15 +16,19 @@ public:
     CLockedValue(const CLockedValue &) = delete;
     CLockedValue &operator=(const CLockedValue &) = delete;
 
+    // Qt's lock is invisible to ThreadSanitizer: get() and set() mark it.
     T get() const
     {
         QReadLocker locker(&m_lock);
+        OrvaneTsanAcquire(&m_lock);
         return m_value;
     }
     void set(const T &value)
     {
         QWriteLocker locker(&m_lock);
+        OrvaneTsanAcquire(&m_lock);
         m_value = value;
+        OrvaneTsanRelease(&m_lock);
     }
     QReadWriteLock &lock() const { return m_lock; }
     // Only while holding lock() for writing (Qt's recursive lock does not let

@@ -282,6 +282,18 @@ std::shared_ptr<Orvane::Exif> COrvaneImageWrapper::exif() const
     return d->image ? d->image->GetExif() : nullptr;
 }
 
+QString COrvaneImageWrapper::storedFilePath() const
+{
+    QReadLocker locker(&d->pathLock);
+    return d->path;
+}
+
+void COrvaneImageWrapper::setStoredFilePath(const QString &path)
+{
+    QWriteLocker locker(&d->pathLock);
+    d->path = path;
+}
+
 QString COrvaneImageWrapper::filePath() const
 {
     QString path;

@@ -70,6 +70,9 @@ public:
     std::shared_ptr<Orvane::Exif> exif() const;
     // The file whose EXIF is in use: the replacement's, else the opened file.
     QString filePath() const;
+    // The path the image was opened from (a host may replace it).
+    QString storedFilePath() const;
+    void setStoredFilePath(const QString &path);
     // Uses another file's EXIF; false (and no signal) for the file already in
     // use or one without EXIF. An empty path goes back to the own record.
     bool loadExifFromFile(const QString &path);

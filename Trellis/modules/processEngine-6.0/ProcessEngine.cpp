@@ -260,6 +260,7 @@ void CProcessEngine::resetBeforeOpen()
     m_initial.set(Orvane::Dictionary());
     m_result.set(m_initial.get());
     m_saveDictionary = m_result.get();
+    m_pendingBackgroundSaves.clear();
     m_referenceDictionary.RemoveAllValues();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     bumpGeneration(true);
@@ -293,9 +294,11 @@ bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
         connect(m_image.data(), SIGNAL(beginChangeExif()), this, SLOT(onBeginChangeExif()));
         connect(m_image.data(), SIGNAL(endChangeExif()), this, SLOT(onEndChangeExif()));
 
-        m_agentProvider.reset(new CCachedTargetsAgentProvider(new CSequentialAgentProvider(
-            m_image.data(), QSharedPointer<Orvane::Agent>(new Orvane::Agent(m_image->image())))));
         m_job.reset(new CProcessEngineJob(this));
+        // The engine's own provider is mutex-guarded too: tasks resolving
+        // automatic values convert points through it on the worker thread.
+        m_agentProvider.reset(new CCachedTargetsAgentProvider(new CParallelAgentProvider(
+            m_image.data(), QSharedPointer<Orvane::Agent>(new Orvane::Agent(m_image->image())), m_job.get())));
         auto *jobProvider = new CImageProcessingAgentProvider(new CParallelAgentProvider(
             m_image.data(), QSharedPointer<Orvane::Agent>(new Orvane::Agent(m_image->image())), m_job.get()));
         m_job->setAgentProvider(jobProvider);
@@ -718,10 +721,7 @@ void CProcessEngine::onResultParametersChanged(const QList<CCEDualString> &keys)
         return;
     const Orvane::Value stored = m_result.get().GetValueForKey(kCEKeystoningPoints.toStdString());
     const Orvane::ValueArray points = stored.IsValid() ? stored.AsValueArray() : Orvane::ValueArray();
-    // The points reach the renderings once they can be converted into the
-    // frame of the distortion parameters; until then there are none.
-    Q_UNUSED(points);
-    m_resultKeystoningPoints.set(Orvane::ValueArray());
+    m_resultKeystoningPoints.set(keystoningPointsForRendering(points));
 }
 
 void CProcessEngine::resetAutoValues()
@@ -749,6 +749,20 @@ bool CProcessEngine::isCurrent(const void *pInitialImagePtr, bool isBeforeImage,
            && result.generation() >= parameterGeneration(isBeforeImage);
 }
 
+bool CProcessEngine::acceptResult(const void *pInitialImagePtr, bool isBeforeImage,
+                                  const ImageProcessingResult &result)
+{
+    markResultTakeOver(&result);
+    if (!isCurrent(pInitialImagePtr, isBeforeImage, result))
+        return false;
+    if (result.isNull()) {
+        emit outOfProcessingMemory();
+        return false;
+    }
+    updateCachedSize(isBeforeImage, result.fullSize());
+    return true;
+}
+
 void CProcessEngine::onProcessingStarted(const void *pInitialImagePtr)
 {
     if (!m_image || isOpenImage(pInitialImagePtr))
@@ -770,30 +784,24 @@ void CProcessEngine::onProcessingError(const void *pInitialImagePtr, int nErrCod
         emit processingError(nErrCode);
 }
 
-void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, Orvane::Dictionary input_dict,
-                                                           Orvane::Dictionary lastTransformationParameters)
+void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, const Orvane::Dictionary &input_dict,
+                                                           const Orvane::Dictionary &lastTransformationParameters)
 {
+    markResultTakeOver(&input_dict);
+    markResultTakeOver(&lastTransformationParameters);
     if (!isOpenImage(pInitialImagePtr))
         return;
     m_lastTransformationParameters = lastTransformationParameters;
-    // Filling the automatic values from the output parameters joins here with
-    // their computation; any other rendering makes them stale.
-    Q_UNUSED(input_dict);
-    resetAutoValues();
+    updateAutoValuesFromRendering(input_dict, lastTransformationParameters);
     CDelayedCall::invoke(500, this, kTransformOutSignal, true);
 }
 
 void CProcessEngine::onLoResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
-                                           ImageLowResProcessingResult imageResult)
+                                           const ImageLowResProcessingResult &imageResult)
 {
-    if (!isCurrent(pInitialImagePtr, isBeforeImage, imageResult))
+    if (!acceptResult(pInitialImagePtr, isBeforeImage, imageResult))
         return;
-    if (imageResult.isNull()) {
-        emit outOfProcessingMemory();
-        return;
-    }
     m_pictureLoaded = true;
-    updateCachedSize(isBeforeImage, imageResult.fullSize());
     const CProcessedImagePixmap pixmap = imageResult.image();
     if (isBeforeImage) {
         emit loResInitialImageProcessed(pixmap);
@@ -816,18 +824,148 @@ void CProcessEngine::onEndChangeExif()
     forceProcessImage();
 }
 
-void CProcessEngine::processHiResImage(bool, const QString &, const QRect &) {}
-void CProcessEngine::processLoupeRect(const QRectF &, bool, bool *bStartedInBackground)
+// --- High resolution, loupe and rotation --------------------------------------
+
+void CProcessEngine::processHiResImage(bool isInitial, const QString &viewID, const QRect &rect)
+{
+    Q_UNUSED(viewID);
+    if (!m_job)
+        return;
+    ASSERT_X_RETURN(rect.isValid(), QStringLiteral("invalid high-resolution rectangle"));
+    if (!isInitial && CDelayedCall::isActive(this, kReprocessSlot))
+        return;
+    const int previewLevel = computeLoResLevel(this, m_previewSizeLimit);
+    const int zoomLevel = hiResLevelForZoom(m_zoomFactor.get());
+    if (zoomLevel < previewLevel) {
+        applyOutputRotation();
+        removeQueuedTasksOfPriority(ProcessEnginePriority::HiResResult + (isInitial ? 1 : 0));
+        auto *task = new CProcessEngineHiResTask(QStringLiteral("HiResTaskId") + QChar(isInitial ? 1 : 0),
+                                                 QRectF(rect), this, isInitial);
+        m_job->pushTask(task, QVariant(), CProcessEngineJob::PushDeferred);
+        return;
+    }
+    if (isInitial)
+        emit hiResInitialImageProcessed(CProcessedImagePixmap(), QRect(), true);
+    else
+        emit hiResResultImageProcessed(CProcessedImagePixmap(), QRect(), true);
+}
+
+void CProcessEngine::processLoupeRect(const QRectF &rect, bool bForceExecInBackground, bool *bStartedInBackground)
 {
     if (bStartedInBackground)
         *bStartedInBackground = false;
+    if (!m_image)
+        return;
+    ASSERT_X_RETURN(m_job, QStringLiteral("no job for the loupe"));
+    const QSize size = originalImageSize();
+    if (rect.width() >= size.width() && rect.height() >= size.height())
+        return;
+    std::unique_ptr<CLoupeProcessEngineTask> task(new CLoupeProcessEngineTask(QStringLiteral("LoupeTaskId"), rect, this));
+    if (!bForceExecInBackground && !m_job->isTaskRunning() && !m_job->hasQueuedTasks()) {
+        m_job->runTask(task.get());
+        return;
+    }
+    if (bStartedInBackground)
+        *bStartedInBackground = true;
+    removeQueuedTasksOfPriority(ProcessEnginePriority::Loupe);
+    m_job->pushTask(task.release(), QVariant(), CProcessEngineJob::PushAsync);
 }
-void CProcessEngine::rotateImageFromInitialState(int, bool) {}
-void CProcessEngine::rotateImageFromCurrentState(int, bool) {}
-void CProcessEngine::onHiResImageProcessed(const void *, bool, ImageHiResProcessingResult) {}
-void CProcessEngine::onLoupeImageProcessed(const void *, QPixmap, QRectF) {}
-void CProcessEngine::onRotationImageProcessed(const void *, RotationDirection, ImageLowResProcessingResult,
-                                              ImageLowResProcessingResult, bool)
+
+void CProcessEngine::rotateImageFromInitialState(int direction, bool bCurrentViewInSplitMode)
 {
+    direction = ((direction % 4) + 4) % 4;
+    if (!m_image || direction == currentImageRotation())
+        return;
+    if (m_job)
+        m_job->stop(false);
+    if (m_rotationPending) {
+        // A result of the superseded rotation that is already queued completes it here.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_rotationPending) {
+            m_rotationPending = false;
+            emit rotationCompleted(false);
+        }
+    }
+    CDelayedCall::discard(this, kReprocessSlot);
+    m_rotationPending = true;
+    m_rotationInSplitMode = bCurrentViewInSplitMode;
+    const std::string key = kCEOutputRotation.toStdString();
+    for (ThreadSafeVariable<Orvane::Dictionary> *dictionary : {&m_result, &m_initial}) {
+        QWriteLocker locker(&dictionary->lock());
+        dictionary->lockedValue().SetValueForKey(key, Orvane::Value(direction));
+    }
+    bumpGeneration(true);
+    bumpGeneration(false);
+    const int old = currentImageRotation();
+    m_currentImageRotation.set(direction);
+    m_resultKeystoningPoints.set(Orvane::ValueArray());
+    onResultParameterChanged(kCEOutputRotation);
+    // A rotation of 0 is stored as no key at all.
+    applyOutputRotation();
+    calculateImageSize();
+    emit rotationProcessed((direction - old + 4) % 4);
+    if (m_job)
+        m_job->pushTask(new CProcessEngineRotationTask(QStringLiteral("RotationTaskId"), this, direction,
+                                                       bCurrentViewInSplitMode),
+                        QVariant(), CProcessEngineJob::PushAsync);
 }
-void CProcessEngine::onRotationFailed(const void *, RotationDirection) {}
+
+void CProcessEngine::rotateImageFromCurrentState(int direction, bool bCurrentViewInSplitMode)
+{
+    rotateImageFromInitialState((currentImageRotation() + direction) % 4, bCurrentViewInSplitMode);
+}
+
+void CProcessEngine::onHiResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
+                                           const ImageHiResProcessingResult &imageResult)
+{
+    if (!acceptResult(pInitialImagePtr, isBeforeImage, imageResult))
+        return;
+    const CProcessedImagePixmap pixmap = imageResult.image();
+    const QRectF r = imageResult.region;
+    const QRect rect(int(std::floor(r.x() + 0.5)), int(std::floor(r.y() + 0.5)), int(std::floor(r.width() + 0.5)),
+                     int(std::floor(r.height() + 0.5)));
+    const bool whole = pixmap.size() == imageResult.regionSize;
+    if (isBeforeImage)
+        emit hiResInitialImageProcessed(pixmap, rect, whole);
+    else
+        emit hiResResultImageProcessed(pixmap, rect, whole);
+    m_pictureLoaded = true;
+}
+
+void CProcessEngine::onLoupeImageProcessed(const void *pInitialImagePtr, QImage px, QRectF r)
+{
+    if (!isOpenImage(pInitialImagePtr) || px.isNull())
+        return;
+    emit loupeResultImageProcessed(QPixmap::fromImage(px), r);
+}
+
+void CProcessEngine::onRotationImageProcessed(const void *pInitialImagePtr, RotationDirection r,
+                                              const ImageLowResProcessingResult &beforeImageResult,
+                                              const ImageLowResProcessingResult &afterImageResult, bool bAllCompleted)
+{
+    markResultTakeOver(&beforeImageResult);
+    markResultTakeOver(&afterImageResult);
+    if (!isOpenImage(pInitialImagePtr) || r != currentImageRotation())
+        return;
+    if (!beforeImageResult.isNull() && beforeImageResult.imageSerial() == m_imageSerial) {
+        updateCachedSize(true, beforeImageResult.fullSize());
+        emit loResInitialImageProcessed(beforeImageResult.image());
+    }
+    if (!afterImageResult.isNull() && afterImageResult.imageSerial() == m_imageSerial) {
+        updateCachedSize(false, afterImageResult.fullSize());
+        emit loResResultImageProcessed(afterImageResult.image());
+    }
+    if (bAllCompleted && m_rotationPending) {
+        m_rotationPending = false;
+        emit rotationCompleted(true);
+    }
+    m_pictureLoaded = true;
+}
+
+void CProcessEngine::onRotationFailed(const void *pInitialImagePtr, RotationDirection r)
+{
+    if (!isOpenImage(pInitialImagePtr) || r != currentImageRotation() || !m_rotationPending)
+        return;
+    m_rotationPending = false;
+    emit rotationCompleted(false);
+}

@@ -31,6 +31,7 @@
 class CBackgroundSaver;
 class CCachedTargetsAgentProvider;
 class CProcessEngineJob;
+class CProcessEngineSaveToFileTask;
 class QFileInfo;
 
 namespace Orvane {
@@ -192,16 +193,16 @@ private slots:
     void onProcessingStarted(const void *pInitialImagePtr);
     void onProcessingFinished(const void *pInitialImagePtr);
     void onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId);
-    void onLastTransformationParametersChanged(const void *pInitialImagePtr, Orvane::Dictionary input_dict,
-                                               Orvane::Dictionary lastTransformationParameters);
+    void onLastTransformationParametersChanged(const void *pInitialImagePtr, const Orvane::Dictionary &input_dict,
+                                               const Orvane::Dictionary &lastTransformationParameters);
     void onLoResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
-                               ImageLowResProcessingResult imageResult);
+                               const ImageLowResProcessingResult &imageResult);
     void onHiResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
-                               ImageHiResProcessingResult imageResult);
-    void onLoupeImageProcessed(const void *pInitialImagePtr, QPixmap px, QRectF r);
+                               const ImageHiResProcessingResult &imageResult);
+    void onLoupeImageProcessed(const void *pInitialImagePtr, QImage px, QRectF r);
     void onRotationImageProcessed(const void *pInitialImagePtr, RotationDirection r,
-                                  ImageLowResProcessingResult beforeImageResult,
-                                  ImageLowResProcessingResult afterImageResult, bool bAllCompleted);
+                                  const ImageLowResProcessingResult &beforeImageResult,
+                                  const ImageLowResProcessingResult &afterImageResult, bool bAllCompleted);
     void onRotationFailed(const void *pInitialImagePtr, RotationDirection r);
     void onSaveFailed(const void *pInitialImagePtr);
     void onSaveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
@@ -217,6 +218,11 @@ private:
 
     bool isOpenImage(const void *pInitialImagePtr) const;
     void removeQueuedTasksOfPriority(int priority);
+    // Pushes a save task; its disappearance without a report counts as a failure.
+    bool queueSaveTask(CProcessEngineSaveToFileTask *task);
+
+    // The tests' way to the target cache and the automatic-value slots.
+    friend struct CProcessEngineTestAccess;
 
     // Engine targets of the engine's own requests, cached per thread under
     // (key, mode); hand a non-null one back with releaseTarget under key.
@@ -240,6 +246,10 @@ private:
     // Applies the rotation rule of the displayed image to a stored rectangle.
     QRectF rotatedRect(const QRectF &rect) const;
     bool isCurrent(const void *pInitialImagePtr, bool isBeforeImage, const ImageProcessingResult &result) const;
+    // A pixel result of the open image and its current parameters: its size
+    // cached and announced. Others are dropped; a result without pixels
+    // reports the memory shortage.
+    bool acceptResult(const void *pInitialImagePtr, bool isBeforeImage, const ImageProcessingResult &result);
     // Sets the cached size and then announces it, when it is positive and new.
     void updateCachedSize(bool isInitial, const QSize &size);
     QSize sizeOfProcessedImage(const Orvane::Dictionary &dictionary);

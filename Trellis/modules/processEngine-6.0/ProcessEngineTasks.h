@@ -14,6 +14,12 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 
+#include <memory>
+
+namespace Orvane {
+class Exif;
+}
+
 class IImageProcessingDataProvider;
 
 // Priorities on the global task pool (smaller runs first).
@@ -32,6 +38,7 @@ enum : int {
 struct CProcessEngineTaskSnapshot
 {
     COrvaneImageWrapperPtr image;
+    std::shared_ptr<Orvane::Exif> exif;
     QSize originalSize{-1, -1};
     QRectF initialCrop;
     QRectF resultCrop;
@@ -52,6 +59,8 @@ struct CProcessEngineTaskSnapshot
 int computeLoResLevel(const QSize &originalSize, const QRectF &initialCrop, const QRectF &resultCrop,
                       const QSize &requested);
 int computeLoResLevel(IImageProcessingDataProvider *provider, const QSize &requested);
+// 2 below zoom 0.25, 1 below 0.75, else 0.
+int hiResLevelForZoom(double zoom);
 
 class CProcessEngineTask : public CBaseImageProcessingTask
 {
@@ -62,7 +71,8 @@ public:
 protected:
     bool reportsProcessingError() const override { return true; }
 
-    // Read on the engine's thread only (the snapshot is taken from it).
+    // Read on the engine's thread when the snapshot is taken; on the worker
+    // thread only the rotation, which is a locked value.
     IImageProcessingDataProvider *m_provider;
 };
 
@@ -83,11 +93,72 @@ protected:
     int rawKind() const override { return m_snapshot.rawKind; }
     int imageRotation() const override { return m_snapshot.cameraOrientation; }
     Orvane::Target *acquireTarget(const Orvane::Dictionary &parameters, IOrvaneAgentProvider *provider) override;
+    // The keystoning points are checked before the rendering, and a failed
+    // rendering that works without keystoning is blamed on them (code 7).
+    int runOnTarget(IOrvaneAgentProvider *provider, Orvane::Target *target, Orvane::Progress *progress) override;
     virtual int chooseLevel() const = 0;
     virtual unsigned correctionMode() const { return 2; }
 
     bool m_isInitial;
     CProcessEngineTaskSnapshot m_snapshot;
+};
+
+enum { kKeystoningConfigurationInvalid = 7 };
+// phase 0 before the rendering, 1 after a failed one.
+bool isKeystoningConfigurationValid(Orvane::Target *target, int phase);
+
+// Renders with the automatic keystoning and horizon values written out
+// (resolved when the snapshot is taken).
+class CImageProcessEngineSmartTask : public CImageProcessEngineTask
+{
+    Q_OBJECT
+public:
+    CImageProcessEngineSmartTask(const QString &taskId, const QRectF &region, IImageProcessingDataProvider *provider,
+                                 bool isInitial);
+};
+
+class CProcessEngineHiResTask : public CImageProcessEngineSmartTask
+{
+    Q_OBJECT
+public:
+    CProcessEngineHiResTask(const QString &taskId, const QRectF &region, IImageProcessingDataProvider *provider,
+                            bool isInitial);
+
+    int priority() const override;
+    void connectReceiver(QObject *receiver) override;
+    bool isSameRequest(const CBaseTask *other) const;
+
+signals:
+    void hiResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage, ImageHiResProcessingResult res);
+
+protected:
+    int chooseLevel() const override;
+    void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
+};
+
+class CLoupeProcessEngineTask : public CImageProcessEngineSmartTask
+{
+    Q_OBJECT
+public:
+    CLoupeProcessEngineTask(const QString &taskId, const QRectF &region, IImageProcessingDataProvider *provider);
+
+    int priority() const override;
+    void connectReceiver(QObject *receiver) override;
+
+signals:
+    // The pixels travel as a QImage: pixmaps belong to the GUI thread.
+    void loupeImageProcessed(const void *pInitialImagePtr, QImage px, QRectF r);
+
+protected:
+    bool usesProcessingSignals() const override { return false; }
+    Orvane::Dictionary targetParameters(const Orvane::Dictionary &base) override;
+    int chooseLevel() const override { return 0; }
+    unsigned correctionMode() const override { return 3; }
+    QRect *outputRect() override { return &m_renderedRect; }
+    void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
+
+private:
+    QRect m_renderedRect;
 };
 
 class CProcessEngineBaseLoResTask : public CImageProcessEngineTask
@@ -119,5 +190,118 @@ signals:
     void loResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage, ImageLowResProcessingResult imgResult);
 
 protected:
+    void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
+};
+
+// Renders the result and then the initial image for a new rotation, and
+// reports them together (split mode) or the result first.
+class CProcessEngineBaseRotationTask : public CProcessEngineBaseLoResTask
+{
+    Q_OBJECT
+public:
+    CProcessEngineBaseRotationTask(const QString &taskId, IImageProcessingDataProvider *provider,
+                                   RotationDirection rotation, bool splitMode);
+    ~CProcessEngineBaseRotationTask() override;
+
+    int priority() const override;
+    void connectReceiver(QObject *receiver) override;
+
+signals:
+    void rotationImageProcessed(const void *pInitialImagePtr, RotationDirection r,
+                                ImageLowResProcessingResult beforeImageResult,
+                                ImageLowResProcessingResult afterImageResult, bool bAllCompleted);
+    void rotationFailed(const void *pInitialImagePtr, RotationDirection r);
+
+protected:
+    void process(IOrvaneAgentProvider *provider, Orvane::Progress *progress) override;
+    void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
+    void reportError(bool cancelled, int code) override;
+
+private:
+    bool isCurrentRotation() const;
+    void renderImage(bool initial, IOrvaneAgentProvider *provider, Orvane::Progress *progress);
+
+    RotationDirection m_rotation;
+    bool m_failed = false;
+    bool m_splitMode;
+    std::unique_ptr<ImageLowResProcessingResult> m_beforeResult;
+    std::unique_ptr<ImageLowResProcessingResult> m_afterResult;
+    CProcessEngineTaskSnapshot m_initialSnapshot;
+    CProcessEngineTaskSnapshot m_resultSnapshot;
+};
+
+class CProcessEngineRotationTask : public CProcessEngineBaseRotationTask
+{
+    Q_OBJECT
+public:
+    using CProcessEngineBaseRotationTask::CProcessEngineBaseRotationTask;
+};
+
+// Full-resolution renderings of the result for saving and for the host.
+class CProcessEngineSaveTask : public CProcessEngineTask
+{
+    Q_OBJECT
+public:
+    CProcessEngineSaveTask(IImageProcessingDataProvider *provider, bool eightBits);
+
+    int priority() const override { return ProcessEnginePriority::Save; }
+
+signals:
+    void saveFailed(const void *pInitialImagePtr);
+
+protected:
+    Orvane::Dictionary processingParameters() override { return m_snapshot.dictionary; }
+    int imageFlags() const override;
+    int rawKind() const override { return m_snapshot.rawKind; }
+    int imageRotation() const override { return m_snapshot.cameraOrientation; }
+    int outputPixelFormat() const override { return CETypedef::kLayoutRGB24; }
+    Orvane::Target *acquireTarget(const Orvane::Dictionary &parameters, IOrvaneAgentProvider *provider) override;
+    void reportError(bool cancelled, int code) override;
+    void onOutputComputed(int width, int height, IOrvaneAgentProvider *provider, Orvane::Target *target,
+                          Orvane::Progress *progress) override;
+
+    bool m_eightBits;
+    CProcessEngineTaskSnapshot m_snapshot;
+};
+
+class CProcessEngineSaveToFileTask : public CProcessEngineSaveTask
+{
+    Q_OBJECT
+public:
+    CProcessEngineSaveToFileTask(IImageProcessingDataProvider *provider, bool eightBits, const QString &path,
+                                 int jpegQuality, bool tiffCompression, Orvane::FileFormat fileFormat);
+
+    void connectReceiver(QObject *receiver) override;
+
+signals:
+    void saveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
+
+protected:
+    int outputSampleType() const override;
+    void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
+
+private:
+    QString m_path;
+    int m_jpegQuality;
+    bool m_tiffCompression;
+    Orvane::FileFormat m_fileFormat;
+};
+
+// Writes pixels with a copy of the image's EXIF record that names this
+// program as Software, says Orientation 1 and carries the image's profile.
+bool savePixelDataToFile(const QString &path, Orvane::FileFormat format, const PixelDataPtr &pixels,
+                         Orvane::Dictionary options, const std::shared_ptr<Orvane::Exif> &exif, QString *error);
+
+class CProcessEngineSavePSImageTask : public CProcessEngineSaveTask
+{
+    Q_OBJECT
+public:
+    CProcessEngineSavePSImageTask(IImageProcessingDataProvider *provider, bool eightBits);
+
+signals:
+    void photoshopImageSaveCompleted(const void *pInitialImagePtr, PixelDataPtr ptr);
+
+protected:
+    int outputSampleType() const override;
     void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
 };

@@ -9,6 +9,13 @@ ImageProcessingResult::ImageProcessingResult(const PixelDataPtr &pixels, const O
 {
 }
 
+ImageProcessingResult::ImageProcessingResult(const ImageProcessingResult &other)
+    : m_pixels(other.m_pixels), m_fullSize(other.m_fullSize), m_parameters(other.m_parameters),
+      m_imageSerial(other.m_imageSerial), m_generation(other.m_generation)
+{
+    OrvaneTsanRelease(this);
+}
+
 ImageProcessingResult::~ImageProcessingResult() = default;
 
 CProcessedImagePixmap ImageProcessingResult::image() const
@@ -28,6 +35,7 @@ void registerProcessEngineMetaTypes()
         qRegisterMetaType<PixelDataPtr>("PixelDataPtr");
         qRegisterMetaType<RotationDirection>("RotationDirection");
         qRegisterMetaType<Orvane::Dictionary>("Orvane::Dictionary");
+        qRegisterMetaType<Orvane::FileFormat>("Orvane::FileFormat");
         return true;
     }();
     Q_UNUSED(registered);

@@ -44,6 +44,8 @@ public:
     // The pixels are copied out of the engine buffer, so the result owns them.
     ImageProcessingResult(const PixelDataPtr &pixels, const Orvane::Dictionary &parameters, const QSize &fullSize,
                           quint64 imageSerial, quint64 generation);
+    ImageProcessingResult(const ImageProcessingResult &other);
+    ImageProcessingResult &operator=(const ImageProcessingResult &other) = default;
     virtual ~ImageProcessingResult();
 
     bool isNull() const { return m_pixels.isNull(); }
@@ -64,19 +66,43 @@ private:
     quint64 m_generation = 0;
 };
 
+// Each class announces its copies itself: its own part (the vtable pointer
+// included) is written after the base's.
 class ImageLowResProcessingResult : public ImageProcessingResult
 {
 public:
     using ImageProcessingResult::ImageProcessingResult;
+    ImageLowResProcessingResult() = default;
+    ImageLowResProcessingResult(const ImageLowResProcessingResult &other) : ImageProcessingResult(other)
+    {
+        OrvaneTsanRelease(this);
+    }
+    ImageLowResProcessingResult &operator=(const ImageLowResProcessingResult &other) = default;
 };
 
 class ImageHiResProcessingResult : public ImageProcessingResult
 {
 public:
     using ImageProcessingResult::ImageProcessingResult;
+    ImageHiResProcessingResult() = default;
+    ImageHiResProcessingResult(const ImageHiResProcessingResult &other)
+        : ImageProcessingResult(other), regionSize(other.regionSize), region(other.region)
+    {
+        OrvaneTsanRelease(this);
+    }
+    ImageHiResProcessingResult &operator=(const ImageHiResProcessingResult &other) = default;
     QSize regionSize;
     QRectF region;
 };
+
+// Results reach the GUI thread through Qt's event queue, whose locks
+// ThreadSanitizer cannot see (Debian's Qt is not built for it). Each copy of
+// a result or dictionary announces itself (a no-op without TSan) and the
+// receiving slot takes the copy it was handed over first.
+inline void markResultTakeOver(const void *payload)
+{
+    OrvaneTsanAcquire(payload);
+}
 
 // Registers every type above (and the engine types the signals carry) once.
 void registerProcessEngineMetaTypes();

@@ -5,6 +5,7 @@
 // shared storage (atomic counts), so a copy is cheap, may be made on any thread, and never
 // changes when the original does. AsCStr() stays valid while any copy of the value lives.
 
+#include "TsanAnnotations.h"
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -178,7 +179,9 @@ class Dictionary : public IWritableDictionary
 public:
     Dictionary() = default;
     Dictionary(std::initializer_list<std::pair<const std::string, Value>> entries) : m_entries(entries) {}
-    Dictionary(const Dictionary &) = default;
+    // Under ThreadSanitizer a copy announces itself, so that a receiver that
+    // gets it through a queue TSan cannot see (Qt's events) can take it over.
+    Dictionary(const Dictionary &other) : m_entries(other.m_entries) { OrvaneTsanRelease(this); }
     Dictionary(Dictionary &&) noexcept = default;
     Dictionary &operator=(const Dictionary &) = default;
     Dictionary &operator=(Dictionary &&) noexcept = default;

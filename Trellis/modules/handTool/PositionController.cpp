@@ -1,0 +1,44 @@
+#include "PositionController.h"
+
+#include <IViewInterface.h>
+
+#include <QtCore/QSharedPointer>
+
+namespace {
+
+QSharedPointer<CPositionController> s_instance;
+
+} // namespace
+
+CPositionController::CPositionController() = default;
+
+CPositionController::~CPositionController() = default;
+
+CPositionController *CPositionController::instance()
+{
+    if (!s_instance)
+        s_instance.reset(new CPositionController);
+    return s_instance.data();
+}
+
+void CPositionController::setRelativeCenter(IViewInterface *view, const QPointF &ratios)
+{
+    if (!view)
+        return;
+    if (!m_relativeCenters.contains(view)) {
+        // The view is only a key here: it is not dereferenced once destroyed.
+        connect(view, &QObject::destroyed, this, [this, view] { m_relativeCenters.remove(view); });
+    }
+    m_relativeCenters.insert(view, ratios);
+}
+
+void CPositionController::onUpdateViewPosition()
+{
+    // A copy: a view that reacts by asking for new positions must not
+    // invalidate this walk.
+    const QMap<IViewInterface *, QPointF> centres = m_relativeCenters;
+    for (auto it = centres.cbegin(); it != centres.cend(); ++it) {
+        if (m_relativeCenters.contains(it.key()))
+            it.key()->setScrollRatios(it.value().x(), it.value().y());
+    }
+}

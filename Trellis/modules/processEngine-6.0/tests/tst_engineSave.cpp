@@ -1,0 +1,281 @@
+// Saving the corrected image: the written file as another reader sees it,
+// failures that leave the old file alone, the background saver's hand-over,
+// waits that end when their task is gone, and the Photoshop export.
+#include "EngineFixture.h"
+
+#include "BackgroundSaver.h"
+#include "CEParameterKeys.h"
+#include "RecordingLogger.h"
+
+#include <OrvaneFramework/PixelData.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+
+using namespace EngineFixture;
+
+namespace {
+
+// Tags as exiv2 prints them ("Exif.Image.Make" -> value), or empty when it fails.
+QMap<QString, QString> exivTags(const QString &path)
+{
+    QProcess exiv2;
+    exiv2.start(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-Pkv"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Make"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Model"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Orientation"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Software"), path});
+    QMap<QString, QString> tags;
+    if (!exiv2.waitForFinished(30000))
+        return tags;
+    for (const QString &line : QString::fromUtf8(exiv2.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int space = line.indexOf(QLatin1Char(' '));
+        if (space > 0)
+            tags.insert(line.left(space), line.mid(space + 1).trimmed());
+    }
+    return tags;
+}
+
+bool setExif(const QString &path)
+{
+    return QProcess::execute(QStringLiteral("exiv2"),
+                             {QStringLiteral("-q"), QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Ascii TestCam"),
+                              QStringLiteral("-M"), QStringLiteral("set Exif.Image.Model Ascii Model 7"),
+                              QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation Short 6"),
+                              QStringLiteral("-M"), QStringLiteral("set Exif.Image.Software Ascii Camera firmware"),
+                              path})
+           == 0;
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QFileInfo(it.next()).fileName();
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestEngineSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
+        QVERIFY(m_dir.isValid());
+        m_photo = writePhoto(m_dir, 900, 600);
+        QVERIFY(!m_photo.isEmpty());
+        QVERIFY(setExif(m_photo));
+    }
+    void cleanupTestCase() { Orvane::Engine::Finalize(); }
+
+    void savedFileKeepsTheExifWithOwnSoftwareAndOrientation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("JPEG by name") << "out.jpg" << int(Orvane::kFileFormatNone);
+        QTest::newRow("TIFF by request") << "out.tif" << int(Orvane::kFileFormatTIFF);
+    }
+    void savedFileKeepsTheExifWithOwnSoftwareAndOrientation()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QVERIFY(engine.isPictureChanged());
+        const QString target = out.filePath(name);
+        QVERIFY(engine.saveOpenedFileSync(target, 90, false, true, format));
+        QVERIFY(!engine.isPictureChanged());
+
+        const QMap<QString, QString> tags = exivTags(target);
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Make")), QStringLiteral("TestCam"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Model")), QStringLiteral("Model 7"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Orientation")), QStringLiteral("1"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Software")), QStringLiteral("Orvane Lineavo 3"));
+        // Orientation 6 was applied: the written picture stands upright.
+        const COrvaneImageWrapperPtr written = openPhoto(target);
+        QVERIFY(written);
+        QCOMPARE(written->size(), QSize(600, 900));
+        QCOMPARE(filesUnder(out.path()), QStringList{name});
+    }
+
+    void failedSaveLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("folder under a regular file") << "blocker/sub/out.jpg" << false;
+        QTest::newRow("format neither JPEG nor TIFF") << "old.png" << true;
+        QTest::newRow("empty path") << "" << false;
+    }
+    void failedSaveLeavesNothingBehind()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, existing);
+        QTemporaryDir out;
+        QFile blocker(out.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("a regular file");
+        blocker.close();
+        const QByteArray oldContent("the user's old file");
+        if (existing) {
+            QFile old(out.filePath(relative));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(oldContent);
+        }
+        const QStringList before = filesUnder(out.path());
+
+        CRecordingLogger logger;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QSignalSpy completed(&engine, &CProcessEngine::fileSaveCompleted);
+        const QString target = relative.isEmpty() ? QString() : out.filePath(relative);
+        QVERIFY(!engine.saveOpenedFileSync(target, 90, false, true, Orvane::kFileFormatNone));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), false);
+        QVERIFY(engine.isPictureChanged());
+        QCOMPARE(filesUnder(out.path()), before);
+        if (existing) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), oldContent);
+        }
+    }
+
+    // A queued save that disappears (here with its job) ends the wait with failure.
+    void synchronousSaveEndsWhenItsTaskIsGone()
+    {
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QTimer::singleShot(0, &engine, [&engine] { engine.resetBeforeOpen(); });
+        QVERIFY(!engine.saveOpenedFileSync(out.filePath(QStringLiteral("never.jpg")), 90, false, true,
+                                           Orvane::kFileFormatNone));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("never.jpg"))));
+    }
+
+    void saveReplacedByALaterOneReportsFailure()
+    {
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        // Keep the worker busy so that both saves are still queued.
+        engine.setZoomFactor(1.0);
+        engine.processLoupeRect(QRectF(0, 0, 800, 500), true);
+        QList<bool> results;
+        connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { results << ok; });
+        engine.saveOpenedFile(out.filePath(QStringLiteral("first.jpg")), 90, false, true, Orvane::kFileFormatNone);
+        engine.saveOpenedFile(out.filePath(QStringLiteral("second.jpg")), 90, false, true, Orvane::kFileFormatNone);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+        QVERIFY(results.contains(true));
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("second.jpg"))));
+        if (!QFileInfo::exists(out.filePath(QStringLiteral("first.jpg"))))
+            QCOMPARE(results, (QList<bool>{false, true}));
+    }
+
+    void backgroundSaverCountsOnlyOnSuccess_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("saver succeeds") << true;
+        QTest::newRow("saver fails") << false;
+    }
+    void backgroundSaverCountsOnlyOnSuccess()
+    {
+        QFETCH(bool, succeeds);
+        CBackgroundSaver saver;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QSignalSpy completed(&engine, &CProcessEngine::fileSaveCompleted);
+        const QString target = m_dir.filePath(QStringLiteral("background.jpg"));
+        engine.saveOpenedFile(target, 80, true, false, Orvane::kFileFormatNone, &saver);
+        // Reported at once, before anything is written.
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(saver.pendingFileCount(), 1);
+        const CBackgroundSaver::FileProcessCommand command = saver.pendingCommands().first();
+        QCOMPARE(command.inputFile, QDir::toNativeSeparators(m_photo));
+        QCOMPARE(command.outputFile, target);
+        QCOMPARE(command.jpegQuality, 80);
+        QCOMPARE(command.tiff8Bits, false);
+        QCOMPARE(command.tiffCompression, true);
+        QCOMPARE(command.corrections.GetValueForKey(kCEOutputICCProfile.toStdString()).AsString(),
+                 kCEAsShot.toStdString());
+        QVERIFY(engine.hasPendingBackgroundSaves());
+        QVERIFY(engine.isPictureChanged());
+
+        if (succeeds)
+            saver.reportSaved(command.inputFile);
+        else
+            saver.reportFailed(command.inputFile, 1);
+        QVERIFY(!engine.hasPendingBackgroundSaves());
+        QCOMPARE(engine.isPictureChanged(), !succeeds);
+    }
+
+    void backgroundSaverIsBypassedWhenTheFileIsGone()
+    {
+        QTemporaryDir out;
+        const QString copy = out.filePath(QStringLiteral("copy.jpg"));
+        QVERIFY(QFile::copy(m_photo, copy));
+        CBackgroundSaver saver;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(copy)));
+        QVERIFY(QFile::remove(copy));
+        QSignalSpy completed(&engine, &CProcessEngine::fileSaveCompleted);
+        const QString target = out.filePath(QStringLiteral("here.jpg"));
+        engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver);
+        QCOMPARE(saver.pendingFileCount(), 0);
+        QVERIFY(completed.wait(30000));
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(QFileInfo::exists(target));
+    }
+
+    void photoshopExportHasTheProcessedSize()
+    {
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        const PixelDataPtr pixels = engine.processOpenedImageForPS();
+        QVERIFY(pixels);
+        QCOMPARE(QSize(pixels->GetWidth(), pixels->GetHeight()), engine.getSizeOfProcessedResultImage());
+        QCOMPARE(QSize(pixels->GetWidth(), pixels->GetHeight()), QSize(600, 900));
+        QCOMPARE(int(pixels->GetSampleType()), int(Orvane::kSampleTypeUInt8));
+    }
+
+    void photoshopExportWithoutImage()
+    {
+        CProcessEngine engine;
+        QVERIFY(!engine.processOpenedImageForPS());
+        QVERIFY(!engine.saveOpenedFileSync(m_dir.filePath(QStringLiteral("x.jpg")), 90, false, true, -1));
+    }
+
+    // A save followed at once by a rotation: the rotation cancels the save,
+    // which reports failure (run under the sanitizers).
+    void saveThenRotate()
+    {
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QList<bool> saved;
+        connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { saved << ok; });
+        QSignalSpy rotated(&engine, &CProcessEngine::rotationCompleted);
+        engine.saveOpenedFile(out.filePath(QStringLiteral("rotated.jpg")), 90, false, true, Orvane::kFileFormatNone);
+        engine.rotateImageFromInitialState(2, false);
+        QVERIFY(rotated.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 30000);
+        QCOMPARE(saved.first(), QFileInfo::exists(out.filePath(QStringLiteral("rotated.jpg"))));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_photo;
+};
+
+QTEST_MAIN(TestEngineSave)
+#include "tst_engineSave.moc"
