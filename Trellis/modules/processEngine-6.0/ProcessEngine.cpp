@@ -8,6 +8,7 @@
 #include "DelayedCall.h"
 #include "Log.h"
 #include "MathUtils.h"
+#include "PerformanceLogger.h"
 #include "ProcessEngineJob.h"
 #include "ProcessEngineTasks.h"
 #include "TasksListPredicate.h"
@@ -102,6 +103,12 @@ CProcessEngine::CProcessEngine()
       m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2}))
 {
     resetAutoValues();
+    // Scripted runs time every action until the processing it started ends.
+    using ORVANE_NAMESPACE::CPerformanceLogger;
+    if (const QSharedPointer<CPerformanceLogger> logger = CPerformanceLogger::instance()) {
+        connect(this, SIGNAL(processingFinished()), logger.data(), SLOT(onProcessingFiniched()));
+        connect(this, SIGNAL(processingStarted()), logger.data(), SLOT(onProcessingStarted()));
+    }
     registerProcessEngineMetaTypes();
 }
 
