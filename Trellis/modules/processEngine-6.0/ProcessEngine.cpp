@@ -622,6 +622,8 @@ void CProcessEngine::setCropRectOnRotatedImage(const QRectF &rect)
         original = QRectF(y, 1 - x - w, h, w);
     {
         QWriteLocker locker(&m_result.lock());
+        // A rectangle set by hand: the automatic crop is off.
+        m_result.lockedValue().SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(false));
         m_result.lockedValue().SetValueForKey(
             kCECropRect.toStdString(),
             Orvane::Value(Orvane::ValueArray{Orvane::Value(original.x()), Orvane::Value(original.y()),
@@ -864,7 +866,11 @@ void CProcessEngine::processLoupeRect(const QRectF &rect, bool bForceExecInBackg
     if (!m_image)
         return;
     ASSERT_X_RETURN(m_job, QStringLiteral("no job for the loupe"));
-    const QSize size = originalImageSize();
+    // The rectangle is in the result's frame, which a rotation or a crop
+    // makes differ from the original image.
+    QSize size = m_resultImageSize.get();
+    if (size.width() <= 0 || size.height() <= 0)
+        size = originalImageSize();
     if (rect.width() >= size.width() && rect.height() >= size.height())
         return;
     std::unique_ptr<CLoupeProcessEngineTask> task(new CLoupeProcessEngineTask(QStringLiteral("LoupeTaskId"), rect, this));

@@ -166,16 +166,26 @@ private slots:
     void loupeAsLargeAsTheImageDoesNothing_data()
     {
         QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<int>("rotation");
         QTest::addColumn<bool>("rendered");
-        QTest::newRow("both sides as large") << QRectF(0, 0, 4000, 3000) << false;
-        QTest::newRow("narrower only") << QRectF(0, 0, 3999, 3000) << true;
+        QTest::newRow("both sides as large") << QRectF(0, 0, 4000, 3000) << 0 << false;
+        QTest::newRow("narrower only") << QRectF(0, 0, 3999, 3000) << 0 << true;
+        // Measured against the rotated result, not the original.
+        QTest::newRow("as large as the turned image") << QRectF(0, 0, 3000, 4000) << 1 << false;
     }
     void loupeAsLargeAsTheImageDoesNothing()
     {
         QFETCH(QRectF, rect);
+        QFETCH(int, rotation);
         QFETCH(bool, rendered);
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_large)));
+        if (rotation != 0) {
+            QSignalSpy completed(&engine, &CProcessEngine::rotationCompleted);
+            engine.rotateImageFromInitialState(rotation, false);
+            QVERIFY(completed.wait(20000));
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
+        }
         QSignalSpy loupe(&engine, &CProcessEngine::loupeResultImageProcessed);
         engine.processLoupeRect(rect, true);
         if (rendered)

@@ -222,6 +222,9 @@ private slots:
 
         CProcessEngine target;
         QVERIFY(openAndWait(target, image));
+        // The opening's renderings end before the restore.
+        QTRY_VERIFY_WITH_TIMEOUT(!target.isProcessingActive(), 20000);
+        QCoreApplication::processEvents();
         QSignalSpy started(&target, &CProcessEngine::processingStarted);
         QSignalSpy result(&target, &CProcessEngine::loResResultImageProcessed);
         QSignalSpy initial(&target, &CProcessEngine::loResInitialImageProcessed);
