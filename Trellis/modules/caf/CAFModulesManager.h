@@ -27,6 +27,13 @@ public:
     void setLoadedModule(const QString &moduleId) { m_loadedModuleId = moduleId; }
     void releaseCurrentModule() { m_loadedModuleId.clear(); }
 
+    // The EXIF "Software" of the image names this program's maker.
+    static bool isImageFromOwnSoftware(const COrvaneImageWrapper *image);
+    // Looks next to filePath for the camera's original (same base name, a
+    // raw or JPEG extension, a camera's EXIF with the same time of origin)
+    // and gives its EXIF record to the image; true when one was taken.
+    bool findOriginalFileExif(const QSharedPointer<COrvaneImageWrapper> &image, const QString &filePath);
+
     // The folder of the installed modules, ending with a separator.
     QString modulesFolder() const;
     // The loaded module's file when it exists; empty otherwise.

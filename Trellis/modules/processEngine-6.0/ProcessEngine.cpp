@@ -10,10 +10,13 @@
 #include "MathUtils.h"
 #include "PerformanceLogger.h"
 #include "ProcessEngineJob.h"
+#include "CAFModulesManager.h"
+#include "Singleton.h"
 #include "ProcessEngineTasks.h"
 #include "TasksListPredicate.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Exif.h>
 #include <OrvaneFramework/Image.h>
 
 #include <QtCore/QCoreApplication>
@@ -257,8 +260,7 @@ void CProcessEngine::resetBeforeOpen()
         job.reset();
     }
     m_agentProvider.reset();
-    // The calibration-module manager's pending list replacement belongs here
-    // once that manager exists.
+    Singleton<CAFModulesManager>::instance().applyPendingCafListReplacement();
     if (m_image)
         disconnect(m_image.data(), nullptr, this, nullptr);
     m_image.reset();
@@ -322,8 +324,18 @@ bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
                         + QLatin1String(rotation > 0 && rotation < 4 ? names[rotation] : "unknown"));
             }
         }
-        // Lightroom's search for the original file's EXIF and the choice of
-        // the calibration module join here once the module manager exists.
+        CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
+        if (mode == 3) {
+            // An image exported from another program, or written by this one,
+            // takes its EXIF from the camera's original next to it.
+            const std::shared_ptr<Orvane::Exif> exif = m_image->exif();
+            if (!exif || !Orvane::CameraBody::IsOriginalFromCamera(*exif)
+                || CAFModulesManager::isImageFromOwnSoftware(m_image.data()))
+                modules.findOriginalFileExif(m_image, m_image->filePath());
+        }
+        modules.applyPendingCafListReplacement();
+        modules.setCurrentImage(true, m_image.toWeakRef());
+        modules.loadModuleForImage();
         processLoResResultImage();
         processLoResInitialImage();
         result = true;
