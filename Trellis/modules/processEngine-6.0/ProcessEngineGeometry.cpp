@@ -43,12 +43,6 @@ Orvane::Dictionary geometryEntries(const QSet<QString> &keys, const Orvane::Dict
     return entries;
 }
 
-// A target keeps its preparation only for exactly the same parameters.
-bool sameParameters(const Orvane::Dictionary &a, const Orvane::Dictionary &b)
-{
-    return a.Count() == b.Count() && a == b;
-}
-
 std::string textOf(const Orvane::Dictionary &dictionary, const CCEDualString &key)
 {
     return dictionary.GetValueForKey(key.toStdString()).AsString();
@@ -71,7 +65,7 @@ Orvane::Target *CProcessEngine::acquireTarget(const Orvane::Dictionary &paramete
     bool needsPreparation = false;
     if (prepare) {
         const Orvane::Target *cached = key.isEmpty() ? nullptr : m_agentProvider->targetForCurrentThread(cacheKey);
-        needsPreparation = !cached || !sameParameters(cached->GetParameters(), parameters);
+        needsPreparation = !cached || !CCachedTargetsAgentProvider::sameParameters(parameters, cached);
     }
     IOrvaneAgentProvider *provider = m_agentProvider->wrappedProvider();
     if (!provider)
@@ -82,7 +76,7 @@ Orvane::Target *CProcessEngine::acquireTarget(const Orvane::Dictionary &paramete
         target = provider->addTarget(mode, parameters, nullptr);
     } else if ((target = m_agentProvider->targetForCurrentThread(cacheKey))) {
         ASSERT_X(target->GetCorrectionMode() == mode, QStringLiteral("cached target of another correction mode"));
-        if (!sameParameters(target->GetParameters(), parameters))
+        if (!CCachedTargetsAgentProvider::sameParameters(parameters, target))
             target->SetParameters(parameters);
     } else {
         target = provider->addTarget(mode, parameters, nullptr);

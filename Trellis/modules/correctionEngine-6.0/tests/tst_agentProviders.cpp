@@ -175,7 +175,8 @@ private slots:
         QTest::addColumn<bool>("same");
         QTest::newRow("only EngineUseCPU differs") << true << false << true;
         QTest::newRow("another value differs too") << true << true << false;
-        QTest::newRow("same number of entries") << false << false << false;
+        QTest::newRow("equal, same number of entries") << false << false << true;
+        QTest::newRow("a value differs, same number of entries") << false << true << false;
     }
     void sameParameters()
     {

@@ -304,11 +304,10 @@ bool CCachedTargetsAgentProvider::sameParameters(const Orvane::Dictionary &param
 {
     if (!target)
         return false;
-    const Orvane::Dictionary &current = target->GetParameters();
-    if (parameters.Count() == current.Count())
-        return false;
+    // Equal dictionaries are the same whatever their size; only the CPU
+    // choice may differ.
     Orvane::Dictionary a = parameters;
-    Orvane::Dictionary b = current;
+    Orvane::Dictionary b = target->GetParameters();
     a.RemoveValueForKey("EngineUseCPU");
     b.RemoveValueForKey("EngineUseCPU");
     return a == b;

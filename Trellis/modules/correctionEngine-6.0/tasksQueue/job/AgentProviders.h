@@ -155,9 +155,8 @@ public:
     // The calling thread's target under the key, or null.
     Orvane::Target *targetForCurrentThread(const CCachedTargetKey &key) const;
     void cacheTarget(const CCachedTargetKey &key, Orvane::Target *target);
-    // Whether the target can keep its parameters. Dictionaries with the same
-    // number of entries always count as different; others are compared
-    // without "EngineUseCPU".
+    // Whether the target can keep its parameters: equal once "EngineUseCPU"
+    // is left out of both.
     static bool sameParameters(const Orvane::Dictionary &parameters, const Orvane::Target *target);
 
     IOrvaneAgentProvider *wrappedProvider() const { return m_provider.get(); }
