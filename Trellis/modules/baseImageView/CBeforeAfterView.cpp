@@ -98,9 +98,7 @@ void CBeforeAfterView::mousePressEvent(QMouseEvent *event)
 
 void CBeforeAfterView::mouseReleaseEvent(QMouseEvent *event)
 {
-    emit mouseReleaseSignal(event, this);
-    // The graphics view's own handling: the signal above is the only one.
-    QGraphicsView::mouseReleaseEvent(event);
+    CBaseGraphicsView::mouseReleaseEvent(event);
     switchToThisScene();
 }
 
@@ -111,6 +109,5 @@ void CBeforeAfterView::mouseDoubleClickEvent(QMouseEvent *event)
         if (switchToOtherScene(event->pos()))
             return;
     }
-    QGraphicsView::mouseDoubleClickEvent(event);
-    emit mouseDoubleClickSignal(event, this);
+    CBaseGraphicsView::mouseDoubleClickEvent(event);
 }

@@ -44,43 +44,54 @@ double roundHalfUp(double x)
     return std::floor(x + 0.5);
 }
 
+QPointF scenePointUnder(IViewInterface *view, const QPointF &widgetPoint, const QRectF &crop, QSizeF *offset)
+{
+    double rx = 0.5;
+    double ry = 0.5;
+    view->scrollRatios(&rx, &ry);
+    const double z = view->zoom() / 100.0;
+    const QRectF s = view->sceneRect();
+    const double w = view->width();
+    const double h = view->height();
+    const QSizeF off(widgetPoint.x() - w * 0.5, widgetPoint.y() - h * 0.5);
+    const QPointF shift = view->isBeforeView() ? QPointF() : cropShift(s, crop);
+    const double sx = scenePixel(s.width(), z, w, rx, shift.x(), off.width());
+    const double sy = scenePixel(s.height(), z, h, ry, shift.y(), off.height());
+    if (offset)
+        *offset = off;
+    return QPointF(roundHalfUp(sx / z), roundHalfUp(sy / z));
+}
+
+QPointF shownPoint(const QPointF &point, const QRectF &sceneRect, const QRectF &crop)
+{
+    const QPointF shift = cropShift(sceneRect, crop);
+    return QPointF(clampedShown(point.x(), shift.x()), clampedShown(point.y(), shift.y()));
+}
+
 void anchorPoints(IProcessEngine *engine, IViewInterface *view, const QPointF &widgetPoint, QSizeF *offset,
                   QPointF *beforePoint, QPointF *afterPoint)
 {
     ASSERT_X_RETURN(engine, QStringLiteral("no process engine"));
     ASSERT_X_RETURN(view, QStringLiteral("no view"));
-    double rx = 0.5;
-    double ry = 0.5;
-    view->scrollRatios(&rx, &ry);
-    const double z = view->zoom() / 100.0;
-    ASSERT_X_RETURN(z > 0, QStringLiteral("zero zoom"));
-    const QRectF s = view->sceneRect();
+    ASSERT_X_RETURN(view->zoom() > 0, QStringLiteral("zero zoom"));
     const QRectF crop = engine->getEffectiveCropRect();
-    const double w = view->width();
-    const double h = view->height();
-    const QSizeF off(widgetPoint.x() - w * 0.5, widgetPoint.y() - h * 0.5);
-    const bool before = view->isBeforeView();
-
-    const QPointF shift = before ? QPointF() : cropShift(s, crop);
-    const double sx = scenePixel(s.width(), z, w, rx, shift.x(), off.width());
-    const double sy = scenePixel(s.height(), z, h, ry, shift.y(), off.height());
-    const QPointF p(roundHalfUp(sx / z), roundHalfUp(sy / z));
+    QSizeF off;
+    const QPointF p = scenePointUnder(view, widgetPoint, crop, &off);
 
     QPointF b;
     QPointF a;
-    QPointF shownShift;
-    if (!before) {
+    QRectF shownScene;
+    if (!view->isBeforeView()) {
         a = p;
         b = engine->convertPoint(a, AfterToBefore);
-        shownShift = cropShift(s, crop);
+        shownScene = view->sceneRect();
     } else {
         b = p;
         a = engine->convertPoint(b, BeforeToAfter);
-        const IViewInterface *other = view->otherVisibleView();
-        if (other)
-            shownShift = cropShift(other->sceneRect(), crop);
+        if (const IViewInterface *other = view->otherVisibleView())
+            shownScene = other->sceneRect();
     }
-    a = QPointF(clampedShown(a.x(), shownShift.x()), clampedShown(a.y(), shownShift.y()));
+    a = shownPoint(a, shownScene, crop);
     if (offset)
         *offset = off;
     if (beforePoint)

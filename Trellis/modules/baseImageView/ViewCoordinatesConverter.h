@@ -24,6 +24,14 @@ namespace ViewCoordinatesConverter {
 void anchorPoints(IProcessEngine *engine, IViewInterface *view, const QPointF &widgetPoint, QSizeF *offset,
                   QPointF *beforePoint, QPointF *afterPoint);
 
+// The point of the view's whole scene under a widget point (for an after
+// view, crop is where its shown image starts; empty: none), and the point's
+// offset from the widget centre.
+QPointF scenePointUnder(IViewInterface *view, const QPointF &widgetPoint, const QRectF &crop, QSizeF *offset);
+// A point of the uncropped result in the shown (cropped) frame of a result
+// scene: moved by the crop and kept at 0 or more.
+QPointF shownPoint(const QPointF &point, const QRectF &sceneRect, const QRectF &crop);
+
 // The scroll ratios that put scenePoint at the widget centre shifted by
 // offset, at zoomPercent; each within 0..1, 0.5 where the image fits.
 QPointF relativeCenter(IViewInterface *view, const QRectF &sceneRect, const QPointF &scenePoint, QSizeF offset,

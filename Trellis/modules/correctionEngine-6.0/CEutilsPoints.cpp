@@ -142,6 +142,13 @@ DefaultKeystoningPoints defaultKeystoningPoints()
     return *currentSet();
 }
 
+bool isDefaultKeystoningPoints(const Orvane::ValueArray &points)
+{
+    const DefaultKeystoningPoints defaults = defaultKeystoningPoints();
+    return points == defaults.quadClockwise || points == defaults.quadCounterClockwise
+           || points == defaults.eightPoints;
+}
+
 Orvane::ValueArray defaultQuadPointsClockwise()
 {
     return currentSet()->quadClockwise;

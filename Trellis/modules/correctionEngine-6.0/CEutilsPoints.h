@@ -36,6 +36,8 @@ DefaultKeystoningPoints defaultKeystoningPoints();
 Orvane::ValueArray defaultQuadPointsClockwise();
 Orvane::ValueArray defaultQuadPointsCounterClockwise();
 Orvane::ValueArray defaultEightPoints();
+// Whether the points are one of the three lists in force.
+bool isDefaultKeystoningPoints(const Orvane::ValueArray &points);
 
 // Points outside 0..1 are written all the same, with an assertion.
 Orvane::ValueArray normalizedPointsToValueArray(const QVector<QPointF> &points);

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1000000000000. <= std::min(std::abs(a), std::abs(b));
-}
-
 Orvane::Value exifEntry(const Orvane::Exif *exif, const char *key)
 {
     return exif ? exif->GetValue(key) : Orvane::Value();
@@ -168,6 +163,18 @@ QVariant exifValue(const Orvane::Exif *exif, const std::string &key)
     if (!exif || key.empty())
         return QVariant();
     return valueToVariant(exif->GetValue(key));
+}
+
+Orvane::Dictionary entriesOfKeys(const Orvane::Dictionary &dictionary, const QSet<QString> &keys)
+{
+    Orvane::Dictionary entries;
+    for (const QString &key : keys) {
+        const std::string name = key.toStdString();
+        const Orvane::Value value = dictionary.GetValueForKey(name);
+        if (value.IsValid())
+            entries.SetValueForKey(name, value);
+    }
+    return entries;
 }
 
 void removeKeyIfDoubleEquals(const CCEDualString &key, double defaultValue, Orvane::Dictionary &dictionary)

@@ -6,6 +6,8 @@
 #include <OrvaneFramework/Value.h>
 
 #include <QtCore/QRectF>
+#include <QtCore/QSet>
+#include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include <memory>
@@ -50,6 +52,8 @@ QVariant exifValue(const Orvane::Exif *exif, const std::string &key);
 // Drop the key when its value equals the default (doubles fuzzily, texts by bytes).
 void removeKeyIfDoubleEquals(const CCEDualString &key, double defaultValue, Orvane::Dictionary &dictionary);
 void removeKeyIfStringEquals(const CCEDualString &key, const char *defaultValue, Orvane::Dictionary &dictionary);
+// The entries of `dictionary` whose keys are in `keys`.
+Orvane::Dictionary entriesOfKeys(const Orvane::Dictionary &dictionary, const QSet<QString> &keys);
 
 // x, y, width, height of a four-value array, each rounded to `decimals`;
 // an empty rectangle for any other count.

@@ -5,6 +5,7 @@
 #include <IProcessEngine.h>
 #include <IViewInterface.h>
 #include <Log.h>
+#include <MathUtils.h>
 #include <ViewCoordinatesConverter.h>
 #include <ZoomController.h>
 
@@ -22,12 +23,6 @@ namespace {
 
 // Positions are applied once more this long after the last pan step.
 constexpr int kSettleMs = 500;
-
-// The engine's comparison of doubles: 0 equals only exactly 0.
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
 
 // Hot spot at the pixmap's centre.
 QCursor cursorFromPixmap(const char *path)
@@ -144,43 +139,9 @@ QPointF CHandTool::Private::pressAnchor(IViewInterface *view, const QPoint &poin
 {
     // Without an engine there is no crop: the pressed view still pans.
     ASSERT_X(engine, QStringLiteral("no process engine"));
-    const double w = view->width();
-    const double h = view->height();
-    double rx = 0.5;
-    double ry = 0.5;
-    view->scrollRatios(&rx, &ry);
-    const double z = view->zoom() / 100.0;
-    const QRectF s = view->sceneRect();
     const QRectF crop = engine ? engine->getEffectiveCropRect() : QRectF();
-
-    *offset = QSizeF(point.x() - w * 0.5, point.y() - h * 0.5);
-
-    double cropX = 0.0;
-    double cropY = 0.0;
-    const bool cropped = !view->isBeforeView() && crop.width() > 0 && crop.height() > 0;
-    if (cropped) {
-        cropX = s.width() / crop.width() * crop.x();
-        cropY = s.height() / crop.height() * crop.y();
-    }
-
-    // Position in view pixels of the whole image: centred when the image is
-    // smaller than the view, else from the scroll ratio.
-    const auto axis = [z](double sceneExtent, double widgetExtent, double ratio, double cropShift, double off) {
-        const double extent = sceneExtent * z;
-        if (extent - widgetExtent <= 0)
-            return extent * 0.5 + z * cropShift + off;
-        return (extent - widgetExtent) * ratio + widgetExtent * 0.5 + z * cropShift + off;
-    };
-    const double sx = axis(s.width(), w, rx, cropX, offset->width());
-    const double sy = axis(s.height(), h, ry, cropY, offset->height());
-
-    double x = qRound(sx / z);
-    double y = qRound(sy / z);
-    if (!view->isBeforeView()) {
-        x = x - cropX > 0 ? qRound(x - cropX) : 0;
-        y = y - cropY > 0 ? qRound(y - cropY) : 0;
-    }
-    return QPointF(x, y);
+    const QPointF p = ViewCoordinatesConverter::scenePointUnder(view, point, crop, offset);
+    return view->isBeforeView() ? p : ViewCoordinatesConverter::shownPoint(p, view->sceneRect(), crop);
 }
 
 CHandTool::CHandTool() : d(new Private)

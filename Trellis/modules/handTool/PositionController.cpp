@@ -2,23 +2,14 @@
 
 #include <IViewInterface.h>
 
-#include <QtCore/QSharedPointer>
-
-namespace {
-
-QSharedPointer<CPositionController> s_instance;
-
-} // namespace
-
 CPositionController::CPositionController() = default;
 
 CPositionController::~CPositionController() = default;
 
 CPositionController *CPositionController::instance()
 {
-    if (!s_instance)
-        s_instance.reset(new CPositionController);
-    return s_instance.data();
+    static CPositionController controller;
+    return &controller;
 }
 
 void CPositionController::setRelativeCenter(IViewInterface *view, const QPointF &ratios)

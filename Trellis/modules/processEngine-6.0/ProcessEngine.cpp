@@ -30,12 +30,6 @@ namespace {
 const char kReprocessSlot[] = "reprocessImageAfterChangeCEParameter";
 const char kTransformOutSignal[] = "transformOutParamsChanged";
 
-// abs(a - b) x 10^12 <= min(abs(a), abs(b)): 0 equals only exactly 0.
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
 QSet<QString> keySet(std::initializer_list<const CCEDualString *> keys)
 {
     QSet<QString> set;
@@ -551,13 +545,6 @@ bool CProcessEngine::addCEDictionaryParameters(const Orvane::Dictionary &diction
     return true;
 }
 
-bool CProcessEngine::isDefaultKeystoningPoints(const Orvane::ValueArray &points) const
-{
-    const CEutils::DefaultKeystoningPoints defaults = CEutils::defaultKeystoningPoints();
-    return points == defaults.quadClockwise || points == defaults.quadCounterClockwise
-           || points == defaults.eightPoints;
-}
-
 bool CProcessEngine::setNormalizedKeystoningPointsOnOriginalImage(const QVector<QPointF> &points)
 {
     const std::string key = kCEKeystoningPoints.toStdString();
@@ -567,7 +554,7 @@ bool CProcessEngine::setNormalizedKeystoningPointsOnOriginalImage(const QVector<
         return false;
     {
         QWriteLocker locker(&m_result.lock());
-        if (isDefaultKeystoningPoints(array)) {
+        if (CEutils::isDefaultKeystoningPoints(array)) {
             if (!m_result.lockedValue().HasValueForKey(key))
                 return false;
             m_result.lockedValue().RemoveValueForKey(key);
@@ -914,19 +901,13 @@ void CProcessEngine::rotateImageFromInitialState(int direction, bool bCurrentVie
     CDelayedCall::discard(this, kReprocessSlot);
     m_rotationPending = true;
     m_rotationInSplitMode = bCurrentViewInSplitMode;
-    const std::string key = kCEOutputRotation.toStdString();
-    for (ThreadSafeVariable<Orvane::Dictionary> *dictionary : {&m_result, &m_initial}) {
-        QWriteLocker locker(&dictionary->lock());
-        dictionary->lockedValue().SetValueForKey(key, Orvane::Value(direction));
-    }
-    bumpGeneration(true);
-    bumpGeneration(false);
     const int old = currentImageRotation();
     m_currentImageRotation.set(direction);
+    // Writes "OutputRotation" into both dictionaries (none for 0), which makes
+    // what was rendered for the old rotation stale.
+    applyOutputRotation();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     onResultParameterChanged(kCEOutputRotation);
-    // A rotation of 0 is stored as no key at all.
-    applyOutputRotation();
     calculateImageSize();
     emit rotationProcessed((direction - old + 4) % 4);
     if (m_job)
@@ -946,9 +927,7 @@ void CProcessEngine::onHiResImageProcessed(const void *pInitialImagePtr, bool is
     if (!acceptResult(pInitialImagePtr, isBeforeImage, imageResult))
         return;
     const CProcessedImagePixmap pixmap = imageResult.image();
-    const QRectF r = imageResult.region;
-    const QRect rect(int(std::floor(r.x() + 0.5)), int(std::floor(r.y() + 0.5)), int(std::floor(r.width() + 0.5)),
-                     int(std::floor(r.height() + 0.5)));
+    const QRect rect = roundHalfUp(imageResult.region);
     const bool whole = pixmap.size() == imageResult.regionSize;
     if (isBeforeImage)
         emit hiResInitialImageProcessed(pixmap, rect, whole);

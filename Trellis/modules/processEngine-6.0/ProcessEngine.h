@@ -259,7 +259,6 @@ private:
     void onResultParametersChanged(const QList<CCEDualString> &keys);
     void resetAutoValues();
     void bumpGeneration(bool initial);
-    bool isDefaultKeystoningPoints(const Orvane::ValueArray &points) const;
     // Upkeep, the delayed reprocess and the signal after a change; true.
     bool finishParameterChange(const CCEDualString &key);
 

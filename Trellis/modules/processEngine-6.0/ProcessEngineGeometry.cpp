@@ -30,19 +30,6 @@ Orvane::Dictionary processingFiltered(const CProcessEngine &engine, const Orvane
                                        engine.initialImageCameraOrientation());
 }
 
-// The entries of the keys that define the geometry keystoning points are
-// expressed in (distortion and anamorphosis).
-Orvane::Dictionary geometryEntries(const QSet<QString> &keys, const Orvane::Dictionary &dictionary)
-{
-    Orvane::Dictionary entries;
-    for (const QString &key : keys) {
-        const std::string name = key.toStdString();
-        if (dictionary.HasValueForKey(name))
-            entries.SetValueForKey(name, dictionary.GetValueForKey(name));
-    }
-    return entries;
-}
-
 std::string textOf(const Orvane::Dictionary &dictionary, const CCEDualString &key)
 {
     return dictionary.GetValueForKey(key.toStdString()).AsString();
@@ -221,13 +208,13 @@ QPointF CProcessEngine::convertPoint(const QPointF &point, int type)
 
 Orvane::ValueArray CProcessEngine::keystoningPointsForRendering(const Orvane::ValueArray &points)
 {
-    if (points.Count() == 0 || isDefaultKeystoningPoints(points))
+    if (points.Count() == 0 || CEutils::isDefaultKeystoningPoints(points))
         return Orvane::ValueArray();
     const QVector<QPointF> original = CEutils::valueArrayToPoints(points);
     if (!m_agentProvider || original.isEmpty())
         return Orvane::ValueArray();
     const Orvane::Dictionary geometry =
-        geometryEntries(m_distortionKeys, processingFiltered(*this, m_result.get()));
+        CEutils::entriesOfKeys(processingFiltered(*this, m_result.get()), m_distortionKeys);
     const Orvane::ValueArray converted = CEutils::normalizedPointsToValueArray(
         convertPointsWithDictionary(Orvane::ICoordConverter::kInputImage, Orvane::ICoordConverter::kOutputImage,
                                     geometry, original, true, true, QStringLiteral("InitialToAfter")));
@@ -320,7 +307,7 @@ Orvane::Dictionary CProcessEngine::resolveAutoValues(const Orvane::Dictionary &d
         const Orvane::ValueArray values = found.value.AsValueArray();
         if (found.state == 1 && values.Count() == 16) {
             const Orvane::Dictionary geometry =
-                processingFiltered(*this, geometryEntries(m_distortionKeys, dictionary));
+                processingFiltered(*this, CEutils::entriesOfKeys(dictionary, m_distortionKeys));
             const QVector<QPointF> converted = convertPointsWithDictionary(
                 Orvane::ICoordConverter::kInputImage, Orvane::ICoordConverter::kOutputImage, geometry,
                 CEutils::valueArrayToPoints(values), true, false, QString());
@@ -331,7 +318,7 @@ Orvane::Dictionary CProcessEngine::resolveAutoValues(const Orvane::Dictionary &d
             }
         }
     }
-    if (isDefaultKeystoningPoints(resolved.GetValueForKey(pointsKey).AsValueArray())) {
+    if (CEutils::isDefaultKeystoningPoints(resolved.GetValueForKey(pointsKey).AsValueArray())) {
         resolved.RemoveValueForKey(pointsKey);
         resolved.RemoveValueForKey(modeKey);
     }
@@ -446,7 +433,7 @@ void CProcessEngine::extractAutoValue(const Orvane::Dictionary &input, const Orv
                 // The engine finds the lines in the frame of the distortion correction.
                 const QVector<QPointF> original = convertPointsWithDictionary(
                     Orvane::ICoordConverter::kOutputImage, Orvane::ICoordConverter::kInputImage,
-                    geometryEntries(m_distortionKeys, input), points, true, true, QString());
+                    CEutils::entriesOfKeys(input, m_distortionKeys), points, true, true, QString());
                 if (original.size() == 8) {
                     slot->state = 1;
                     slot->value = Orvane::Value(CEutils::normalizedPointsToValueArray(original));

@@ -11,6 +11,7 @@
 #include "CAFModulesManager.h"
 #include "CEParameterKeys.h"
 #include "CEutils.h"
+#include "CEutilsValues.h"
 #include "Log.h"
 #include "Singleton.h"
 
@@ -95,18 +96,6 @@ bool readPointsEntry(const StateMap &map, Orvane::ValueArray &out)
     return text.isEmpty() || fromEngineText(kStateResultKeystoningPoints, text).ComputeCast(out);
 }
 
-Orvane::Dictionary subset(const Orvane::Dictionary &dictionary, const QSet<QString> &keys)
-{
-    Orvane::Dictionary out;
-    for (const QString &key : keys) {
-        const std::string k = key.toStdString();
-        const Orvane::Value value = dictionary.GetValueForKey(k);
-        if (value.IsValid())
-            out.SetValueForKey(k, value);
-    }
-    return out;
-}
-
 // The members a state restores, once all of them read back.
 struct RestoredState
 {
@@ -189,7 +178,8 @@ void CProcessEngine::deserialize(const QByteArray &state, bool reprocess, const 
         // Held through the clean-up, so that no task sees the new result without it.
         QWriteLocker locker(&m_result.lock());
         Orvane::Dictionary &result = m_result.lockedValue();
-        tiltShiftUnchanged = subset(result, m_tiltShiftKeys) == subset(restored.result, m_tiltShiftKeys);
+        tiltShiftUnchanged = CEutils::entriesOfKeys(result, m_tiltShiftKeys)
+                             == CEutils::entriesOfKeys(restored.result, m_tiltShiftKeys);
 
         Orvane::Dictionary next = restored.result;
         const Orvane::Value type = next.GetValueForKey(kCEDistortionType.toStdString());
@@ -203,7 +193,8 @@ void CProcessEngine::deserialize(const QByteArray &state, bool reprocess, const 
                 next.RemoveValueForKey(kCEDistortionIntensity.toStdString());
         }
         resultChanged = result != next;
-        distortionChanged = subset(result, m_distortionKeys) != subset(next, m_distortionKeys);
+        distortionChanged = CEutils::entriesOfKeys(result, m_distortionKeys)
+                            != CEutils::entriesOfKeys(next, m_distortionKeys);
         result = next;
     }
 

@@ -7,6 +7,7 @@
 #include "IImageProcessingDataProvider.h"
 #include "IOrvaneAgentProvider.h"
 #include "Log.h"
+#include "MathUtils.h"
 #include "Settings.h"
 #include "SharedConstants.h"
 
@@ -169,19 +170,6 @@ void CProcessEngineLoResTask::handleResult(const PixelDataPtr &pixels, const QSi
 
 namespace {
 
-// |a - b| x 10^12 <= min(|a|, |b|).
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
-bool isDefaultPointSet(const Orvane::ValueArray &points)
-{
-    const CEutils::DefaultKeystoningPoints defaults = CEutils::defaultKeystoningPoints();
-    return points == defaults.quadClockwise || points == defaults.quadCounterClockwise
-           || points == defaults.eightPoints;
-}
-
 // Sets the parameters back when it goes out of scope.
 struct ParametersRestorer
 {
@@ -189,11 +177,6 @@ struct ParametersRestorer
     Orvane::Dictionary parameters;
     ~ParametersRestorer() { target->SetParameters(parameters); }
 };
-
-int roundHalfUp(double value)
-{
-    return int(std::floor(value + 0.5));
-}
 
 } // namespace
 
@@ -206,7 +189,7 @@ bool isKeystoningConfigurationValid(Orvane::Target *target, int phase)
     const std::string modeKey = kCEKeystoningMode.toStdString();
     const Orvane::Value points = parameters.GetValueForKey(pointsKey);
     if (!parameters.GetValueForKey(kCEKeystoningActive.toStdString()).AsBool() || !points.IsValid()
-        || isDefaultPointSet(points.AsValueArray()))
+        || CEutils::isDefaultKeystoningPoints(points.AsValueArray()))
         return true;
 
     ParametersRestorer restorer{target, parameters};
@@ -355,7 +338,7 @@ void CLoupeProcessEngineTask::handleResult(const PixelDataPtr &pixels, const QSi
     // pixmap when it runs there.
     QImage image = CETypedef::pixelDataToImage(pixels).copy();
     const QRectF r = region();
-    const QRect wanted(roundHalfUp(r.x()), roundHalfUp(r.y()), roundHalfUp(r.width()), roundHalfUp(r.height()));
+    const QRect wanted = roundHalfUp(r);
     if (m_renderedRect != wanted) {
         if (wanted.contains(m_renderedRect) && image.size() == m_renderedRect.size()) {
             // At the image's edge the loupe keeps its size with transparent margins.

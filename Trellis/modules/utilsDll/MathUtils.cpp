@@ -10,12 +10,22 @@ namespace {
 constexpr double kEpsilon = 1e-12;
 // The relative tolerance of fuzzyEqual: 12 significant digits.
 constexpr double kRelativeTolerance = 1e12;
+} // namespace
 
 bool fuzzyEqual(double a, double b)
 {
     return std::abs(a - b) * kRelativeTolerance <= std::min(std::abs(a), std::abs(b));
 }
-} // namespace
+
+int roundHalfUp(double value)
+{
+    return int(std::floor(value + 0.5));
+}
+
+QRect roundHalfUp(const QRectF &rect)
+{
+    return QRect(roundHalfUp(rect.x()), roundHalfUp(rect.y()), roundHalfUp(rect.width()), roundHalfUp(rect.height()));
+}
 
 QList<QPointF> lineAndCircleIntersectionPoints(double x1, double y1, double x2, double y2, double cx,
                                                double cy, double r)

@@ -3,6 +3,7 @@
 // a process engine, an engine double that records requests and emits results
 // on demand, a window that lists its views, a correction host and a
 // draggable node the loupe can follow.
+#include "DrawnPhoto.h"
 #include "CBaseGraphicsView.h"
 #include "IApplicationInterface.h"
 #include "ICorrectionModuleHost.h"
@@ -225,19 +226,7 @@ private:
 
 namespace ViewTest {
 
-// A photograph-like test picture: a gradient with a frame and a grid of dots.
-inline QImage drawnPhoto(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, Qt::darkBlue);
-    gradient.setColorAt(1, Qt::yellow);
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 3));
-    painter.drawRect(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
-    return image;
-}
+using ::drawnPhoto;
 
 // A real photograph from the desktop wallpapers, or empty when none is installed.
 inline QString wallpaperPhoto()

@@ -3,6 +3,7 @@
 #include "CEutils.h"
 #include "IOrvaneAgentProvider.h"
 #include "Log.h"
+#include "MathUtils.h"
 #include "ProcessEngineJob.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -147,16 +148,6 @@ void CBaseImageProcessingTask::reportError(bool cancelled, int code)
     if (!cancelled && reportsProcessingError() && usesProcessingSignals())
         emit processingError(m_owner, code, taskId());
 }
-
-namespace {
-
-// Halves round upwards; negative sizes count as 0.
-int roundHalfUp(double value)
-{
-    return int(std::floor(value + 0.5));
-}
-
-} // namespace
 
 int CBaseImageProcessingTask::runOnTarget(IOrvaneAgentProvider *provider, Orvane::Target *target,
                                           Orvane::Progress *progress)

@@ -68,17 +68,13 @@ inline QPointF shownAt(const QGraphicsView *view, const QPointF &scenePoint)
 inline void sendMouse(QGraphicsView *view, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
                       Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, QPointF(pos), QPointF(view->viewport()->mapToGlobal(pos)), button, buttons,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(view->viewport(), &event);
+    ViewTest::sendMouse(view->viewport(), type, pos, button, buttons);
 }
 
 // A wheel turn of a real mouse at a viewport point.
 inline void sendWheel(QGraphicsView *view, const QPoint &pos, int delta)
 {
-    QWheelEvent event(QPointF(pos), QPointF(view->viewport()->mapToGlobal(pos)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized);
-    QCoreApplication::sendEvent(view->viewport(), &event);
+    ViewTest::sendWheel(view->viewport(), pos, QPoint(0, delta));
 }
 
 inline bool sameCursorImage(const QCursor &cursor, const char *resource)

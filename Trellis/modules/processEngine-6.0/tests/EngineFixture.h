@@ -9,9 +9,9 @@
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
 #include <QtCore/QTemporaryDir>
+#include "DrawnPhoto.h"
+
 #include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtGui/QLinearGradient>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -19,15 +19,7 @@ namespace EngineFixture {
 
 inline QString writePhoto(const QTemporaryDir &dir, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, Qt::darkBlue);
-    gradient.setColorAt(1, Qt::yellow);
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 3));
-    painter.drawRect(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
-    painter.end();
+    const QImage image = drawnPhoto(width, height);
     const QString path = dir.filePath(QStringLiteral("photo-%1x%2.jpg").arg(width).arg(height));
     return image.save(path, "JPEG", 90) ? path : QString();
 }
