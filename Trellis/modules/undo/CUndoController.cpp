@@ -1,0 +1,203 @@
+#include "CUndoController.h"
+
+#include "IApplicationInterface.h"
+#include "IProcessEngine.h"
+#include "Log.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+const char *const kCounterBug = "Bug!!!";
+}
+
+CUndoController::CUndoController()
+{
+    // Made active without joining the group's list: the group only routes
+    // undo, redo and their availability to this one stack.
+    m_undoGroup.setActiveStack(&m_undoStack);
+    m_undoStack.setUndoLimit(0);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CUndoController::onAppAboutToQuit);
+}
+
+CUndoController::~CUndoController()
+{
+    m_undoGroup.setActiveStack(nullptr);
+}
+
+void CUndoController::registerObject(ISerializableInterface *object)
+{
+    if (object)
+        m_objects.append(object);
+}
+
+void CUndoController::setApplicationInterface(IApplicationInterface *application)
+{
+    if (!m_engine && application)
+        m_engine = application->processEngine();
+}
+
+void CUndoController::increaseBusyCounter()
+{
+    ++m_busyCounter;
+}
+
+void CUndoController::decreaseBusyCounter()
+{
+    ASSERT_X(m_busyCounter > 0, QString::fromLatin1(kCounterBug));
+    --m_busyCounter;
+}
+
+void CUndoController::increaseDragCounter()
+{
+    ++m_dragCounter;
+}
+
+void CUndoController::decreaseDragCounter()
+{
+    ASSERT_X(m_dragCounter > 0, QString::fromLatin1(kCounterBug));
+    --m_dragCounter;
+}
+
+QUndoStack *CUndoController::undoStack()
+{
+    return &m_undoStack;
+}
+
+void CUndoController::undo()
+{
+    if (m_undoGroup.canUndo())
+        m_undoGroup.undo();
+}
+
+void CUndoController::redo()
+{
+    if (m_undoGroup.canRedo())
+        m_undoGroup.redo();
+}
+
+void CUndoController::resetUndoStack()
+{
+    m_busyCounter = 0;
+    m_dragCounter = 0;
+    m_disabled = false;
+    m_captureBaseline = true;
+    m_undoStack.clear();
+}
+
+void CUndoController::removeLastStep()
+{
+    QUndoStack *stack = m_undoGroup.activeStack();
+    if (!stack) {
+        ASSERT(false);
+        return;
+    }
+    const int index = stack->index();
+    if (index == 0)
+        return;
+    if (index == 1) {
+        stack->undo();
+        stack->clear();
+        return;
+    }
+    auto *below = dynamic_cast<CUndoCommand *>(const_cast<QUndoCommand *>(stack->command(index - 2)));
+    if (!below) {
+        ASSERT(false);
+        return;
+    }
+    // The replacement stands for the step below the last one; the objects end
+    // in its after-state. Skipping the original keeps setIndex from undoing it.
+    auto *replacement = new CUndoCommand(below->text());
+    below->setSkipped(true);
+    stack->setIndex(index - 2);
+    replacement->initialize(below->processEngine(), below->objects(), below->previousState());
+    replacement->copyCurrentState(below);
+    stack->push(replacement);
+}
+
+void CUndoController::createUndoCommand(const QString &sActionText)
+{
+    if (sActionText.isEmpty()) {
+        ASSERT(false);
+        return;
+    }
+    if (sActionText == QLatin1String("Reset All") && m_undoStack.count() == 0)
+        return;
+    pushUndoCommand(new CUndoCommand(sActionText));
+}
+
+void CUndoController::createUndoCommand()
+{
+    createUndoCommand(QStringLiteral("Unnamed Command"));
+}
+
+void CUndoController::pushUndoCommand(CUndoCommand *command)
+{
+    if (!command)
+        return;
+    if (m_disabled || m_busyCounter != 0 || !m_engine || !m_engine->isPictureLoaded() || m_objects.isEmpty()) {
+        delete command;
+        return;
+    }
+    if (m_captureBaseline) {
+        command->initialize(m_engine, m_objects, CUndoCommand::State());
+        m_lastState = command->currentState();
+        delete command;
+        m_captureBaseline = false;
+        return;
+    }
+    QUndoStack *stack = m_undoGroup.activeStack();
+    if (!stack) {
+        ASSERT(false);
+        delete command;
+        return;
+    }
+    initializeCommand(command);
+    stack->push(command);
+}
+
+void CUndoController::onUpdateLastCommand()
+{
+    // During a drag or a replay the engine's output belongs to no finished step.
+    if (m_dragCounter > 0 || m_busyCounter > 0)
+        return;
+    QUndoStack *stack = m_undoGroup.activeStack();
+    if (!stack) {
+        ASSERT(false);
+        return;
+    }
+    const int index = stack->index();
+    if (index == 0)
+        return;
+    if (auto *command = dynamic_cast<CUndoCommand *>(const_cast<QUndoCommand *>(stack->command(index - 1))))
+        command->updateCurrentState();
+}
+
+void CUndoController::initializeCommand(CUndoCommand *command)
+{
+    if (!command)
+        return;
+    QUndoStack *stack = m_undoGroup.activeStack();
+    if (!stack) {
+        ASSERT(false);
+        return;
+    }
+    const int index = stack->index();
+    if (index == 0) {
+        command->initialize(m_engine, m_objects, m_lastState);
+        return;
+    }
+    if (const auto *below = dynamic_cast<const CUndoCommand *>(stack->command(index - 1)))
+        command->initialize(m_engine, m_objects, below->currentState());
+}
+
+void CUndoController::initializeCommand(CUndoCommand *command, const QMap<QString, QByteArray> &state)
+{
+    if (command)
+        command->initialize(m_engine, m_objects, state);
+}
+
+void CUndoController::onAppAboutToQuit()
+{
+    m_disabled = true;
+}
