@@ -137,11 +137,48 @@ public:
     QList<IViewInterface *> views;
 };
 
+// A host without modules: answers a settable current correction and engine,
+// and records the user activities it is sent.
 class FakeHost : public ICorrectionModuleHost
 {
 public:
+    struct Activity
+    {
+        QString moduleId;
+        QString activity;
+        QString argument;
+        bool notified;
+    };
+
+    QGraphicsItemGroup *itemGroupFor(const QString &) override { return nullptr; }
+    void addItemToScene(QGraphicsItem *) override {}
+    void hideAllModuleItems() override {}
+    QObject *qobject() override { return &notifier; }
+    IProcessEngine *processEngine() override { return engine; }
+    void resetForNewImage() override {}
+    bool cancelCurrentCorrection() override { return false; }
+    ICorrectionModuleInterface *moduleById(const QString &) const override { return nullptr; }
+    ICorrectionModuleInterface *currentModule() const override { return nullptr; }
+    bool isModuleEnabled(const QString &) const override { return false; }
     QString currentCorrectionId() const override { return correction; }
+    bool isToolInUse() const override { return correction != emptyCorrectionId(); }
+    bool isAnyModuleEnabled() const override { return false; }
+    void processUserActionAndNotify(const QString &moduleId, const QString &activity,
+                                    const QString &argument = QString()) override
+    {
+        activities.append({moduleId, activity, argument, true});
+    }
+    void processUserAction(const QString &moduleId, const QString &activity,
+                           const QString &argument = QString()) override
+    {
+        activities.append({moduleId, activity, argument, false});
+    }
+
     QString correction = emptyCorrectionId();
+    IProcessEngine *engine = nullptr;
+    QList<Activity> activities;
+    // Stands for the host object that signals are connected to.
+    QObject notifier;
 };
 
 // A draggable point that asks the scene's loupe while it is pressed, as the
