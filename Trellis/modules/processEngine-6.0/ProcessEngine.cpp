@@ -753,8 +753,14 @@ bool CProcessEngine::isOpenImage(const void *pInitialImagePtr) const
 bool CProcessEngine::isCurrent(const void *pInitialImagePtr, bool isBeforeImage,
                                const ImageProcessingResult &result) const
 {
-    return isOpenImage(pInitialImagePtr) && result.imageSerial() == m_imageSerial
-           && result.generation() >= parameterGeneration(isBeforeImage);
+    return isCurrentRun(pInitialImagePtr, isBeforeImage, result.imageSerial(), result.generation());
+}
+
+bool CProcessEngine::isCurrentRun(const void *pInitialImagePtr, bool isBeforeImage, quint64 imageSerial,
+                                  quint64 generation) const
+{
+    return isOpenImage(pInitialImagePtr) && imageSerial == m_imageSerial
+           && generation >= parameterGeneration(isBeforeImage);
 }
 
 bool CProcessEngine::acceptResult(const void *pInitialImagePtr, bool isBeforeImage,
@@ -792,12 +798,13 @@ void CProcessEngine::onProcessingError(const void *pInitialImagePtr, int nErrCod
         emit processingError(nErrCode);
 }
 
-void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, const Orvane::Dictionary &input_dict,
+void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, quint64 imageSerial,
+                                                           quint64 generation, const Orvane::Dictionary &input_dict,
                                                            const Orvane::Dictionary &lastTransformationParameters)
 {
     markResultTakeOver(&input_dict);
     markResultTakeOver(&lastTransformationParameters);
-    if (!isOpenImage(pInitialImagePtr))
+    if (!isCurrentRun(pInitialImagePtr, false, imageSerial, generation))
         return;
     m_lastTransformationParameters = lastTransformationParameters;
     updateAutoValuesFromRendering(input_dict, lastTransformationParameters);

@@ -193,7 +193,10 @@ private slots:
     void onProcessingStarted(const void *pInitialImagePtr);
     void onProcessingFinished(const void *pInitialImagePtr);
     void onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId);
-    void onLastTransformationParametersChanged(const void *pInitialImagePtr, const Orvane::Dictionary &input_dict,
+    // A run of an older parameter generation is dropped, as its previews are:
+    // its output belongs to a state the user already left (undo, redo).
+    void onLastTransformationParametersChanged(const void *pInitialImagePtr, quint64 imageSerial, quint64 generation,
+                                               const Orvane::Dictionary &input_dict,
                                                const Orvane::Dictionary &lastTransformationParameters);
     void onLoResImageProcessed(const void *pInitialImagePtr, bool isBeforeImage,
                                const ImageLowResProcessingResult &imageResult);
@@ -246,6 +249,7 @@ private:
     // Applies the rotation rule of the displayed image to a stored rectangle.
     QRectF rotatedRect(const QRectF &rect) const;
     bool isCurrent(const void *pInitialImagePtr, bool isBeforeImage, const ImageProcessingResult &result) const;
+    bool isCurrentRun(const void *pInitialImagePtr, bool isBeforeImage, quint64 imageSerial, quint64 generation) const;
     // A pixel result of the open image and its current parameters: its size
     // cached and announced. Others are dropped; a result without pixels
     // reports the memory shortage.

@@ -132,7 +132,8 @@ void CProcessEngineBaseLoResTask::onOutputComputed(int, int, IOrvaneAgentProvide
 {
     if (m_isInitial || !target)
         return;
-        emit lastTransformationParametersChanged(owner(), target->GetParameters(), target->GetOutputParams(0, false));
+        emit lastTransformationParametersChanged(owner(), m_snapshot.imageSerial, m_snapshot.generation,
+                                             target->GetParameters(), target->GetOutputParams(0, false));
 }
 
 CProcessEngineLoResTask::CProcessEngineLoResTask(IImageProcessingDataProvider *provider, bool isInitial)
@@ -151,8 +152,12 @@ void CProcessEngineLoResTask::connectReceiver(QObject *receiver)
     CProcessEngineBaseLoResTask::connectReceiver(receiver);
     if (!receiver)
         return;
-    connect(this, SIGNAL(lastTransformationParametersChanged(const void *, Orvane::Dictionary, Orvane::Dictionary)),
-            receiver, SLOT(onLastTransformationParametersChanged(const void *, Orvane::Dictionary, Orvane::Dictionary)));
+    connect(this,
+            SIGNAL(lastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)),
+            receiver,
+            SLOT(onLastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)));
     connect(this, SIGNAL(loResImageProcessed(const void *, bool, ImageLowResProcessingResult)), receiver,
             SLOT(onLoResImageProcessed(const void *, bool, ImageLowResProcessingResult)));
 }
@@ -378,8 +383,12 @@ void CProcessEngineBaseRotationTask::connectReceiver(QObject *receiver)
     CProcessEngineBaseLoResTask::connectReceiver(receiver);
     if (!receiver)
         return;
-    connect(this, SIGNAL(lastTransformationParametersChanged(const void *, Orvane::Dictionary, Orvane::Dictionary)),
-            receiver, SLOT(onLastTransformationParametersChanged(const void *, Orvane::Dictionary, Orvane::Dictionary)));
+    connect(this,
+            SIGNAL(lastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)),
+            receiver,
+            SLOT(onLastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)));
     connect(this,
             SIGNAL(rotationImageProcessed(const void *, RotationDirection, ImageLowResProcessingResult,
                                           ImageLowResProcessingResult, bool)),

@@ -168,7 +168,10 @@ public:
     using CImageProcessEngineTask::CImageProcessEngineTask;
 
 signals:
-    void lastTransformationParametersChanged(const void *pInitialImagePtr, Orvane::Dictionary inputDict,
+    // imageSerial and generation: the open-image counter and parameter
+    // generation the task rendered for, so that a stale run can be told apart.
+    void lastTransformationParametersChanged(const void *pInitialImagePtr, quint64 imageSerial, quint64 generation,
+                                             Orvane::Dictionary inputDict,
                                              Orvane::Dictionary lastTransformationParameters);
 
 protected:

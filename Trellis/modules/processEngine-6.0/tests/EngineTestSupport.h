@@ -109,9 +109,17 @@ struct CProcessEngineTestAccess
         engine.extractAutoValue(input, output, type, &slot);
         return slot;
     }
+    // A rendering of the open image's current parameters.
     static void renderingReported(CProcessEngine &engine, const Orvane::Dictionary &input,
                                   const Orvane::Dictionary &output)
     {
-        engine.onLastTransformationParametersChanged(engine.m_image.data(), input, output);
+        renderingReported(engine, engine.parameterGeneration(false), input, output);
+    }
+    // A rendering of the given parameter generation of the open image.
+    static void renderingReported(CProcessEngine &engine, quint64 generation, const Orvane::Dictionary &input,
+                                  const Orvane::Dictionary &output)
+    {
+        engine.onLastTransformationParametersChanged(engine.m_image.data(), engine.m_imageSerial, generation, input,
+                                                     output);
     }
 };

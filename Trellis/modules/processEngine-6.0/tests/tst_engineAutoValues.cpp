@@ -8,6 +8,7 @@
 #include "CEParameterKeys.h"
 #include "CEutils.h"
 #include "CEutilsPoints.h"
+#include "DelayedCall.h"
 
 #include <atomic>
 
@@ -324,6 +325,39 @@ private slots:
         Access::renderingReported(engine, older, output);
         for (int t = 1; t <= 4; ++t)
             QCOMPARE(Access::slot(engine, t).state, 0);
+        engine.resetBeforeOpen();
+    }
+
+    // The output of a run is kept and announced (for the undo history's last
+    // step) only when the run rendered the current parameters: a run started
+    // before a quick undo or redo must not rewrite the step below.
+    void staleRunOutputDropped_data()
+    {
+        QTest::addColumn<int>("generationsBack");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("current run") << 0 << true;
+        QTest::newRow("run before the last change") << 1 << false;
+        QTest::newRow("run two changes back") << 2 << false;
+    }
+    void staleRunOutputDropped()
+    {
+        QFETCH(int, generationsBack);
+        QFETCH(bool, kept);
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        QVERIFY(engine.changePropertyBool(kCEKeystoningActive, true));
+        QVERIFY(engine.changePropertyBool(kCEKeystoningHorizonActive, true));
+        const quint64 generation = engine.parameterGeneration(false);
+        QVERIFY(generation >= quint64(generationsBack));
+        const Orvane::Dictionary before = engine.lastTransformationParameters();
+        CDelayedCall::discard(&engine, "transformOutParamsChanged");
+
+        const Orvane::Dictionary output{{key(kCEKeystoningHorizon), Orvane::Value(-7.25)}};
+        Access::renderingReported(engine, generation - quint64(generationsBack), engine.resultDictionary(), output);
+        QCOMPARE(engine.lastTransformationParameters() == output, kept);
+        if (!kept)
+            QVERIFY(engine.lastTransformationParameters() == before);
+        QCOMPARE(CDelayedCall::isActive(&engine, "transformOutParamsChanged"), kept);
         engine.resetBeforeOpen();
     }
 
