@@ -1,0 +1,439 @@
+#include "CCorrectionModuleHost.h"
+
+#include "CBaseGraphicsScene.h"
+#include "CCorrectionStateMachine.h"
+#include "CUndoController.h"
+#include "IApplicationInterface.h"
+#include "IProcessEngine.h"
+#include "Log.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QMetaType>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QVector>
+#include <QtWidgets/QGraphicsItemGroup>
+
+#include <algorithm>
+
+namespace {
+
+const QString kEmpty = QStringLiteral("Empty_Correction_ID");
+const QString kCurrentCorrectionKey = QStringLiteral("CCorrectionModuleHostCurrentCorrection");
+const QString kWrongModuleId = QStringLiteral("wrong correction module ID");
+// The g_...Id texts of ApplicationTypes.h, which cannot share a unit with the
+// scene's engine types.
+const QString kCropId = QStringLiteral("Crop");
+const QString kKeystoningId = QStringLiteral("Keystoning");
+const QString kHorizonId = QStringLiteral("Horizon");
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A current keystoning or horizon correction whose mode is automatic (or no
+// tool) shows no on-image tool.
+bool isToolMode(const ICorrectionModuleInterface *module, const char *className, std::initializer_list<int> idleModes,
+                bool result)
+{
+    QObject *object = module ? const_cast<ICorrectionModuleInterface *>(module)->qobject() : nullptr;
+    const bool expected = object && object->inherits(className);
+    ASSERT(expected);
+    if (!expected)
+        return result;
+    const int mode = object->property(correctionModePropertyName()).toInt();
+    return std::find(idleModes.begin(), idleModes.end(), mode) == idleModes.end() && result;
+}
+
+} // namespace
+
+struct CCorrectionModuleHost::Private
+{
+    QList<ICorrectionModuleInterface *> modules;
+    ICorrectionModuleInterface *currentModule = nullptr;
+    QGraphicsItemGroup *commonItemGroup = nullptr;
+    QHash<QString, QGraphicsItemGroup *> itemGroups;
+    QPointer<CBaseGraphicsScene> afterScene;
+    CCorrectionStateMachine stateMachine;
+    std::unique_ptr<QByteArray> savedState;
+};
+
+CCorrectionModuleHost::CCorrectionModuleHost(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    qRegisterMetaType<QVector<QPointF>>("ToolPoints");
+    qRegisterMetaTypeStreamOperators<QVector<QPointF>>("ToolPoints");
+}
+
+CCorrectionModuleHost::~CCorrectionModuleHost()
+{
+    // Once the scene is gone it has deleted the groups with their items.
+    if (d->afterScene) {
+        for (QGraphicsItemGroup *group : qAsConst(d->itemGroups)) {
+            if (group)
+                d->afterScene->removeItem(group);
+        }
+        if (d->commonItemGroup)
+            d->afterScene->removeItem(d->commonItemGroup);
+    }
+    // Modules first: their items leave the groups cleanly before the groups go.
+    const QList<ICorrectionModuleInterface *> modules = d->modules;
+    d->modules.clear();
+    d->currentModule = nullptr;
+    for (ICorrectionModuleInterface *module : modules)
+        delete module;
+    if (d->afterScene) {
+        qDeleteAll(d->itemGroups);
+        delete d->commonItemGroup;
+    }
+}
+
+void CCorrectionModuleHost::registerModule(ICorrectionModuleInterface *module)
+{
+    if (!module) {
+        ASSERT(false);
+        return;
+    }
+    // A second entry would be deleted twice.
+    ASSERT_X_RETURN(!d->modules.contains(module), QStringLiteral("module %1 is already registered").arg(module->key()));
+    module->setCorrectionModuleHost(this);
+    d->modules.append(module);
+}
+
+QList<ICorrectionModuleInterface *> CCorrectionModuleHost::modules() const
+{
+    QList<ICorrectionModuleInterface *> sorted = d->modules;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ICorrectionModuleInterface *a,
+                                                      const ICorrectionModuleInterface *b) {
+        return a->order() < b->order();
+    });
+    return sorted;
+}
+
+void CCorrectionModuleHost::setAfterScene(CBaseGraphicsScene *scene) { d->afterScene = scene; }
+
+QGraphicsItemGroup *CCorrectionModuleHost::itemGroupFor(const QString &key)
+{
+    if (!d->afterScene || key.isEmpty()) {
+        ASSERT(false);
+        return nullptr;
+    }
+    auto it = d->itemGroups.find(key);
+    if (it == d->itemGroups.end()) {
+        auto *group = new QGraphicsItemGroup;
+        group->hide();
+        it = d->itemGroups.insert(key, group);
+        if (QGraphicsItemGroup *layer = d->afterScene->itemGroup())
+            layer->addToGroup(group);
+    }
+    QGraphicsItemGroup *group = it.value();
+    if (!group) {
+        ASSERT(false);
+        return nullptr;
+    }
+    group->setZValue(1000);
+    group->setHandlesChildEvents(false);
+    return group;
+}
+
+void CCorrectionModuleHost::addItemToScene(QGraphicsItem *item)
+{
+    if (!d->afterScene || !item) {
+        ASSERT(false);
+        return;
+    }
+    if (!d->commonItemGroup) {
+        d->commonItemGroup = new QGraphicsItemGroup;
+        d->commonItemGroup->setZValue(1.0);
+        d->afterScene->addItem(d->commonItemGroup);
+    }
+    d->commonItemGroup->addToGroup(item);
+}
+
+void CCorrectionModuleHost::hideAllModuleItems()
+{
+    for (QGraphicsItemGroup *group : qAsConst(d->itemGroups)) {
+        if (!group) {
+            ASSERT(false);
+            continue;
+        }
+        group->hide();
+    }
+}
+
+IProcessEngine *CCorrectionModuleHost::processEngine()
+{
+    IApplicationInterface *application = applicationInterface();
+    return application ? application->processEngine() : nullptr;
+}
+
+void CCorrectionModuleHost::resetForNewImage()
+{
+    hideAllModuleItems();
+    if (d->currentModule) {
+        dropSavedState();
+        d->currentModule = nullptr;
+    }
+    // Crop keeps its on/off state across images.
+    for (ICorrectionModuleInterface *module : qAsConst(d->modules)) {
+        if (module->key() != kCropId)
+            module->setEnabled(false, QStringList());
+    }
+    for (ICorrectionModuleInterface *module : qAsConst(d->modules))
+        module->resetForNewImage();
+}
+
+bool CCorrectionModuleHost::cancelCurrentCorrection()
+{
+    if (!d->currentModule || !d->savedState)
+        return false;
+    const QString key = d->currentModule->key();
+    CUndoController &undo = Singleton<CUndoController>::instance();
+    undo.increaseBusyCounter();
+    if (!d->savedState->isEmpty())
+        d->currentModule->restoreState(*d->savedState);
+    dropSavedState();
+    processUserActionAndNotify(key, UserActivity::correctionApplyed(), QString());
+    undo.decreaseBusyCounter();
+    undo.createUndoCommand(QStringLiteral("Cancel of %1").arg(key));
+    return true;
+}
+
+ICorrectionModuleInterface *CCorrectionModuleHost::moduleById(const QString &id) const
+{
+    for (ICorrectionModuleInterface *module : qAsConst(d->modules)) {
+        if (module->key() == id)
+            return module;
+    }
+    ASSERT_X(false, kWrongModuleId);
+    return nullptr;
+}
+
+ICorrectionModuleInterface *CCorrectionModuleHost::currentModule() const { return d->currentModule; }
+
+bool CCorrectionModuleHost::isModuleEnabled(const QString &id) const
+{
+    const ICorrectionModuleInterface *module = moduleById(id);
+    return module && module->isEnabled();
+}
+
+QString CCorrectionModuleHost::currentCorrectionId() const
+{
+    return d->currentModule ? d->currentModule->key() : kEmpty;
+}
+
+bool CCorrectionModuleHost::isToolInUse() const
+{
+    const QString current = currentCorrectionId();
+    const bool result = current != kEmpty;
+    // Modes: keystoning 0 none, 1-4 line and point tools, 5-7 automatic;
+    // horizon 0 none, 1-2 line tools, 3 automatic.
+    if (current == kKeystoningId)
+        return isToolMode(d->currentModule, "CKeystoningCorrection", {0, 5, 6, 7}, result);
+    if (current == kHorizonId)
+        return isToolMode(d->currentModule, "CHorizonCorrection", {0, 3}, result);
+    return result;
+}
+
+bool CCorrectionModuleHost::isAnyModuleEnabled() const
+{
+    return std::any_of(d->modules.cbegin(), d->modules.cend(),
+                       [](const ICorrectionModuleInterface *module) { return module->isEnabled(); });
+}
+
+void CCorrectionModuleHost::setCurrentModule(ICorrectionModuleInterface *module)
+{
+    if (module == d->currentModule)
+        return;
+    dropSavedState();
+    d->currentModule = module;
+    if (module) {
+        saveCurrentState();
+        logAction(QStringLiteral("Current Correction: %1").arg(module->key()));
+    } else {
+        logAction(QStringLiteral("Current Correction: Empty_correction_ID"));
+    }
+}
+
+void CCorrectionModuleHost::saveCurrentState()
+{
+    if (!d->currentModule || !d->currentModule->isCancelable()) {
+        dropSavedState();
+        return;
+    }
+    d->savedState = std::make_unique<QByteArray>(d->currentModule->serialize());
+    ASSERT(!d->savedState->isEmpty());
+}
+
+void CCorrectionModuleHost::dropSavedState() { d->savedState.reset(); }
+
+void CCorrectionModuleHost::logAction(const QString &text, bool indent)
+{
+    if (text.isEmpty())
+        return;
+    ORVANE_NAMESPACE::logInfo(indent ? QLatin1Char('\t') + text : text);
+}
+
+void CCorrectionModuleHost::processUserActionAndNotify(const QString &moduleId, const QString &activity,
+                                                       const QString &argument)
+{
+    processUserAction(moduleId, activity, argument);
+    emit correctionOrModuleStateIsChanged();
+}
+
+void CCorrectionModuleHost::processUserAction(const QString &moduleId, const QString &activity,
+                                              const QString &argument)
+{
+    IProcessEngine *engine = processEngine();
+    if (!engine || !engine->isPictureLoaded())
+        return;
+
+    logAction(QStringLiteral("*******************************************New action*******************\n"
+                             "Module: %1, action : %2, argument : %3")
+                  .arg(moduleId, activity, argument),
+              false);
+    logAction(QStringLiteral("Current state of modules:"));
+    CorrectionsState state;
+    for (const ICorrectionModuleInterface *module : qAsConst(d->modules)) {
+        logAction(QStringLiteral("Module: %1, state: %2").arg(module->key(), boolText(module->isEnabled())));
+        state.moduleActivities.insert(module->key(), module->isEnabled());
+    }
+    state.currentCorrection = currentCorrectionId();
+    logAction(QStringLiteral("Current Correction: %1").arg(state.currentCorrection));
+
+    const CorrectionsState next = d->stateMachine.processUserActivity(moduleId, activity, state);
+
+    // The closing tool commits while it is still the current correction.
+    if (d->currentModule && d->currentModule->key() == next.moduleApply)
+        d->currentModule->applyCorrection(nullptr);
+
+    logAction(QStringLiteral("Changing states for modules:"));
+    setCurrentModule(next.currentCorrection == kEmpty ? nullptr : moduleById(next.currentCorrection));
+    const QStringList reason = {moduleId, activity, argument};
+    for (auto it = next.moduleActivities.cbegin(); it != next.moduleActivities.cend(); ++it) {
+        ICorrectionModuleInterface *module = moduleById(it.key());
+        if (!module)
+            continue;
+        module->setEnabled(it.value(), reason);
+        logAction(QStringLiteral("Module: %1, state: %2").arg(it.key(), boolText(it.value())));
+    }
+
+    logAction(QStringLiteral("Make action for module:"));
+    runActivity(moduleId, activity, argument, next);
+}
+
+void CCorrectionModuleHost::runActivity(const QString &moduleId, const QString &activity, const QString &argument,
+                                        const CorrectionsState &next)
+{
+    // Exact names: an activity in another letter case reaches the last branch.
+    if (activity == UserActivity::specificCorrectionActivated()) {
+        if (ICorrectionModuleInterface *module = moduleById(moduleId)) {
+            logAction(QStringLiteral("Activate specific correction for module: %1, argument: %2").arg(moduleId, argument));
+            module->activateSpecificCorrection(argument);
+        }
+    } else if (activity == UserActivity::correctionApplyed()) {
+        // The current correction has already applied above.
+        if (next.moduleApply == moduleId)
+            return;
+        if (ICorrectionModuleInterface *module = moduleById(moduleId)) {
+            logAction(QStringLiteral("Apply for module: %1, argument: %2").arg(moduleId, argument));
+            module->applyCorrection(nullptr);
+        }
+    } else if (activity == UserActivity::moduleReset()) {
+        if (ICorrectionModuleInterface *module = moduleById(moduleId)) {
+            logAction(QStringLiteral("Reset correction for module: %1, argument: %2").arg(moduleId, argument));
+            module->resetModule(false);
+        }
+    } else if (activity == UserActivity::additionalControlTouched()) {
+        if (ICorrectionModuleInterface *module = moduleById(moduleId)) {
+            logAction(QStringLiteral("Touch additional control for module: %1, argument: %2").arg(moduleId, argument));
+            module->additionalControlTouched(argument);
+        }
+    } else if (activity == UserActivity::correctionReset()) {
+        if (ICorrectionModuleInterface *module = moduleById(moduleId)) {
+            logAction(QStringLiteral("Reset correction for module module: %1, argument: %2").arg(moduleId, argument));
+            module->resetCorrection();
+        }
+    } else if (activity == UserActivity::moduleDeactivate()) {
+        if (d->currentModule && moduleById(moduleId) == d->currentModule)
+            dropSavedState();
+    } else if (activity == UserActivity::moduleActivate()) {
+    } else if (activity == UserActivity::resetAll() || activity == UserActivity::resetAndCloseAllTools()) {
+        dropSavedState();
+        // A module may dispatch from its reset; the list stays as it was read.
+        const QList<ICorrectionModuleInterface *> modules = d->modules;
+        for (ICorrectionModuleInterface *module : modules) {
+            logAction(QStringLiteral("Reset module: %1, argument: %2").arg(module->key(), argument));
+            module->resetModule(true);
+        }
+    } else if (activity == UserActivity::correctionCancel()) {
+        cancelCurrentCorrection();
+    } else {
+        ASSERT_X(false, QStringLiteral("This type of user action must be processed"));
+    }
+}
+
+QByteArray CCorrectionModuleHost::serialize()
+{
+    QMap<QString, QVariant> map;
+    for (ICorrectionModuleInterface *module : qAsConst(d->modules)) {
+        ISerializableInterface *state = module->serializableInterface();
+        if (!state) {
+            ASSERT(false);
+            continue;
+        }
+        map.insert(module->key(), state->serialize());
+    }
+    map.insert(kCurrentCorrectionKey, d->currentModule ? d->currentModule->key() : QString());
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream << map;
+    return bytes;
+}
+
+void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, const QString &)
+{
+    QMap<QString, QVariant> map;
+    QDataStream stream(state);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream >> map;
+    ASSERT_X_RETURN(stream.status() == QDataStream::Ok, QStringLiteral("Damaged correction modules state refused"));
+
+    bool changed = false;
+    bool saveAfterRestore = false;
+    const auto current = map.constFind(kCurrentCorrectionKey);
+    if (current != map.cend()) {
+        const QString id = current.value().toString();
+        if (!d->currentModule && id.isEmpty()) {
+        } else if (d->currentModule && d->currentModule->key() == id) {
+        } else if (id.isEmpty()) {
+            changed = true;
+            dropSavedState();
+            d->currentModule = nullptr;
+        } else {
+            changed = true;
+            ICorrectionModuleInterface *module = moduleById(id);
+            if (module != d->currentModule) {
+                dropSavedState();
+                d->currentModule = module;
+                saveAfterRestore = module != nullptr;
+            }
+        }
+    }
+
+    for (ICorrectionModuleInterface *module : qAsConst(d->modules)) {
+        ISerializableInterface *target = module->serializableInterface();
+        if (!target) {
+            ASSERT(false);
+            continue;
+        }
+        const auto found = map.constFind(module->key());
+        if (found != map.cend())
+            target->deserialize(found.value().toByteArray(), deferred, QString());
+    }
+    // Taken from the restored state: a cancel after undo or redo returns to
+    // what the step brought back, not to what it replaced.
+    if (saveAfterRestore)
+        saveCurrentState();
+
+    if (changed)
+        emit correctionOrModuleStateIsChanged();
+}
