@@ -112,6 +112,11 @@ void CBaseImageProcessingTask::process(IOrvaneAgentProvider *provider, Orvane::P
         if (target)
             releaseTarget(target, provider);
         reportError(isCancelled(progress), kResultFailed);
+    } catch (const std::exception &e) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("Task \"%1\" failed: %2").arg(taskId(), QString::fromUtf8(e.what())));
+        if (target)
+            releaseTarget(target, provider);
+        reportError(isCancelled(progress), kResultFailed);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QtTest/QtTest>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 typedef QList<QPair<QString, int>> NamedPriorities;
 Q_DECLARE_METATYPE(NamedPriorities)
@@ -182,6 +184,40 @@ private slots:
             QVERIFY(recorder.has(QStringLiteral("run:t")));
             QVERIFY(recorder.has(QStringLiteral("deleted:t")));
         }
+    }
+
+    // A task that throws anything (an allocation failure on a hostile file among them) fails
+    // alone: the worker logs it, deletes it and runs the next task.
+    void throwingTaskFailsAlone_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("out of memory") << 0 << QStringLiteral("std::bad_alloc");
+        QTest::newRow("library error") << 1 << QStringLiteral("no such strip");
+        QTest::newRow("not an exception class") << 2 << QStringLiteral("unknown exception");
+    }
+    void throwingTaskFailsAlone()
+    {
+        QFETCH(int, what);
+        QFETCH(QString, logged);
+        CRecorder recorder;
+        CProcessEngineJob job;
+        m_logger.clear();
+        job.pushTask((new CTestTask(&recorder, QStringLiteral("thrower"), 500))
+                         ->withBody([what](CProcessEngineJob *, Orvane::Progress *) {
+                             if (what == 0)
+                                 throw std::bad_alloc();
+                             if (what == 1)
+                                 throw std::runtime_error("no such strip");
+                             throw 42;
+                         }));
+        job.pushTask(new CTestTask(&recorder, QStringLiteral("next"), 600));
+        QVERIFY(job.wait());
+        QVERIFY(recorder.has(QStringLiteral("start:thrower")));
+        QVERIFY(!recorder.has(QStringLiteral("run:thrower")));
+        QVERIFY(recorder.has(QStringLiteral("deleted:thrower")));
+        QVERIFY(recorder.has(QStringLiteral("run:next")));
+        QCOMPARE(m_logger.count(QStringLiteral("\"thrower\" failed: ") + logged), 1);
     }
 
     // A waiter never misses a task between "taken" and "running": after

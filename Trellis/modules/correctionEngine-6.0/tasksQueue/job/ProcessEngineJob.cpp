@@ -262,5 +262,12 @@ void CProcessEngineJob::runTask(CBaseTask *task, Orvane::Testable *runnerCancel)
     } catch (const Orvane::Exception &e) {
         ORVANE_NAMESPACE::logLine('W', QStringLiteral("exception of Orvane framework (%1) occurred: %2 ")
                                            .arg(QString::fromUtf8(e.where()), QString::fromUtf8(e.what())));
+    } catch (const std::exception &e) {
+        // Out of memory on a hostile file, or a library's own error: that task failed, the
+        // worker goes on with the next one.
+        ORVANE_NAMESPACE::logError(QStringLiteral("Task pool: task \"%1\" failed: %2")
+                                       .arg(task->taskId(), QString::fromUtf8(e.what())));
+    } catch (...) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("Task pool: task \"%1\" failed: unknown exception").arg(task->taskId()));
     }
 }
