@@ -21,6 +21,15 @@ struct ImageHeader
     bool tiled = false;
 };
 
+// The largest picture the loaders decode: 1 gigapixel (6 GiB at 16 bits per sample). The
+// largest camera and scanner files are a few hundred megapixels; a header that claims more is
+// refused before anything is allocated.
+const unsigned long long kMaxDecodedPixels = 1ull << 30;
+// The same for a single side, so that one row stays addressable.
+const unsigned long long kMaxDecodedSide = 1ull << 20;
+// False, with "the image is too large" in `error`, when width x height is beyond the limits.
+bool sizeAllowed(unsigned long long width, unsigned long long height, std::string &error);
+
 namespace Jpeg {
 
 // Header only (reads as little of the file as it needs).
@@ -30,9 +39,9 @@ bool validate(const std::string &bytes, std::string &error);
 // RGB 8-bit, reduced by 1/denom in the DCT domain (denom 1, 2, 4, 8). Null with `error` set.
 std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress *progress, std::string &error,
                                   bool &cancelled);
-// Writes 8-bit RGB; 16-bit input is reduced. `icc` may be empty.
-bool encode(const PixelData &pixels, const std::string &path, int quality, const std::string &icc,
-            Progress *progress, std::string &error);
+// Writes 8-bit RGB to the open file `fd` (left open); 16-bit input is reduced. `icc` may be empty.
+bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc, Progress *progress,
+            std::string &error);
 
 } // namespace Jpeg
 
@@ -43,7 +52,8 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
 bool validate(const std::string &path, std::string &error);
 // RGB, 8- or 16-bit as stored (grey becomes RGB, alpha dropped).
 std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled);
-bool encode(const PixelData &pixels, const std::string &path, bool lzw, bool force8, const std::string &icc,
+// Writes to the open, empty file `fd` (left open); `name` is for messages.
+bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
             Progress *progress, std::string &error);
 // More than one full-size picture (pages) in the file.
 bool hasExtraFrames(const std::string &path);

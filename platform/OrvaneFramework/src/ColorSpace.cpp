@@ -58,7 +58,10 @@ std::string ColorSpace::GetICCProfilePath() const
         hex += kHex[c >> 4];
         hex += kHex[c & 15];
     }
-    const std::string dir = File::cacheDir() + "/lnvo3/icc";
+    const std::string cache = File::cacheDir();
+    if (cache.empty())
+        return std::string();
+    const std::string dir = cache + "/lnvo3/icc";
     const std::string path = dir + "/" + hex + ".icc";
     std::string existing;
     if (File::readAll(path, existing, m_bytes.size() + 1) && existing == m_bytes)

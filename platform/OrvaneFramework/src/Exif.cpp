@@ -12,6 +12,7 @@
 #include "TextUtil.h"
 
 #include <cmath>
+#include <unistd.h>
 #include <mutex>
 #include <set>
 
@@ -113,10 +114,28 @@ void initialize()
     });
 }
 
+void dropOversized(Exiv2::ExifData &data, const std::string &file)
+{
+    long total = 0;
+    for (auto it = data.begin(); it != data.end();) {
+        const long size = it->size();
+        if (size > kMaxTagBytes || total + size > kMaxMetadataBytes) {
+            Log("OrvaneFramework", kLogLevelWarning, "EXIF tag %s of %ld bytes dropped: %s", it->key().c_str(), size,
+                file.c_str());
+            it = data.erase(it);
+            continue;
+        }
+        total += size;
+        ++it;
+    }
+}
+
 void toValues(const Exiv2::ExifData &data, bool makerNotes, Dictionary &out, bool &hasMakerNote)
 {
     hasMakerNote = false;
     for (const Exiv2::Exifdatum &d : data) {
+        if (d.size() > kMaxTagBytes)
+            continue;
         bool maker = false;
         const char *prefix = prefixOfGroup(d.groupName(), maker);
         if (maker || d.tag() == 37500)
@@ -378,13 +397,25 @@ bool Exif::Load(const char *utf8Path, FileFormat format, const Dictionary &optio
     }
     auto fresh = std::make_unique<Private>();
     if (optionOn(options, kImageLoadOptionEXIFData)) {
+        const int fd = File::openForReading(path);
+        if (fd < 0) {
+            status.set(2, "Exif::Load", "cannot read the metadata of " + path);
+            return false;
+        }
+        struct CloseFd
+        {
+            int fd;
+            ~CloseFd() { ::close(fd); }
+        } closeFd{fd};
         try {
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            // The checked descriptor, so a FIFO or device put in the file's place is never opened.
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(File::descriptorPath(fd));
             if (!image.get()) {
                 status.set(2, "Exif::Load", "cannot read the metadata of " + path);
                 return false;
             }
             image->readMetadata();
+            ExifIo::dropOversized(image->exifData(), path);
             ExifIo::toValues(image->exifData(), optionOn(options, kImageLoadOptionEXIFMakerNote), fresh->values,
                              fresh->hasMakerNote);
             fresh->original = std::make_unique<Exiv2::ExifData>(image->exifData());

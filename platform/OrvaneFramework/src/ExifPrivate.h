@@ -39,6 +39,12 @@ namespace ExifIo {
 
 // Once per process, before any thread uses Exiv2: XMP toolkit with a lock, quiet log handler.
 void initialize();
+// One tag above kMaxTagBytes, or the tags beyond kMaxMetadataBytes in all, are dropped (and
+// logged) as they are read: a hostile array would otherwise cost many times its size as values
+// and be copied into every save.
+const long kMaxTagBytes = 1l << 20;
+const long kMaxMetadataBytes = 16l << 20;
+void dropOversized(Exiv2::ExifData &data, const std::string &file);
 // Converts parsed EXIF into our keys (maker-note tags under "M:" when asked).
 void toValues(const Exiv2::ExifData &data, bool makerNotes, Dictionary &out, bool &hasMakerNote);
 // Our key ("0:274") as an Exiv2 key; false for pseudo keys, maker-note keys and bad keys.

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,21 +21,50 @@ std::string cacheDir()
     if (xdg && *xdg == '/')
         return xdg;
     const char *home = std::getenv("HOME");
-    return std::string(home ? home : "/tmp") + "/.cache";
+    if (home && *home == '/' && std::strcmp(home, "/") != 0)
+        return std::string(home) + "/.cache";
+    // No home: "/tmp/.cache" would be shared with (and plantable by) every user.
+    static std::once_flag once;
+    static std::string fresh;
+    std::call_once(once, [] {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lnvo3-cache-XXXXXX";
+        if (::mkdtemp(&pattern[0]))
+            fresh = pattern;
+    });
+    return fresh;
 }
+
+int openForReading(const std::string &path)
+{
+    // Non-blocking open: opening a FIFO without a writer would wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 static bool readImpl(const std::string &path, std::string &out, size_t maxBytes, bool failWhenLarger)
 {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(path);
     if (fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (failWhenLarger && static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    if (::fstat(fd, &st) != 0 || (failWhenLarger && static_cast<unsigned long long>(st.st_size) > maxBytes)) {
         ::close(fd);
         return false;
     }
@@ -58,46 +89,134 @@ static bool readImpl(const std::string &path, std::string &out, size_t maxBytes,
 bool readAll(const std::string &path, std::string &out, size_t maxBytes) { return readImpl(path, out, maxBytes, true); }
 bool readHead(const std::string &path, std::string &out, size_t maxBytes) { return readImpl(path, out, maxBytes, false); }
 
+// A folder another user could plant files in or swap: owned by someone else, or writable by
+// others without being a root-owned sticky folder such as /tmp.
+static bool isSafeFolder(const struct stat &st, bool leaf)
+{
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    const uid_t me = ::geteuid();
+    if (leaf)
+        return st.st_uid == me && (st.st_mode & 022) == 0;
+    if (st.st_uid != me && st.st_uid != 0)
+        return false;
+    return (st.st_mode & 022) == 0 || (st.st_uid == 0 && (st.st_mode & S_ISVTX));
+}
+
+static bool makeDirsImpl(const std::string &dir, unsigned mode, bool leaf)
+{
+    // stat, not lstat: a link such as ~/.cache -> elsewhere is the user's own choice; the
+    // folder it leads to is checked.
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0)
+        return isSafeFolder(st, leaf);
+    const size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirsImpl(dir.substr(0, slash), mode, false))
+        return false;
+    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST)
+        return false;
+    return ::stat(dir.c_str(), &st) == 0 && isSafeFolder(st, true);
+}
+
 bool makeDirs(const std::string &dir, unsigned mode)
 {
     if (dir.empty())
         return false;
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirs(dir.substr(0, slash), mode))
-        return false;
-    return ::mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/')
+        d.pop_back();
+    return makeDirsImpl(d, mode, true);
 }
 
-std::string tempPathFor(const std::string &path) { return path + "." + std::to_string(::getpid()) + ".tmp"; }
-
-bool writeAtomically(const std::string &path, const std::string &bytes, unsigned mode)
+static bool writeFully(int fd, const char *data, size_t size)
 {
-    const std::string tmp = tempPathFor(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
     size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            return false;
         }
         done += static_cast<size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    return true;
+}
+
+bool createTempFor(const std::string &path, TempFile &temp)
+{
+    temp = TempFile();
+    std::string pattern = dirName(path) + "/." + baseName(path) + ".XXXXXX";
+    // mkostemp: O_CREAT | O_EXCL (so never through a planted link), mode 0600.
+    const int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    temp.fd = fd;
+    temp.path = pattern;
+    return true;
+}
+
+static unsigned currentUmask()
+{
+    // Read from /proc: umask() itself would change it under other threads' feet.
+    std::string status;
+    if (readHead("/proc/self/status", status, 4096)) {
+        const size_t at = status.find("Umask:");
+        if (at != std::string::npos)
+            return static_cast<unsigned>(std::strtoul(status.c_str() + at + 6, nullptr, 8)) & 0777u;
+    }
+    return 022;
+}
+
+bool commitTemp(TempFile &temp, const std::string &path, int mode)
+{
+    if (temp.fd < 0)
+        return false;
+    if (mode < 0) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            mode = static_cast<int>(st.st_mode & 0777);
+        else
+            mode = static_cast<int>(0666u & ~currentUmask());
+    }
+    bool ok = ::fchmod(temp.fd, static_cast<mode_t>(mode)) == 0;
+    ok = ::fsync(temp.fd) == 0 && ok;
+    ok = ::close(temp.fd) == 0 && ok;
+    temp.fd = -1;
     if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+        ok = ::rename(temp.path.c_str(), path.c_str()) == 0;
     if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+        ::unlink(temp.path.c_str());
+    temp.path.clear();
+    if (!ok)
+        return false;
+    const int dirFd = ::open(dirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+void discardTemp(TempFile &temp)
+{
+    if (temp.fd >= 0)
+        ::close(temp.fd);
+    if (!temp.path.empty())
+        ::unlink(temp.path.c_str());
+    temp = TempFile();
+}
+
+bool writeAtomically(const std::string &path, const std::string &bytes, unsigned mode)
+{
+    TempFile temp;
+    if (!createTempFor(path, temp))
+        return false;
+    if (!writeFully(temp.fd, bytes.data(), bytes.size())) {
+        discardTemp(temp);
+        return false;
+    }
+    return commitTemp(temp, path, static_cast<int>(mode & 07777));
 }
 
 std::string dirName(const std::string &path)

@@ -1,5 +1,6 @@
 #pragma once
-// File helpers: bounded reads, folder creation and writes through a temporary file + rename.
+// File helpers: bounded reads that never block on special files, private folders, and writes
+// through an unpredictable temporary file + rename.
 
 #include <cstddef>
 #include <string>
@@ -7,16 +8,37 @@
 namespace Orvane {
 namespace File {
 
-// $XDG_CACHE_HOME, else $HOME/.cache.
+// $XDG_CACHE_HOME, else $HOME/.cache; with neither usable, a fresh private folder of the process
+// (never a shared, predictable one under /tmp).
 std::string cacheDir();
+// Opens an outside file for reading: a FIFO or device neither blocks nor is read, only a
+// regular file is accepted. A descriptor (close-on-exec, blocking reads) or -1.
+int openForReading(const std::string &path);
+// "/proc/self/fd/<fd>": the already checked file, for libraries that insist on a path.
+std::string descriptorPath(int fd);
 // False when the file cannot be read or is larger than maxBytes.
 bool readAll(const std::string &path, std::string &out, size_t maxBytes);
 // Reads up to maxBytes from the start of the file.
 bool readHead(const std::string &path, std::string &out, size_t maxBytes);
+// Creates missing folders with `mode`; an existing folder (or parent) that another user owns or
+// can write to is refused.
 bool makeDirs(const std::string &dir, unsigned mode);
 bool writeAtomically(const std::string &path, const std::string &bytes, unsigned mode);
-// "<path>.<pid>.tmp" next to the target.
-std::string tempPathFor(const std::string &path);
+
+// A new file with a unique name next to `path`, created exclusively (never through a link)
+// with mode 0600. Write through `fd`, then commit or discard it.
+struct TempFile
+{
+    int fd = -1;
+    std::string path;
+};
+bool createTempFor(const std::string &path, TempFile &temp);
+// fsyncs, gives the file `mode` (or, with mode < 0, the mode of the file it replaces, else
+// 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
+bool commitTemp(TempFile &temp, const std::string &path, int mode = -1);
+// Closes and removes the temporary.
+void discardTemp(TempFile &temp);
+
 std::string dirName(const std::string &path);
 std::string baseName(const std::string &path);
 std::string extension(const std::string &path); // lower-case, without the dot; "" when none

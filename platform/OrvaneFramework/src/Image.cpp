@@ -11,6 +11,7 @@
 #include "FormatDetect.h"
 
 #include <mutex>
+#include <new>
 
 namespace Orvane {
 
@@ -86,14 +87,19 @@ const PixelData *Image::GetPixelData(Status *status, Progress *progress) const
     std::string error;
     bool cancelled = false;
     std::unique_ptr<PixelData> px;
-    if (d->format == kFileFormatJPEG) {
-        std::string bytes;
-        if (File::readAll(d->path, bytes, static_cast<size_t>(1) << 31))
-            px = Jpeg::decode(bytes, 1, progress, error, cancelled);
-        else
-            error = "cannot read the file";
-    } else {
-        px = Tiff::decode(d->path, progress, error, cancelled);
+    try {
+        if (d->format == kFileFormatJPEG) {
+            std::string bytes;
+            if (File::readAll(d->path, bytes, static_cast<size_t>(1) << 31))
+                px = Jpeg::decode(bytes, 1, progress, error, cancelled);
+            else
+                error = "cannot read the file";
+        } else {
+            px = Tiff::decode(d->path, progress, error, cancelled);
+        }
+    } catch (const std::bad_alloc &) {
+        px.reset();
+        error = "not enough memory for the image";
     }
     if (px && (px->GetWidth() != d->width || px->GetHeight() != d->height)) {
         error = "the file changed since it was opened";
@@ -141,8 +147,8 @@ std::string embeddedThumbnail(const Exif &exif)
     }
 }
 
-Image *load(const char *utf8Path, FileFormat fmt, const Dictionary &options, Status &st, Progress *progress,
-            LoadLevel level)
+Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options, Status &st, Progress *progress,
+                LoadLevel level)
 {
     static const char *const kCtx[] = {"LoadInfoImage", "LoadSmallImage", "LoadFullImage"};
     const char *ctx = kCtx[level];
@@ -266,6 +272,21 @@ Image *load(const char *utf8Path, FileFormat fmt, const Dictionary &options, Sta
     if (cancelledNow(progress, st, ctx))
         return nullptr;
     return new Image(std::move(p));
+}
+
+// Allocation failure is the file's fault (a header that claims a huge picture), never the
+// program's end.
+Image *load(const char *utf8Path, FileFormat fmt, const Dictionary &options, Status &st, Progress *progress,
+            LoadLevel level)
+{
+    try {
+        return loadImpl(utf8Path, fmt, options, st, progress, level);
+    } catch (const std::bad_alloc &) {
+        static const char *const kCtx[] = {"LoadInfoImage", "LoadSmallImage", "LoadFullImage"};
+        st.set(4, kCtx[level], std::string("not enough memory for the image: ") + (utf8Path ? utf8Path : ""));
+        Log("OrvaneFramework", kLogLevelError, "load failed: %s", st.message.c_str());
+        return nullptr;
+    }
 }
 
 } // namespace

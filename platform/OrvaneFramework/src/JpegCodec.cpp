@@ -2,10 +2,14 @@
 
 #include "OrvaneFramework/Progress.h"
 
+#include "FileUtil.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -90,6 +94,12 @@ bool decodeImpl(ErrorManager &err, DecodeState &st, PixelData **out)
         jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(st.bytes->data()),
                      static_cast<unsigned long>(st.bytes->size()));
     jpeg_read_header(&cinfo, TRUE);
+    std::string tooLarge;
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, tooLarge)) {
+        std::snprintf(err.message, sizeof err.message, "%s", tooLarge.c_str());
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     if (st.header) {
         ImageHeader &h = *st.header;
         h.width = static_cast<int>(cinfo.image_width);
@@ -203,8 +213,11 @@ bool encodeImpl(FILE *f, ErrorManager &err, EncodeState &st)
 
 bool readHeader(const std::string &path, ImageHeader &header, std::string &error)
 {
-    FILE *f = std::fopen(path.c_str(), "rbe");
+    const int fd = File::openForReading(path);
+    FILE *f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
     if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         error = "cannot open the file";
         return false;
     }
@@ -290,16 +303,19 @@ std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress 
     return out;
 }
 
-bool encode(const PixelData &pixels, const std::string &path, int quality, const std::string &icc, Progress *progress,
+bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc, Progress *progress,
             std::string &error)
 {
     if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB) {
         error = "the pixel data cannot be saved as JPEG";
         return false;
     }
-    FILE *f = std::fopen(path.c_str(), "wbe");
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); // fclose closes the one it is given
+    FILE *f = own < 0 ? nullptr : ::fdopen(own, "wb");
     if (!f) {
-        error = std::string("cannot create the file: ") + std::strerror(errno);
+        error = std::string("cannot write the file: ") + std::strerror(errno);
+        if (own >= 0)
+            ::close(own);
         return false;
     }
     std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(pixels.GetWidth()) * 3]);

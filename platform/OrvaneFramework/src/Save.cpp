@@ -9,7 +9,9 @@
 #include "ExifPrivate.h"
 #include "FileUtil.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace Orvane {
@@ -85,31 +87,36 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
     if (icc.empty() && exif)
         icc = exif->GetICCProfileBytes();
 
-    const std::string tmp = File::tempPathFor(path);
+    // A fresh, exclusively created temporary: a link planted under a guessable name would make
+    // the save overwrite whatever it points to.
+    File::TempFile tmp;
     std::string error;
-    bool ok;
-    if (format == kFileFormatJPEG) {
+    bool ok = File::createTempFor(path, tmp);
+    if (!ok)
+        error = std::string("cannot create a file next to the target: ") + std::strerror(errno);
+    if (ok && format == kFileFormatJPEG) {
         bool qOk = false;
         int quality = options.GetValueForKey(kImageSaveOptionJPEGQuality).AsInt(&qOk);
         if (!qOk)
             quality = 100;
-        ok = Jpeg::encode(pixels, tmp, quality, icc, progress, error);
-    } else {
-        ok = Tiff::encode(pixels, tmp, options.GetValueForKey(kImageSaveOptionTIFFCompression).AsBool(),
+        ok = Jpeg::encode(pixels, tmp.fd, quality, icc, progress, error);
+    } else if (ok) {
+        ok = Tiff::encode(pixels, tmp.fd, tmp.path, options.GetValueForKey(kImageSaveOptionTIFFCompression).AsBool(),
                           options.GetValueForKey(kImageSaveOptionTIFFForce8bits).AsBool(), icc, progress, error);
     }
+    // Through the descriptor's own path, so the metadata goes into the very file created above.
     if (ok && exif && options.GetValueForKey(kImageSaveOptionEXIFData).AsBool())
-        ok = writeMetadata(tmp, *exif, pixels.GetWidth(), pixels.GetHeight(), error);
+        ok = writeMetadata(File::descriptorPath(tmp.fd), *exif, pixels.GetWidth(), pixels.GetHeight(), error);
     if (ok && progress && progress->TestCancel()) {
         ok = false;
         error = "cancelled";
     }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok && !File::commitTemp(tmp, path)) {
         ok = false;
         error = "cannot replace the target file";
     }
     if (!ok) {
-        ::unlink(tmp.c_str());
+        File::discardTemp(tmp);
         status.set(error == "cancelled" ? 3 : 4, ctx, error + ": " + path);
         Log("OrvaneFramework", kLogLevelError, "save failed: %s", status.message.c_str());
         return false;

@@ -4,7 +4,9 @@
 
 #include "TiffUtil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,8 +47,12 @@ int kindOf(const Layout &l)
         return 8; // float, signed, 32-bit, 1/2/4-bit
     const bool wide = l.bits == 16;
     switch (l.photometric) {
-    case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_YCBCR:
+        // libtiff converts (and upsamples) YCbCr at 8 bits only.
+        if (wide)
+            return 8;
+        [[fallthrough]];
+    case PHOTOMETRIC_RGB:
         if (l.spp == 3)
             return wide ? 3 : 1;
         if (l.spp >= 4)
@@ -86,8 +92,17 @@ bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bo
     };
     const int planes = l.planar == PLANARCONFIG_SEPARATE ? channels : 1;
     const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.spp;
+    if (l.photometric != PHOTOMETRIC_RGB && !grey)
+        return error = "the TIFF pixel layout is not supported", false;
+    if (l.planar != PLANARCONFIG_SEPARATE && perPixel < channels)
+        return error = "the TIFF pixel layout is not supported", false;
     if (!l.tiled) {
-        std::vector<uint16_t> line(static_cast<size_t>(TIFFScanlineSize(tif)) / 2 + 1);
+        // Sized from what the loop below reads; libtiff must agree that a line holds that much.
+        const size_t lineSamples = static_cast<size_t>(l.width) * static_cast<size_t>(perPixel);
+        const tmsize_t scanline = TIFFScanlineSize(tif);
+        if (scanline <= 0 || static_cast<size_t>(scanline) < lineSamples * 2)
+            return error = "the TIFF pixel layout is not supported", false;
+        std::vector<uint16_t> line(static_cast<size_t>(scanline) / 2 + 1);
         for (int plane = 0; plane < planes; ++plane) {
             for (uint32_t y = 0; y < l.height; ++y) {
                 if ((y & 15) == 0 && progress && progress->TestCancel())
@@ -107,7 +122,11 @@ bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bo
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
     if (!tw || !th)
         return error = "the TIFF tiles are malformed", false;
-    std::vector<uint16_t> tile(static_cast<size_t>(TIFFTileSize(tif)) / 2 + 1);
+    const unsigned long long tileSamples = static_cast<unsigned long long>(tw) * th * static_cast<unsigned>(perPixel);
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    if (tileBytes <= 0 || static_cast<unsigned long long>(tileBytes) < tileSamples * 2)
+        return error = "the TIFF tiles are malformed", false;
+    std::vector<uint16_t> tile(static_cast<size_t>(tileBytes) / 2 + 1);
     for (int plane = 0; plane < planes; ++plane) {
         for (uint32_t ty = 0; ty < l.height; ty += th) {
             if (progress && progress->TestCancel())
@@ -138,7 +157,7 @@ bool decode8(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, boo
     if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
         return error = std::string("the TIFF image cannot be decoded: ") + emsg, false;
     img.req_orientation = img.orientation; // stored order: libtiff must not flip by the Orientation tag
-    const uint32_t band = 64;
+    const uint32_t band = std::min<uint32_t>(64, l.height);
     std::vector<uint32_t> raster(static_cast<size_t>(l.width) * band);
     unsigned char *base = static_cast<unsigned char *>(out.Buffer(0));
     bool ok = true;
@@ -180,8 +199,8 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
     Layout l;
     if (!readLayout(tf.get(), l))
         return error = "the TIFF file has no image size", false;
-    if (l.width > 0x7fffffffu || l.height > 0x7fffffffu)
-        return error = "the TIFF image is too large", false;
+    if (!sizeAllowed(l.width, l.height, error))
+        return false;
     header.width = static_cast<int>(l.width);
     header.height = static_cast<int>(l.height);
     header.bitsPerSample = l.bits;
@@ -193,13 +212,13 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
 
 bool validate(const std::string &path, std::string &error)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return error = "cannot read the file", false;
     TiffFile tf;
     if (!tf.open(path, "rm"))
         return error = tf.lastError(), false;
     TIFF *tif = tf.get();
+    struct stat st;
+    if (::fstat(TIFFFileno(tif), &st) != 0)
+        return error = "cannot read the file", false;
     const uint32_t n = TIFFNumberOfStrips(tif) ? static_cast<uint32_t>(TIFFNumberOfStrips(tif)) : 0;
     const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : n;
     if (count == 0)
@@ -227,8 +246,8 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
     const int kind = kindOf(l);
     if (kind == 0 || kind == 2 || kind == 8)
         return error = "the TIFF pixel format is not supported", nullptr;
-    if (l.width > 0x7fffffffu || l.height > 0x7fffffffu)
-        return error = "the TIFF image is too large", nullptr;
+    if (!sizeAllowed(l.width, l.height, error))
+        return nullptr;
     const bool wide = l.bits == 16;
     auto out = std::make_unique<PixelData>(wide ? kSampleTypeUInt16 : kSampleTypeUInt8, kSampleLayoutRGB,
                                            static_cast<int>(l.width), static_cast<int>(l.height), "tiff");
@@ -250,16 +269,17 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
     return out;
 }
 
-bool encode(const PixelData &pixels, const std::string &path, bool lzw, bool force8, const std::string &icc,
+bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
             Progress *progress, std::string &error)
 {
     if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB)
         return error = "the pixel data cannot be saved as TIFF", false;
     const bool wideIn = PixelData::BytesPerSample(pixels.GetSampleType()) == 2;
     const bool wideOut = wideIn && !force8;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); // libtiff closes the one it is given
     TiffFile tf;
-    if (!tf.open(path, "w"))
-        return error = tf.lastError(), false;
+    if (own < 0 || !tf.openDescriptor(own, name, "w"))
+        return error = own < 0 ? std::string("cannot write the TIFF file") : tf.lastError(), false;
     TIFF *tif = tf.get();
     const uint32_t w = static_cast<uint32_t>(pixels.GetWidth());
     const uint32_t h = static_cast<uint32_t>(pixels.GetHeight());
@@ -351,6 +371,15 @@ bool readDngMainSize(const std::string &path, int &width, int &height)
 }
 
 } // namespace Tiff
+
+bool sizeAllowed(unsigned long long width, unsigned long long height, std::string &error)
+{
+    if (width > kMaxDecodedSide || height > kMaxDecodedSide || width * height > kMaxDecodedPixels) {
+        error = "the image is too large";
+        return false;
+    }
+    return true;
+}
 
 std::unique_ptr<PixelData> reduceToFit(const PixelData &src, int maxSide)
 {

@@ -1,6 +1,10 @@
 #include "TiffUtil.h"
 
+#include "FileUtil.h"
+
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Orvane {
 
@@ -21,15 +25,31 @@ bool TiffFile::open(const std::string &path, const char *mode)
 {
     close();
     m_error.clear();
+    const int fd = mode[0] == 'r' ? File::openForReading(path)
+                                  : ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_error = "cannot open the TIFF file";
+        return false;
+    }
+    return openDescriptor(fd, path, mode);
+}
+
+bool TiffFile::openDescriptor(int fd, const std::string &name, const char *mode)
+{
+    close();
+    m_error.clear();
     TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &TiffFile::onError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &TiffFile::onWarning, this);
     // Hostile files must not make libtiff allocate gigabytes for one tag or strip.
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 1024 * 1024 * 1024);
-    m_tif = TIFFOpenExt(path.c_str(), mode, opts);
+    m_tif = TIFFFdOpenExt(fd, name.c_str(), mode, opts);
     TIFFOpenOptionsFree(opts);
-    if (!m_tif && m_error.empty())
-        m_error = "cannot open the TIFF file";
+    if (!m_tif) {
+        ::close(fd);
+        if (m_error.empty())
+            m_error = "cannot open the TIFF file";
+    }
     return m_tif != nullptr;
 }
 

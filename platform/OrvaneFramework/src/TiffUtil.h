@@ -14,8 +14,10 @@ public:
     TiffFile &operator=(const TiffFile &) = delete;
     ~TiffFile() { close(); }
 
-    // mode "r" or "w"/"w8" (BigTIFF).
+    // mode "r..." (a regular file only, see File::openForReading) or "w"/"w8" (BigTIFF).
     bool open(const std::string &path, const char *mode);
+    // Takes over `fd` (closed with the handle, or at once when the open fails).
+    bool openDescriptor(int fd, const std::string &name, const char *mode);
     void close();
     TIFF *get() const { return m_tif; }
     const std::string &lastError() const { return m_error; }

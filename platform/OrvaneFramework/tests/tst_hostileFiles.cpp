@@ -1,0 +1,297 @@
+// Files an attacker can hand the loaders (lying headers, special files, giant tags) and places
+// an attacker can prepare for a save or a cache folder. Each gives a clear error, never a
+// crash, an over-read, a hang or a write through a link. Also run under AddressSanitizer.
+#include "TestFiles.h"
+
+#include <OrvaneFramework/ColorSpace.h>
+#include <OrvaneFramework/Exif.h>
+#include <OrvaneFramework/Image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Orvane;
+
+namespace {
+
+// A little-endian TIFF built byte by byte, so that its header can say what the test wants.
+class TinyTiff
+{
+public:
+    void add(uint16_t tag, uint16_t type, std::vector<uint32_t> values)
+    {
+        m_entries.push_back({tag, type, std::move(values)});
+    }
+    // Tags 273/279 (strip offset and size) are added for `data` as one strip.
+    std::string bytes(const std::string &data) const
+    {
+        std::vector<Entry> entries = m_entries;
+        entries.push_back({273, 4, {0}});
+        entries.push_back({279, 4, {static_cast<uint32_t>(data.size())}});
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+        const uint32_t ifdSize = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+        std::string extra;
+        std::string ifd;
+        put16(ifd, static_cast<uint16_t>(entries.size()));
+        const uint32_t extraAt = 8 + ifdSize;
+        std::string out = std::string("II*\0", 4);
+        put32(out, 8);
+        for (const Entry &e : entries) {
+            put16(ifd, e.tag);
+            put16(ifd, e.type);
+            put32(ifd, static_cast<uint32_t>(e.values.size()));
+            std::string packed;
+            for (uint32_t v : e.values)
+                e.type == 3 ? put16(packed, static_cast<uint16_t>(v)) : put32(packed, v);
+            if (e.tag == 273)
+                packed.clear(), put32(packed, 0xffffffffu); // patched below
+            if (packed.size() <= 4) {
+                packed.resize(4, '\0');
+                ifd += packed;
+            } else {
+                put32(ifd, extraAt + static_cast<uint32_t>(extra.size()));
+                extra += packed;
+            }
+        }
+        put32(ifd, 0);
+        const uint32_t dataAt = extraAt + static_cast<uint32_t>(extra.size());
+        const size_t mark = ifd.find(std::string("\xff\xff\xff\xff", 4));
+        std::string at;
+        put32(at, dataAt);
+        ifd.replace(mark, 4, at);
+        return out + ifd + extra + data;
+    }
+
+private:
+    struct Entry
+    {
+        uint16_t tag, type;
+        std::vector<uint32_t> values;
+    };
+    static void put16(std::string &s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); }
+    static void put32(std::string &s, uint32_t v) { put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16)); }
+    std::vector<Entry> m_entries;
+};
+
+TinyTiff header(uint32_t w, uint32_t h, std::vector<uint32_t> bits, uint32_t photometric)
+{
+    TinyTiff t;
+    t.add(256, 4, {w});
+    t.add(257, 4, {h});
+    t.add(277, 3, {static_cast<uint32_t>(bits.size())});
+    t.add(258, 3, std::move(bits));
+    t.add(259, 3, {1});
+    t.add(262, 3, {photometric});
+    t.add(278, 4, {h});
+    t.add(284, 3, {1});
+    return t;
+}
+
+const Dictionary &withSidecar()
+{
+    static const Dictionary d{{kImageLoadOptionEXIFData, true}, {kImageLoadOptionXMPSidecar, true}};
+    return d;
+}
+
+class HostileFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_dir = TestFiles::tempDir("hostile"); }
+    static std::string s_dir;
+    std::string file(const std::string &name, const std::string &bytes)
+    {
+        const std::string path = s_dir + "/" + name;
+        EXPECT_TRUE(TestFiles::writeFile(path, bytes));
+        return path;
+    }
+};
+std::string HostileFiles::s_dir;
+
+// libtiff stores 16-bit YCbCr subsampled 2x2, so a line holds far fewer samples than width x 3:
+// the decoder must refuse the layout, not read past its buffer.
+TEST_F(HostileFiles, SubsampledWideYCbCrIsRefused)
+{
+    TinyTiff t = header(256, 64, {16, 16, 16}, 6);
+    const std::string path = file("ycbcr16.tif", t.bytes(std::string(128 * 32 * 6 * 2, '\x40')));
+    Status st;
+    Image *img = LoadFullImage(path.c_str(), -1, Dictionary(), st);
+    ASSERT_NE(img, nullptr) << st.message;
+    EXPECT_EQ(img->GetKind(), kImageKindUnsupported);
+    Status decodeStatus;
+    EXPECT_EQ(img->GetPixelData(&decodeStatus), nullptr);
+    EXPECT_FALSE(decodeStatus.ok());
+    img->Release();
+}
+
+// Headers that claim more than the loaders decode are refused from the header alone, at every
+// level, before anything is allocated (60000 x 60000 x 16 bit would be 21.6 GB).
+TEST_F(HostileFiles, GiantHeadersAreRefusedBeforeAllocation)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t w, h;
+        std::vector<uint32_t> bits;
+        uint32_t photometric;
+    };
+    const Case cases[] = {
+        {"square16.tif", 60000, 60000, {16}, 1},
+        {"wide8.tif", 100000000, 64, {8, 8, 8}, 2},
+        {"oneRowTooWide.tif", (1u << 20) + 1, 1, {8}, 1},
+    };
+    for (const Case &c : cases) {
+        const std::string path = file(c.name, header(c.w, c.h, c.bits, c.photometric).bytes(std::string(64, '\0')));
+        for (auto load : {LoadInfoImage, LoadSmallImage, LoadFullImage}) {
+            Status st;
+            Image *img = load(path.c_str(), -1, Dictionary(), st, nullptr);
+            EXPECT_EQ(img, nullptr) << c.name;
+            EXPECT_NE(st.message.find("too large"), std::string::npos) << c.name << ": " << st.message;
+            if (img)
+                img->Release();
+        }
+    }
+
+    // A real JPEG whose frame header says 65500 x 65500.
+    const std::string jpeg = s_dir + "/giant.jpg";
+    ASSERT_TRUE(TestFiles::writeJpeg(jpeg, 16, 16));
+    std::string bytes = TestFiles::readFile(jpeg);
+    const size_t sof = bytes.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    bytes[sof + 5] = bytes[sof + 7] = '\xff';
+    bytes[sof + 6] = bytes[sof + 8] = '\xdc';
+    file("giant.jpg", bytes);
+    for (auto load : {LoadInfoImage, LoadSmallImage, LoadFullImage}) {
+        Status st;
+        EXPECT_EQ(load(jpeg.c_str(), -1, Dictionary(), st, nullptr), nullptr);
+        EXPECT_NE(st.message.find("too large"), std::string::npos) << st.message;
+    }
+}
+
+// A FIFO (from an unpacked archive or a shared folder) in place of the picture or of its
+// sidecar is never opened for reading: it would block the loader for ever.
+TEST_F(HostileFiles, FifosAreNeverWaitedOn)
+{
+    const std::string jpeg = s_dir + "/withFifoSidecar.jpg";
+    ASSERT_TRUE(TestFiles::writeJpeg(jpeg, 32, 32));
+    ASSERT_EQ(::mkfifo((jpeg + ".xmp").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((s_dir + "/withFifoSidecar.xmp").c_str(), 0600), 0);
+    Status st;
+    Image *img = LoadInfoImage(jpeg.c_str(), -1, withSidecar(), st);
+    ASSERT_NE(img, nullptr) << st.message;
+    EXPECT_EQ(img->GetWidth(), 32);
+    img->Release();
+
+    for (const char *name : {"fifo.jpg", "fifo.tif"}) {
+        const std::string fifo = s_dir + "/" + name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Status fifoStatus;
+        EXPECT_EQ(LoadFullImage(fifo.c_str(), -1, withSidecar(), fifoStatus), nullptr);
+        EXPECT_FALSE(fifoStatus.ok());
+        Exif exif;
+        EXPECT_FALSE(exif.Load(fifo.c_str(), kFileFormatTIFF, withSidecar(), fifoStatus));
+    }
+}
+
+// One EXIF array of 600 000 values (1.2 MB) is dropped at read, and so never reaches a save;
+// the ordinary tags stay.
+TEST_F(HostileFiles, OversizedExifTagIsDropped)
+{
+    const std::string path = s_dir + "/bigTag.tif";
+    ASSERT_TRUE(TestFiles::writeTiff(path, kSampleTypeUInt8, 16, 16));
+    std::string values;
+    values.reserve(1200000);
+    for (int i = 0; i < 600000; ++i)
+        values += i ? " 7" : "7";
+    ASSERT_TRUE(TestFiles::addMetadata(path, {{"Exif.Image.Make", "Acme"}, {"Exif.Image.TransferFunction", values}},
+                                       std::string()));
+    Status st;
+    Image *img = LoadFullImage(path.c_str(), -1, withSidecar(), st);
+    ASSERT_NE(img, nullptr) << st.message;
+    EXPECT_EQ(img->GetExif()->GetValue(Exif::kMetaDataMakerKey).AsString(), "Acme");
+    EXPECT_FALSE(img->GetExif()->GetValue("0:301").IsValid());
+
+    const std::string saved = s_dir + "/bigTagSaved.jpg";
+    const PixelData *px = img->GetPixelData();
+    ASSERT_NE(px, nullptr);
+    ASSERT_TRUE(SavePixelDataWithExif(*px, img->GetExif(), kFileFormatJPEG, saved.c_str(),
+                                      Dictionary{{kImageSaveOptionEXIFData, true}}, st))
+        << st.message;
+    EXPECT_LT(TestFiles::readFile(saved).size(), 600000u);
+    img->Release();
+}
+
+// A link planted where the save's temporary file used to be (a predictable name) must not make
+// the save write through it; the output is a plain file and keeps the mode it had.
+TEST_F(HostileFiles, SaveNeverWritesThroughPlantedLinks)
+{
+    const std::string dir = s_dir + "/shared";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    const std::string victim = s_dir + "/victim.txt";
+    file("victim.txt", "precious");
+    auto pixels = TestFiles::drawScene(kSampleTypeUInt8, 24, 16);
+    for (FileFormat format : {kFileFormatJPEG, kFileFormatTIFF}) {
+        const std::string out = dir + (format == kFileFormatJPEG ? "/out.jpg" : "/out.tif");
+        ASSERT_EQ(::symlink(victim.c_str(), (out + "." + std::to_string(::getpid()) + ".tmp").c_str()), 0);
+        file(out.substr(s_dir.size() + 1), "old picture");
+        ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+        Status st;
+        ASSERT_TRUE(SavePixelDataWithExif(*pixels, nullptr, format, out.c_str(), Dictionary(), st)) << st.message;
+        EXPECT_EQ(TestFiles::readFile(victim), "precious");
+        struct stat sb;
+        ASSERT_EQ(::lstat(out.c_str(), &sb), 0);
+        EXPECT_TRUE(S_ISREG(sb.st_mode));
+        EXPECT_EQ(sb.st_mode & 0777, 0600u);
+        Image *back = LoadFullImage(out.c_str(), -1, Dictionary(), st);
+        ASSERT_NE(back, nullptr) << st.message;
+        EXPECT_EQ(back->GetWidth(), 24);
+        back->Release();
+    }
+    // Nothing is left beside the outputs but the planted links.
+    EXPECT_EQ(TestFiles::run("find '" + dir + "' -type f | wc -l"), "2\n");
+}
+
+// The profile cache lives in a private folder: never "/tmp/.cache" when HOME is unset, never a
+// folder another user owns or can write to.
+TEST_F(HostileFiles, CacheFolderIsPrivate)
+{
+    const std::string icc = TestFiles::srgbProfile();
+    // Each a different profile, so each path is written afresh.
+    auto pathOf = [&](size_t trim) {
+        ColorSpace *profile = new ColorSpace(icc.data(), icc.size() - trim);
+        const std::string p = profile->GetICCProfilePath();
+        profile->Release();
+        return p;
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("HOME");
+    const std::string path = pathOf(0);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NE(path.rfind("/tmp/.cache", 0), 0u) << path;
+    struct stat sb;
+    const std::string root = path.substr(0, path.find("/lnvo3/"));
+    ASSERT_EQ(::stat(root.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0700u);
+    EXPECT_EQ(sb.st_uid, ::geteuid());
+
+    const std::string planted = s_dir + "/plantedCache";
+    ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    ::setenv("XDG_CACHE_HOME", planted.c_str(), 1);
+    EXPECT_EQ(pathOf(1), std::string());
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(planted.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(pathOf(2), std::string());
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+} // namespace
