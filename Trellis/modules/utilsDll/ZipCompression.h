@@ -4,6 +4,9 @@
 // Extraction writes only inside the target folder: entries with absolute
 // names, backslashes, parent-folder steps that leave the folder, and symbolic
 // links are refused (each such entry fails; the others are still extracted).
+// An entry that would write more than 64 MiB fails, and extraction stops once
+// the archive wrote 256 MiB. The archive's modes are masked to 0644 (0755 for
+// executable files and folders) and the umask.
 
 #include "utilsDll_global.h"
 
