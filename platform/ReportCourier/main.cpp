@@ -26,7 +26,9 @@ int main(int argc, char *argv[])
         const QString archive = queue + QStringLiteral("crash-%1-%2-%3.zip").arg(stamp).arg(::getpid()).arg(++n);
         // Written under a temporary name so the uploader never takes a half-written archive.
         const QString part = archive + QStringLiteral(".part");
-        if (CompressFiles({report}, part) && QFile::rename(part, archive)) {
+        // Private like the report it packs.
+        if (CompressFiles({report}, part) && QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner)
+            && QFile::rename(part, archive)) {
             QFile::remove(report);
         } else {
             QFile::remove(part);

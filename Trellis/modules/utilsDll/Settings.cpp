@@ -1,9 +1,11 @@
 #include "Settings.h"
 
 #include "Log.h"
+#include "SharedUtils.h"
 #include "TemporarySettings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
 namespace ORVANE_NAMESPACE {
@@ -14,8 +16,12 @@ namespace {
 // let one user change another's service hosts and consent.
 QString persistentStorePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Orvane Labs/lnvo3/Data.plist");
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/Orvane Labs/lnvo3/Data.plist");
+    // Made private before QSettings writes it: it keeps the mode of the file it replaces.
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    makePrivateFile(path);
+    return path;
 }
 
 } // namespace

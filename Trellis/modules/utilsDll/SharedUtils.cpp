@@ -119,6 +119,35 @@ void crashCounterReset(const QString &name)
     settings.remove(g_crashCounter + name);
 }
 
+bool makePrivateFolder(const QString &dir)
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                         | QFile::WriteUser | QFile::ExeUser;
+    QStringList missing;
+    for (QString d = QDir::cleanPath(dir); !QFileInfo::exists(d); d = QFileInfo(d).path()) {
+        missing.prepend(d);
+        if (QFileInfo(d).path() == d)
+            break;
+    }
+    for (const QString &d : qAsConst(missing)) {
+        if (!QDir().mkdir(d) && !QFileInfo(d).isDir())
+            return false;
+        QFile::setPermissions(d, ownerOnly);
+    }
+    return QFileInfo(dir).isDir() && QFile::setPermissions(dir, ownerOnly);
+}
+
+bool makePrivateFile(const QString &file)
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    if (!QFileInfo::exists(file)) {
+        QFile created(file);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QFileInfo(file).isFile() && QFile::setPermissions(file, ownerOnly);
+    }
+    return QFile::setPermissions(file, ownerOnly);
+}
+
 QString getUserID()
 {
     const QString path = userIdFilePath();
@@ -127,7 +156,8 @@ QString getUserID()
         return id;
 
     id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    makePrivateFile(path);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(id.toLatin1()) == id.size() && file.commit();
     if (!written)

@@ -33,6 +33,13 @@ UTILSDLL_EXPORT void crashCounterReset(const QString &name);
 // file of the user's data folder and made on the first call.
 UTILSDLL_EXPORT QString getUserID();
 
+// Files under the per-user data and config roots hold what other users must not read (ids,
+// settings, crash reports): folders 0700, files 0600. Creates the missing folders of `dir`
+// 0700 and makes `dir` itself 0700; whether it is a folder now.
+UTILSDLL_EXPORT bool makePrivateFolder(const QString &dir);
+// Makes `file` 0600, creating it empty when missing (a later QSaveFile keeps that mode).
+UTILSDLL_EXPORT bool makePrivateFile(const QString &file);
+
 // Runs the crash-report sender installed beside the executable and waits for
 // its end; does nothing when it is not there.
 UTILSDLL_EXPORT void startReportCourier();

@@ -3,6 +3,7 @@
 #include "PosixCrashWatcherImplementation.h"
 
 #include <Log.h>
+#include <SharedUtils.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -67,6 +68,7 @@ QString CPosixCrashParser::convertToText(const QString &reportPath)
         }
     }
 
+    makePrivateFile(textPath); // QSaveFile keeps the mode of the file it replaces
     QSaveFile out(textPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
         qWarning("Failed to write crash report to file: %s", qPrintable(textPath));

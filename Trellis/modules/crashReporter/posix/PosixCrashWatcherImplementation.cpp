@@ -265,6 +265,9 @@ void CPosixCrashWatcherImplementation::enableCrashReporter()
         copyPath(g_state.courierPath, sizeof(g_state.courierPath), folder + QStringLiteral("/ReportCourier"));
     }
     g_state.courierArgv[0] = g_state.courierPath;
+    // Reports hold the user's paths and settings: folders 0700 (the files are made 0600).
+    makePrivateFolder(CStorageLocation::crashFilesPath());
+    makePrivateFolder(CStorageLocation::crashTempFilesPath());
     copyPath(g_state.reportTempPath, sizeof(g_state.reportTempPath), reportPath() + QStringLiteral(".part"));
     copyPath(g_state.reportPath, sizeof(g_state.reportPath), reportPath());
 

@@ -109,6 +109,12 @@ private slots:
         // The sender packs the saved report into the upload queue.
         QTRY_COMPARE_WITH_TIMEOUT(queuedReports().size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(savedReport()), 20000);
+        // Readable by the user only, in folders of the user only.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther;
+        for (const QString &path : {CStorageLocation::crashFilesPath() + queuedReports().first(),
+                                    CStorageLocation::crashFilesPath(), CStorageLocation::crashTempFilesPath()})
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
         QTemporaryDir unpacked;
         DecompressFiles(CStorageLocation::crashFilesPath() + queuedReports().first(), unpacked.path());
         QFile report(unpacked.filePath(g_appTitle + QStringLiteral(".crash")));

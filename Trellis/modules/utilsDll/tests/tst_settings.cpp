@@ -8,6 +8,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,6 +44,12 @@ private slots:
         QVERIFY(fileBytes(storePath()).contains("OrvaneSendStat=0"));
         QVERIFY2(storePath().startsWith(QDir::homePath() + '/'), qPrintable(storePath()));
         QVERIFY(!QFileInfo::exists("/Library/Application Support/Orvane Labs/lnvo3/Data.plist"));
+        // Service hosts and consent are the user's own: 0600 in a 0700 folder.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(storePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(storePath()).absolutePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
     }
 
     void storeIsTheSameWhateverTheScope()

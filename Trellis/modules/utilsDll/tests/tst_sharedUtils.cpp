@@ -8,11 +8,19 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace ORVANE_NAMESPACE;
 
 namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString userIdPath()
 {
@@ -131,6 +139,9 @@ private slots:
         QVERIFY2(g_idForm.match(id).hasMatch(), qPrintable(id));
         QCOMPARE(fileBytes(userIdPath()), id.toLatin1());
         QCOMPARE(getUserID(), id);
+        // Private to the user, like everything under the data root.
+        QCOMPARE(modeOf(userIdPath()), 0600);
+        QCOMPARE(modeOf(QFileInfo(userIdPath()).absolutePath()), 0700);
     }
 
     void storedUserIds_data()
