@@ -1,0 +1,475 @@
+// The keystoning base on a real After scene: the items it builds and wires,
+// the normalised tool points it keeps through an engine whose conversions
+// are an exact homography, and the state entries it adds.
+#include "CBaseKeystoningCorrection.h"
+#include "CCorrectionItems.h"
+#include "CEdge.h"
+#include "CRectangleNode.h"
+#include "Ckeystoning8PointsItems.h"
+#include "FocusController.h"
+#include "RecordingLogger.h"
+#include "SceneTestHost.h"
+
+#include <QtGui/QTransform>
+#include <QtTest/QtTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("AfterKeystoning");
+
+// After scene to picture pixels (AfterToInitial) is a fixed projective map;
+// InitialToAfter is its exact inverse.
+class HomographyEngine : public FakeEngine
+{
+public:
+    HomographyEngine() : m_toPicture(1.2, 0.03, 0.00008, -0.02, 1.1, 0.00005, -60, 25, 1) {}
+
+    QVector<QPointF> convertPoints(const QVector<QPointF> &points, int type) override
+    {
+        if (type != AfterToInitial && type != InitialToAfter)
+            return points;
+        const QTransform map = type == AfterToInitial ? m_toPicture : m_toPicture.inverted();
+        QVector<QPointF> out;
+        for (const QPointF &p : points)
+            out.append(map.map(p));
+        return out;
+    }
+    QPointF convertPoint(const QPointF &point, int type) override
+    {
+        if (type == AfterToInitial || type == InitialToAfter)
+            return convertPoints({point}, type).value(0);
+        return FakeEngine::convertPoint(point, type);
+    }
+    QSize imageSize() const override { return size; }
+    const QSize &originalImageSize() const override { return size; }
+    bool isPictureLoaded() const override { return true; }
+
+    QSize size = QSize(1200, 900);
+
+private:
+    QTransform m_toPicture;
+};
+
+class TestKeystoning : public CBaseKeystoningCorrection
+{
+    Q_OBJECT
+public:
+    TestKeystoning() : CBaseKeystoningCorrection(3) {}
+
+    QByteArray serialize() override { return QByteArray(); }
+    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
+    QString key() const override { return QStringLiteral("Keystoning"); }
+    QWidget *createToolPane(QWidget *) override { return nullptr; }
+    void updateToolPaneIcon() override {}
+    void setEnabled(bool enabled, const QStringList &) override { m_isEnabled = enabled; }
+    void activateSpecificCorrection(const QString &) override {}
+    void additionalControlTouched(const QString &) override {}
+    void resetModule(bool) override {}
+    void resetCorrection() override {}
+    void applyCorrection(bool * = nullptr) override {}
+    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
+    QString title() const override { return QStringLiteral("PERSPECTIVE"); }
+
+    // As the keystoning module does it.
+    void attachToHost(ICorrectionModuleHost *) override
+    {
+        createSceneItems(sceneItemGroup(), m_afterSceneItems, kPrefix);
+        m_afterSceneItems->markAllItems();
+    }
+
+    QVector<QPointF> currentPoints() const override
+    {
+        if (eightPointTool)
+            return m_afterSceneItems->m_eightPointsItems->points();
+        return CBaseKeystoningCorrection::currentPoints();
+    }
+    void toolItemMoved(const CRectangleNode *node, const CEdge *edge, bool applyNow) override
+    {
+        moves.append({node, edge, applyNow});
+        CBaseKeystoningCorrection::toolItemMoved(node, edge, applyNow);
+    }
+
+    using CBaseKeystoningCorrection::createSceneItems;
+    using CBaseKeystoningCorrection::deserializeSceneItems;
+    using CBaseKeystoningCorrection::m_8PointsToolItemsOnBeforeScene;
+    using CBaseKeystoningCorrection::m_afterSceneItems;
+    using CBaseKeystoningCorrection::m_itemsOnBeforeScene;
+    using CBaseKeystoningCorrection::serializeSceneItems;
+    using CBaseKeystoningCorrection::storeCurrentPoints;
+
+    struct Move
+    {
+        const CRectangleNode *node;
+        const CEdge *edge;
+        bool applyNow;
+    };
+    bool eightPointTool = false;
+    QList<Move> moves;
+    QList<QPair<const CRectangleNode *, const CEdge *>> mouseReleases;
+    QList<const CRectangleNode *> keyReleases;
+
+public slots:
+    void onMouseReleaseEvent(const CRectangleNode *pNode, const CEdge *pEdge, QGraphicsSceneMouseEvent *)
+    {
+        mouseReleases.append({pNode, pEdge});
+    }
+    void onKeyReleaseEvent(const CRectangleNode *pNode) { keyReleases.append(pNode); }
+};
+
+// Built in the order the application destroys it: the scene (with the main
+// window) goes first, the module (with the host) after it.
+struct Fixture
+{
+    Fixture()
+    {
+        scene->setSceneRect(0, 0, 800, 600);
+        host.afterScene = scene.get();
+        host.engine = &engine;
+        TestApplication::instance()->engine = &engine;
+        module.setCorrectionModuleHost(&host);
+        group()->show();
+    }
+    ~Fixture() { TestApplication::instance()->engine = nullptr; }
+
+    QGraphicsItemGroup *group() const { return host.groups.value(QStringLiteral("Keystoning")); }
+    CCorrectionItems *items() const { return module.m_afterSceneItems; }
+    Ckeystoning8PointsItems *eight() const { return items()->m_eightPointsItems; }
+    QVector<CRectangleNode *> corners() const
+    {
+        return {items()->m_leftTop, items()->m_leftBottom, items()->m_rightBottom, items()->m_rightTop};
+    }
+    QVector<CRectangleNode *> allNodes() const { return corners() + eight()->orderedPoints(); }
+
+    HomographyEngine engine;
+    SceneTestHost host;
+    TestKeystoning module;
+    std::unique_ptr<QGraphicsScene> scene = std::make_unique<QGraphicsScene>();
+};
+
+QVector<QPointF> positions(const QVector<CRectangleNode *> &nodes)
+{
+    QVector<QPointF> out;
+    for (const CRectangleNode *node : nodes)
+        out.append(node->pos());
+    return out;
+}
+
+bool samePoints(const QVector<QPointF> &a, const QVector<QPointF> &b, double tolerance = 1e-6)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i].x() - b[i].x()) > tolerance || std::abs(a[i].y() - b[i].y()) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+const QVector<QPointF> kCorners = {{120, 90}, {140, 500}, {690, 520}, {650, 70}};
+const QVector<QPointF> kEightPoints = {{100, 80}, {110, 520}, {700, 510}, {690, 90},
+                                       {600, 560}, {200, 555}, {620, 40}, {180, 45}};
+
+} // namespace
+
+class KeystoningBaseTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // As the host does when it is created.
+        qRegisterMetaType<QVector<QPointF>>("ToolPoints");
+        qRegisterMetaTypeStreamOperators<QVector<QPointF>>("ToolPoints");
+    }
+
+    void itemsAreBuiltIntoTheGroup()
+    {
+        Fixture f;
+        QCOMPARE(f.group()->childItems().size(), 8 + 12);
+        const QStringList cornerNames = {kPrefix + "LeftTop", kPrefix + "LeftBottom", kPrefix + "RightBottom",
+                                         kPrefix + "RightTop"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(f.corners()[i]->name(), cornerNames[i]);
+            QVERIFY(f.corners()[i]->m_restrictToImage);
+            QVERIFY(f.corners()[i]->isVisible());
+        }
+        const struct
+        {
+            CEdge *edge;
+            CRectangleNode *first;
+            CRectangleNode *second;
+            const char *suffix;
+        } lines[] = {{f.items()->m_left, f.items()->m_leftTop, f.items()->m_leftBottom, "Left"},
+                     {f.items()->m_right, f.items()->m_rightTop, f.items()->m_rightBottom, "Right"},
+                     {f.items()->m_top, f.items()->m_leftTop, f.items()->m_rightTop, "Top"},
+                     {f.items()->m_bottom, f.items()->m_leftBottom, f.items()->m_rightBottom, "Bottom"}};
+        for (const auto &line : lines) {
+            QCOMPARE(line.edge->m_name, kPrefix + QLatin1String(line.suffix));
+            QCOMPARE(line.edge->m_firstNode, line.first);
+            QCOMPARE(line.edge->m_secondNode, line.second);
+            QCOMPARE(line.edge->parentItem(), f.group());
+        }
+        QVERIFY(f.eight());
+        QCOMPARE(f.eight()->parent(), &f.module);
+        QVERIFY(!f.eight()->isVisible());
+        for (CRectangleNode *node : f.eight()->orderedPoints()) {
+            QCOMPARE(node->parentItem(), f.group());
+            QVERIFY(!node->isVisible());
+            QVERIFY(node->name().startsWith(kPrefix + "8Points"));
+        }
+    }
+
+    void nothingIsBuiltWithoutAGroup()
+    {
+        TestKeystoning module;
+        CCorrectionItems items;
+        module.createSceneItems(nullptr, &items, kPrefix);
+        QVERIFY(!items.m_leftTop && !items.m_left && !items.m_eightPointsItems);
+    }
+
+    // Tab walks the corners clockwise from the top-left one.
+    void tabCyclesTheCornersClockwise()
+    {
+        Fixture f;
+        QGraphicsView view(f.scene.get());
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QEvent clicked(QEvent::Type(CRectangleNode::kNodeClickedEventType));
+        QCoreApplication::sendEvent(f.items()->m_leftTop, &clicked);
+        f.items()->m_leftTop->setFocus();
+        const QVector<CRectangleNode *> expected = {f.items()->m_rightTop, f.items()->m_rightBottom,
+                                                    f.items()->m_leftBottom, f.items()->m_leftTop};
+        for (CRectangleNode *next : expected) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QCOMPARE(f.scene->focusItem(), static_cast<QGraphicsItem *>(next));
+        }
+    }
+
+    // Storing the tool points and placing the nodes from them again puts
+    // every item back, and each tool keeps its own set.
+    void storedPointsPutEveryItemBack_data()
+    {
+        QTest::addColumn<bool>("eightPointTool");
+        QTest::newRow("four corners") << false;
+        QTest::newRow("eight points") << true;
+    }
+    void storedPointsPutEveryItemBack()
+    {
+        QFETCH(bool, eightPointTool);
+        Fixture f;
+        f.items()->setPoints(kCorners);
+        f.eight()->setPoints(kEightPoints);
+        f.module.eightPointTool = eightPointTool;
+        const QVector<QPointF> otherSet = {{0.5, 0.5}};
+        (eightPointTool ? f.module.m_itemsOnBeforeScene : f.module.m_8PointsToolItemsOnBeforeScene) = otherSet;
+
+        f.module.storeCurrentPoints();
+
+        const QVector<QPointF> &stored =
+            eightPointTool ? f.module.m_8PointsToolItemsOnBeforeScene : f.module.m_itemsOnBeforeScene;
+        const QVector<QPointF> scene = eightPointTool ? kEightPoints : kCorners;
+        QCOMPARE(stored.size(), scene.size());
+        const QVector<QPointF> pixels = f.engine.convertPoints(scene, AfterToInitial);
+        for (int i = 0; i < stored.size(); ++i) {
+            QVERIFY(stored[i].x() > 0 && stored[i].x() < 1 && stored[i].y() > 0 && stored[i].y() < 1);
+            QVERIFY(qFuzzyCompare(stored[i].x() * 1200, pixels[i].x()));
+            QVERIFY(qFuzzyCompare(stored[i].y() * 900, pixels[i].y()));
+        }
+        QCOMPARE(eightPointTool ? f.module.m_itemsOnBeforeScene : f.module.m_8PointsToolItemsOnBeforeScene, otherSet);
+
+        // Move everything away, then back from the stored points.
+        f.items()->setPoints({{400, 300}, {400, 310}, {410, 310}, {410, 300}});
+        f.eight()->setPoints(QVector<QPointF>(8, QPointF(300, 200)));
+        const QVector<QPointF> placed = f.module.placeNodesFromNormalizedPoints(&f.engine, stored, f.items(),
+                                                                                InitialToAfter);
+        QVERIFY(samePoints(placed, scene));
+        if (eightPointTool) {
+            QVERIFY(samePoints(f.eight()->points(), kEightPoints));
+            QCOMPARE(positions(f.corners()), QVector<QPointF>({{400, 300}, {400, 310}, {410, 310}, {410, 300}}));
+        } else {
+            QVERIFY(samePoints(positions(f.corners()), kCorners));
+            QCOMPARE(f.eight()->points(), QVector<QPointF>(8, QPointF(300, 200)));
+        }
+    }
+
+    void placingRefusesWhatItCannotPlace_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("normalized");
+        QTest::addColumn<bool>("withItems");
+        QTest::addColumn<int>("expectedSize");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("empty set") << QVector<QPointF>() << true << 0 << false;
+        QTest::newRow("no items") << QVector<QPointF>(4, QPointF(0.5, 0.5)) << false << 0 << false;
+        QTest::newRow("six points") << QVector<QPointF>(6, QPointF(0.5, 0.5)) << true << 6 << true;
+        QTest::newRow("odd count") << QVector<QPointF>(3, QPointF(0.5, 0.5)) << true << 3 << true;
+    }
+    void placingRefusesWhatItCannotPlace()
+    {
+        QFETCH(QVector<QPointF>, normalized);
+        QFETCH(bool, withItems);
+        QFETCH(int, expectedSize);
+        QFETCH(bool, logged);
+        Fixture f;
+        f.items()->setPoints(kCorners);
+        f.eight()->setPoints(kEightPoints);
+        CRecordingLogger log;
+        const QVector<QPointF> placed = f.module.placeNodesFromNormalizedPoints(
+            &f.engine, normalized, withItems ? f.items() : nullptr, InitialToAfter);
+        QCOMPARE(placed.size(), expectedSize);
+        QCOMPARE(positions(f.corners()), kCorners);
+        QCOMPARE(f.eight()->points(), kEightPoints);
+        QCOMPARE(log.count(QStringLiteral("ASSERT in")) > 0, logged);
+    }
+
+    // What storing does when the points cannot be normalised properly.
+    void storingWithoutPictureOrOffThePicture()
+    {
+        Fixture f;
+        f.items()->setPoints(kCorners);
+        f.module.storeCurrentPoints();
+        const QVector<QPointF> stored = f.module.m_itemsOnBeforeScene;
+        QCOMPARE(stored.size(), 4);
+
+        // No engine: nothing converts, nothing is stored.
+        f.host.engine = nullptr;
+        CRecordingLogger log;
+        QVERIFY(CBaseKeystoningCorrection::setNormalizedPoints(nullptr, kCorners, AfterToInitial, true, false)
+                    .isEmpty());
+        f.items()->setPoints({{10, 10}, {10, 20}, {20, 20}, {20, 10}});
+        f.module.storeCurrentPoints();
+        QCOMPARE(log.count(QStringLiteral("You can not be here")), 1);
+        QCOMPARE(f.module.m_itemsOnBeforeScene, stored);
+
+        // A corner off the picture is reported and kept as it is.
+        f.host.engine = &f.engine;
+        log.clear();
+        f.items()->setPoints({{120, 90}, {20, 300}, {690, 520}, {650, 70}});
+        f.module.storeCurrentPoints();
+        QCOMPARE(log.count(QStringLiteral("Point must be normalized")), 1);
+        QCOMPARE(f.module.m_itemsOnBeforeScene.size(), 4);
+        QVERIFY(f.module.m_itemsOnBeforeScene[1].x() < 0);
+    }
+
+    // Every node and line reaches the module; a script move stores the points.
+    void itemsReachTheModule()
+    {
+        Fixture f;
+        const QVector<CRectangleNode *> nodes = f.allNodes();
+        for (CRectangleNode *node : nodes) {
+            emit node->onMouseReleaseEventSignal(node, nullptr, nullptr);
+            emit node->onKeyReleaseEventSignal(node);
+        }
+        QCOMPARE(f.module.mouseReleases.size(), nodes.size());
+        QCOMPARE(f.module.keyReleases.size(), nodes.size());
+        for (int i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(f.module.mouseReleases[i].first, nodes[i]);
+            QCOMPARE(f.module.keyReleases[i], nodes[i]);
+        }
+        f.module.mouseReleases.clear();
+        const QVector<CEdge *> edges = {f.items()->m_left,  f.items()->m_right, f.items()->m_top,
+                                        f.items()->m_bottom, f.eight()->m_left,  f.eight()->m_right,
+                                        f.eight()->m_top,    f.eight()->m_bottom};
+        for (CEdge *edge : edges)
+            emit edge->onMouseReleaseEventSignal(nullptr, edge, nullptr);
+        QCOMPARE(f.module.mouseReleases.size(), edges.size());
+        for (int i = 0; i < edges.size(); ++i)
+            QCOMPARE(f.module.mouseReleases[i].second, edges[i]);
+
+        f.items()->setPoints(kCorners);
+        for (CRectangleNode *node : nodes)
+            emit node->posChangedAfterScript(node);
+        QCOMPARE(f.module.moves.size(), nodes.size());
+        for (int i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(f.module.moves[i].node, nodes[i]);
+            QCOMPARE(f.module.moves[i].edge, nullptr);
+            QVERIFY(!f.module.moves[i].applyNow);
+        }
+        QCOMPARE(f.module.m_itemsOnBeforeScene.size(), 4);
+    }
+
+    // A key-moved node is reported by the focused After view as a press there.
+    void keyMoveIsReportedByTheFocusedView()
+    {
+        Fixture f;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new CBaseGraphicsView(&window);
+        view->setScene(f.scene.get());
+        auto *edit = new QLineEdit(&window);
+        layout->addWidget(view);
+        layout->addWidget(edit);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        CRectangleNode *node = f.items()->m_rightBottom;
+        node->setPos(333, 222);
+        QSignalSpy reported(view, &CBaseGraphicsView::mouseOnScenePoint);
+
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        emit node->posChangedAfterKeyPress(node, nullptr);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.first().at(0).toPointF(), QPointF(333, 222));
+        QCOMPARE(reported.first().at(1).toBool(), false);
+        QCOMPARE(reported.first().at(2).toBool(), true);
+
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        emit node->posChangedAfterKeyPress(node, nullptr);
+        QCOMPARE(reported.count(), 1);
+    }
+
+    void sceneItemsSurviveTheirStateMap()
+    {
+        Fixture f;
+        f.items()->setPoints(kCorners);
+        f.module.storeCurrentPoints();
+        f.module.m_8PointsToolItemsOnBeforeScene = QVector<QPointF>(8, QPointF(0.25, 0.75));
+        QMap<QString, QVariant> map;
+        map.insert(QStringLiteral("toolInUse"), true);
+        f.module.serializeSceneItems(map);
+        QCOMPARE(map.size(), 5);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_7);
+            out << map;
+        }
+        const QVector<QPointF> four = f.module.m_itemsOnBeforeScene;
+        const QVector<QPointF> eight = f.module.m_8PointsToolItemsOnBeforeScene;
+
+        f.items()->setPoints({{400, 300}, {400, 310}, {410, 310}, {410, 300}});
+        f.group()->hide();
+        f.module.m_itemsOnBeforeScene.clear();
+        f.module.m_8PointsToolItemsOnBeforeScene.clear();
+
+        QMap<QString, QVariant> read;
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_5_7);
+        in >> read;
+        CRecordingLogger log;
+        f.module.deserializeSceneItems(read);
+        QVERIFY(samePoints(positions(f.corners()), kCorners));
+        QVERIFY(f.group()->isVisible());
+        QCOMPARE(f.module.m_itemsOnBeforeScene, four);
+        QCOMPARE(f.module.m_8PointsToolItemsOnBeforeScene, eight);
+        QCOMPARE(log.count(QStringLiteral("ASSERT")), 0);
+
+        // A map without the visibility hides the group; every missing entry is logged.
+        read.remove(QStringLiteral("afterSceneItemVisibility"));
+        read.remove(QStringLiteral("itemsOnBeforeScene"));
+        f.module.deserializeSceneItems(read);
+        QVERIFY(!f.group()->isVisible());
+        QVERIFY(f.module.m_itemsOnBeforeScene.isEmpty());
+        QCOMPARE(f.module.m_8PointsToolItemsOnBeforeScene, eight);
+        QCOMPARE(log.count(QStringLiteral("ASSERT in")), 2);
+    }
+};
+
+LNVO3_VIEW_TEST_MAIN(KeystoningBaseTest)
+#include "tst_keystoningBase.moc"
