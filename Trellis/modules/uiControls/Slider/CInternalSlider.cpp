@@ -24,6 +24,8 @@ const QColor kZeroMark(QStringLiteral("#666666"));
 constexpr int kGrooveInset = 5;
 // The bubble stands this far above the handle's top.
 constexpr int kBubbleLift = 10;
+const QString kClearPages = QStringLiteral(
+    "QSlider::sub-page:horizontal, QSlider::add-page:horizontal { background: transparent; border: none; }");
 // Repaints after value changes are gathered: one per burst.
 constexpr int kRepaintDelayMs = 100;
 
@@ -39,6 +41,9 @@ QRect SliderWithHandleFunction::handleRect() const
 CInternalSlider::CInternalSlider(CESlider *owner) : SliderWithHandleFunction(Qt::Horizontal, owner), m_owner(owner)
 {
     setAttribute(Qt::WA_Hover);
+    // Style sheets draw a slider's pages together with its handle; this
+    // slider paints its own groove and bar, so its pages must stay clear.
+    setStyleSheet(kClearPages);
     qApp->installEventFilter(this);
 }
 

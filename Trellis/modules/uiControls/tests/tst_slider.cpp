@@ -9,6 +9,7 @@
 #include "ViewTestSupport.h"
 
 #include <QtTest/QtTest>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
@@ -113,6 +114,55 @@ private slots:
         slider->setCEParameter(CCEDualString("Param"));
         slider->setVisualValue(60);
         QCOMPARE(spies.changed.count(), 1);
+    }
+
+    void focusOrderReachesInnerSlider_data()
+    {
+        QTest::addColumn<QString>("focusOrder");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("assertions");
+        QTest::newRow("two parts") << "7,2" << 7 << 0;
+        QTest::newRow("one part") << "5" << 5 << 1;
+        QTest::newRow("not a number") << "x,1" << 0 << 0;
+    }
+
+    void focusOrderReachesInnerSlider()
+    {
+        QFETCH(QString, focusOrder);
+        QFETCH(int, number);
+        QFETCH(int, assertions);
+        CRecordingLogger log;
+        CIntegerBubbleCESlider slider;
+        slider.setObjectName(QStringLiteral("angle"));
+        slider.setProperty("FocusOrder", focusOrder);
+        slider.sliderData()->setSliderData(intSetup(0, 10, 0));
+        QCOMPARE(slider.innerSlider()->property("settingsFocusNumber").toInt(), number);
+        QCOMPARE(slider.innerSlider()->objectName(), QStringLiteral("angle_Slider"));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("E ASSERT")).size(), assertions);
+    }
+
+    // The bubble reads and writes values in the user's locale.
+    void bubbleTextInLocale()
+    {
+        CFloatBubbleCESlider slider;
+        SliderSetup<double> angle;
+        angle.positionFrom = -900;
+        angle.positionTo = 900;
+        angle.valueFrom = -90.0;
+        angle.valueTo = 90.0;
+        slider.sliderData()->setSliderData(angle);
+        const QLocale german(QLocale::German);
+        QCOMPARE(slider.valueText(-125, german), QStringLiteral("-12,5"));
+        QCOMPARE(slider.valueText(-125, QLocale::c()), QStringLiteral("-12.5"));
+        QCOMPARE(slider.textToPosition(QStringLiteral("12,5"), german), 125);
+        QCOMPARE(slider.textToPosition(QStringLiteral("junk"), german), 0);
+        slider.setValue(-12.5, false);
+        QCOMPARE(slider.engineValue().GetKind(), Orvane::kValueKindDouble);
+        QCOMPARE(slider.engineValue().AsDouble(), -12.5);
+
+        slider.setBubbleShowsValue(false);
+        QCOMPARE(slider.valueText(-125, german), QStringLiteral("-125"));
+        QCOMPARE(slider.textToPosition(QStringLiteral("300"), german), 300);
     }
 
     void pageAndWheelSteps_data()
@@ -266,6 +316,11 @@ private slots:
         sendWheel(slider->innerSlider(), 0);
         QCOMPARE(slider->innerSlider()->value(), 110);
         QCOMPARE(spies.manual.count(), 1);
+
+        // Over the label of the slider clicked last, the wheel moves it too.
+        sendWheel(slider->label(), -120);
+        QCOMPARE(slider->innerSlider()->value(), 100);
+        QCOMPARE(bar->value(), scrolled - 15);
     }
 
     void doubleClickResetsOnHandleOnly()
@@ -480,6 +535,71 @@ private slots:
         QVERIFY(!bubble);
         QVERIFY(!w.window.findChild<QLineEdit *>());
         QTest::mouseClick(&w.window, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    }
+
+    // Last: the program's style sheets stay on for the rest of the run.
+    void screenshotWithBubbles()
+    {
+        ORVANE_NAMESPACE::loadFonts();
+        ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
+        QFrame panel;
+        panel.setObjectName(QStringLiteral("panelWidget"));
+        auto *layout = new QVBoxLayout(&panel);
+        layout->setContentsMargins(12, 16, 12, 12);
+        layout->setSpacing(6);
+        struct Row
+        {
+            const char *label;
+            SliderSetup<int> setup;
+            int mode;
+            bool pinned;
+        };
+        const Row rows[] = {
+            {"Vertical", intSetup(-100, 100, 35), CInternalSlider::DimText, true},
+            {"Horizontal", intSetup(-100, 100, -60), CInternalSlider::DimText, false},
+            {"Aspect", intSetup(0, 200, 100, -100, 100), CInternalSlider::BrightText, true},
+            {"Background", intSetup(0, 255, 96), CInternalSlider::ColorSwatch, true},
+        };
+        QList<CIntegerBubbleCESlider *> sliders;
+        for (const Row &row : rows) {
+            auto *slider = new CIntegerBubbleCESlider(&panel, true, -1);
+            SliderSetup<int> setup = row.setup;
+            setup.label = QString::fromLatin1(row.label);
+            slider->sliderData()->setSliderData(setup);
+            inner(slider)->setBubbleHost(&panel);
+            inner(slider)->setBubbleMode(row.mode);
+            layout->addWidget(slider);
+            sliders.append(slider);
+        }
+        auto *rotate = new CFloatBubbleCESlider(&panel, true);
+        SliderSetup<double> angle;
+        angle.label = QStringLiteral("Rotate");
+        angle.positionFrom = -900;
+        angle.positionTo = 900;
+        angle.valueFrom = -90.0;
+        angle.valueTo = 90.0;
+        rotate->sliderData()->setSliderData(angle);
+        rotate->setValue(12.5, false);
+        inner(rotate)->setBubbleHost(&panel);
+        layout->addWidget(rotate);
+
+        panel.resize(340, panel.sizeHint().height());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        for (int i = 0; i < sliders.size(); ++i) {
+            if (rows[i].pinned)
+                sliders[i]->setBubbleEnabled(true);
+        }
+        rotate->setBubbleEnabled(true);
+        QTest::qWait(150);
+        QCOMPARE(rotate->label()->font().family(), QStringLiteral("RobotoRegular"));
+        QCOMPARE(inner(rotate)->bubble()->findChild<QLabel *>()->text(), QStringLiteral("12.5"));
+        // The program's sheets must not paint over the slider's own bar.
+        const QImage vertical = sliders[0]->innerSlider()->grab().toImage();
+        const CInternalSlider::Geometry g = CInternalSlider::paintGeometry(
+            vertical.width(), vertical.height(), -100, 100, 35);
+        QCOMPARE(vertical.pixelColor(g.barLeft + 2, g.grooveTop), QColor("#8cbcda"));
+        QVERIFY(ViewTest::grabWidget(&panel).save(ViewTest::screenshotPath(QStringLiteral("sliders-bubbles.png"))));
     }
 };
 
