@@ -98,6 +98,8 @@ CRectangleNode::CRectangleNode(const QString &name)
       m_focusedIcon(QStringLiteral(":/icons/keystoning/line-point-focused.svg")),
       m_name(name)
 {
+    static const int registered = qRegisterMetaType<const CRectangleNode *>("const CRectangleNode*");
+    Q_UNUSED(registered)
     setObjectName(name);
     m_currentIcon = &m_normalIcon;
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemIgnoresTransformations |
