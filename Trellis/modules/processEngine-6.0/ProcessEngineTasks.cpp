@@ -136,6 +136,19 @@ void CProcessEngineBaseLoResTask::onOutputComputed(int, int, IOrvaneAgentProvide
                                              target->GetParameters(), target->GetOutputParams(0, false));
 }
 
+void CProcessEngineBaseLoResTask::connectReceiver(QObject *receiver)
+{
+    CImageProcessEngineTask::connectReceiver(receiver);
+    if (!receiver)
+        return;
+    connect(this,
+            SIGNAL(lastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)),
+            receiver,
+            SLOT(onLastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
+                                                       Orvane::Dictionary)));
+}
+
 CProcessEngineLoResTask::CProcessEngineLoResTask(IImageProcessingDataProvider *provider, bool isInitial)
     : CProcessEngineBaseLoResTask(QStringLiteral("LoResTaskId") + QChar(isInitial ? 1 : 0), QRectF(), provider,
                                   isInitial)
@@ -152,12 +165,6 @@ void CProcessEngineLoResTask::connectReceiver(QObject *receiver)
     CProcessEngineBaseLoResTask::connectReceiver(receiver);
     if (!receiver)
         return;
-    connect(this,
-            SIGNAL(lastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
-                                                       Orvane::Dictionary)),
-            receiver,
-            SLOT(onLastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
-                                                       Orvane::Dictionary)));
     connect(this, SIGNAL(loResImageProcessed(const void *, bool, ImageLowResProcessingResult)), receiver,
             SLOT(onLoResImageProcessed(const void *, bool, ImageLowResProcessingResult)));
 }
@@ -383,12 +390,6 @@ void CProcessEngineBaseRotationTask::connectReceiver(QObject *receiver)
     CProcessEngineBaseLoResTask::connectReceiver(receiver);
     if (!receiver)
         return;
-    connect(this,
-            SIGNAL(lastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
-                                                       Orvane::Dictionary)),
-            receiver,
-            SLOT(onLastTransformationParametersChanged(const void *, quint64, quint64, Orvane::Dictionary,
-                                                       Orvane::Dictionary)));
     connect(this,
             SIGNAL(rotationImageProcessed(const void *, RotationDirection, ImageLowResProcessingResult,
                                           ImageLowResProcessingResult, bool)),

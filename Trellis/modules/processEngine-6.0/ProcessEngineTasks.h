@@ -175,6 +175,7 @@ signals:
                                              Orvane::Dictionary lastTransformationParameters);
 
 protected:
+    void connectReceiver(QObject *receiver) override;
     int chooseLevel() const override;
     void onOutputComputed(int width, int height, IOrvaneAgentProvider *provider, Orvane::Target *target,
                           Orvane::Progress *progress) override;

@@ -345,6 +345,8 @@ private slots:
         QFETCH(bool, kept);
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        // The opening's own result run got through.
+        QVERIFY(engine.lastTransformationParameters().Count() > 0);
         QVERIFY(engine.changePropertyBool(kCEKeystoningActive, true));
         QVERIFY(engine.changePropertyBool(kCEKeystoningHorizonActive, true));
         const quint64 generation = engine.parameterGeneration(false);
