@@ -87,11 +87,9 @@ void CUndoController::resetUndoStack()
 
 void CUndoController::removeLastStep()
 {
-    QUndoStack *stack = m_undoGroup.activeStack();
-    if (!stack) {
-        ASSERT(false);
+    QUndoStack *stack = activeStack();
+    if (!stack)
         return;
-    }
     const int index = stack->index();
     if (index == 0)
         return;
@@ -100,7 +98,7 @@ void CUndoController::removeLastStep()
         stack->clear();
         return;
     }
-    auto *below = dynamic_cast<CUndoCommand *>(const_cast<QUndoCommand *>(stack->command(index - 2)));
+    CUndoCommand *below = commandAt(stack, index - 2);
     if (!below) {
         ASSERT(false);
         return;
@@ -146,9 +144,8 @@ void CUndoController::pushUndoCommand(CUndoCommand *command)
         m_captureBaseline = false;
         return;
     }
-    QUndoStack *stack = m_undoGroup.activeStack();
+    QUndoStack *stack = activeStack();
     if (!stack) {
-        ASSERT(false);
         delete command;
         return;
     }
@@ -161,15 +158,13 @@ void CUndoController::onUpdateLastCommand()
     // During a drag or a replay the engine's output belongs to no finished step.
     if (m_dragCounter > 0 || m_busyCounter > 0)
         return;
-    QUndoStack *stack = m_undoGroup.activeStack();
-    if (!stack) {
-        ASSERT(false);
+    QUndoStack *stack = activeStack();
+    if (!stack)
         return;
-    }
     const int index = stack->index();
     if (index == 0)
         return;
-    if (auto *command = dynamic_cast<CUndoCommand *>(const_cast<QUndoCommand *>(stack->command(index - 1))))
+    if (CUndoCommand *command = commandAt(stack, index - 1))
         command->updateCurrentState();
 }
 
@@ -177,17 +172,15 @@ void CUndoController::initializeCommand(CUndoCommand *command)
 {
     if (!command)
         return;
-    QUndoStack *stack = m_undoGroup.activeStack();
-    if (!stack) {
-        ASSERT(false);
+    QUndoStack *stack = activeStack();
+    if (!stack)
         return;
-    }
     const int index = stack->index();
     if (index == 0) {
         command->initialize(m_engine, m_objects, m_lastState);
         return;
     }
-    if (const auto *below = dynamic_cast<const CUndoCommand *>(stack->command(index - 1)))
+    if (const CUndoCommand *below = commandAt(stack, index - 1))
         command->initialize(m_engine, m_objects, below->currentState());
 }
 
@@ -195,6 +188,19 @@ void CUndoController::initializeCommand(CUndoCommand *command, const QMap<QStrin
 {
     if (command)
         command->initialize(m_engine, m_objects, state);
+}
+
+QUndoStack *CUndoController::activeStack() const
+{
+    QUndoStack *stack = m_undoGroup.activeStack();
+    ASSERT(stack);
+    return stack;
+}
+
+CUndoCommand *CUndoController::commandAt(QUndoStack *stack, int index)
+{
+    // The stack only hands out const steps; every step on it is ours to update.
+    return dynamic_cast<CUndoCommand *>(const_cast<QUndoCommand *>(stack->command(index)));
 }
 
 void CUndoController::onAppAboutToQuit()

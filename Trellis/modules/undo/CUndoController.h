@@ -66,6 +66,10 @@ private slots:
     void onAppAboutToQuit();
 
 private:
+    // The group's active stack; logs the assertion when there is none.
+    QUndoStack *activeStack() const;
+    static CUndoCommand *commandAt(QUndoStack *stack, int index);
+
     QUndoStack m_undoStack;
     QUndoGroup m_undoGroup;
     CUndoCommand::State m_lastState;
