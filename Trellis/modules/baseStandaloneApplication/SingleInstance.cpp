@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,9 @@ using namespace ORVANE_NAMESPACE;
 
 namespace {
 
-// Guards against a peer announcing an absurd message size.
+// Guards against a peer announcing an absurd message size or file count.
 constexpr quint32 kMaxMessageBytes = 1u << 20;
+constexpr quint32 kMaxFiles = 10000;
 constexpr char kAck = 'A';
 constexpr auto kStreamVersion = QDataStream::Qt_5_15;
 
@@ -39,7 +41,40 @@ QByteArray encodeMessage(const QString &message, const QStringList &files)
     return frame;
 }
 
+// The payload's text and file list. The count is checked against what the payload can hold
+// before any file is read: QDataStream's own list reader reserves whatever count it is told.
+bool decodePayload(const QByteArray &payload, QString &message, QStringList &files)
+{
+    QDataStream in(payload);
+    in.setVersion(kStreamVersion);
+    quint32 count = 0;
+    in >> message >> count;
+    if (in.status() != QDataStream::Ok || count > kMaxFiles)
+        return false;
+    // Each name takes at least its 4-byte length.
+    if (count > quint32(in.device()->bytesAvailable() / 4))
+        return false;
+    files.clear();
+    files.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        QString file;
+        in >> file;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        files.append(file);
+    }
+    return in.atEnd();
+}
+
 } // namespace
+
+bool CSingleInstance::peerIsThisUser(qintptr socketDescriptor)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred
+           && cred.uid == ::getuid();
+}
 
 CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
     : QObject(parent), m_id(id), m_socketName(socketName(id))
@@ -116,6 +151,13 @@ void CSingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The folder is private already; the peer's own uid is the check that does not depend on it.
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            logError(QStringLiteral("Single instance: connection of another user refused"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
             if (socket->bytesAvailable() < qint64(sizeof(quint32)))
                 return;
@@ -131,12 +173,10 @@ void CSingleInstance::onNewConnection()
             if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
                 return;
             socket->read(sizeof(quint32));
-            QDataStream in(socket->read(size));
-            in.setVersion(kStreamVersion);
             QString message;
             QStringList files;
-            in >> message >> files;
-            if (in.status() != QDataStream::Ok) {
+            if (!decodePayload(socket->read(size), message, files)) {
+                logError(QStringLiteral("Single instance: malformed message refused"));
                 socket->abort();
                 return;
             }

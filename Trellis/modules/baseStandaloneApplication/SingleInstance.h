@@ -3,10 +3,11 @@
 //
 // The instance that holds the lock file listens on a local socket; both lie
 // in the user's private runtime folder (0700), the lock file is 0600, and the
-// server accepts only peers of the same user. The uid is part of the socket
-// name, so users on one machine never meet. A message is a text and a list of
-// absolute file paths; the receiver acknowledges it, and only an
-// acknowledged message counts as delivered. GUI thread only.
+// server accepts only peers of the same user (checked by the peer's uid). The
+// uid is part of the socket name, so users on one machine never meet. A
+// message is a text and a list of absolute file paths; the receiver
+// acknowledges it, and only an acknowledged message counts as delivered. A
+// malformed or oversized message is dropped with a log line. GUI thread only.
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
@@ -30,6 +31,8 @@ public:
     // True when another instance holds the lock. Otherwise this one takes
     // it and starts to listen (once).
     bool isRunning();
+    // Whether the process at the other end of a connected local socket runs as this user.
+    static bool peerIsThisUser(qintptr socketDescriptor);
     // Waits up to `timeoutMs` for the running instance's acknowledgement.
     bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
 

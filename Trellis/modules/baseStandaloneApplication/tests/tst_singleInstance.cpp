@@ -1,6 +1,8 @@
 #include "SingleInstance.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
 
 #include <atomic>
@@ -8,6 +10,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestSingleInstance : public QObject
@@ -70,6 +76,98 @@ private slots:
         QVERIFY(delivered);
         QCOMPARE(spy.at(0).at(0).toString(), message);
         QCOMPARE(spy.at(0).at(1).toStringList(), files);
+    }
+
+    // Frames a local process can write to the socket: each is dropped, no message arrives, and
+    // the instance still takes the next good message.
+    void malformedFramesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        auto be32 = [](quint32 v) {
+            QByteArray b;
+            QDataStream(&b, QIODevice::WriteOnly) << v;
+            return b;
+        };
+        const QByteArray nullText = be32(0xffffffffu);
+        QTest::newRow("list of 2^31 names") << nullText + be32(0x80000000u);
+        QTest::newRow("more names than bytes") << nullText + be32(1000) + be32(0);
+        QTest::newRow("name of odd byte length") << nullText + be32(1) + be32(3) + QByteArray("abc");
+        QTest::newRow("truncated name") << nullText + be32(1) + be32(200) + QByteArray(10, 'a');
+    }
+    void malformedFramesAreDropped()
+    {
+        QFETCH(QByteArray, payload);
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Hostile");
+        CSingleInstance running(id);
+        QVERIFY(!running.isRunning());
+        QSignalSpy spy(&running, &CSingleInstance::messageReceived);
+
+        QLocalSocket hostile;
+        hostile.connectToServer(running.socketPath());
+        QVERIFY(hostile.waitForConnected(5000));
+        QByteArray frame;
+        QDataStream(&frame, QIODevice::WriteOnly) << quint32(payload.size());
+        hostile.write(frame + payload);
+        QVERIFY(hostile.waitForBytesWritten(5000));
+        QTRY_COMPARE(hostile.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(spy.count(), 0);
+
+        CSingleInstance second(id);
+        QVERIFY(second.isRunning());
+        std::atomic<bool> delivered{false};
+        std::unique_ptr<QThread> sender(
+            QThread::create([&]() { delivered = second.sendMessage(QStringLiteral("after"), {}, 5000); }));
+        sender->start();
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(sender->wait(10000));
+        QVERIFY(delivered);
+    }
+
+    // The peer check itself: a socket whose other end runs as another user is refused.
+    void peerOfAnotherUserIsRefused()
+    {
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        QVERIFY(CSingleInstance::peerIsThisUser(pair[0]));
+        ::close(pair[0]);
+        ::close(pair[1]);
+        if (::geteuid() != 0)
+            QSKIP("needs root to run a peer as another user");
+
+        // Under /tmp itself: the test's own temporary folder is not open to the other user.
+        QTemporaryDir dir(QStringLiteral("/tmp/lnvo3-peer-XXXXXX"));
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("peer")));
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Another user listens; the test connects to it and looks at its uid.
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0
+                || ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0)
+                ::_exit(1);
+            char c = 'r';
+            ::write(ready[1], &c, 1);
+            const int peer = ::accept(s, nullptr, nullptr);
+            ::read(peer, &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        ::close(ready[1]);
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        QVERIFY(!CSingleInstance::peerIsThisUser(s));
+        ::close(s);
+        ::close(ready[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
     }
 
     void sendWithoutRunningInstanceFails()
