@@ -149,7 +149,8 @@ void CCafDeleteUndoCommand::undo()
     if (hasBackup()) {
         QFile::remove(m_modulePath);
         if (!QFile::copy(m_backupPath, m_modulePath))
-            ORVANE_NAMESPACE::logError(QStringLiteral("The calibration module %1 could not be restored").arg(m_moduleId));
+            ORVANE_NAMESPACE::logError(
+                QStringLiteral("The calibration module %1 could not be restored").arg(m_moduleId));
     }
     CUndoCommand::undo();
 }

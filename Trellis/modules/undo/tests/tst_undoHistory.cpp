@@ -247,7 +247,8 @@ private slots:
     {
         h->clearRecords();
         CUndoCommand command(QStringLiteral("Step"));
-        command.initialize(&h->engine, {&h->first}, {{QStringLiteral("First"), streamed({{QStringLiteral("value"), 8}})}});
+        const CUndoCommand::State before{{QStringLiteral("First"), streamed({{QStringLiteral("value"), 8}})}};
+        command.initialize(&h->engine, {&h->first}, before);
         command.setSkipped(true);
         command.undo();
         command.redo();

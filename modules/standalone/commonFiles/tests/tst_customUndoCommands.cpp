@@ -165,10 +165,20 @@ private slots:
         QCOMPARE(deleted, 2);
         QCOMPARE(h->first.value, afterA);
         h->second.onRestore = nullptr;
+    }
 
-        // The same moves from another item kind merge only by equal state.
-        QCOMPARE(TiltShiftUndoCommand(QStringLiteral("TiltShift angle changed")).id(), 6);
-        QCOMPARE(CGraphicsItemPosChangedByKeyEventCustomUndoCommand(QString(), &pointA).id(), 4);
+    // Tilt-shift steps keep the plain rule: only a step that changed nothing merges.
+    void tiltShiftStepsMergeOnlyWithoutChange()
+    {
+        const QString text = QStringLiteral("TiltShift correction point moved");
+        edit();
+        controller().pushUndoCommand(new TiltShiftUndoCommand(text));
+        edit();
+        controller().pushUndoCommand(new TiltShiftUndoCommand(text));
+        QCOMPARE(stack()->count(), 2);
+        controller().pushUndoCommand(new TiltShiftUndoCommand(text));
+        QCOMPARE(stack()->count(), 2);
+        QCOMPARE(stack()->command(1)->id(), 6);
     }
 
     void moduleDeletionUndoneAndRedone()
