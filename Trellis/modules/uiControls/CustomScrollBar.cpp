@@ -61,6 +61,8 @@ void CustomScrollBar::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect(), Qt::black);
     painter.fillRect(QRect(0, 0, width() - m_trackMargin, height()), m_trackBrush);
+    // Antialiased corners would bleed into the margin column, which stays black.
+    painter.setClipRect(QRect(0, 0, width() - m_trackMargin, height()));
     painter.setBrush(isSliderDown() || m_hovered ? m_hoverHandleBrush : m_handleBrush);
     painter.drawRoundedRect(QRectF(handle.x() + 0.5, handle.y() + 0.5, handle.width() - m_trackMargin,
                                    handle.height() - 1),
