@@ -31,11 +31,11 @@ protected:
     }
 };
 
-// Coarse timers may fire up to 5 % early, and any timer late; generous upper
-// bounds keep loaded machines green while the lower bounds still catch a
-// missing delay.
+// Coarse timers may fire up to 5 % early, and any timer late: only the lower
+// bounds are checked (they catch a missing delay); the waits are long so that a
+// loaded machine stays green.
 constexpr int earliest(int ms) { return ms * 94 / 100; }
-constexpr int kLate = 1500;
+constexpr int kPatienceMs = 30000;
 
 } // namespace
 
@@ -65,9 +65,8 @@ private slots:
         clock.start();
         view.onProcessingStarted();
         QVERIFY(!window.closingEnabled);
-        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), kPatienceMs);
         QVERIFY2(clock.elapsed() >= earliest(CProgressLabel::kShowDelayMs), qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(clock.elapsed() <= CProgressLabel::kShowDelayMs + kLate);
 
         // A new start during the 500 ms after a finish cancels the end.
         view.onProcessingFinished();
@@ -76,10 +75,9 @@ private slots:
 
         clock.restart();
         view.onProcessingFinished();
-        QTRY_VERIFY_WITH_TIMEOUT(!label->isVisible(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!label->isVisible(), kPatienceMs);
         const int expected = CBaseGraphicsView::kStopProcessingMs + CProgressLabel::kHideDelayMs;
         QVERIFY2(clock.elapsed() >= earliest(expected), qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(clock.elapsed() <= expected + kLate);
         QVERIFY(!view.isProcessing());
         QVERIFY(window.closingEnabled);
     }
@@ -188,7 +186,7 @@ private slots:
         QCOMPARE(label.pos(), QPoint((600 - 100) / 2, 18));
         label.showZoom(QString()); // an empty text changes nothing
         QCOMPARE(label.textLabel()->text(), text);
-        QTRY_VERIFY_WITH_TIMEOUT(!label.isVisible(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!label.isVisible(), kPatienceMs);
         QVERIFY2(clock.elapsed() >= earliest(CZoomLevelLabel::kVisibleMs), qPrintable(QString::number(clock.elapsed())));
     }
 

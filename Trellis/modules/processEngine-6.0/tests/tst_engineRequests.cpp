@@ -187,11 +187,18 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
         }
         QSignalSpy loupe(&engine, &CProcessEngine::loupeResultImageProcessed);
-        engine.processLoupeRect(rect, true);
-        if (rendered)
+        bool background = !rendered; // must be cleared when nothing starts
+        engine.processLoupeRect(rect, true, &background);
+        QCOMPARE(background, rendered);
+        if (rendered) {
             QVERIFY(loupe.wait(30000));
-        else
-            QVERIFY(!engine.hasTasksForProcessing());
+            return;
+        }
+        // Nothing queued and nothing running, and no result reaches the engine afterwards.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 30000);
+        QVERIFY(!engine.hasTasksForProcessing());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(loupe.count(), 0);
     }
 
     void rotationSignalSequence_data()

@@ -9,12 +9,59 @@
 
 #include <OrvaneFramework/PixelData.h>
 
+#include <BaseProcessEngineTask.h>
+#include <ProcessEngineJob.h>
+
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace EngineFixture;
 
 namespace {
+
+// Holds the pool's single worker on a task of its own job until opened, so that what the
+// engine pushes meanwhile stays queued and the order of events is the test's.
+class CWorkerGate
+{
+public:
+    CWorkerGate()
+    {
+        m_job.pushTask(new Task(m_state));
+        while (!m_state->started.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CWorkerGate() { open(); }
+    void open() { m_state->open.store(true); }
+
+private:
+    struct State
+    {
+        std::atomic<bool> started{false};
+        std::atomic<bool> open{false};
+    };
+    class Task : public CBaseTask
+    {
+    public:
+        explicit Task(std::shared_ptr<State> state) : CBaseTask(QStringLiteral("WorkerGate")), m_state(std::move(state)) {}
+        void run(CProcessEngineJob *, Orvane::Progress *) override
+        {
+            m_state->started.store(true);
+            while (!m_state->open.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        int priority() const override { return 0; }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    CProcessEngineJob m_job;
+};
 
 // Tags as exiv2 prints them ("Exif.Image.Make" -> value), or empty when it fails.
 QMap<QString, QString> exivTags(const QString &path)
@@ -160,23 +207,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("never.jpg"))));
     }
 
+    // Both saves are queued behind the held worker: the second replaces the first, which
+    // reports failure and writes nothing.
     void saveReplacedByALaterOneReportsFailure()
     {
         QTemporaryDir out;
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_photo)));
-        // Keep the worker busy so that both saves are still queued.
-        engine.setZoomFactor(1.0);
-        engine.processLoupeRect(QRectF(0, 0, 800, 500), true);
         QList<bool> results;
         connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { results << ok; });
+        CWorkerGate gate;
         engine.saveOpenedFile(out.filePath(QStringLiteral("first.jpg")), 90, false, true, Orvane::kFileFormatNone);
         engine.saveOpenedFile(out.filePath(QStringLiteral("second.jpg")), 90, false, true, Orvane::kFileFormatNone);
+        QTRY_COMPARE_WITH_TIMEOUT(results, QList<bool>{false}, 30000);
+        gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
-        QVERIFY(results.contains(true));
+        QCOMPARE(results, (QList<bool>{false, true}));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("first.jpg"))));
         QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("second.jpg"))));
-        if (!QFileInfo::exists(out.filePath(QStringLiteral("first.jpg"))))
-            QCOMPARE(results, (QList<bool>{false, true}));
     }
 
     void backgroundSaverCountsOnlyOnSuccess_data()
@@ -255,8 +303,8 @@ private slots:
         QVERIFY(!engine.saveOpenedFileSync(m_dir.filePath(QStringLiteral("x.jpg")), 90, false, true, -1));
     }
 
-    // A save followed at once by a rotation: the rotation cancels the save,
-    // which reports failure (run under the sanitizers).
+    // A save still queued when a rotation comes: the rotation cancels it, it reports failure
+    // and writes nothing; the rotation completes (run under the sanitizers).
     void saveThenRotate()
     {
         QTemporaryDir out;
@@ -265,11 +313,16 @@ private slots:
         QList<bool> saved;
         connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { saved << ok; });
         QSignalSpy rotated(&engine, &CProcessEngine::rotationCompleted);
+        CWorkerGate gate;
         engine.saveOpenedFile(out.filePath(QStringLiteral("rotated.jpg")), 90, false, true, Orvane::kFileFormatNone);
         engine.rotateImageFromInitialState(2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
+        gate.open();
         QVERIFY(rotated.wait(30000));
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 30000);
-        QCOMPARE(saved.first(), QFileInfo::exists(out.filePath(QStringLiteral("rotated.jpg"))));
+        QCOMPARE(rotated.first().at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 30000);
+        QCOMPARE(saved, QList<bool>{false});
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("rotated.jpg"))));
     }
 
 private:

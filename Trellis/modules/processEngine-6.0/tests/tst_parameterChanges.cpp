@@ -6,7 +6,7 @@
 #include "CEParameterKeys.h"
 #include "DelayedCall.h"
 
-#include <QtCore/QTimer>
+#include <QtCore/QThread>
 
 using namespace EngineFixture;
 
@@ -108,14 +108,16 @@ private slots:
         QVERIFY(!result.HasValueForKey("CropAuto"));
     }
 
-    // Ten changes on different keys, 50 ms apart: ten signals, and one
-    // rendering once the last change is 200 ms old.
+    // Ten changes on different keys, 50 ms apart and made without turning the event loop, so
+    // no rendering can start mid-burst however slow the machine: ten signals, one rendering.
     void burstRendersOnce()
     {
         const COrvaneImageWrapperPtr image = openPhoto(m_photo);
         QVERIFY(image);
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, image));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 30000);
+        QCoreApplication::sendPostedEvents();
 
         QSignalSpy changes(&engine, &CProcessEngine::ceParamsChanged);
         QSignalSpy renders(&engine, &CProcessEngine::loResResultImageProcessed);
@@ -123,26 +125,19 @@ private slots:
                                            "KeystoningScale",    "KeystoningBlendingIntensity", "KeystoningKeepCenter",
                                            "KeystoningKeepOriginalSize", "KeystoningHorizon", "TiltShiftBlurShapeID",
                                            "CropRatio"};
-        int next = 0;
-        int rendersBeforeLast = -1;
-        QTimer timer;
-        timer.setInterval(50);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            QVERIFY(engine.changeCEPropertyInt(CCEDualString(keys[next]), 0));
-            if (++next == 10) {
-                timer.stop();
-                rendersBeforeLast = renders.count();
-            }
-        });
-        timer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(next, 10, 5000);
+        for (int i = 0; i < 10; ++i) {
+            if (i)
+                QThread::msleep(50);
+            QVERIFY(engine.changeCEPropertyInt(CCEDualString(keys[i]), 0));
+        }
         QCOMPARE(changes.count(), 10);
-        QCOMPARE(rendersBeforeLast, 0);
+        QCOMPARE(renders.count(), 0);
         QVERIFY(CDelayedCall::isActive(&engine, kReprocess));
 
-        QVERIFY(renders.wait(5000));
-        QCOMPARE(renders.count(), 1);
-        QVERIFY(!renders.wait(400));
+        QVERIFY(renders.wait(30000));
+        // Everything the burst caused has run and been delivered: still one rendering.
+        QTRY_VERIFY_WITH_TIMEOUT(!CDelayedCall::isActive(&engine, kReprocess) && !engine.isProcessingActive(), 30000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(renders.count(), 1);
         QCOMPARE(renders.first().first().value<CProcessedImagePixmap>().processedSize(), QSize(600, 400));
     }

@@ -114,39 +114,28 @@ class TestDelayedCall : public QObject
 {
     Q_OBJECT
 private slots:
+    // The requests are made without turning the event loop, so no call can fire between them
+    // however slow the machine; together they span more than the delay, so only a delay
+    // restarted by the last request passes the lower bound.
     void burstGivesOneCallAfterTheLastRequest()
     {
         constexpr int delay = 200;
-        constexpr int gap = 100;
         constexpr int requests = 5;
         CTarget target;
         QElapsedTimer clock;
         clock.start();
         target.clock = &clock;
-        QList<qint64> requestTimes;
-        QTimer driver;
-        driver.setTimerType(Qt::PreciseTimer);
-        driver.setInterval(gap);
-        auto request = [&] {
-            requestTimes << clock.elapsed();
+        for (int i = 0; i < requests; ++i) {
+            if (i)
+                QThread::msleep(60);
             CDelayedCall::invoke(delay, &target, "hit", true);
-            if (requestTimes.size() == requests)
-                driver.stop();
-        };
-        connect(&driver, &QTimer::timeout, this, request);
-        request();
-        driver.start();
-        QTRY_VERIFY_WITH_TIMEOUT(requestTimes.size() == requests && target.hits >= 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!CDelayedCall::isActive(&target, "hit"), 10000);
-
-        qint64 longestGap = 0;
-        for (int i = 1; i < requestTimes.size(); ++i)
-            longestGap = qMax(longestGap, requestTimes[i] - requestTimes[i - 1]);
-        // Only a machine stalled longer than the delay between two requests
-        // may legitimately see an earlier call.
-        if (longestGap < delay * kCoarseSlack)
-            QCOMPARE(target.hits, 1);
-        QVERIFY(target.lastHitMs >= requestTimes.last() + qint64(delay * kCoarseSlack));
+        }
+        const qint64 last = clock.elapsed();
+        QVERIFY(last >= 4 * 60);
+        QTRY_VERIFY_WITH_TIMEOUT(target.hits >= 1 && !CDelayedCall::isActive(&target, "hit"), 20000);
+        waitPast(delay);
+        QCOMPARE(target.hits, 1);
+        QVERIFY(target.lastHitMs >= last + qint64(delay * kCoarseSlack));
     }
 
     void zeroDelayRunsAtTheNextPass()

@@ -35,10 +35,15 @@ CResultLine parse(const QString &line)
     return {match.captured(1), match.captured(2).toULongLong(), match.captured(3).toULongLong()};
 }
 
-CResultLine measureOnce(const QString &name)
+// Measures a block that sleeps `ms`: the elapsed time is at least that (never checked from above).
+CResultLine measureOnce(const QString &name, unsigned long ms = 0)
 {
     s_messages.clear();
-    { CPerformanceMeauser measurer(name); }
+    {
+        CPerformanceMeauser measurer(name);
+        if (ms)
+            QThread::msleep(ms);
+    }
     return s_messages.size() == 1 ? parse(s_messages.first()) : CResultLine();
 }
 
@@ -56,17 +61,22 @@ private slots:
         const QString name = QStringLiteral("averages");
         QCOMPARE(CPerformanceMeauser::avgElapsedTime(name), quint64(0));
 
-        const CResultLine first = measureOnce(name);
+        // Different, known durations, so that neither zero times nor "the last time" pass as an average.
+        const CResultLine first = measureOnce(name, 30);
         QCOMPARE(first.name, name);
+        QVERIFY2(first.elapsed >= 30, qPrintable(QString::number(first.elapsed)));
         QCOMPARE(first.average, first.elapsed);
         QCOMPARE(CPerformanceMeauser::avgElapsedTime(name), first.elapsed);
 
-        const CResultLine second = measureOnce(name);
+        const CResultLine second = measureOnce(name, 90);
+        QVERIFY2(second.elapsed >= 90, qPrintable(QString::number(second.elapsed)));
         QCOMPARE(second.average, (first.elapsed + second.elapsed) / 2);
+        QCOMPARE(CPerformanceMeauser::avgElapsedTime(name), second.average);
 
         CPerformanceMeauser::resetAvgElapsedTime(name);
         QCOMPARE(CPerformanceMeauser::avgElapsedTime(name), quint64(0));
-        const CResultLine afterReset = measureOnce(name);
+        const CResultLine afterReset = measureOnce(name, 20);
+        QVERIFY(afterReset.elapsed >= 20);
         QCOMPARE(afterReset.average, afterReset.elapsed);
     }
 
@@ -78,8 +88,9 @@ private slots:
 
     void emptyNamePrintsUnknownButKeepsItsOwnRecord()
     {
-        const CResultLine line = measureOnce(QString());
+        const CResultLine line = measureOnce(QString(), 10);
         QCOMPARE(line.name, QStringLiteral("unknown"));
+        QVERIFY(line.average >= 10);
         QCOMPARE(CPerformanceMeauser::avgElapsedTime(QString()), line.average);
         QCOMPARE(CPerformanceMeauser::avgElapsedTime(QStringLiteral("unknown")), quint64(0));
     }
