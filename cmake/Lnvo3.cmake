@@ -149,3 +149,15 @@ function(lnvo3_module target)
     lnvo3_add_qt_tests(${target} ${flags} LIBS ${target} ${M_TEST_LIBS})
   endif()
 endfunction()
+
+# lnvo3_label_asan(<test>...): the tests that guard memory safety (hostile
+# files, object lifetimes); CI rebuilds and runs them with -DLNVO3_ASAN=ON.
+function(lnvo3_label_asan)
+  foreach(t ${ARGN})
+    if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY LABELS asan)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1 abort_on_error=0 exitcode=67" "UBSAN_OPTIONS=print_stacktrace=1")
+    endif()
+  endforeach()
+endfunction()
