@@ -74,8 +74,11 @@ CBubbleWidget::CBubbleWidget(CInternalSlider *slider, int mode, QWidget *host)
     }
 }
 
+// Deleting a focused editor sends focus events: they must not reach this
+// filter, whose slider may be half destroyed by now.
 CBubbleWidget::~CBubbleWidget()
 {
+    qApp->removeEventFilter(this);
     delete m_editor.data();
 }
 

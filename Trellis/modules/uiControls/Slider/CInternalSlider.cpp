@@ -51,6 +51,7 @@ CInternalSlider::CInternalSlider(CESlider *owner) : SliderWithHandleFunction(Qt:
 // not see a dead slider.
 CInternalSlider::~CInternalSlider()
 {
+    qApp->removeEventFilter(this);
     delete m_bubble.data();
 }
 

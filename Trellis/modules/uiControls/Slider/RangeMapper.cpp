@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -65,67 +66,51 @@ int CAbstractRangeMapper::clampPosition(int position) const
     return qBound(m_positionMin, position, m_positionMax);
 }
 
-CIntCustomRangeMapper::TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition, int valueFrom,
-                                          int valueTo)
-    : TRangeMapper<int>(false, positionFrom, positionTo, defaultPosition, valueFrom, valueTo)
+template <class TBase>
+TCustomRangeMapper<TBase>::TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition,
+                                              ValueType valueFrom, ValueType valueTo)
+    : TBase(std::is_floating_point<ValueType>::value, positionFrom, positionTo, defaultPosition, valueFrom, valueTo)
 {
 }
 
-QVariant CIntCustomRangeMapper::positionToValue(int position) const
+template <class TBase>
+QVariant TCustomRangeMapper<TBase>::positionToValue(int position) const
 {
-    return nearest(customPositionToValue(*this, position, valueMin(), valueMax()));
+    const double value = customPositionToValue(*this, position, this->valueMin(), this->valueMax());
+    if constexpr (std::is_floating_point<ValueType>::value)
+        return value;
+    else
+        return nearest(value);
 }
 
-int CIntCustomRangeMapper::valueToPosition(const QVariant &value) const
+template <class TBase>
+int TCustomRangeMapper<TBase>::valueToPosition(const QVariant &value) const
 {
-    return customValueToPosition(*this, value, valueMin(), valueMax());
+    return customValueToPosition(*this, value, this->valueMin(), this->valueMax());
 }
 
-QValidator *CIntCustomRangeMapper::createValidator(bool forValues, QObject *parent) const
+template <class TBase>
+QValidator *TCustomRangeMapper<TBase>::createValidator(bool forValues, QObject *parent) const
 {
-    if (forValues)
-        return new CIntValidator(valueMin(), valueMax(), parent);
-    return new CIntValidator(positionMin(), positionMax(), parent);
+    if (!forValues)
+        return new CIntValidator(this->positionMin(), this->positionMax(), parent);
+    if constexpr (std::is_floating_point<ValueType>::value)
+        return new CDoubleValidator(this->valueMin(), this->valueMax(), 1, parent);
+    else
+        return new CIntValidator(this->valueMin(), this->valueMax(), parent);
 }
 
-bool CIntCustomRangeMapper::isEqual(const CAbstractRangeMapper *other) const
+template <class TBase>
+bool TCustomRangeMapper<TBase>::isEqual(const CAbstractRangeMapper *other) const
 {
     if (!CAbstractRangeMapper::isEqual(other))
         return false;
-    const auto *custom = dynamic_cast<const CIntCustomRangeMapper *>(other);
-    return !custom || (custom->valueMin() == valueMin() && custom->valueMax() == valueMax());
+    const auto *custom = dynamic_cast<const TCustomRangeMapper *>(other);
+    return !custom || (custom->valueMin() == this->valueMin() && custom->valueMax() == this->valueMax());
 }
 
-CDoubleCustomRangeMapper::TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition,
-                                             double valueFrom, double valueTo)
-    : TRangeMapper<double>(true, positionFrom, positionTo, defaultPosition, valueFrom, valueTo)
-{
-}
-
-QVariant CDoubleCustomRangeMapper::positionToValue(int position) const
-{
-    return customPositionToValue(*this, position, valueMin(), valueMax());
-}
-
-int CDoubleCustomRangeMapper::valueToPosition(const QVariant &value) const
-{
-    return customValueToPosition(*this, value, valueMin(), valueMax());
-}
-
-QValidator *CDoubleCustomRangeMapper::createValidator(bool forValues, QObject *parent) const
-{
-    if (forValues)
-        return new CDoubleValidator(valueMin(), valueMax(), 1, parent);
-    return new CIntValidator(positionMin(), positionMax(), parent);
-}
-
-bool CDoubleCustomRangeMapper::isEqual(const CAbstractRangeMapper *other) const
-{
-    if (!CAbstractRangeMapper::isEqual(other))
-        return false;
-    const auto *custom = dynamic_cast<const CDoubleCustomRangeMapper *>(other);
-    return !custom || (custom->valueMin() == valueMin() && custom->valueMax() == valueMax());
-}
+template class TCustomRangeMapper<TRangeMapper<int>>;
+template class TCustomRangeMapper<TRangeMapper<double>>;
 
 TLinearRangeMapper<int>::TLinearRangeMapper(int positionFrom, int positionTo, int defaultPosition)
     : CAbstractRangeMapper(false, positionFrom, positionTo, defaultPosition)

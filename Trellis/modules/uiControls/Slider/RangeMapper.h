@@ -16,6 +16,7 @@
 #include <QtCore/QVariant>
 
 #include <memory>
+#include <utility>
 
 class QObject;
 class QValidator;
@@ -87,32 +88,25 @@ private:
     T m_valueMax;
 };
 
-// Maps the position range linearly onto a separate value range. A degenerate
-// range (equal bounds) maps everything to its minimum and logs.
+// Maps the position range linearly onto a separate value range (TBase is
+// TRangeMapper<int> or TRangeMapper<double>). A degenerate range (equal
+// bounds) maps everything to its minimum and logs.
 template <class TBase>
-class TCustomRangeMapper;
-
-template <>
-class TCustomRangeMapper<TRangeMapper<int>> : public TRangeMapper<int>
+class TCustomRangeMapper : public TBase
 {
 public:
-    TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition, int valueFrom, int valueTo);
+    using ValueType = decltype(std::declval<TBase>().valueMin());
+
+    TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition, ValueType valueFrom,
+                       ValueType valueTo);
     QVariant positionToValue(int position) const override;
     int valueToPosition(const QVariant &value) const override;
     QValidator *createValidator(bool forValues, QObject *parent) const override;
     bool isEqual(const CAbstractRangeMapper *other) const override;
 };
 
-template <>
-class TCustomRangeMapper<TRangeMapper<double>> : public TRangeMapper<double>
-{
-public:
-    TCustomRangeMapper(int positionFrom, int positionTo, int defaultPosition, double valueFrom, double valueTo);
-    QVariant positionToValue(int position) const override;
-    int valueToPosition(const QVariant &value) const override;
-    QValidator *createValidator(bool forValues, QObject *parent) const override;
-    bool isEqual(const CAbstractRangeMapper *other) const override;
-};
+extern template class TCustomRangeMapper<TRangeMapper<int>>;
+extern template class TCustomRangeMapper<TRangeMapper<double>>;
 
 // Positions are the values.
 template <typename T>

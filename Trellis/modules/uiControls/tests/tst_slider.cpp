@@ -12,6 +12,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -22,14 +23,7 @@ namespace {
 
 SliderSetup<int> intSetup(int from, int to, int def, int valueFrom = 0, int valueTo = 0, int step = 1)
 {
-    SliderSetup<int> s;
-    s.positionFrom = from;
-    s.positionTo = to;
-    s.defaultPosition = def;
-    s.singleStep = step;
-    s.valueFrom = valueFrom;
-    s.valueTo = valueTo;
-    return s;
+    return {QString(), from, to, def, step, valueFrom, valueTo};
 }
 
 CInternalSlider *inner(CESlider *slider)
@@ -42,6 +36,11 @@ struct SliderWindow
 {
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
+    // Takes the first focus where the window system activates new windows,
+    // so no slider starts focused (which would show its bubble).
+    QPushButton *first = new QPushButton(QStringLiteral("first"), &window);
+
+    SliderWindow() { layout->addWidget(first); }
 
     CIntegerBubbleCESlider *add(const SliderSetup<int> &setup, const char *key = "Param", int mode = 0)
     {
@@ -56,6 +55,9 @@ struct SliderWindow
     }
     void show(int width = 260)
     {
+        // The pointer stays off the sliders unless a test moves it.
+        QCursor::setPos(QPoint(1500, 950));
+        window.move(20, 20);
         window.resize(width, window.sizeHint().height());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -145,12 +147,7 @@ private slots:
     void bubbleTextInLocale()
     {
         CFloatBubbleCESlider slider;
-        SliderSetup<double> angle;
-        angle.positionFrom = -900;
-        angle.positionTo = 900;
-        angle.valueFrom = -90.0;
-        angle.valueTo = 90.0;
-        slider.sliderData()->setSliderData(angle);
+        slider.sliderData()->setSliderData({QString(), -900, 900, 0, 1, -90.0, 90.0});
         const QLocale german(QLocale::German);
         QCOMPARE(slider.valueText(-125, german), QStringLiteral("-12,5"));
         QCOMPARE(slider.valueText(-125, QLocale::c()), QStringLiteral("-12.5"));
@@ -528,9 +525,14 @@ private slots:
         SliderWindow w;
         auto *slider = w.add(intSetup(0, 255, 27));
         w.show();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         slider->setBubbleEnabled(true);
         QPointer<QWidget> bubble = inner(slider)->bubble();
         QVERIFY(bubble);
+        auto *label = bubble->findChild<QLabel *>();
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+        QVERIFY(w.window.findChild<QLineEdit *>()->isVisible());
         delete slider;
         QVERIFY(!bubble);
         QVERIFY(!w.window.findChild<QLineEdit *>());
@@ -572,13 +574,7 @@ private slots:
             sliders.append(slider);
         }
         auto *rotate = new CFloatBubbleCESlider(&panel, true);
-        SliderSetup<double> angle;
-        angle.label = QStringLiteral("Rotate");
-        angle.positionFrom = -900;
-        angle.positionTo = 900;
-        angle.valueFrom = -90.0;
-        angle.valueTo = 90.0;
-        rotate->sliderData()->setSliderData(angle);
+        rotate->sliderData()->setSliderData({QStringLiteral("Rotate"), -900, 900, 0, 1, -90.0, 90.0});
         rotate->setValue(12.5, false);
         inner(rotate)->setBubbleHost(&panel);
         layout->addWidget(rotate);

@@ -32,26 +32,10 @@ public:
     void resetToDefault() override {}
 };
 
-SliderSetup<int> intSetup(int from, int to, int def, int valueFrom, int valueTo)
+template <typename T>
+SliderSetup<T> setupOf(int from, int to, int def, T valueFrom, T valueTo)
 {
-    SliderSetup<int> s;
-    s.positionFrom = from;
-    s.positionTo = to;
-    s.defaultPosition = def;
-    s.valueFrom = valueFrom;
-    s.valueTo = valueTo;
-    return s;
-}
-
-SliderSetup<double> doubleSetup(int from, int to, int def, double valueFrom, double valueTo)
-{
-    SliderSetup<double> s;
-    s.positionFrom = from;
-    s.positionTo = to;
-    s.defaultPosition = def;
-    s.valueFrom = valueFrom;
-    s.valueTo = valueTo;
-    return s;
+    return {QString(), from, to, def, 1, valueFrom, valueTo};
 }
 
 } // namespace
@@ -132,7 +116,7 @@ private slots:
         QFETCH(int, def);
         QFETCH(int, valueFrom);
         QFETCH(int, valueTo);
-        const auto mapper = createRangeMapper(intSetup(from, to, def, valueFrom, valueTo));
+        const auto mapper = createRangeMapper(setupOf<int>(from, to, def, valueFrom, valueTo));
         QFETCH(bool, linear);
         QCOMPARE(dynamic_cast<TLinearRangeMapper<int> *>(mapper.get()) != nullptr, linear);
         QFETCH(int, min);
@@ -175,7 +159,7 @@ private slots:
         QFETCH(bool, toValue);
         QFETCH(int, input);
         QFETCH(int, expected);
-        const auto mapper = createRangeMapper(intSetup(from, to, 0, valueFrom, valueTo));
+        const auto mapper = createRangeMapper(setupOf<int>(from, to, 0, valueFrom, valueTo));
         if (toValue) {
             const QVariant v = mapper->positionToValue(input);
             QCOMPARE(v.userType(), int(QMetaType::Int));
@@ -187,7 +171,7 @@ private slots:
 
     void floatingMapping()
     {
-        const auto mapper = createRangeMapper(doubleSetup(-900, 900, 0, -90.0, 90.0));
+        const auto mapper = createRangeMapper(setupOf<double>(-900, 900, 0, -90.0, 90.0));
         QVERIFY(mapper->isFloatingPoint());
         const QVariant half = mapper->positionToValue(-450);
         QCOMPARE(half.userType(), int(QMetaType::Double));
@@ -199,7 +183,7 @@ private slots:
     void unconvertibleValueLogsAndMapsZero()
     {
         CRecordingLogger log;
-        const auto mapper = createRangeMapper(doubleSetup(-900, 900, 0, -90.0, 90.0));
+        const auto mapper = createRangeMapper(setupOf<double>(-900, 900, 0, -90.0, 90.0));
         QCOMPARE(mapper->valueToPosition(QStringLiteral("abc")), 0);
         QCOMPARE(log.linesStartingWith(QStringLiteral("E ASSERT_X in")).size(), 1);
     }
@@ -230,8 +214,8 @@ private slots:
         QFETCH(bool, toValue);
         QFETCH(double, expected);
         CRecordingLogger log;
-        const auto mapper = floating ? createRangeMapper(doubleSetup(from, to, from, valueFrom, valueTo))
-                                     : createRangeMapper(intSetup(from, to, from, int(valueFrom), int(valueTo)));
+        const auto mapper = floating ? createRangeMapper(setupOf<double>(from, to, from, valueFrom, valueTo))
+                                     : createRangeMapper(setupOf<int>(from, to, from, int(valueFrom), int(valueTo)));
         const double result = toValue ? mapper->positionToValue(from).toDouble()
                                       : double(mapper->valueToPosition(valueFrom));
         QVERIFY(!std::isnan(result));
@@ -241,13 +225,13 @@ private slots:
 
     void mapperEquality()
     {
-        const auto linear = createRangeMapper(intSetup(0, 200, 0, 0, 0));
+        const auto linear = createRangeMapper(setupOf<int>(0, 200, 0, 0, 0));
         QVERIFY(!linear->isEqual(nullptr));
-        QVERIFY(linear->isEqual(createRangeMapper(intSetup(200, 0, 50, 0, 0)).get()));
-        const auto custom = createRangeMapper(intSetup(0, 200, 0, -100, 0));
-        QVERIFY(custom->isEqual(createRangeMapper(intSetup(0, 200, 9, 0, -100)).get()));
-        QVERIFY(!custom->isEqual(createRangeMapper(intSetup(0, 200, 0, -50, 0)).get()));
-        QVERIFY(!linear->isEqual(createRangeMapper(doubleSetup(0, 200, 0, -1.0, 1.0)).get()));
+        QVERIFY(linear->isEqual(createRangeMapper(setupOf<int>(200, 0, 50, 0, 0)).get()));
+        const auto custom = createRangeMapper(setupOf<int>(0, 200, 0, -100, 0));
+        QVERIFY(custom->isEqual(createRangeMapper(setupOf<int>(0, 200, 9, 0, -100)).get()));
+        QVERIFY(!custom->isEqual(createRangeMapper(setupOf<int>(0, 200, 0, -50, 0)).get()));
+        QVERIFY(!linear->isEqual(createRangeMapper(setupOf<double>(0, 200, 0, -1.0, 1.0)).get()));
     }
 
     void validators_data()
@@ -296,12 +280,12 @@ private slots:
     void validatorsOfMappers()
     {
         QObject owner;
-        const auto custom = createRangeMapper(intSetup(0, 200, 0, -100, 0));
+        const auto custom = createRangeMapper(setupOf<int>(0, 200, 0, -100, 0));
         auto *values = qobject_cast<QIntValidator *>(custom->createValidator(true, &owner));
         QVERIFY(values);
         QCOMPARE(values->bottom(), -100);
         QCOMPARE(values->top(), 0);
-        const auto floating = createRangeMapper(doubleSetup(-900, 900, 0, -90.0, 90.0));
+        const auto floating = createRangeMapper(setupOf<double>(-900, 900, 0, -90.0, 90.0));
         auto *doubles = qobject_cast<CDoubleValidator *>(floating->createValidator(true, &owner));
         QVERIFY(doubles);
         QCOMPARE(doubles->decimals(), 1);
