@@ -6,6 +6,7 @@
 #include "RecordingLogger.h"
 
 #include "AppStyleSheets.h"
+#include "DelayedCall.h"
 #include "ViewTestSupport.h"
 
 #include <QtTest/QtTest>
@@ -75,10 +76,11 @@ struct Spies
     QSignalSpy manual;
 };
 
-void sendWheel(QWidget *target, int delta)
+void sendWheel(QWidget *target, int delta, Qt::Orientation orientation = Qt::Vertical)
 {
     const QPoint at = target->rect().center();
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+    const QPoint angle = orientation == Qt::Vertical ? QPoint(0, delta) : QPoint(delta, 0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
@@ -314,6 +316,11 @@ private slots:
         QCOMPARE(slider->innerSlider()->value(), 110);
         QCOMPARE(spies.manual.count(), 1);
 
+        // A horizontal wheel runs the other way.
+        sendWheel(slider->innerSlider(), 120, Qt::Horizontal);
+        QCOMPARE(slider->innerSlider()->value(), 100);
+        sendWheel(slider->innerSlider(), 120);
+
         // Over the label of the slider clicked last, the wheel moves it too.
         sendWheel(slider->label(), -120);
         QCOMPARE(slider->innerSlider()->value(), 100);
@@ -434,6 +441,10 @@ private slots:
 
         slider->setVisualValue(-20, false);
         QCOMPARE(bubble->findChild<QLabel *>()->text(), QStringLiteral("-20"));
+        // One repaint for a burst of changes, after they stop.
+        slider->setVisualValue(-30, false);
+        QVERIFY(CDelayedCall::isActive(s, "update"));
+        QTRY_VERIFY(!CDelayedCall::isActive(s, "update"));
 
         QCursor::setPos(w.window.mapToGlobal(QPoint(w.window.width() + 50, w.window.height() + 50)));
         QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(5, 5));
