@@ -54,10 +54,16 @@ CTemporarySettings::CTemporarySettings(const char *referencePath)
     g_temporarySettingsFilePath = filePath;
 
     // A missing default file is fine: the overlay then starts empty.
-    const QString defaults = QFileInfo(QString::fromLocal8Bit(referencePath)).absolutePath()
-                             + QStringLiteral("/DefaultTemporarySettins.ini");
-    if (QFile::copy(defaults, filePath))
-        QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+    // Only from an absolute path: a bare program name (started through PATH) would make the
+    // current folder, which anyone may have prepared, the source of the defaults.
+    const QString reference = QString::fromLocal8Bit(referencePath ? referencePath : "");
+    if (!QDir::isAbsolutePath(reference)) {
+        logError(QStringLiteral("Temporary settings: no defaults from the relative path \"%1\"").arg(reference));
+    } else {
+        const QString defaults = QFileInfo(reference).absolutePath() + QStringLiteral("/DefaultTemporarySettins.ini");
+        if (QFile::copy(defaults, filePath))
+            QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+    }
 
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }

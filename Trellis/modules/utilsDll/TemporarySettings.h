@@ -15,7 +15,8 @@ namespace ORVANE_NAMESPACE {
 
 // The settings overlay of a scripted run: an INI file "lnvo3.ini" in a
 // private temporary folder, seeded from "DefaultTemporarySettins.ini" in the
-// folder of the reference path (the executable). Every write is on disk at
+// folder of the reference path (the executable's real, absolute path; a
+// relative one seeds nothing). Every write is on disk at
 // once. The folder and the file are removed with the object.
 //
 // While it is set, the CSettings objects of every thread share it, so each

@@ -88,7 +88,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<CTemporarySettings> temporarySettings;
     for (int i = 0; i < argc; ++i) {
         if (qstrncmp(argv[i], "--script", 8) == 0) {
-            temporarySettings = std::make_unique<CTemporarySettings>(argv[0]);
+            // The real executable: argv[0] is a bare name when started through PATH.
+            const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+            temporarySettings = std::make_unique<CTemporarySettings>(exe.constData());
             CSettings::setTemporarySettings(temporarySettings.get());
             break;
         }

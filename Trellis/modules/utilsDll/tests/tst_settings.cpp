@@ -176,6 +176,22 @@ private slots:
             QCOMPARE(fileBytes(m_exeDir->path() + "/DefaultTemporarySettins.ini"), QByteArray("[General]\npreset=42\n"));
     }
 
+    // A program started through PATH has a bare name as argv[0]: the current folder, which
+    // anyone may have prepared, must not seed the overlay.
+    void overlayIsNotSeededFromTheCurrentFolder()
+    {
+        writeFile(m_exeDir->path() + "/DefaultTemporarySettins.ini", "[General]\npreset=42\n");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_exeDir->path()));
+        CRecordingLogger logger;
+        auto overlay = std::make_unique<CTemporarySettings>("OrvaneLineavo3");
+        QDir::setCurrent(previous);
+        CSettings::setTemporarySettings(overlay.get());
+        QVERIFY(!CSettings().contains("preset"));
+        CSettings::setTemporarySettings();
+        QCOMPARE(logger.count(QStringLiteral("no defaults from the relative path")), 1);
+    }
+
     void overlayLifecycleIsLogged()
     {
         CRecordingLogger logger;
