@@ -1,16 +1,28 @@
 // The keystoning base on a real After scene: the items it builds and wires,
 // the normalised tool points it keeps through an engine whose conversions
 // are an exact homography, and the state entries it adds.
+#include "AppStyleSheets.h"
+#include "CBaseCorrectionLineResourceHolder.h"
+#include "CBaseGraphicsScene.h"
 #include "CBaseKeystoningCorrection.h"
+#include "CBeforeAfterView.h"
+#include "CLoupeGraphicsItem.h"
 #include "CCorrectionItems.h"
+#include "CCorrectionModuleHost.h"
+#include "CEParameterKeys.h"
 #include "CEdge.h"
 #include "CRectangleNode.h"
 #include "Ckeystoning8PointsItems.h"
 #include "FocusController.h"
+#include "OrvaneImageWrapper.h"
+#include "ProcessEngine.h"
 #include "RecordingLogger.h"
 #include "SceneTestHost.h"
+#include "ToolTestSupport.h"
 
-#include <QtGui/QTransform>
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -20,39 +32,6 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("AfterKeystoning");
-
-// After scene to picture pixels (AfterToInitial) is a fixed projective map;
-// InitialToAfter is its exact inverse.
-class HomographyEngine : public FakeEngine
-{
-public:
-    HomographyEngine() : m_toPicture(1.2, 0.03, 0.00008, -0.02, 1.1, 0.00005, -60, 25, 1) {}
-
-    QVector<QPointF> convertPoints(const QVector<QPointF> &points, int type) override
-    {
-        if (type != AfterToInitial && type != InitialToAfter)
-            return points;
-        const QTransform map = type == AfterToInitial ? m_toPicture : m_toPicture.inverted();
-        QVector<QPointF> out;
-        for (const QPointF &p : points)
-            out.append(map.map(p));
-        return out;
-    }
-    QPointF convertPoint(const QPointF &point, int type) override
-    {
-        if (type == AfterToInitial || type == InitialToAfter)
-            return convertPoints({point}, type).value(0);
-        return FakeEngine::convertPoint(point, type);
-    }
-    QSize imageSize() const override { return size; }
-    const QSize &originalImageSize() const override { return size; }
-    bool isPictureLoaded() const override { return true; }
-
-    QSize size = QSize(1200, 900);
-
-private:
-    QTransform m_toPicture;
-};
 
 class TestKeystoning : public CBaseKeystoningCorrection
 {
@@ -126,7 +105,7 @@ struct Fixture
 {
     Fixture()
     {
-        scene->setSceneRect(0, 0, 800, 600);
+        scene->setSceneRect(0, 0, 320, 200);
         host.afterScene = scene.get();
         host.engine = &engine;
         TestApplication::instance()->engine = &engine;
@@ -169,9 +148,12 @@ bool samePoints(const QVector<QPointF> &a, const QVector<QPointF> &b, double tol
     return true;
 }
 
-const QVector<QPointF> kCorners = {{120, 90}, {140, 500}, {690, 520}, {650, 70}};
-const QVector<QPointF> kEightPoints = {{100, 80}, {110, 520}, {700, 510}, {690, 90},
-                                       {600, 560}, {200, 555}, {620, 40}, {180, 45}};
+// Inside the picture, which HomographyEngine shows as the quad (50, 40),
+// (250, 30), (270, 170), (40, 160) of the After scene.
+const QVector<QPointF> kCorners = {{70, 55}, {65, 145}, {245, 150}, {235, 50}};
+const QVector<QPointF> kEightPoints = {{60, 50}, {62, 150}, {250, 155}, {240, 45},
+                                       {200, 150}, {100, 148}, {200, 45}, {90, 50}};
+const QVector<QPointF> kElsewhere = {{150, 100}, {150, 105}, {155, 105}, {155, 100}};
 
 } // namespace
 
@@ -277,23 +259,23 @@ private slots:
         const QVector<QPointF> pixels = f.engine.convertPoints(scene, AfterToInitial);
         for (int i = 0; i < stored.size(); ++i) {
             QVERIFY(stored[i].x() > 0 && stored[i].x() < 1 && stored[i].y() > 0 && stored[i].y() < 1);
-            QVERIFY(qFuzzyCompare(stored[i].x() * 1200, pixels[i].x()));
-            QVERIFY(qFuzzyCompare(stored[i].y() * 900, pixels[i].y()));
+            QVERIFY(qFuzzyCompare(stored[i].x() * 200, pixels[i].x()));
+            QVERIFY(qFuzzyCompare(stored[i].y() * 100, pixels[i].y()));
         }
         QCOMPARE(eightPointTool ? f.module.m_itemsOnBeforeScene : f.module.m_8PointsToolItemsOnBeforeScene, otherSet);
 
         // Move everything away, then back from the stored points.
-        f.items()->setPoints({{400, 300}, {400, 310}, {410, 310}, {410, 300}});
-        f.eight()->setPoints(QVector<QPointF>(8, QPointF(300, 200)));
+        f.items()->setPoints(kElsewhere);
+        f.eight()->setPoints(QVector<QPointF>(8, QPointF(140, 90)));
         const QVector<QPointF> placed = f.module.placeNodesFromNormalizedPoints(&f.engine, stored, f.items(),
                                                                                 InitialToAfter);
         QVERIFY(samePoints(placed, scene));
         if (eightPointTool) {
             QVERIFY(samePoints(f.eight()->points(), kEightPoints));
-            QCOMPARE(positions(f.corners()), QVector<QPointF>({{400, 300}, {400, 310}, {410, 310}, {410, 300}}));
+            QCOMPARE(positions(f.corners()), kElsewhere);
         } else {
             QVERIFY(samePoints(positions(f.corners()), kCorners));
-            QCOMPARE(f.eight()->points(), QVector<QPointF>(8, QPointF(300, 200)));
+            QCOMPARE(f.eight()->points(), QVector<QPointF>(8, QPointF(140, 90)));
         }
     }
 
@@ -348,7 +330,7 @@ private slots:
         // A corner off the picture is reported and kept as it is.
         f.host.engine = &f.engine;
         log.clear();
-        f.items()->setPoints({{120, 90}, {20, 300}, {690, 520}, {650, 70}});
+        f.items()->setPoints({{70, 55}, {20, 100}, {245, 150}, {235, 50}});
         f.module.storeCurrentPoints();
         QCOMPARE(log.count(QStringLiteral("Point must be normalized")), 1);
         QCOMPARE(f.module.m_itemsOnBeforeScene.size(), 4);
@@ -407,14 +389,14 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         CRectangleNode *node = f.items()->m_rightBottom;
-        node->setPos(333, 222);
+        node->setPos(233, 122);
         QSignalSpy reported(view, &CBaseGraphicsView::mouseOnScenePoint);
 
         view->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), view);
         emit node->posChangedAfterKeyPress(node, nullptr);
         QCOMPARE(reported.count(), 1);
-        QCOMPARE(reported.first().at(0).toPointF(), QPointF(333, 222));
+        QCOMPARE(reported.first().at(0).toPointF(), QPointF(233, 122));
         QCOMPARE(reported.first().at(1).toBool(), false);
         QCOMPARE(reported.first().at(2).toBool(), true);
 
@@ -443,7 +425,7 @@ private slots:
         const QVector<QPointF> four = f.module.m_itemsOnBeforeScene;
         const QVector<QPointF> eight = f.module.m_8PointsToolItemsOnBeforeScene;
 
-        f.items()->setPoints({{400, 300}, {400, 310}, {410, 310}, {410, 300}});
+        f.items()->setPoints(kElsewhere);
         f.group()->hide();
         f.module.m_itemsOnBeforeScene.clear();
         f.module.m_8PointsToolItemsOnBeforeScene.clear();
@@ -468,6 +450,122 @@ private slots:
         QVERIFY(f.module.m_itemsOnBeforeScene.isEmpty());
         QCOMPARE(f.module.m_8PointsToolItemsOnBeforeScene, eight);
         QCOMPARE(log.count(QStringLiteral("ASSERT in")), 2);
+    }
+
+    // The real engine under a keystoning correction: the tools the base builds
+    // come back where they were from their normalised points, and screenshots
+    // of the four-point and the eight-point tool (one point in its loupe) over
+    // a photograph are written for a person to look at.
+    void toolsOverAPhotograph()
+    {
+        QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
+        ORVANE_NAMESPACE::loadFonts();
+        ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
+        QTemporaryDir dir;
+        QString path = ViewTest::wallpaperPhoto();
+        if (path.isEmpty()) {
+            path = dir.filePath(QStringLiteral("photo.jpg"));
+            QVERIFY(ViewTest::drawnPhoto(1920, 1080).save(path, "JPEG", 92));
+        }
+        QString error;
+        const COrvaneImageWrapperPtr photo(
+            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
+        QVERIFY2(photo, qPrintable(error));
+
+        auto engine = std::make_unique<CProcessEngine>();
+        TestApplication::instance()->engine = engine.get();
+        FakeDragPlatform platform;
+        CRectangleNode::setDragPlatform(&platform);
+        // Destroyed as the application does it: the view and the scene first.
+        auto *host = new CCorrectionModuleHost;
+        auto *module = new TestKeystoning;
+        {
+            CBaseGraphicsScene scene(false);
+            CBeforeAfterView view;
+            view.attachScene(&scene);
+            view.setProcessEngine(engine.get());
+            view.setCorrectionModuleHost(host);
+            view.resize(900, 600);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            host->setAfterScene(&scene);
+            host->registerModule(module);
+
+            QSignalSpy previews(&scene, &CBaseGraphicsScene::loResUpdated);
+            engine->resetBeforeOpen();
+            QVERIFY(engine->openImage(photo, 1));
+            QVERIFY(previews.count() > 0 || previews.wait(60000));
+            previews.clear();
+            const Orvane::Dictionary keystoning{{kCEKeystoningActive.toStdString(), Orvane::Value(true)},
+                                                {kCEKeystoningUpDown.toStdString(), Orvane::Value(30.0)},
+                                                {kCEKeystoningLeftRight.toStdString(), Orvane::Value(-10.0)}};
+            QVERIFY(engine->addCEDictionaryParameters(keystoning));
+            QVERIFY(previews.wait(60000));
+            view.setZoom(view.fitToViewZoom());
+
+            // Corners a fifth inside the picture, shown on the corrected scene.
+            const QSizeF size = engine->originalImageSize();
+            const QVector<QPointF> onPicture = {{0.2, 0.2}, {0.2, 0.8}, {0.8, 0.8}, {0.8, 0.2}};
+            CCorrectionItems *items = module->m_afterSceneItems;
+            const QVector<QPointF> corners =
+                module->placeNodesFromNormalizedPoints(engine.get(), onPicture, items, InitialToAfter);
+            QCOMPARE(corners.size(), 4);
+            // The correction moved them off their uncorrected place.
+            QVERIFY(QLineF(corners[0], QPointF(0.2 * size.width(), 0.2 * size.height())).length() > 1.0);
+            module->storeCurrentPoints();
+            QVERIFY(samePoints(module->m_itemsOnBeforeScene, onPicture, 1e-4));
+            items->setPoints({corners[0] + QPointF(30, 20), corners[1], corners[2] - QPointF(15, 40), corners[3]});
+            module->placeNodesFromNormalizedPoints(engine.get(), module->m_itemsOnBeforeScene, items, InitialToAfter);
+            QVERIFY(samePoints(items->points(), corners, 0.1));
+
+            // Shown and tinted as the keystoning module does for its rectangle tool.
+            items->setLineColor(loadCorrectionLineColor());
+            for (CEdge *edge : {items->m_left, items->m_right, items->m_top, items->m_bottom})
+                edge->setEdgeVisible(true);
+            QGraphicsItemGroup *group = host->itemGroupFor(module->key());
+            group->show();
+            QTest::qWait(200);
+            QVERIFY(ViewTest::grabWidget(&view).save(ViewTest::screenshotPath(QStringLiteral("keystoning-4-points.png"))));
+
+            // The eight-point tool instead, its left line's top point dragged.
+            for (CRectangleNode *node : {items->m_leftTop, items->m_leftBottom, items->m_rightBottom, items->m_rightTop})
+                node->setNodeVisible(false);
+            for (CEdge *edge : {items->m_left, items->m_right, items->m_top, items->m_bottom})
+                edge->setEdgeVisible(false);
+            Ckeystoning8PointsItems *eight = items->m_eightPointsItems;
+            const QVector<QPointF> eightOnPicture = {{0.15, 0.2}, {0.18, 0.8}, {0.85, 0.78}, {0.82, 0.22},
+                                                     {0.7, 0.85},  {0.3, 0.86}, {0.72, 0.12}, {0.28, 0.14}};
+            QCOMPARE(module->placeNodesFromNormalizedPoints(engine.get(), eightOnPicture, items, InitialToAfter)
+                         .size(),
+                     8);
+            for (CEdge *edge : {eight->m_left, eight->m_right, eight->m_top, eight->m_bottom})
+                edge->m_lineResources.setColor(loadCorrectionLineColor());
+            eight->setVisible(true);
+            CRectangleNode *dragged = eight->m_leftTop;
+            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+            press.setScenePos(dragged->scenePos());
+            press.setButton(Qt::LeftButton);
+            press.setButtons(Qt::LeftButton);
+            platform.cursor = view.viewport()->mapToGlobal(view.mapFromScene(dragged->scenePos()));
+            dragged->startMove(&press);
+            QVERIFY(dragged->isLoupeAcquired());
+            platform.cursor += QPoint(12, 8);
+            platform.tick();
+            QVERIFY(scene.loupe());
+            QTRY_VERIFY_WITH_TIMEOUT(!scene.loupe()->loupePixmap().isNull(), 60000);
+            QTest::qWait(100);
+            QVERIFY(ViewTest::grabWidget(&view).save(
+                ViewTest::screenshotPath(QStringLiteral("keystoning-8-points-loupe.png"))));
+            QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+            release.setScenePos(dragged->scenePos());
+            release.setButton(Qt::LeftButton);
+            dragged->finishMove(&release);
+        }
+        delete host;
+        CRectangleNode::setDragPlatform(nullptr);
+        TestApplication::instance()->engine = nullptr;
+        engine.reset();
+        Orvane::Engine::Finalize();
     }
 };
 
