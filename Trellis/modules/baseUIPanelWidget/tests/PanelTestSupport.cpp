@@ -4,10 +4,15 @@
 #include "CorrectionInfoWidget.h"
 #include "CUndoController.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QUndoStack>
 #include <QtWidgets/QVBoxLayout>
+
+namespace {
+constexpr int kLabelWidth = 72;
+} // namespace
 
 QStringList TestHost::activityLines() const
 {
@@ -22,7 +27,8 @@ FakePane::FakePane(ICorrectionModuleHost *host, const QString &id, QWidget *pare
     : CBaseCorrectionSettings(host, id, parent)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Under the frame's switch, as the program's panes sit.
+    layout->setContentsMargins(9, 0, 0, 6);
     layout->setSpacing(0);
     optionsArea = new QWidget(this);
     auto *optionsLayout = new QVBoxLayout(optionsArea);
@@ -44,6 +50,8 @@ FakePane::FakePane(ICorrectionModuleHost *host, const QString &id, QWidget *pare
         setup.valueFrom = -100;
         setup.valueTo = 100;
         slider->sliderData()->setSliderData(setup);
+        // One label column, so the grooves line up as in the program's panes.
+        slider->label()->setMinimumWidth(kLabelWidth);
         slider->setCEParameter(CCEDualString(id + QStringLiteral("Param%1").arg(i)));
         connect(slider, qOverload<CCEDualString, int>(&CESlider::parameterChanged), this,
                 qOverload<CCEDualString, int>(&FakePane::sliderValueChanged));
