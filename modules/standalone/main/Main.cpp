@@ -6,11 +6,14 @@
 
 #include <CESupportedFileFormat.h>
 #include <CEutils.h>
+#include <ProcessEngineJob.h>
 
 #include <CrashWatcher.h>
 #include <posix/PosixCrashWatcherImplementation.h>
 
 #include <ExitCodeFiles.h>
+
+#include <OrvaneCorrectionEngine/Renderer.h>
 
 #include <AppStyleSheets.h>
 #include <Log.h>
@@ -82,6 +85,9 @@ int main(int argc, char *argv[])
     CPosixCrashWatcherImplementation &crashReporter = CPosixCrashWatcherImplementation::instance();
     crashReporter.setReportBaseName(g_appTitle);
     crashReporter.enableCrashReporter();
+    // Every thread the program starts gets its own signal stack, so a crash there is reported.
+    CProcessEngineJob::setWorkerThreadStartHook(&CPosixCrashWatcherImplementation::prepareCurrentThread);
+    Orvane::Render::SetThreadStartHook(&CPosixCrashWatcherImplementation::prepareCurrentThread);
 
     initLoggerForUtilsDll(loadLogger(), QString::fromLatin1(kLoggerName));
 

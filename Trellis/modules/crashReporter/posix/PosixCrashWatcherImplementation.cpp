@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -53,6 +54,22 @@ struct CrashState
 CrashState g_state;
 
 alignas(16) char g_alternateStack[64 * 1024];
+constexpr size_t kThreadStackBytes = 64 * 1024;
+
+// A thread's own alternate stack, taken out of use before it is freed at the thread's end.
+struct ThreadStack
+{
+    std::unique_ptr<char[]> memory;
+    ~ThreadStack()
+    {
+        if (!memory)
+            return;
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+    }
+};
+thread_local ThreadStack t_threadStack;
 
 void copyPath(char *target, size_t capacity, const QString &path)
 {
@@ -292,6 +309,21 @@ void CPosixCrashWatcherImplementation::enableCrashReporter()
     g_state.enabled = true;
     g_state.endAfterCrash = true;
     qInfo("Crash reporter initialised; reports go to %s", g_state.reportPath);
+}
+
+void CPosixCrashWatcherImplementation::prepareCurrentThread()
+{
+    stack_t current {};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
+    t_threadStack.memory.reset(new char[kThreadStackBytes]);
+    stack_t stack {};
+    stack.ss_sp = t_threadStack.memory.get();
+    stack.ss_size = kThreadStackBytes;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        t_threadStack.memory.reset();
+        qWarning("No alternate signal stack for this thread: %s", std::strerror(errno));
+    }
 }
 
 bool CPosixCrashWatcherImplementation::isEnabled() const { return g_state.enabled; }

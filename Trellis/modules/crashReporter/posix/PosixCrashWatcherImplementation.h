@@ -35,6 +35,10 @@ public:
 
     // Installs the signal handlers once; a second call only logs.
     void enableCrashReporter();
+    // Gives the calling thread an alternate signal stack of its own, so that a stack overflow
+    // there still leaves a report (the handlers run on that stack). Call it first on every
+    // thread the program starts; harmless when the thread has one. Freed with the thread.
+    static void prepareCurrentThread();
     bool isEnabled() const;
 
     // Cleared for scripted runs and when the user turns crash reports off:

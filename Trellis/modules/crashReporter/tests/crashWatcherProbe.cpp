@@ -1,5 +1,5 @@
 // A stand-in for the main program's start for the crash watcher tests:
-//   crashWatcherProbe <flag key> quit|hang|segv|script-segv|enable-twice
+//   crashWatcherProbe <flag key> quit|hang|segv|script-segv|enable-twice|thread-overflow
 // prints "previous=<the flag's previous value>", then ends as asked.
 #include "CrashWatcher.h"
 #include "posix/PosixCrashWatcherImplementation.h"
@@ -11,8 +11,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
+
+namespace {
+
+// Recurses until the stack is gone; the buffer keeps each frame real.
+int overflow(int depth)
+{
+    volatile char frame[4096];
+    frame[depth % sizeof frame] = char(depth);
+    return overflow(depth + 1) + frame[0];
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -41,5 +54,13 @@ int main(int argc, char *argv[])
     }
     if (action.endsWith(QLatin1String("segv")))
         std::raise(SIGSEGV);
+    if (action == QLatin1String("thread-overflow")) {
+        // A worker as the program starts them: its own signal stack first.
+        std::thread worker([] {
+            CPosixCrashWatcherImplementation::prepareCurrentThread();
+            std::printf("%d\n", overflow(0));
+        });
+        worker.join();
+    }
     return 0;
 }

@@ -99,10 +99,18 @@ private slots:
         QCOMPARE(flagValue(g_pSCrashFlag), g_appFinished);
     }
 
+    void crashWithReportsAllowedIsSeenByTheNextStart_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("main thread") << QStringLiteral("segv");
+        // The handler runs on the worker's own alternate stack.
+        QTest::newRow("stack overflow in a worker thread") << QStringLiteral("thread-overflow");
+    }
     void crashWithReportsAllowedIsSeenByTheNextStart()
     {
+        QFETCH(QString, action);
         allowCrashReportSending(true);
-        const ProbeRun crashed = runProbe(g_pSCrashFlag, QStringLiteral("segv"));
+        const ProbeRun crashed = runProbe(g_pSCrashFlag, action);
         QCOMPARE(crashed.status, QProcess::CrashExit);
         QCOMPARE(crashed.exitCode, SIGKILL); // the reporter ends the process itself
 

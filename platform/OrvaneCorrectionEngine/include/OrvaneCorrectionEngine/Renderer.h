@@ -103,5 +103,9 @@ bool ParallelFor(int count, int threads, const std::function<void(int)>& fn,
 
 int DefaultThreadCount();
 
+// Called first on every thread the renderer starts (e.g. to give it an alternate signal
+// stack for crash reports); null for none.
+void SetThreadStartHook(void (*hook)());
+
 } // namespace Render
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include "OrvaneCorrectionEngine/Geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -24,6 +25,8 @@ namespace Orvane {
 namespace Render {
 
 namespace {
+
+std::atomic<void (*)()> g_threadStartHook{nullptr};
 constexpr int kGridStep = 8;               // output pixels between exact coordinates
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
@@ -861,6 +864,8 @@ bool ParallelFor(int count, int threads, const std::function<void(int)>& fn, con
     pool.reserve(threads - 1);
     for (int t = 1; t < threads; ++t)
         pool.emplace_back([&] {
+            if (void (*hook)() = g_threadStartHook.load())
+                hook();
             work(false);
             std::lock_guard<std::mutex> lock(m);
             if (--running == 0)
@@ -1112,6 +1117,8 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     };
     return ParallelFor(ncy * runs, rq.threads, cellRow, rq.isCancelled, rq.progress);
 }
+
+void SetThreadStartHook(void (*hook)()) { g_threadStartHook.store(hook); }
 
 } // namespace Render
 } // namespace Orvane

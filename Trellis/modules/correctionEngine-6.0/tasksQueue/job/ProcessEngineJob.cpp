@@ -243,6 +243,11 @@ bool CProcessEngineJob::hasQueuedTasks() const
     return pool().hasQueuedTasks(this);
 }
 
+void CProcessEngineJob::setWorkerThreadStartHook(void (*hook)())
+{
+    CGlobalTaskPoolThread::setStartHook(hook);
+}
+
 void CProcessEngineJob::runTask(CBaseTask *task, Orvane::Testable *runnerCancel)
 {
     if (!task)

@@ -33,6 +33,10 @@ public:
     };
     static constexpr int kDeferredPushDelayMs = 50;
 
+    // Called first on the pool's worker thread when it starts (e.g. to give it an alternate
+    // signal stack for crash reports); null for none. Set before the first task is pushed.
+    static void setWorkerThreadStartHook(void (*hook)());
+
     // receiver may be null; it is not owned.
     explicit CProcessEngineJob(QObject *receiver = nullptr);
     // Stops the job and waits until none of its tasks runs.

@@ -14,6 +14,7 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QThreadPool>
 
+#include <atomic>
 #include <mutex>
 
 using ORVANE_NAMESPACE::logError;
@@ -428,8 +429,19 @@ CGlobalTaskPoolThread::CGlobalTaskPoolThread(IProcessingRunnableDataProvider *pr
 
 CGlobalTaskPoolThread::~CGlobalTaskPoolThread() = default;
 
+namespace {
+std::atomic<void (*)()> s_threadStartHook{nullptr};
+}
+
+void CGlobalTaskPoolThread::setStartHook(void (*hook)())
+{
+    s_threadStartHook.store(hook);
+}
+
 void CGlobalTaskPoolThread::run()
 {
+    if (void (*hook)() = s_threadStartHook.load())
+        hook();
     {
         CProcessingRunnable runner(m_provider);
         connect(this, &CGlobalTaskPoolThread::needToQueueProcessing, &runner, &CProcessingRunnable::processQueue);

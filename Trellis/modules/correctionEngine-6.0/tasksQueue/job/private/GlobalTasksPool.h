@@ -123,6 +123,8 @@ public:
     // Whether run() is over (set last in run(); the owner may delete the
     // thread object once it also saw wait() succeed).
     bool hasRunEnded() const { return m_runEnded.load(std::memory_order_acquire); }
+    // Called first in run().
+    static void setStartHook(void (*hook)());
 
 signals:
     void needToQueueProcessing();
