@@ -152,12 +152,15 @@ endfunction()
 
 # lnvo3_label_asan(<test>...): the tests that guard memory safety (hostile
 # files, object lifetimes); CI rebuilds and runs them with -DLNVO3_ASAN=ON.
+# Over-reads, uses after free and undefined behaviour fail them; leak checking
+# is off, as what lives until the process ends (the pool's worker thread and
+# its per-thread state) is not what they guard.
 function(lnvo3_label_asan)
   foreach(t ${ARGN})
     if(TEST ${t})
       set_property(TEST ${t} APPEND PROPERTY LABELS asan)
       set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
-        "ASAN_OPTIONS=detect_leaks=1 abort_on_error=0 exitcode=67" "UBSAN_OPTIONS=print_stacktrace=1")
+        "ASAN_OPTIONS=detect_leaks=0:exitcode=67" "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
   endforeach()
 endfunction()
