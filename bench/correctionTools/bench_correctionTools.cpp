@@ -1,4 +1,4 @@
-// Opens a 24 MP photograph drawn here (6000 x 4000 JPEG) in the process
+// Opens a 24 MP photograph drawn here (6000 x 4000 JPEG of DrawnPhoto.h) in the process
 // engine, shows its After scene in a 1280 x 800 view with the keystoning
 // tool's items, and measures:
 // - drag_tick_ms (target <= 1 ms median, the tick fires every 10 ms): one
@@ -21,10 +21,12 @@
 #include "CEParameterKeys.h"
 #include "CRectangleNode.h"
 #include "CUndoController.h"
+#include "DrawnPhoto.h"
 #include "INodeDragPlatform.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
 #include "Singleton.h"
+#include "StubModule.h"
 #include "ViewTestSupport.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -34,8 +36,6 @@
 #include <QtTest/QSignalSpy>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <QtGui/QLinearGradient>
-#include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
 
 #include <algorithm>
@@ -92,52 +92,47 @@ public:
     int count = 0;
 };
 
+QByteArray writeMap(const QMap<QString, QVariant> &map)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_7);
+    out << map;
+    return bytes;
+}
+
+QMap<QString, QVariant> readMap(const QByteArray &bytes)
+{
+    QMap<QString, QVariant> map;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_7);
+    in >> map;
+    return map;
+}
+
 // A module whose state is a handful of values, as most modules' are.
-class PlainModule : public CBaseCorrectionModule
+class PlainModule : public StubModule<CBaseCorrectionModule>
 {
     Q_OBJECT
 public:
-    PlainModule(const QString &key, int order) : CBaseCorrectionModule(order), m_key(key) {}
+    PlainModule(const QString &key, int order) : StubModule(order), m_key(key) {}
 
     QByteArray serialize() override
     {
-        QMap<QString, QVariant> map;
-        map.insert(QStringLiteral("baseCorrection"), serializeBaseState());
-        map.insert(QStringLiteral("correctionMode"), mode);
-        map.insert(QStringLiteral("intensity"), intensity);
-        map.insert(QStringLiteral("isFirstActivation"), false);
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_7);
-        out << map;
-        return bytes;
+        return writeMap({{QStringLiteral("baseCorrection"), serializeBaseState()},
+                         {QStringLiteral("correctionMode"), mode},
+                         {QStringLiteral("intensity"), intensity},
+                         {QStringLiteral("isFirstActivation"), false}});
     }
     void deserialize(const QByteArray &state, bool, const QString & = QString()) override
     {
-        QMap<QString, QVariant> map;
-        QDataStream in(state);
-        in.setVersion(QDataStream::Qt_5_7);
-        in >> map;
+        const QMap<QString, QVariant> map = readMap(state);
         if (map.contains(QStringLiteral("baseCorrection")))
             deserializeBaseState(map.value(QStringLiteral("baseCorrection")).toByteArray());
         mode = map.value(QStringLiteral("correctionMode"), mode).toInt();
         intensity = map.value(QStringLiteral("intensity"), intensity).toDouble();
     }
     QString key() const override { return m_key; }
-    QWidget *createToolPane(QWidget *) override { return nullptr; }
-    void updateToolPaneIcon() override {}
-    void setEnabled(bool enabled, const QStringList &) override { m_isEnabled = enabled; }
-    void activateSpecificCorrection(const QString &) override {}
-    void additionalControlTouched(const QString &) override {}
-    void resetModule(bool) override {}
-    void resetCorrection() override {}
-    void applyCorrection(bool *applied = nullptr) override
-    {
-        if (applied)
-            *applied = true;
-    }
-    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
-    QString title() const override { return m_key; }
     void attachToHost(ICorrectionModuleHost *) override {}
 
     int mode = 0;
@@ -148,46 +143,28 @@ private:
 };
 
 // A module with the keystoning base's After-scene items and point sets.
-class KeystoningModule : public CBaseKeystoningCorrection
+class KeystoningModule : public StubModule<CBaseKeystoningCorrection>
 {
     Q_OBJECT
 public:
-    KeystoningModule(const QString &key, int order) : CBaseKeystoningCorrection(order), m_key(key) {}
+    KeystoningModule(const QString &key, int order) : StubModule(order), m_key(key) {}
 
     QByteArray serialize() override
     {
-        QMap<QString, QVariant> map;
-        map.insert(QStringLiteral("baseCorrection"), serializeBaseState());
-        map.insert(QStringLiteral("keystoningCorrectionMode"), 3);
-        map.insert(QStringLiteral("toolInUse"), true);
+        QMap<QString, QVariant> map{{QStringLiteral("baseCorrection"), serializeBaseState()},
+                                    {QStringLiteral("keystoningCorrectionMode"), 3},
+                                    {QStringLiteral("toolInUse"), true}};
         serializeSceneItems(map);
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_7);
-        out << map;
-        return bytes;
+        return writeMap(map);
     }
     void deserialize(const QByteArray &state, bool, const QString & = QString()) override
     {
-        QMap<QString, QVariant> map;
-        QDataStream in(state);
-        in.setVersion(QDataStream::Qt_5_7);
-        in >> map;
+        const QMap<QString, QVariant> map = readMap(state);
         deserializeSceneItems(map);
         if (map.contains(QStringLiteral("baseCorrection")))
             deserializeBaseState(map.value(QStringLiteral("baseCorrection")).toByteArray());
     }
     QString key() const override { return m_key; }
-    QWidget *createToolPane(QWidget *) override { return nullptr; }
-    void updateToolPaneIcon() override {}
-    void setEnabled(bool enabled, const QStringList &) override { m_isEnabled = enabled; }
-    void activateSpecificCorrection(const QString &) override {}
-    void additionalControlTouched(const QString &) override {}
-    void resetModule(bool) override {}
-    void resetCorrection() override {}
-    void applyCorrection(bool * = nullptr) override {}
-    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
-    QString title() const override { return m_key; }
     void attachToHost(ICorrectionModuleHost *) override
     {
         createSceneItems(sceneItemGroup(), m_afterSceneItems, QStringLiteral("After") + m_key);
@@ -205,22 +182,6 @@ private:
     QString m_key;
 };
 
-QString drawPhotograph(const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath(QStringLiteral("photo-24mp.jpg"));
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 6000, 4000);
-    gradient.setColorAt(0, Qt::darkGreen);
-    gradient.setColorAt(1, Qt::white);
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::black, 9));
-    for (int x = 0; x < 6000; x += 400)
-        painter.drawLine(x, 0, x + 300, 4000);
-    painter.end();
-    return image.save(path, "JPEG", 90) ? path : QString();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -230,11 +191,13 @@ int main(int argc, char **argv)
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
     QTemporaryDir dir;
-    const QString path = drawPhotograph(dir);
+    const QString path = dir.filePath(QStringLiteral("photo-24mp.jpg"));
+    if (!drawnPhoto(6000, 4000).save(path, "JPEG", 90))
+        return 1;
     QString error;
     const COrvaneImageWrapperPtr photo(
         COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-    if (path.isEmpty() || !photo) {
+    if (!photo) {
         std::fprintf(stderr, "cannot open the photograph: %s\n", qPrintable(error));
         return 1;
     }

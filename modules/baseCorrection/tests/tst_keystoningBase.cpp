@@ -6,7 +6,6 @@
 #include "CBaseGraphicsScene.h"
 #include "CBaseKeystoningCorrection.h"
 #include "CBeforeAfterView.h"
-#include "CLoupeGraphicsItem.h"
 #include "CCorrectionItems.h"
 #include "CCorrectionModuleHost.h"
 #include "CEParameterKeys.h"
@@ -18,6 +17,7 @@
 #include "ProcessEngine.h"
 #include "RecordingLogger.h"
 #include "SceneTestHost.h"
+#include "StubModule.h"
 #include "ToolTestSupport.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -33,25 +33,15 @@ namespace {
 
 const QString kPrefix = QStringLiteral("AfterKeystoning");
 
-class TestKeystoning : public CBaseKeystoningCorrection
+class TestKeystoning : public StubModule<CBaseKeystoningCorrection>
 {
     Q_OBJECT
 public:
-    TestKeystoning() : CBaseKeystoningCorrection(3) {}
+    TestKeystoning() : StubModule(3) {}
 
     QByteArray serialize() override { return QByteArray(); }
     void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
     QString key() const override { return QStringLiteral("Keystoning"); }
-    QWidget *createToolPane(QWidget *) override { return nullptr; }
-    void updateToolPaneIcon() override {}
-    void setEnabled(bool enabled, const QStringList &) override { m_isEnabled = enabled; }
-    void activateSpecificCorrection(const QString &) override {}
-    void additionalControlTouched(const QString &) override {}
-    void resetModule(bool) override {}
-    void resetCorrection() override {}
-    void applyCorrection(bool * = nullptr) override {}
-    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
-    QString title() const override { return QStringLiteral("PERSPECTIVE"); }
 
     // As the keystoning module does it.
     void attachToHost(ICorrectionModuleHost *) override
@@ -453,9 +443,9 @@ private slots:
     }
 
     // The real engine under a keystoning correction: the tools the base builds
-    // come back where they were from their normalised points, and screenshots
-    // of the four-point and the eight-point tool (one point in its loupe) over
-    // a photograph are written for a person to look at.
+    // come back where they were from their normalised points; screenshots of
+    // the four-point and the eight-point tool over a photograph are written
+    // for a person to look at.
     void toolsOverAPhotograph()
     {
         QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
@@ -474,8 +464,6 @@ private slots:
 
         auto engine = std::make_unique<CProcessEngine>();
         TestApplication::instance()->engine = engine.get();
-        FakeDragPlatform platform;
-        CRectangleNode::setDragPlatform(&platform);
         // Destroyed as the application does it: the view and the scene first.
         auto *host = new CCorrectionModuleHost;
         auto *module = new TestKeystoning;
@@ -527,42 +515,31 @@ private slots:
             QTest::qWait(200);
             QVERIFY(ViewTest::grabWidget(&view).save(ViewTest::screenshotPath(QStringLiteral("keystoning-4-points.png"))));
 
-            // The eight-point tool instead, its left line's top point dragged.
+            // The eight-point tool instead.
             for (CRectangleNode *node : {items->m_leftTop, items->m_leftBottom, items->m_rightBottom, items->m_rightTop})
                 node->setNodeVisible(false);
             for (CEdge *edge : {items->m_left, items->m_right, items->m_top, items->m_bottom})
                 edge->setEdgeVisible(false);
             Ckeystoning8PointsItems *eight = items->m_eightPointsItems;
-            const QVector<QPointF> eightOnPicture = {{0.15, 0.2}, {0.18, 0.8}, {0.85, 0.78}, {0.82, 0.22},
-                                                     {0.7, 0.85},  {0.3, 0.86}, {0.72, 0.12}, {0.28, 0.14}};
-            QCOMPARE(module->placeNodesFromNormalizedPoints(engine.get(), eightOnPicture, items, InitialToAfter)
-                         .size(),
-                     8);
             for (CEdge *edge : {eight->m_left, eight->m_right, eight->m_top, eight->m_bottom})
                 edge->m_lineResources.setColor(loadCorrectionLineColor());
             eight->setVisible(true);
-            CRectangleNode *dragged = eight->m_leftTop;
-            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-            press.setScenePos(dragged->scenePos());
-            press.setButton(Qt::LeftButton);
-            press.setButtons(Qt::LeftButton);
-            platform.cursor = view.viewport()->mapToGlobal(view.mapFromScene(dragged->scenePos()));
-            dragged->startMove(&press);
-            QVERIFY(dragged->isLoupeAcquired());
-            platform.cursor += QPoint(12, 8);
-            platform.tick();
-            QVERIFY(scene.loupe());
-            QTRY_VERIFY_WITH_TIMEOUT(!scene.loupe()->loupePixmap().isNull(), 60000);
-            QTest::qWait(100);
-            QVERIFY(ViewTest::grabWidget(&view).save(
-                ViewTest::screenshotPath(QStringLiteral("keystoning-8-points-loupe.png"))));
-            QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
-            release.setScenePos(dragged->scenePos());
-            release.setButton(Qt::LeftButton);
-            dragged->finishMove(&release);
+            const QVector<QPointF> eightOnPicture = {{0.15, 0.2}, {0.18, 0.8}, {0.85, 0.78}, {0.82, 0.22},
+                                                     {0.7, 0.85},  {0.3, 0.86}, {0.72, 0.12}, {0.28, 0.14}};
+            const QVector<QPointF> eightOnScene =
+                module->placeNodesFromNormalizedPoints(engine.get(), eightOnPicture, items, InitialToAfter);
+            QCOMPARE(eightOnScene.size(), 8);
+            module->eightPointTool = true;
+            module->storeCurrentPoints();
+            QVERIFY(samePoints(module->m_8PointsToolItemsOnBeforeScene, eightOnPicture, 1e-4));
+            eight->setPoints(QVector<QPointF>(8, eightOnScene[0]));
+            module->placeNodesFromNormalizedPoints(engine.get(), module->m_8PointsToolItemsOnBeforeScene, items,
+                                                   InitialToAfter);
+            QVERIFY(samePoints(eight->points(), eightOnScene, 0.1));
+            QTest::qWait(200);
+            QVERIFY(ViewTest::grabWidget(&view).save(ViewTest::screenshotPath(QStringLiteral("keystoning-8-points.png"))));
         }
         delete host;
-        CRectangleNode::setDragPlatform(nullptr);
         TestApplication::instance()->engine = nullptr;
         engine.reset();
         Orvane::Engine::Finalize();

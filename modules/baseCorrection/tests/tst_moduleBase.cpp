@@ -3,17 +3,18 @@
 #include "CBaseCorrectionModule.h"
 #include "COutsidePanelWidget.h"
 #include "SceneTestHost.h"
+#include "StubModule.h"
 
 #include <QtTest/QtTest>
 
 namespace {
 
 // The smallest module: records what the base calls of it.
-class TestModule : public CBaseCorrectionModule
+class TestModule : public StubModule<CBaseCorrectionModule>
 {
     Q_OBJECT
 public:
-    explicit TestModule(const QString &key, int order = 2) : CBaseCorrectionModule(order), m_key(key) {}
+    explicit TestModule(const QString &key, int order = 2) : StubModule(order), m_key(key) {}
 
     void setEnabledFlag(bool enabled) { m_isEnabled = enabled; }
 
@@ -23,20 +24,6 @@ public:
         deserializeCalls.append({state, deferred, text});
     }
     QString key() const override { return m_key; }
-    QWidget *createToolPane(QWidget *) override { return nullptr; }
-    void updateToolPaneIcon() override {}
-    void setEnabled(bool enabled, const QStringList &) override { m_isEnabled = enabled; }
-    void activateSpecificCorrection(const QString &) override {}
-    void additionalControlTouched(const QString &) override {}
-    void resetModule(bool) override {}
-    void resetCorrection() override {}
-    void applyCorrection(bool *applied = nullptr) override
-    {
-        if (applied)
-            *applied = true;
-    }
-    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
-    QString title() const override { return m_key.toUpper(); }
     void attachToHost(ICorrectionModuleHost *host) override
     {
         attachedHost = host;

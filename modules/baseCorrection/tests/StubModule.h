@@ -1,0 +1,28 @@
+#pragma once
+// The contract operations a test module has no use for, answered plainly,
+// over a module base (CBaseCorrectionModule or one derived from it). The test
+// module adds its key, its state and attachToHost.
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+template <class ModuleBase>
+class StubModule : public ModuleBase
+{
+public:
+    using ModuleBase::ModuleBase;
+
+    QWidget *createToolPane(QWidget *) override { return nullptr; }
+    void updateToolPaneIcon() override {}
+    void setEnabled(bool enabled, const QStringList &) override { this->m_isEnabled = enabled; }
+    void activateSpecificCorrection(const QString &) override {}
+    void additionalControlTouched(const QString &) override {}
+    void resetModule(bool) override {}
+    void resetCorrection() override {}
+    void applyCorrection(bool *applied = nullptr) override
+    {
+        if (applied)
+            *applied = true;
+    }
+    QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
+    QString title() const override { return this->key(); }
+};
