@@ -4,8 +4,8 @@
 #include "CRectangleNode.h"
 #include "Ckeystoning8PointsItems.h"
 #include "Log.h"
+#include "ToolItemSupport.h"
 
-#include <QtCore/QDataStream>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 
@@ -94,19 +94,12 @@ QByteArray CCorrectionItems::serialize()
     }
     ASSERT_X_RETURN_VALUE(m_eightPointsItems, QStringLiteral("No eight-point items"), QByteArray());
     state.insert(QStringLiteral("8pointsItems"), m_eightPointsItems->serialize());
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << state;
-    return bytes;
+    return ToolItemSupport::writeState(state);
 }
 
 void CCorrectionItems::deserialize(const QByteArray &state)
 {
-    QMap<QString, QVariant> map;
-    QDataStream stream(state);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
+    const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
     for (const NamedItem &entry : itemTable())
         if (entry.item)
             entry.item->deserialize(map.value(QLatin1String(entry.suffix) + QStringLiteral("Item")).toByteArray(),

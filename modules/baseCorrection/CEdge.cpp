@@ -2,14 +2,12 @@
 
 #include "CRectangleNode.h"
 #include "DrawingUtils.h"
-#include "IApplicationInterface.h"
 #include "IProcessEngine.h"
 #include "Log.h"
 #include "LoupeSizes.h"
 #include "ToolGeometry.h"
+#include "ToolItemSupport.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDataStream>
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsScene>
@@ -28,12 +26,6 @@ double squaredDistance(const QPointF &a, const QPointF &b)
 {
     const QPointF d = a - b;
     return QPointF::dotProduct(d, d);
-}
-
-IProcessEngine *applicationEngine()
-{
-    auto *app = qobject_cast<IApplicationInterface *>(QCoreApplication::instance());
-    return app ? app->processEngine() : nullptr;
 }
 
 } // namespace
@@ -259,7 +251,7 @@ void CEdge::dragTo(const QPointF &pointerPos)
         m_secondNode->setPos(c2);
         return;
     }
-    IProcessEngine *engine = applicationEngine();
+    IProcessEngine *engine = ToolItemSupport::applicationEngine();
     // Without an engine the picture is unknown: the step is dropped.
     ASSERT_X_RETURN(engine, QStringLiteral("No process engine"));
     const QSize size = engine->originalImageSize();
@@ -321,11 +313,7 @@ QByteArray CEdge::serialize()
     else
         ASSERT_X(false, QStringLiteral("Line %1 serialised without a scene rectangle").arg(m_name));
     state.insert(QStringLiteral("isVisible"), m_isVisible);
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << state;
-    return bytes;
+    return ToolItemSupport::writeState(state);
 }
 
 void CEdge::deserialize(const QByteArray &state, bool, const QString &)
@@ -333,10 +321,7 @@ void CEdge::deserialize(const QByteArray &state, bool, const QString &)
     // No bytes (a key missing from the set's map): the line keeps its state.
     if (state.isEmpty())
         return;
-    QMap<QString, QVariant> map;
-    QDataStream stream(state);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
+    const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
     const QRectF r = scene() ? scene()->sceneRect() : QRectF();
     const auto position = map.constFind(QStringLiteral("position"));
     if (position == map.constEnd())

@@ -4,7 +4,6 @@
 #include "CBaseGraphicsView.h"
 #include "CEdge.h"
 #include "DelayedCall.h"
-#include "IApplicationInterface.h"
 #include "INodeDragPlatform.h"
 #include "IProcessEngine.h"
 #include "Log.h"
@@ -12,9 +11,9 @@
 #include "MathUtils.h"
 #include "Settings.h"
 #include "ToolGeometry.h"
+#include "ToolItemSupport.h"
 #include "ZoomController.h"
 
-#include <QtCore/QDataStream>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -55,12 +54,6 @@ public:
     void stopDragTimer(QObject *node) override { CDelayedCall::discard(node, kTimerSlot); }
     bool isDragTimerActive(QObject *node) const override { return CDelayedCall::isActive(node, kTimerSlot); }
 };
-
-IProcessEngine *applicationEngine()
-{
-    auto *app = qobject_cast<IApplicationInterface *>(QCoreApplication::instance());
-    return app ? app->processEngine() : nullptr;
-}
 
 bool isArrowKey(int key)
 {
@@ -250,23 +243,14 @@ QByteArray CRectangleNode::serialize()
         ASSERT_X(false, QStringLiteral("Node %1 serialised without a scene rectangle").arg(m_name));
     }
     state.insert(QStringLiteral("isVisible"), m_isVisible);
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << state;
-    return bytes;
+    return ToolItemSupport::writeState(state);
 }
 
 void CRectangleNode::deserialize(const QByteArray &state, bool, const QString &)
 {
     if (state.isEmpty())
         return;
-    QMap<QString, QVariant> map;
-    QDataStream stream(state);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
-    if (stream.status() != QDataStream::Ok)
-        return;
+    const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
     const auto position = map.constFind(QStringLiteral("position"));
     if (position != map.constEnd() && m_sceneRect.width() != 0 && m_sceneRect.height() != 0) {
         const QPointF relative = position->toPointF();
@@ -444,7 +428,7 @@ void CRectangleNode::updatePositionByTimer()
             target.setY(std::max(0.0, std::min(target.y(), sceneRect.height() - 1)));
             if (ToolGeometry::pointInsideOrOnBorder(sceneRect, target) && !moveToPosition(sceneToParent(target))) {
                 // Off the picture: stop on its outline, where the engine puts the point.
-                if (IProcessEngine *engine = applicationEngine())
+                if (IProcessEngine *engine = ToolItemSupport::applicationEngine())
                     setPos(sceneToParent(engine->constrainResultPoint(target)));
             }
         }
@@ -478,7 +462,7 @@ void CRectangleNode::updatePositionByTimer()
 
 void CRectangleNode::setCorrectMousePosition()
 {
-    IProcessEngine *engine = applicationEngine();
+    IProcessEngine *engine = ToolItemSupport::applicationEngine();
     // Only nodes that keep to the picture are snapped onto it.
     if (!engine || !m_restrictToImage)
         return;
@@ -488,7 +472,7 @@ void CRectangleNode::setCorrectMousePosition()
 
 bool CRectangleNode::moveToPosition(const QPointF &point)
 {
-    IProcessEngine *engine = applicationEngine();
+    IProcessEngine *engine = ToolItemSupport::applicationEngine();
     ASSERT_X(engine, QStringLiteral("No process engine"));
     if (engine && m_restrictToImage) {
         const QSize size = engine->originalImageSize();

@@ -4,8 +4,8 @@
 #include "CRectangleNode.h"
 #include "FocusController.h"
 #include "Log.h"
+#include "ToolItemSupport.h"
 
-#include <QtCore/QDataStream>
 #include <QtCore/QVariant>
 
 namespace {
@@ -101,19 +101,12 @@ QByteArray Ckeystoning8PointsItems::serialize() const
     for (int i = 0; i < 8; ++i)
         state.insert(QLatin1String(kPointKeys[i]), nodes.at(i) ? nodes.at(i)->serialize() : QByteArray());
     state.insert(QStringLiteral("m_isVisible"), m_isVisible);
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << state;
-    return bytes;
+    return ToolItemSupport::writeState(state);
 }
 
 void Ckeystoning8PointsItems::deserialize(const QByteArray &state)
 {
-    QMap<QString, QVariant> map;
-    QDataStream stream(state);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
+    const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
     const QVector<CRectangleNode *> nodes = orderedPoints();
     for (int i = 0; i < 8; ++i)
         if (nodes.at(i))

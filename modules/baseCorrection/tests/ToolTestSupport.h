@@ -9,6 +9,29 @@
 
 #include <QtGui/QTransform>
 
+namespace ToolTest {
+
+// Read and written here, not through the code under test, to pin the format.
+inline QMap<QString, QVariant> readMap(const QByteArray &bytes)
+{
+    QMap<QString, QVariant> map;
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream >> map;
+    return map;
+}
+
+inline QByteArray writeMap(const QMap<QString, QVariant> &map)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream << map;
+    return bytes;
+}
+
+} // namespace ToolTest
+
 class HomographyEngine : public FakeEngine
 {
 public:

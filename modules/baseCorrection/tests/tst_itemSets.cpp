@@ -14,7 +14,7 @@
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
 #include "RecordingLogger.h"
-#include "ViewTestSupport.h"
+#include "ToolTestSupport.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
@@ -26,24 +26,6 @@
 namespace {
 
 constexpr int kRenderTimeoutMs = 60000;
-
-QMap<QString, QVariant> readMap(const QByteArray &bytes)
-{
-    QMap<QString, QVariant> map;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
-    return map;
-}
-
-QByteArray writeMap(const QMap<QString, QVariant> &map)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << map;
-    return bytes;
-}
 
 // A filled four-point set in `group`, built the way the keystoning base builds it.
 struct FilledSet
@@ -196,7 +178,7 @@ void TestItemSets::eightPointsSaveAndRestore()
     for (QGraphicsItem *item : m_set->fourPointItems())
         QVERIFY(item->isVisible());
     const QByteArray bytes = e->serialize();
-    const auto map = readMap(bytes);
+    const auto map = ToolTest::readMap(bytes);
     QCOMPARE(map.size(), 9);
     QCOMPARE(map.firstKey(), QStringLiteral("m_bottomLeft"));
     QVERIFY(map.value(QStringLiteral("m_isVisible")).toBool());
@@ -217,7 +199,7 @@ void TestItemSets::eightPointsSaveAndRestore()
     partial.remove(QStringLiteral("m_topRight"));
     partial.remove(QStringLiteral("m_isVisible"));
     e->setPoints(moved);
-    e->deserialize(writeMap(partial));
+    e->deserialize(ToolTest::writeMap(partial));
     QCOMPARE(e->m_topRight->pos(), moved.at(6));
     QCOMPARE(e->m_leftTop->pos(), kEight.at(0));
     QVERIFY(!e->m_isVisible);
@@ -326,7 +308,7 @@ void TestItemSets::fourPointSaveAndRestore()
     items.m_eightPointsItems->setPoints(kEight);
     items.m_bottom->setEdgeVisible(false);
     const QByteArray bytes = items.serialize();
-    const auto map = readMap(bytes);
+    const auto map = ToolTest::readMap(bytes);
     QCOMPARE(map.size(), 9);
     QVERIFY(map.contains(QStringLiteral("LeftTopItem")));
     QVERIFY(map.contains(QStringLiteral("8pointsItems")));
@@ -348,7 +330,7 @@ void TestItemSets::fourPointSaveAndRestore()
     partial.remove(QStringLiteral("8pointsItems"));
     items.m_leftTop->setPos(60, 40);
     items.m_rightTop->setPos(150, 20);
-    items.deserialize(writeMap(partial));
+    items.deserialize(ToolTest::writeMap(partial));
     QCOMPARE(items.m_leftTop->pos(), QPointF(60, 40));
     QCOMPARE(items.m_rightTop->pos(), kCorners.at(3));
     QCOMPARE(logger.linesStartingWith(QStringLiteral("E ASSERT in")).size(), 1);

@@ -20,24 +20,6 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 
-QMap<QString, QVariant> readMap(const QByteArray &bytes)
-{
-    QMap<QString, QVariant> map;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
-    return map;
-}
-
-QByteArray writeMap(const QMap<QString, QVariant> &map)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << map;
-    return bytes;
-}
-
 bool isRedish(QRgb c)
 {
     return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
@@ -385,17 +367,17 @@ void TestLineTool::serialisation()
     Line line(QPointF(10, 10), QPointF(90, 50));
     line.addTo(scene);
     line.edge->setEdgeVisible(true);
-    const auto map = readMap(line.edge->serialize());
+    const auto map = ToolTest::readMap(line.edge->serialize());
     QCOMPARE(map.value(QStringLiteral("position")).toPointF(), QPointF(0, 0));
     QCOMPARE(map.value(QStringLiteral("isVisible")).toBool(), true);
     QCOMPARE(line.edge->key(), QStringLiteral("edgeNode"));
 
     // A missing entry is reported and that part of the state kept.
-    line.edge->deserialize(writeMap({{QStringLiteral("position"), QPointF(0.5, 0.5)}}));
+    line.edge->deserialize(ToolTest::writeMap({{QStringLiteral("position"), QPointF(0.5, 0.5)}}));
     QCOMPARE(line.edge->pos(), QPointF(100, 50));
     QVERIFY(line.edge->m_isVisible);
     QCOMPARE(logger.count(QStringLiteral("Fail")), 1);
-    line.edge->deserialize(writeMap({{QStringLiteral("isVisible"), false}}));
+    line.edge->deserialize(ToolTest::writeMap({{QStringLiteral("isVisible"), false}}));
     QCOMPARE(line.edge->pos(), QPointF(100, 50));
     QVERIFY(!line.edge->isVisible());
     QCOMPARE(logger.count(QStringLiteral("Fail")), 2);

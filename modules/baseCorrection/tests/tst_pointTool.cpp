@@ -18,15 +18,6 @@
 
 namespace {
 
-QMap<QString, QVariant> readMap(const QByteArray &bytes)
-{
-    QMap<QString, QVariant> map;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
-    return map;
-}
-
 QGraphicsSceneMouseEvent *sceneMouseEvent(QEvent::Type type, const QPointF &scenePos, Qt::MouseButtons buttons)
 {
     auto *event = new QGraphicsSceneMouseEvent(type);
@@ -379,7 +370,7 @@ void TestPointTool::serialisesRelativeToSceneRect()
     QCOMPARE(source->cachedSceneRect(), QRectF(0, 0, 200, 100));
     source->setPos(50, 25);
     const QByteArray bytes = source->serialize();
-    const auto map = readMap(bytes);
+    const auto map = ToolTest::readMap(bytes);
     QCOMPARE(map.value(QStringLiteral("position")).toPointF(), QPointF(0.25, 0.25));
     QCOMPARE(map.value(QStringLiteral("isVisible")).toBool(), true);
 
@@ -397,7 +388,7 @@ void TestPointTool::emptySceneRectWritesNoPosition()
     CRecordingLogger logger;
     CRectangleNode lonely(QStringLiteral("lonely"));
     lonely.setPos(40, 30);
-    const auto map = readMap(lonely.serialize());
+    const auto map = ToolTest::readMap(lonely.serialize());
     QVERIFY(!map.contains(QStringLiteral("position")));
     QVERIFY(map.contains(QStringLiteral("isVisible")));
     QCOMPARE(logger.linesStartingWith(QStringLiteral("E ASSERT_X")).size(), 1);
