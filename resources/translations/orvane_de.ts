@@ -39,6 +39,17 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CBaseCorrectionToolPane</name>
+    <message>
+        <source>Apply and close tool</source>
+        <translation>Werkzeug anwenden und schließen</translation>
+    </message>
+    <message>
+        <source>Reset tool</source>
+        <translation>Werkzeug zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -145,6 +156,29 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>COutsidePanelWidget</name>
+    <message>
+        <source>Collapse</source>
+        <translation>Einklappen</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>Erweitern</translation>
+    </message>
+    <message>
+        <source>Module disabled</source>
+        <translation>Modul deaktiviert</translation>
+    </message>
+    <message>
+        <source>Module enabled</source>
+        <translation>Modul aktiviert</translation>
+    </message>
+    <message>
+        <source>Reset module</source>
+        <translation>Modul zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>px</source>
@@ -233,6 +267,24 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     <message>
         <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
         <translation>&lt;p&gt;%1 ist eine Marke von Orvane Labs. Alle anderen Marken sind Eigentum ihrer jeweiligen Inhaber.&lt;/p&gt;&lt;p&gt;%1 ist durch Patente von Orvane Labs geschützt. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Patente von Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 verwendet die folgenden Bibliotheken, deren Lizenzen unten folgen.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>baseUIPanelWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Reset correction</source>
+        <translation>Korrektur zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>settingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
     </message>
 </context>
 </TS>

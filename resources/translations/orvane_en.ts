@@ -39,6 +39,17 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CBaseCorrectionToolPane</name>
+    <message>
+        <source>Apply and close tool</source>
+        <translation>Apply and close tool</translation>
+    </message>
+    <message>
+        <source>Reset tool</source>
+        <translation>Reset tool</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -145,6 +156,29 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>COutsidePanelWidget</name>
+    <message>
+        <source>Collapse</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Module disabled</source>
+        <translation>Module is disabled</translation>
+    </message>
+    <message>
+        <source>Module enabled</source>
+        <translation>Module enabled</translation>
+    </message>
+    <message>
+        <source>Reset module</source>
+        <translation>Reset module</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>px</source>
@@ -233,6 +267,24 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     <message>
         <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
         <translation>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>baseUIPanelWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Reset correction</source>
+        <translation>Reset correction</translation>
+    </message>
+</context>
+<context>
+    <name>settingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
     </message>
 </context>
 </TS>

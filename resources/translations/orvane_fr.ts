@@ -39,6 +39,17 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CBaseCorrectionToolPane</name>
+    <message>
+        <source>Apply and close tool</source>
+        <translation>Appliquer et fermer l'outil</translation>
+    </message>
+    <message>
+        <source>Reset tool</source>
+        <translation>Réinitialiser l'outil</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -145,6 +156,29 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>COutsidePanelWidget</name>
+    <message>
+        <source>Collapse</source>
+        <translation>Réduire</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>Développer</translation>
+    </message>
+    <message>
+        <source>Module disabled</source>
+        <translation>Module désactivé</translation>
+    </message>
+    <message>
+        <source>Module enabled</source>
+        <translation>Module activé</translation>
+    </message>
+    <message>
+        <source>Reset module</source>
+        <translation>Réinitialiser le module</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>px</source>
@@ -233,6 +267,24 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     <message>
         <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
         <translation>&lt;p&gt;%1 est une marque d’Orvane Labs. Toutes les autres marques appartiennent à leurs propriétaires respectifs.&lt;/p&gt;&lt;p&gt;%1 est protégé par des brevets d’Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Brevets d’Orvane Labs&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 utilise les bibliothèques suivantes, dont les licences suivent.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>baseUIPanelWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Reset correction</source>
+        <translation>Réinitialiser la correction</translation>
+    </message>
+</context>
+<context>
+    <name>settingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
     </message>
 </context>
 </TS>

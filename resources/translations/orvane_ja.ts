@@ -39,6 +39,17 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CBaseCorrectionToolPane</name>
+    <message>
+        <source>Apply and close tool</source>
+        <translation>適用してツールを閉じる</translation>
+    </message>
+    <message>
+        <source>Reset tool</source>
+        <translation>ツールをリセット</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -145,6 +156,29 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>COutsidePanelWidget</name>
+    <message>
+        <source>Collapse</source>
+        <translation>折りたたむ</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>展開</translation>
+    </message>
+    <message>
+        <source>Module disabled</source>
+        <translation>モジュールを無効化</translation>
+    </message>
+    <message>
+        <source>Module enabled</source>
+        <translation>モジュールを有効化</translation>
+    </message>
+    <message>
+        <source>Reset module</source>
+        <translation>モジュールをリセット</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>px</source>
@@ -233,6 +267,24 @@ Please, reinstall the application.</source>
     <message>
         <source>&lt;p&gt;%1 is a trademark of Orvane Labs. All other trademarks are the property of their respective owners.&lt;/p&gt;&lt;p&gt;%1 is protected by patents of Orvane Labs. &lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs patents&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 uses the following libraries, whose licences follow.&lt;/p&gt;</source>
         <translation>&lt;p&gt;%1 は Orvane Labs の商標です。その他の商標はそれぞれの所有者に帰属します。&lt;/p&gt;&lt;p&gt;%1 は Orvane Labs の特許により保護されています。&lt;a href=&quot;https://www.orvanelabs.com/intl/redirect/ln/patents&quot; style=&quot;color:#747474;&quot;&gt;Orvane Labs の特許&lt;/a&gt;&lt;/p&gt;&lt;p&gt;%1 は次のライブラリを使用しています。各ライセンスを以下に示します。&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>baseUIPanelWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Reset correction</source>
+        <translation>補正をリセット</translation>
+    </message>
+</context>
+<context>
+    <name>settingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
     </message>
 </context>
 </TS>

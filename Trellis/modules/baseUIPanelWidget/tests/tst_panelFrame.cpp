@@ -7,6 +7,7 @@
 #include "RecordingLogger.h"
 #include "Settings.h"
 
+#include <QtCore/QTranslator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -324,6 +325,28 @@ private slots:
         QVERIFY(!m_frame->isModuleEnabled()); // the module itself is still off
         m_module->setEnabled(true, {});
         QVERIFY(m_frame->isModuleEnabled());
+    }
+
+    // The program's English wording, and a language switch re-reads the title.
+    void englishCatalogue()
+    {
+        m_frame = std::make_unique<COutsidePanelWidget>();
+        m_frame->setCorrectionModule(m_module.get(), m_host.get());
+        auto *title = child<QLabel>(m_frame.get(), "labelWidgetName");
+        title->setText(QString());
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/orvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::processEvents();
+        QCOMPARE(title->text(), QStringLiteral("Crop"));
+        QSignalSpy undo(m_frame.get(), &COutsidePanelWidget::onCreateUndoCommand);
+        auto *box = child<QCheckBox>(m_frame.get(), "checkBoxEnabled");
+        box->setChecked(true);
+        box->click();
+        QCoreApplication::removeTranslator(&english);
+        QCoreApplication::processEvents();
+        QCOMPARE(undo.count(), 1);
+        QCOMPARE(undo.at(0).at(0).toString(), QStringLiteral("Module is disabled"));
     }
 
     void resizeReportsWidthChanges()
