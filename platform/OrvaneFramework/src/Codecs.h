@@ -50,8 +50,10 @@ namespace Tiff {
 bool readHeader(const std::string &path, ImageHeader &header, std::string &error);
 // Checks that every strip or tile lies inside the file.
 bool validate(const std::string &path, std::string &error);
-// RGB, 8- or 16-bit as stored (grey becomes RGB, alpha dropped).
-std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled);
+// RGB, 8- or 16-bit as stored (grey becomes RGB, alpha dropped). With maxSide > 0, reduced
+// while decoding as reduceToFit(maxSide) would, without holding the full-size picture.
+std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
+                                  int maxSide = 0);
 // Writes to the open, empty file `fd` (left open); `name` is for messages.
 bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
             Progress *progress, std::string &error);

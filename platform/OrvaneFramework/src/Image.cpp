@@ -255,7 +255,7 @@ Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options,
                 }
             }
         } else {
-            px = Tiff::decode(path, progress, error, cancelled);
+            px = Tiff::decode(path, progress, error, cancelled, kSmallMaxSide);
         }
         if (px) {
             if (auto reduced = reduceToFit(*px, kSmallMaxSide))

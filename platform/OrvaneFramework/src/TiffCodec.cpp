@@ -70,19 +70,90 @@ int kindOf(const Layout &l)
     }
 }
 
+// Takes the decoded RGB rows in order and writes them to the output, reduced by an integer
+// factor in both directions (box average, as reduceToFit) when the output is smaller: a small
+// level then never holds the full-size picture.
+class RowSink
+{
+public:
+    RowSink(PixelData &out, uint32_t width, uint32_t height, int factor, bool wide)
+        : m_out(out), m_width(width), m_height(height), m_factor(static_cast<uint32_t>(factor)), m_wide(wide)
+    {
+        if (m_factor > 1)
+            m_sums.assign(static_cast<size_t>(out.GetWidth()) * 3, 0);
+    }
+
+    // Row `y` of the source, `width` RGB samples of the output's sample type.
+    void row(uint32_t y, const void *rgb)
+    {
+        unsigned char *base = static_cast<unsigned char *>(m_out.Buffer(0));
+        const size_t sampleBytes = m_wide ? 2 : 1;
+        if (m_factor == 1) {
+            std::memcpy(base + m_out.GetBytesPerRow() * y, rgb, static_cast<size_t>(m_width) * 3 * sampleBytes);
+            return;
+        }
+        for (uint32_t x = 0; x < m_width; ++x) {
+            uint64_t *sum = &m_sums[static_cast<size_t>(x / m_factor) * 3];
+            for (int c = 0; c < 3; ++c)
+                sum[c] += m_wide ? static_cast<const uint16_t *>(rgb)[3 * x + c]
+                                 : static_cast<const unsigned char *>(rgb)[3 * x + c];
+        }
+        if ((y + 1) % m_factor != 0 && y + 1 != m_height)
+            return;
+        const uint32_t oy = y / m_factor;
+        const uint32_t rows = y + 1 - oy * m_factor;
+        unsigned char *dst = base + m_out.GetBytesPerRow() * oy;
+        for (int ox = 0; ox < m_out.GetWidth(); ++ox) {
+            const uint32_t cols = std::min(m_width, (ox + 1) * m_factor) - ox * m_factor;
+            const uint64_t n = static_cast<uint64_t>(rows) * cols;
+            for (int c = 0; c < 3; ++c) {
+                uint64_t &sum = m_sums[static_cast<size_t>(ox) * 3 + c];
+                const uint64_t v = (sum + n / 2) / n;
+                if (m_wide)
+                    reinterpret_cast<uint16_t *>(dst)[3 * ox + c] = static_cast<uint16_t>(v);
+                else
+                    dst[3 * ox + c] = static_cast<unsigned char>(v);
+                sum = 0;
+            }
+        }
+    }
+
+private:
+    PixelData &m_out;
+    uint32_t m_width, m_height, m_factor;
+    bool m_wide;
+    std::vector<uint64_t> m_sums;
+};
+
 // 16-bit contiguous or separate, stripped or tiled: samples are copied to RGB with grey
-// replicated and extra channels dropped.
-bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bool &cancelled, std::string &error)
+// replicated and extra channels dropped, a band of rows at a time (one line of strips, one row
+// of tiles; separate planes need the whole picture).
+bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled, std::string &error)
 {
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
     const int channels = grey ? 1 : 3;
-    unsigned char *base = static_cast<unsigned char *>(out.Buffer(0));
-    const size_t outRow = out.GetBytesPerRow();
+    const int planes = l.planar == PLANARCONFIG_SEPARATE ? channels : 1;
+    const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.spp;
+    if (l.photometric != PHOTOMETRIC_RGB && !grey)
+        return error = "the TIFF pixel layout is not supported", false;
+    if (l.planar != PLANARCONFIG_SEPARATE && perPixel < channels)
+        return error = "the TIFF pixel layout is not supported", false;
+
+    uint32_t tw = 0, th = 0;
+    if (l.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        if (!tw || !th)
+            return error = "the TIFF tiles are malformed", false;
+    }
+    const uint32_t bandRows = planes > 1 ? l.height : l.tiled ? std::min(th, l.height) : 1;
+    std::vector<uint16_t> band(static_cast<size_t>(l.width) * 3 * bandRows);
+    uint32_t bandStart = 0;
     auto put = [&](uint32_t x, uint32_t y, int channel, uint16_t v) {
-        if (x >= l.width || y >= l.height)
+        if (x >= l.width || y < bandStart || y - bandStart >= bandRows)
             return;
-        uint16_t *px = reinterpret_cast<uint16_t *>(base + outRow * y) + static_cast<size_t>(x) * 3;
+        uint16_t *px = &band[(static_cast<size_t>(y - bandStart) * l.width + x) * 3];
         if (invert)
             v = static_cast<uint16_t>(65535 - v);
         if (grey)
@@ -90,12 +161,11 @@ bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bo
         else
             px[channel] = v;
     };
-    const int planes = l.planar == PLANARCONFIG_SEPARATE ? channels : 1;
-    const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.spp;
-    if (l.photometric != PHOTOMETRIC_RGB && !grey)
-        return error = "the TIFF pixel layout is not supported", false;
-    if (l.planar != PLANARCONFIG_SEPARATE && perPixel < channels)
-        return error = "the TIFF pixel layout is not supported", false;
+    auto flush = [&](uint32_t rows) {
+        for (uint32_t y = 0; y < rows; ++y)
+            sink.row(bandStart + y, &band[static_cast<size_t>(y) * l.width * 3]);
+    };
+
     if (!l.tiled) {
         // Sized from what the loop below reads; libtiff must agree that a line holds that much.
         const size_t lineSamples = static_cast<size_t>(l.width) * static_cast<size_t>(perPixel);
@@ -109,19 +179,20 @@ bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bo
                     return cancelled = true, false;
                 if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0)
                     return error = "the TIFF strips do not decode", false;
+                if (planes == 1)
+                    bandStart = y;
                 for (uint32_t x = 0; x < l.width; ++x) {
-                    for (int c = 0; c < (l.planar == PLANARCONFIG_SEPARATE ? 1 : channels); ++c)
-                        put(x, y, l.planar == PLANARCONFIG_SEPARATE ? plane : c, line[static_cast<size_t>(x) * perPixel + c]);
+                    for (int c = 0; c < (planes > 1 ? 1 : channels); ++c)
+                        put(x, y, planes > 1 ? plane : c, line[static_cast<size_t>(x) * perPixel + c]);
                 }
+                if (planes == 1)
+                    flush(1);
             }
         }
+        if (planes > 1)
+            flush(l.height);
         return true;
     }
-    uint32_t tw = 0, th = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    if (!tw || !th)
-        return error = "the TIFF tiles are malformed", false;
     const unsigned long long tileSamples = static_cast<unsigned long long>(tw) * th * static_cast<unsigned>(perPixel);
     const tmsize_t tileBytes = TIFFTileSize(tif);
     if (tileBytes <= 0 || static_cast<unsigned long long>(tileBytes) < tileSamples * 2)
@@ -131,24 +202,30 @@ bool decode16(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bo
         for (uint32_t ty = 0; ty < l.height; ty += th) {
             if (progress && progress->TestCancel())
                 return cancelled = true, false;
+            if (planes == 1)
+                bandStart = ty;
             for (uint32_t tx = 0; tx < l.width; tx += tw) {
                 if (TIFFReadTile(tif, tile.data(), tx, ty, 0, static_cast<uint16_t>(plane)) < 0)
                     return error = "the TIFF tiles do not decode", false;
                 for (uint32_t y = 0; y < th; ++y) {
                     for (uint32_t x = 0; x < tw; ++x) {
                         const size_t i = (static_cast<size_t>(y) * tw + x) * perPixel;
-                        for (int c = 0; c < (l.planar == PLANARCONFIG_SEPARATE ? 1 : channels); ++c)
-                            put(tx + x, ty + y, l.planar == PLANARCONFIG_SEPARATE ? plane : c, tile[i + c]);
+                        for (int c = 0; c < (planes > 1 ? 1 : channels); ++c)
+                            put(tx + x, ty + y, planes > 1 ? plane : c, tile[i + c]);
                     }
                 }
             }
+            if (planes == 1)
+                flush(std::min(th, l.height - ty));
         }
     }
+    if (planes > 1)
+        flush(l.height);
     return true;
 }
 
 // 8-bit of any photometric libtiff can convert (RGB, YCbCr, grey), through its RGBA reader.
-bool decode8(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, bool &cancelled, std::string &error)
+bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled, std::string &error)
 {
     char emsg[1024] = {0};
     if (!TIFFRGBAImageOK(tif, emsg))
@@ -159,7 +236,7 @@ bool decode8(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, boo
     img.req_orientation = img.orientation; // stored order: libtiff must not flip by the Orientation tag
     const uint32_t band = std::min<uint32_t>(64, l.height);
     std::vector<uint32_t> raster(static_cast<size_t>(l.width) * band);
-    unsigned char *base = static_cast<unsigned char *>(out.Buffer(0));
+    std::vector<unsigned char> rgb(static_cast<size_t>(l.width) * 3);
     bool ok = true;
     for (uint32_t y0 = 0; y0 < l.height && ok; y0 += band) {
         if (progress && progress->TestCancel()) {
@@ -176,13 +253,13 @@ bool decode8(TIFF *tif, const Layout &l, PixelData &out, Progress *progress, boo
             break;
         }
         for (uint32_t y = 0; y < rows; ++y) {
-            unsigned char *dst = base + out.GetBytesPerRow() * (y0 + y);
             const uint32_t *src = raster.data() + static_cast<size_t>(y) * l.width;
             for (uint32_t x = 0; x < l.width; ++x) {
-                dst[3 * x] = static_cast<unsigned char>(TIFFGetR(src[x]));
-                dst[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(src[x]));
-                dst[3 * x + 2] = static_cast<unsigned char>(TIFFGetB(src[x]));
+                rgb[3 * x] = static_cast<unsigned char>(TIFFGetR(src[x]));
+                rgb[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(src[x]));
+                rgb[3 * x + 2] = static_cast<unsigned char>(TIFFGetB(src[x]));
             }
+            sink.row(y0 + y, rgb.data());
         }
     }
     TIFFRGBAImageEnd(&img);
@@ -234,7 +311,8 @@ bool validate(const std::string &path, std::string &error)
     return true;
 }
 
-std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled)
+std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
+                                  int maxSide)
 {
     cancelled = false;
     TiffFile tf;
@@ -249,12 +327,20 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
     if (!sizeAllowed(l.width, l.height, error))
         return nullptr;
     const bool wide = l.bits == 16;
+    // The same factor as reduceToFit, applied while decoding.
+    int factor = 1;
+    while (maxSide > 0 && ((l.width + factor - 1) / factor > static_cast<uint32_t>(maxSide) ||
+                           (l.height + factor - 1) / factor > static_cast<uint32_t>(maxSide)))
+        ++factor;
+    const uint32_t f = static_cast<uint32_t>(factor);
     auto out = std::make_unique<PixelData>(wide ? kSampleTypeUInt16 : kSampleTypeUInt8, kSampleLayoutRGB,
-                                           static_cast<int>(l.width), static_cast<int>(l.height), "tiff");
+                                           static_cast<int>((l.width + f - 1) / f),
+                                           static_cast<int>((l.height + f - 1) / f), "tiff");
     if (!out->IsOK())
         return error = "not enough memory for the image", nullptr;
-    const bool ok = wide ? decode16(tf.get(), l, *out, progress, cancelled, error)
-                         : decode8(tf.get(), l, *out, progress, cancelled, error);
+    RowSink sink(*out, l.width, l.height, factor, wide);
+    const bool ok = wide ? decode16(tf.get(), l, sink, progress, cancelled, error)
+                         : decode8(tf.get(), l, sink, progress, cancelled, error);
     if (!ok) {
         if (cancelled)
             error = "cancelled";

@@ -161,6 +161,51 @@ TEST_F(Images, SmallLevelReducesLargeJpegInTheDctDomain)
     img->Release();
 }
 
+// A TIFF's small level is reduced while it is decoded (never held at full size) and comes out
+// as the full level's box average, up to the last partial row and column.
+TEST_F(Images, SmallLevelOfATiffIsReducedWhileDecoding)
+{
+    struct Case
+    {
+        const char *name;
+        SampleType type;
+        bool lzw;
+    };
+    for (const Case c : {Case{"small8.tif", kSampleTypeUInt8, false}, Case{"small16.tif", kSampleTypeUInt16, false},
+                         Case{"small16lzw.tif", kSampleTypeUInt16, true}}) {
+        const std::string path = s_dir + "/" + c.name;
+        ASSERT_TRUE(TestFiles::writeTiff(path, c.type, 2050, 700, c.lzw));
+        Status st;
+        Image *small = LoadSmallImage(path.c_str(), -1, Dictionary(), st);
+        ASSERT_NE(small, nullptr) << st.message;
+        Image *full = LoadFullImage(path.c_str(), -1, Dictionary(), st);
+        ASSERT_NE(full, nullptr) << st.message;
+        const int f = 3; // 2050 / 3 rounded up is the first width that fits 1024
+        EXPECT_EQ(small->GetWidth(), (2050 + f - 1) / f) << c.name;
+        EXPECT_EQ(small->GetHeight(), (700 + f - 1) / f) << c.name;
+        const PixelData *sp = small->GetPixelData();
+        const PixelData *fp = full->GetPixelData();
+        ASSERT_TRUE(sp && fp);
+        const bool wide = c.type == kSampleTypeUInt16;
+        auto sample = [wide](const PixelData *p, int x, int y, int ch) -> unsigned {
+            const unsigned char *row = static_cast<const unsigned char *>(p->ConstBuffer(0)) + p->GetBytesPerRow() * y;
+            return wide ? reinterpret_cast<const uint16_t *>(row)[3 * x + ch] : row[3 * x + ch];
+        };
+        for (const auto &at : {std::pair<int, int>{0, 0}, {341, 117}, {683, 233}, {100, 233}, {683, 5}}) {
+            for (int ch = 0; ch < 3; ++ch) {
+                uint64_t sum = 0, n = 0;
+                for (int y = at.second * f; y < std::min(700, (at.second + 1) * f); ++y)
+                    for (int x = at.first * f; x < std::min(2050, (at.first + 1) * f); ++x, ++n)
+                        sum += sample(fp, x, y, ch);
+                EXPECT_EQ(sample(sp, at.first, at.second, ch), (sum + n / 2) / n)
+                    << c.name << " at " << at.first << "," << at.second;
+            }
+        }
+        small->Release();
+        full->Release();
+    }
+}
+
 TEST_F(Images, SmallLevelUsesALargeEmbeddedThumbnail)
 {
     const std::string thumbPath = s_dir + "/thumb-src.jpg";
