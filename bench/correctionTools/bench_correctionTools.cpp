@@ -27,6 +27,7 @@
 #include "ProcessEngine.h"
 #include "Singleton.h"
 #include "StubModule.h"
+#include "ToolItemSupport.h"
 #include "ViewTestSupport.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -92,24 +93,6 @@ public:
     int count = 0;
 };
 
-QByteArray writeMap(const QMap<QString, QVariant> &map)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_7);
-    out << map;
-    return bytes;
-}
-
-QMap<QString, QVariant> readMap(const QByteArray &bytes)
-{
-    QMap<QString, QVariant> map;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_5_7);
-    in >> map;
-    return map;
-}
-
 // A module whose state is a handful of values, as most modules' are.
 class PlainModule : public StubModule<CBaseCorrectionModule>
 {
@@ -119,14 +102,14 @@ public:
 
     QByteArray serialize() override
     {
-        return writeMap({{QStringLiteral("baseCorrection"), serializeBaseState()},
+        return ToolItemSupport::writeState({{QStringLiteral("baseCorrection"), serializeBaseState()},
                          {QStringLiteral("correctionMode"), mode},
                          {QStringLiteral("intensity"), intensity},
                          {QStringLiteral("isFirstActivation"), false}});
     }
     void deserialize(const QByteArray &state, bool, const QString & = QString()) override
     {
-        const QMap<QString, QVariant> map = readMap(state);
+        const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
         if (map.contains(QStringLiteral("baseCorrection")))
             deserializeBaseState(map.value(QStringLiteral("baseCorrection")).toByteArray());
         mode = map.value(QStringLiteral("correctionMode"), mode).toInt();
@@ -155,11 +138,11 @@ public:
                                     {QStringLiteral("keystoningCorrectionMode"), 3},
                                     {QStringLiteral("toolInUse"), true}};
         serializeSceneItems(map);
-        return writeMap(map);
+        return ToolItemSupport::writeState(map);
     }
     void deserialize(const QByteArray &state, bool, const QString & = QString()) override
     {
-        const QMap<QString, QVariant> map = readMap(state);
+        const QMap<QString, QVariant> map = ToolItemSupport::readState(state);
         deserializeSceneItems(map);
         if (map.contains(QStringLiteral("baseCorrection")))
             deserializeBaseState(map.value(QStringLiteral("baseCorrection")).toByteArray());

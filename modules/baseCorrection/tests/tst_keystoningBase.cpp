@@ -406,12 +406,7 @@ private slots:
         map.insert(QStringLiteral("toolInUse"), true);
         f.module.serializeSceneItems(map);
         QCOMPARE(map.size(), 5);
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out.setVersion(QDataStream::Qt_5_7);
-            out << map;
-        }
+        const QByteArray bytes = ToolTest::writeMap(map);
         const QVector<QPointF> four = f.module.m_itemsOnBeforeScene;
         const QVector<QPointF> eight = f.module.m_8PointsToolItemsOnBeforeScene;
 
@@ -420,10 +415,7 @@ private slots:
         f.module.m_itemsOnBeforeScene.clear();
         f.module.m_8PointsToolItemsOnBeforeScene.clear();
 
-        QMap<QString, QVariant> read;
-        QDataStream in(bytes);
-        in.setVersion(QDataStream::Qt_5_7);
-        in >> read;
+        QMap<QString, QVariant> read = ToolTest::readMap(bytes);
         CRecordingLogger log;
         f.module.deserializeSceneItems(read);
         QVERIFY(samePoints(positions(f.corners()), kCorners));

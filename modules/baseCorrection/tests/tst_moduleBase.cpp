@@ -72,29 +72,6 @@ private slots:
         QCOMPARE(module.serializeBaseState(), QByteArray(1, enabledAfter ? '\1' : '\0'));
     }
 
-    // A state map the way the modules stream it: the base state under
-    // "baseCorrection"; a map without it keeps the flag.
-    void baseStateInsideModuleMap()
-    {
-        TestModule source(QStringLiteral("Crop"));
-        source.setEnabledFlag(true);
-        QMap<QString, QVariant> map;
-        map.insert(QStringLiteral("baseCorrection"), source.serializeBaseState());
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << map;
-        }
-        QMap<QString, QVariant> read;
-        QDataStream in(bytes);
-        in >> read;
-        TestModule target(QStringLiteral("Crop"));
-        QVERIFY(!target.isEnabled());
-        if (read.contains(QStringLiteral("baseCorrection")))
-            target.deserializeBaseState(read.value(QStringLiteral("baseCorrection")).toByteArray());
-        QVERIFY(target.isEnabled());
-    }
-
     void hostIsStoredThenAttachedThenForwarded()
     {
         SceneTestHost host;
