@@ -3,13 +3,24 @@
 // picture are related by an exact homography (kinds 4 and 5 are it and its
 // inverse), and a drag platform whose pointer, Shift key and tick the test
 // drives.
+#include "CEdge.h"
 #include "INodeDragPlatform.h"
 #include "ToolGeometry.h"
 #include "ViewTestSupport.h"
 
 #include <QtGui/QTransform>
 
+Q_DECLARE_METATYPE(const CEdge *)
+Q_DECLARE_METATYPE(QGraphicsSceneMouseEvent *)
+
 namespace ToolTest {
+
+// For signal spies on the tools' signals.
+inline void registerToolTypes()
+{
+    qRegisterMetaType<const CEdge *>();
+    qRegisterMetaType<QGraphicsSceneMouseEvent *>();
+}
 
 // Read and written here, not through the code under test, to pin the format.
 inline QMap<QString, QVariant> readMap(const QByteArray &bytes)

@@ -13,9 +13,6 @@
 
 #include <QtWidgets/QGraphicsItemGroup>
 
-Q_DECLARE_METATYPE(const CEdge *)
-Q_DECLARE_METATYPE(QGraphicsSceneMouseEvent *)
-
 namespace {
 
 const QColor kRed(255, 0, 0);
@@ -90,8 +87,7 @@ private:
 
 void TestLineTool::initTestCase()
 {
-    qRegisterMetaType<const CEdge *>();
-    qRegisterMetaType<QGraphicsSceneMouseEvent *>();
+    ToolTest::registerToolTypes();
     TestApplication::instance()->engine = &m_engine;
 }
 

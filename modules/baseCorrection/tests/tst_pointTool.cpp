@@ -51,6 +51,9 @@ private slots:
     void lostReleaseCleansUp_data();
     void lostReleaseCleansUp();
     void secondStartMoveHidesOnce();
+    void pressStartsDrag_data();
+    void pressStartsDrag();
+    void focusOutDuringDragIsIgnored();
     void samePositionReleaseReportsNothing();
     void hidingReleasesLoupe();
     void sceneRectangleChanges();
@@ -76,6 +79,7 @@ private:
 
 void TestPointTool::initTestCase()
 {
+    ToolTest::registerToolTypes();
     TestApplication::instance()->engine = &m_engine;
     CRectangleNode::setDragPlatform(&m_platform);
     m_window = std::make_unique<QMainWindow>();
@@ -321,6 +325,56 @@ void TestPointTool::secondStartMoveHidesOnce()
     m_node->finishMove(up.get());
     // One show undoes the one hide.
     QVERIFY(!cursorHidden());
+}
+
+void TestPointTool::pressStartsDrag_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("left") << int(Qt::LeftButton) << int(Qt::NoModifier) << true;
+    QTest::newRow("left with Shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << true;
+    // The control-click: the right button with Ctrl alone.
+    QTest::newRow("right with Ctrl") << int(Qt::RightButton) << int(Qt::ControlModifier) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << int(Qt::NoModifier) << false;
+    QTest::newRow("right with Ctrl and Shift") << int(Qt::RightButton) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                               << false;
+}
+
+void TestPointTool::pressStartsDrag()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(bool, drags);
+    QSignalSpy acquired(m_node, &CRectangleNode::acquireLoupe);
+    const QPoint at = m_view->mapFromScene(m_node->scenePos());
+    const auto b = Qt::MouseButton(button);
+    QTest::mousePress(m_view->viewport(), b, Qt::KeyboardModifiers(modifiers), at);
+    QCOMPARE(m_node->isMoving(), drags);
+    QCOMPARE(cursorHidden(), drags);
+    if (drags)
+        QCOMPARE(acquired.at(0).at(1).toBool(), !(modifiers & Qt::ShiftModifier));
+    QTest::mouseRelease(m_view->viewport(), b, Qt::KeyboardModifiers(modifiers), at);
+    QVERIFY(!m_node->isMoving());
+    QVERIFY(m_menuAction->isEnabled());
+}
+
+void TestPointTool::focusOutDuringDragIsIgnored()
+{
+    const QPointF press = m_node->scenePos();
+    std::unique_ptr<QGraphicsSceneMouseEvent> down(sceneMouseEvent(QEvent::GraphicsSceneMousePress, press, Qt::LeftButton));
+    m_node->startMove(down.get());
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    m_scene->sendEvent(m_node, &out);
+    QVERIFY(m_node->isMoving());
+    QVERIFY(m_node->isLoupeAcquired());
+    std::unique_ptr<QGraphicsSceneMouseEvent> up(sceneMouseEvent(QEvent::GraphicsSceneMouseRelease, press, Qt::NoButton));
+    m_node->finishMove(up.get());
+    // Outside a drag the focus out gives the loupe back.
+    m_node->setFocus();
+    QVERIFY(m_node->isLoupeAcquired());
+    m_scene->sendEvent(m_node, &out);
+    QVERIFY(!m_node->isLoupeAcquired());
 }
 
 void TestPointTool::samePositionReleaseReportsNothing()
