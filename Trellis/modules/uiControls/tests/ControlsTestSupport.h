@@ -1,9 +1,10 @@
 #pragma once
 // Helpers of the controls' tests: the program's looks, screenshots of
-// translucent popups, and a closer for modal message boxes.
+// translucent popups (saved at ViewTest::screenshotPath), and a closer for
+// modal message boxes.
 #include "AppStyleSheets.h"
+#include "ViewTestSupport.h" // screenshotPath
 
-#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -17,15 +18,6 @@ inline void loadLooks()
 {
     ORVANE_NAMESPACE::loadFonts();
     ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
-}
-
-// Where screenshots for people go: under the build tree, kept after the run.
-inline QString screenshotPath(const QString &name)
-{
-    const QString build = qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath());
-    QDir dir(build + QStringLiteral("/tests/screenshots"));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
 }
 
 // Xvfb has no compositor, so a translucent popup shows black on screen:

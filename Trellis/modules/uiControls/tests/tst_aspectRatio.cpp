@@ -366,7 +366,7 @@ private slots:
         QTRY_VERIFY(popup->isVisible());
         QTest::qWait(100);
         const QImage shot = ControlsTest::popupOverWindow(&c.window, popup);
-        QVERIFY(shot.save(ControlsTest::screenshotPath(QStringLiteral("aspect-ratio-popup.png"))));
+        QVERIFY(shot.save(ViewTest::screenshotPath(QStringLiteral("aspect-ratio-popup.png"))));
         c.box()->hidePopup();
     }
 };

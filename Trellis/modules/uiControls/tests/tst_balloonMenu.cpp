@@ -36,6 +36,26 @@ QIcon solidIcon(QColor colour)
     return QIcon(pixmap);
 }
 
+// A checkable button with three sort orders in a shown window.
+struct ButtonWindow
+{
+    explicit ButtonWindow(const QString &name = QString())
+    {
+        window.setGeometry(300, 200, 500, 300);
+        button = new CBalloonMenuButton(&window, QStringLiteral("Sort"));
+        button->setObjectName(name);
+        button->setGeometry(100, 20, 80, 24);
+        button->setCheckable(true);
+        for (int i = 0; i < 3; ++i)
+            button->addAction(new QAction(QStringLiteral("Order %1").arg(i), button));
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+    }
+
+    QWidget window;
+    CBalloonMenuButton *button = nullptr;
+};
+
 } // namespace
 
 class TestBalloonMenu : public QObject
@@ -317,15 +337,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, menuName);
-        QWidget window;
-        auto *button = new CBalloonMenuButton(&window);
-        button->setGeometry(10, 10, 60, 24);
-        button->setObjectName(name);
-        button->setCheckable(true);
-        addItems(new QMenu(&window));
-        button->addActions(window.findChild<QMenu *>()->actions());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ButtonWindow w(name);
+        CBalloonMenuButton *button = w.button;
         QString seen = QStringLiteral("none");
         connect(button, &CBalloonMenuButton::menuWasCreated, this, [&seen](QMenu *menu) { seen = menu->objectName(); });
         button->click();
@@ -339,15 +352,8 @@ private slots:
 
     void clickOnCheckedButtonClosesMenu()
     {
-        QWidget window;
-        window.setGeometry(300, 200, 300, 200);
-        auto *button = new CBalloonMenuButton(&window, QStringLiteral("Sort"));
-        button->setGeometry(100, 20, 80, 24);
-        button->setCheckable(true);
-        for (int i = 0; i < 3; ++i)
-            button->addAction(new QAction(QStringLiteral("Order %1").arg(i), button));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ButtonWindow w;
+        CBalloonMenuButton *button = w.button;
         QSignalSpy created(button, &CBalloonMenuButton::menuWasCreated);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isChecked());
@@ -367,14 +373,8 @@ private slots:
 
     void buttonMoveRealignsMenuOnce()
     {
-        QWidget window;
-        window.setGeometry(300, 200, 500, 300);
-        auto *button = new CBalloonMenuButton(&window, QStringLiteral("Sort"));
-        button->setGeometry(100, 20, 80, 24);
-        button->setCheckable(true);
-        button->addAction(new QAction(QStringLiteral("Order"), button));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ButtonWindow w;
+        CBalloonMenuButton *button = w.button;
         button->click();
         CBalloonMenu *menu = button->menu();
         QTRY_VERIFY(menu && menu->isVisible());
@@ -478,7 +478,7 @@ private slots:
         QTRY_VERIFY(button->menu() && button->menu()->isVisible());
         QTest::qWait(100);
         const QImage shot = ControlsTest::popupOverWindow(&window, button->menu());
-        QVERIFY(shot.save(ControlsTest::screenshotPath(QStringLiteral("balloon-menu-open.png"))));
+        QVERIFY(shot.save(ViewTest::screenshotPath(QStringLiteral("balloon-menu-open.png"))));
         button->menu()->hide();
     }
 };
