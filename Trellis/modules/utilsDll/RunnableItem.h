@@ -71,6 +71,15 @@ protected:
         m_stopRequested = true;
     }
 
+    // Withdraws a stop request, for an item that is used again after a stop
+    // (the files scanner). Never after stopAndWaitForRuns(): that stop is final.
+    void clearStopRequest()
+    {
+        QWriteLocker locker(&m_stopLock);
+        if (!m_waitedForRuns)
+            m_stopRequested = false;
+    }
+
     // Counts one run in progress for as long as it lives.
     class RunGuard
     {
