@@ -1,0 +1,42 @@
+#include "ImageLoaderResult.h"
+
+#include <mutex>
+
+class CImageLoaderResultData : public QSharedData
+{
+public:
+    QFileInfo file;
+    QImage image;
+    QDateTime modified;
+    QString itemKey;
+};
+
+CImageLoaderResult::CImageLoaderResult() : d(new CImageLoaderResultData) {}
+
+CImageLoaderResult::CImageLoaderResult(const QFileInfo &file, const QImage &image, const QDateTime &modified,
+                                       const QString &itemKey)
+    : d(new CImageLoaderResultData)
+{
+    d->file = file;
+    d->image = image;
+    d->modified = modified;
+    d->itemKey = itemKey;
+}
+
+CImageLoaderResult::CImageLoaderResult(const CImageLoaderResult &other) = default;
+CImageLoaderResult &CImageLoaderResult::operator=(const CImageLoaderResult &other) = default;
+CImageLoaderResult::~CImageLoaderResult() = default;
+
+QFileInfo CImageLoaderResult::file() const { return d->file; }
+QImage CImageLoaderResult::image() const { return d->image; }
+QDateTime CImageLoaderResult::modified() const { return d->modified; }
+QString CImageLoaderResult::itemKey() const { return d->itemKey; }
+
+void CImageLoaderResult::registerMetaType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<CImageLoaderResult>("CImageLoaderResult");
+        qRegisterMetaType<QFileInfo>("QFileInfo");
+    });
+}

@@ -1,0 +1,3 @@
+#include "FileBrowserThumbnailPixmap.h"
+
+CFileBrowserThumbnailPixmap::~CFileBrowserThumbnailPixmap() = default;
