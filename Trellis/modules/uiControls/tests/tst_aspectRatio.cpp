@@ -11,6 +11,7 @@
 
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -312,6 +313,25 @@ private slots:
         QCOMPARE(edit->text(), placeholder);
         QVERIFY(edit->font().italic());
         QVERIFY(!edit->isTypingStarted());
+    }
+
+    void clickElsewhereEndsTyping()
+    {
+        Chooser c;
+        auto *other = new QLineEdit(&c.window);
+        c.window.layout()->addWidget(other);
+        c.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&c.window));
+        QSignalSpy chosen(c.chooser, &ARWidget::aspectRatioChanged);
+        c.startTyping();
+        QTest::keyClicks(c.box(), QStringLiteral("7/"));
+        QVERIFY(c.box()->isEditable());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!c.box()->isEditable());
+        QCOMPARE(c.box()->currentText(), QStringLiteral("Preserve"));
+        QCOMPARE(chosen.count(), 0);
+        QVERIFY(c.customNames().isEmpty());
     }
 
     void incompleteRatioInsertsNothing()

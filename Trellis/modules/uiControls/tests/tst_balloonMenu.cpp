@@ -240,6 +240,31 @@ private slots:
         menu.hide();
     }
 
+    void moveOverPaddingKeepsActiveItem()
+    {
+        CBalloonMenu menu;
+        addItems(&menu);
+        menu.popup(QPoint(200, 200));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QAction *second = menu.actions().at(1);
+        // QMenu takes a few motions before it believes the mouse moved.
+        for (int dx = 0; dx < 8; ++dx) {
+            const QPoint onItem = menu.actionGeometry(second).center() + QPoint(dx, 0);
+            QMouseEvent toItem(QEvent::MouseMove, onItem, menu.mapToGlobal(onItem), Qt::NoButton, Qt::NoButton,
+                               Qt::NoModifier);
+            QCoreApplication::sendEvent(&menu, &toItem);
+        }
+        QCOMPARE(menu.activeAction(), second);
+        // The arrow's tip and the bottom padding lie outside every item.
+        for (const QPoint &p : {QPoint(menu.width() / 2, 2), QPoint(menu.width() / 2, menu.height() - 2)}) {
+            QVERIFY(!menu.actionAt(p));
+            QMouseEvent move(QEvent::MouseMove, p, menu.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&menu, &move);
+            QCOMPARE(menu.activeAction(), second);
+        }
+        menu.hide();
+    }
+
     void keyClearsDefaultAction()
     {
         CBalloonMenu menu;
