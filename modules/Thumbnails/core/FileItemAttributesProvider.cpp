@@ -22,6 +22,26 @@ QString exifText(const Orvane::Exif &exif, const char *key)
     return QString::fromLatin1(exif.GetValue(key).AsString().c_str());
 }
 
+// Counted entries such as the ISO speed come as arrays: their first value.
+Orvane::Value numberOf(const Orvane::Exif &exif, const char *key)
+{
+    const Orvane::Value value = exif.GetValue(key);
+    if (value.GetKind() != Orvane::kValueKindArray)
+        return value;
+    const Orvane::ValueArray values = value.AsValueArray();
+    return values.Count() > 0 ? values.GetValueAtIndex(0) : Orvane::Value();
+}
+
+unsigned unsignedOf(const Orvane::Exif &exif, const char *key)
+{
+    return numberOf(exif, key).AsUnsignedInt();
+}
+
+double doubleOf(const Orvane::Exif &exif, const char *key)
+{
+    return numberOf(exif, key).AsDouble();
+}
+
 QDateTime shootDateTime(const Orvane::Exif &exif)
 {
     for (const char *key : {Orvane::Exif::kMetaDataDateTimeOriginalKey, Orvane::Exif::kMetaDataDateTimeDigitalizedKey,
@@ -35,7 +55,7 @@ QDateTime shootDateTime(const Orvane::Exif &exif)
 
 unsigned sceneMode(const Orvane::Exif &exif)
 {
-    const Orvane::Value value = exif.GetValue(Orvane::Exif::kMetaDataSceneModeKey);
+    const Orvane::Value value = numberOf(exif, Orvane::Exif::kMetaDataSceneModeKey);
     if (!value.IsNumber() || value.GetKind() == Orvane::kValueKindDouble || value.GetKind() == Orvane::kValueKindBool)
         return kSceneModeMissing;
     bool ok = false;
@@ -67,22 +87,22 @@ void CFileItemAttributesProvider::fillAttributes(CAbstractFileItem *item, const 
             item->setAttribute(A::faBodyMaker, exifText(*exif, Orvane::Exif::kMetaDataMakerKey).trimmed(), notify);
             item->setAttribute(A::faSoftwareCreator, exifText(*exif, Orvane::Exif::kMetaDataSoftwareKey).trimmed(),
                                notify);
-            item->setAttribute(A::faIsoLevel, exif->GetValue(Orvane::Exif::kMetaDataIsoSpeedRatingKey).AsUnsignedInt(),
+            item->setAttribute(A::faIsoLevel, unsignedOf(*exif, Orvane::Exif::kMetaDataIsoSpeedRatingKey),
                                notify);
-            item->setAttribute(A::faExposureTime, exif->GetValue(Orvane::Exif::kMetaDataExposureTimeKey).AsDouble(),
+            item->setAttribute(A::faExposureTime, doubleOf(*exif, Orvane::Exif::kMetaDataExposureTimeKey),
                                notify);
-            item->setAttribute(A::faAperture, exif->GetValue(Orvane::Exif::kMetaDataApertureKey).AsDouble(), notify);
-            item->setAttribute(A::faExposureBias, exif->GetValue(Orvane::Exif::kMetaDataExposureBiasKey).AsDouble(),
+            item->setAttribute(A::faAperture, doubleOf(*exif, Orvane::Exif::kMetaDataApertureKey), notify);
+            item->setAttribute(A::faExposureBias, doubleOf(*exif, Orvane::Exif::kMetaDataExposureBiasKey),
                                notify);
             item->setAttribute(A::faMeteringMode,
-                               exif->GetValue(Orvane::Exif::kMetaDataMeteringModeKey).AsUnsignedInt(), notify);
+                               unsignedOf(*exif, Orvane::Exif::kMetaDataMeteringModeKey), notify);
             item->setAttribute(A::faSceneMode, sceneMode(*exif), notify);
             double ratio = 0;
             const int kind = item->kind();
             if (CEutils::hasDigitalZoom(exif.get(), &ratio) && (kind == A::ikRaw || kind == A::ikRawExtraFrames)) {
                 item->setAttribute(A::faHasDigitalZoom, true, notify);
                 item->setAttribute(A::faExifImageWidth,
-                                   exif->GetValue(Orvane::Exif::kMetaDataExifImageWidthKey).AsUnsignedInt(), notify);
+                                   unsignedOf(*exif, Orvane::Exif::kMetaDataExifImageWidthKey), notify);
             }
             item->setAttribute(A::faDigitalZoom, ratio, notify);
         }

@@ -314,6 +314,11 @@ int CFileItemsWideList::tryToClue(const CFileItemPtr &item, const CFileItemSmart
         // A pair needs one raw item; anything else leaves every link as it is.
         if (isRawKind(item->kind()) == isRawKind(candidate->kind()))
             return 1;
+        // A run again for a paired item never trades its twin for a worse match.
+        const CFileItemPtr ownTwin = item->linkedFileItem();
+        if (ownTwin && ownTwin != candidate &&
+            clueScore(item.data(), candidate.data()) <= clueScore(item.data(), ownTwin.data()))
+            return 1;
     }
 
     QList<CFileItemPtr> broken;

@@ -93,8 +93,14 @@ bool CFilesCollectionList::receiveFileItem(const QFileInfo &file)
     image.reset();
     if (item->kind() == CAbstractFileItem::ikInvalid)
         return false;
-    if (clueItem(item) == 2)
+    return acceptNewItem(item);
+}
+
+bool CFilesCollectionList::acceptNewItem(const CFileItemPtr &item)
+{
+    if (!item || item->kind() == CAbstractFileItem::ikInvalid || clueItem(item) == 2)
         return false;
+    CFileItemsWideList &items = d->m_items;
     {
         CTsanWriteLocker locker(&items.m_receivedItemsLock);
         items.m_receivedItems.append(item);

@@ -27,6 +27,10 @@ public:
 
     // Any thread.
     bool receiveFileItem(const QFileInfo &file) override;
+    // A new item set up by the caller joins the received items, paired first.
+    // receiveFileItem() ends here; tests put in items the program cannot open
+    // (raw files) this way.
+    bool acceptNewItem(const CFileItemPtr &item);
     // Pairs the item with its twin and removes the items the run displaced.
     int clueItem(const CFileItemPtr &item);
 
