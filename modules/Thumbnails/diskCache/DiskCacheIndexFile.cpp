@@ -148,10 +148,8 @@ QByteArray serializeIndex(const IndexData &data)
                << qint32(e.crc);
     }
     stream << quint32(data.ageIndex.size());
-    for (auto it = data.ageIndex.cend(); it != data.ageIndex.cbegin();) {
-        --it;
-        stream << it.key() << it.value();
-    }
+    for (auto it = data.ageIndex.nodes().crbegin(); it != data.ageIndex.nodes().crend(); ++it)
+        stream << it->first << it->second;
     stream << quint32(data.freeSlots.size());
     for (qint64 offset : data.freeSlots)
         stream << offset;
@@ -195,13 +193,14 @@ bool parseIndex(const QByteArray &bytes, IndexData *out)
     quint32 ageCount = 0;
     if (!reader.readCount(ageCount, kMinAgeNodeBytes))
         return false;
-    QMultiMap<qint64, QString> ages;
+    AgeIndex ages;
     for (quint32 i = 0; i < ageCount; ++i) {
         qint64 stamp = 0;
         QString key;
         if (!reader.read(stamp) || !reader.readString(key))
             return false;
-        ages.insert(stamp, key);
+        // Stored newest first: each node goes before the equal stamps read so far.
+        ages.prepend(stamp, key);
     }
     quint32 freeCount = 0;
     if (!reader.readCount(freeCount, kFreeSlotBytes))
@@ -235,9 +234,9 @@ bool parseIndex(const QByteArray &bytes, IndexData *out)
     // Every entry needs exactly its own age node, or it could never be evicted.
     if (ages.size() != data.entries.size())
         return false;
-    for (auto it = ages.cbegin(); it != ages.cend(); ++it) {
-        auto entry = data.entries.constFind(it.value());
-        if (entry == data.entries.cend() || entry->stamp != it.key() || ages.count(it.key(), it.value()) != 1)
+    for (const auto &node : ages.nodes()) {
+        auto entry = data.entries.constFind(node.second);
+        if (entry == data.entries.cend() || entry->stamp != node.first || ages.count(node.first, node.second) != 1)
             return false;
     }
     data.ageIndex = ages;

@@ -7,10 +7,10 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
-#include <QtCore/QMultiMap>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 
+#include <map>
 #include <memory>
 
 namespace DiskCache {
@@ -25,12 +25,72 @@ struct IndexEntry
     QVariant info;             // a CachedImageInfo
 };
 
+// stamp -> key, oldest first. Entries of one stamp stay reachable, in the
+// order they were stored, so each has its own node.
+class AgeIndex
+{
+public:
+    using Map = std::multimap<qint64, QString>;
+
+    int size() const { return int(m_map.size()); }
+    bool isEmpty() const { return m_map.empty(); }
+    void clear() { m_map.clear(); }
+    // The oldest; the caller checks isEmpty first.
+    const QString &first() const { return m_map.begin()->second; }
+    // After the nodes of the same stamp.
+    void append(qint64 stamp, const QString &key) { m_map.emplace(stamp, key); }
+    // Before the nodes of the same stamp (reading newest first).
+    void prepend(qint64 stamp, const QString &key) { m_map.emplace_hint(m_map.lower_bound(stamp), stamp, key); }
+    Map::iterator find(qint64 stamp, const QString &key)
+    {
+        auto range = m_map.equal_range(stamp);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == key)
+                return it;
+        }
+        return m_map.end();
+    }
+    bool contains(qint64 stamp, const QString &key) const
+    {
+        return const_cast<AgeIndex *>(this)->find(stamp, key) != m_map.end();
+    }
+    int count(qint64 stamp, const QString &key) const
+    {
+        int n = 0;
+        auto range = m_map.equal_range(stamp);
+        for (auto it = range.first; it != range.second; ++it)
+            n += it->second == key;
+        return n;
+    }
+    // Removes the entry's own node only.
+    bool remove(qint64 stamp, const QString &key)
+    {
+        auto it = find(stamp, key);
+        if (it == m_map.end())
+            return false;
+        m_map.erase(it);
+        return true;
+    }
+    bool rename(qint64 stamp, const QString &from, const QString &to)
+    {
+        auto it = find(stamp, from);
+        if (it == m_map.end())
+            return false;
+        it->second = to;
+        return true;
+    }
+    Map::iterator end() { return m_map.end(); }
+    const Map &nodes() const { return m_map; }
+
+private:
+    Map m_map;
+};
+
 struct IndexData
 {
     qint64 endOffset = 0;
     QHash<QString, IndexEntry> entries;
-    // stamp -> key; several entries may share a stamp, all stay reachable.
-    QMultiMap<qint64, QString> ageIndex;
+    AgeIndex ageIndex;
     QVector<qint64> freeSlots;
     int quality = -1;
     QByteArray format;

@@ -263,9 +263,9 @@ void CQImageDiskCache::rename(const QFileInfo &from, const QFileInfo &to)
         return;
     d->removeKey(toKey, true);
     const IndexEntry entry = index.entries.take(fromKey);
-    index.ageIndex.remove(entry.stamp, fromKey);
+    // The node keeps its place in the eviction order.
+    index.ageIndex.rename(entry.stamp, fromKey, toKey);
     index.entries.insert(toKey, entry);
-    index.ageIndex.insert(entry.stamp, toKey);
     d->scheduleWrite();
 }
 
@@ -319,7 +319,7 @@ bool CQImageDiskCache::store(const QFileInfo &file, const QImage &image, const Q
     entry.crc = crc;
     entry.info = info;
     index.entries.insert(key, entry);
-    index.ageIndex.insert(entry.stamp, key);
+    index.ageIndex.append(entry.stamp, key);
     d->scheduleWrite();
     return true;
 }
