@@ -1,7 +1,11 @@
 #include "CAFModulesManager.h"
 
+#include "IApplicationInterface.h"
+#include "IProcessEngine.h"
+#include "Log.h"
 #include "storageLocation.h"
 
+#include <OrvaneFramework/Calibration.h>
 #include <OrvaneFramework/Exif.h>
 
 #include <QtCore/QDir>
@@ -10,15 +14,154 @@
 
 CAFModulesManager::CAFModulesManager() = default;
 
+CAFModulesManager::~CAFModulesManager()
+{
+    dropModule();
+}
+
+void CAFModulesManager::dropModule()
+{
+    if (m_module)
+        m_module->Release();
+    m_module = nullptr;
+    m_loadedModuleId.clear();
+}
+
 void CAFModulesManager::applyPendingCafListReplacement()
 {
-    m_loadedModuleId.clear();
+    dropModule();
+}
+
+void CAFModulesManager::setLoadedModule(const QString &moduleId)
+{
+    dropModule();
+    m_loadedModuleId = moduleId;
+}
+
+bool CAFModulesManager::loadModuleFile(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (!Orvane::CAFList::IsValidModuleId(info.completeBaseName().toStdString()))
+        return false;
+    auto *module = new Orvane::CalibrationModule(QFile::encodeName(info.absoluteFilePath()).constData());
+    if (!module->Load()) {
+        module->Release();
+        return false;
+    }
+    dropModule();
+    m_module = module;
+    m_loadedModuleId = QString::fromStdString(module->GetModuleID());
+    return true;
+}
+
+void CAFModulesManager::releaseCurrentModule()
+{
+    // The engine's renderers hold the module by pointer: take it from them first.
+    if (IApplicationInterface *application = applicationInterface()) {
+        if (IProcessEngine *engine = application->processEngine())
+            engine->setCalibrationModule(nullptr);
+    }
+    dropModule();
+}
+
+QPair<QString, QString> CAFModulesManager::moduleIdText(const Orvane::CalibrationModule *module)
+{
+    if (!module)
+        return {};
+    return {QString::fromStdString(module->GetBodyModel()), QString::fromStdString(module->GetLensModel())};
+}
+
+bool CAFModulesManager::isOriginalImage() const
+{
+    if (m_originalOverride >= 0)
+        return m_originalOverride != 0;
+    const QSharedPointer<COrvaneImageWrapper> image = m_currentImage.toStrongRef();
+    if (!image)
+        return false;
+    const std::shared_ptr<Orvane::Exif> exif = image->exif();
+    return exif && Orvane::CameraBody::IsOriginalFromCamera(*exif) && !isImageFromOwnSoftware(image.data());
+}
+
+void CAFModulesManager::setMatchingModuleIds(const QStringList &ids)
+{
+    m_matchingIds = ids;
+    m_matchingIds.removeDuplicates();
+}
+
+bool CAFModulesManager::requestOriginalImageExif()
+{
+    if (isOriginalImage())
+        return true;
+    if (!m_originalRequest || !m_originalRequest())
+        return false;
+    reloadModuleForCurrentImage();
+    return true;
+}
+
+void CAFModulesManager::reloadModuleForCurrentImage() {}
+
+int CAFModulesManager::showCalibrationModulesDialog()
+{
+    if (!m_dialog)
+        return 0;
+    const Orvane::CalibrationModule *before = m_module;
+    const QString beforeId = m_loadedModuleId;
+    const int result = m_dialog();
+    if (m_module && (m_module != before || m_loadedModuleId != beforeId))
+        emit arbitraryAvailableCalibrationModuleLoaded(true);
+    return result;
+}
+
+QString CAFModulesManager::modulePathFor(const QString &moduleId) const
+{
+    // Ids come from the module list, which a web service feeds.
+    if (!Orvane::CAFList::IsValidModuleId(moduleId.toStdString()))
+        return QString();
+    const QString folder = ORVANE_NAMESPACE::CStorageLocation::cafDataPath();
+    if (folder.isEmpty())
+        return QString();
+    const QString path = QDir(folder).filePath(moduleId + QStringLiteral(".caf"));
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()
+        || QFileInfo(canonicalPath).absolutePath() != canonicalFolder)
+        return QString();
+    return path;
+}
+
+bool CAFModulesManager::removeCafFile(const QString &moduleId)
+{
+    const QString path = modulePathFor(moduleId);
+    if (path.isEmpty()) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("Refused to delete the calibration module \"%1\"").arg(moduleId));
+        return false;
+    }
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    return file.remove();
+}
+
+namespace {
+int s_modulesState = -1;
+}
+
+int CCafDialog::modulesState(const QStringList &)
+{
+    return s_modulesState;
+}
+
+void CCafDialog::setModulesState(int state)
+{
+    s_modulesState = state;
 }
 
 void CAFModulesManager::setCurrentImage(bool hasImage, const QWeakPointer<COrvaneImageWrapper> &image)
 {
     m_hasCurrentImage = hasImage;
     m_currentImage = image;
+    m_originalOverride = -1;
     // The original's EXIF belongs to the image it was found for.
     if (m_originalExifImage.toStrongRef() != image.toStrongRef())
         m_originalExifImage.clear();
@@ -36,10 +179,8 @@ QString CAFModulesManager::modulesFolder() const
 
 QString CAFModulesManager::isCafFileAvailable() const
 {
-    if (m_loadedModuleId.isEmpty())
-        return QString();
-    const QString file = modulesFolder() + m_loadedModuleId + QStringLiteral(".caf");
-    return QFileInfo::exists(file) ? file : QString();
+    const QString file = modulePathFor(m_loadedModuleId);
+    return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
 }
 
 QString CAFModulesManager::originalExifFilePath() const
