@@ -166,6 +166,7 @@ private slots:
     void messageAboveTheCapDoesNotBlockTheQueue();
     void frameCutOffGivesNoMessage();
     void tenFramesInOneWriteArriveInOnePass();
+    void blockingSendAnswersBeforeReturning();
 
 private:
     bool startDriver();
@@ -557,6 +558,26 @@ void TestLink::tenFramesInOneWriteArriveInOnePass()
     client->flush();
     QTRY_VERIFY_WITH_TIMEOUT(seenAfterFirstPass > 0, kWaitMs);
     QCOMPARE(seenAfterFirstPass, 10);
+}
+
+void TestLink::blockingSendAnswersBeforeReturning()
+{
+    QVERIFY(startDriver());
+    QSignalSpy sent(m_exchange.get(), &CDriverExchange::dataWasSent);
+    QSignalSpy errors(m_exchange.get(), &CDriverExchange::sendingErrorOccurred);
+    // Nobody stored a secret: the query ends with its time-out, raised to a second.
+    m_exchange->sendData(kPeer, quitMessage(), true);
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.at(0).at(0).toString().startsWith(QStringLiteral("1 message(s) not delivered: ")));
+
+    QVERIFY(startPeer());
+    m_exchange->sendData(kPeer, quitMessage(), true);
+    QCOMPARE(sent.size(), 1);
+    // The connection is kept: the next one is written at once, even without blocking.
+    m_exchange->sendData(kPeer, quitMessage(), false);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(commandsReceivedWithin(2), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -6,6 +6,7 @@
 #define QT_DISABLE_DEPRECATED_BEFORE 0x050E00
 #include <QtCore/QJsonDocument>
 
+#include "DataExchange.h"
 #include "JSonProtocolData.h"
 #include "RecordingLogger.h"
 #include "TcpFrameParser.h"
@@ -112,6 +113,7 @@ private slots:
     void gateKeepsAFailedMessageAtTheHead();
     void gateDropsWhatItCannotSend();
     void gateQueryErrorCountsTheDroppedMessages();
+    void dataExchangeWithoutGate();
 
 private:
     CRecordingLogger m_log;
@@ -442,6 +444,34 @@ void TestProtocol::gateQueryErrorCountsTheDroppedMessages()
     QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("2 message(s) not delivered: refused"));
     emit factory.outputConnectionReady(&factory.output);
     QCOMPARE(factory.output.payloads.size(), 0);
+}
+
+void TestProtocol::dataExchangeWithoutGate()
+{
+    CFakeFactory factory;
+    Orvane_IPC_Protocol::CDataExchange exchange;
+    exchange.setTransport(&factory);
+    exchange.sendData(QStringLiteral("ImageSaverDaemon"), "queued", false);
+    QCOMPARE(factory.queries.size(), 1);
+    // The queue goes with its gate, without a word.
+    QSignalSpy errors(&exchange, &Orvane_IPC_Protocol::CDataExchange::sendingErrorOccurred);
+    exchange.setTransport(nullptr);
+    m_log.clear();
+    exchange.sendData(QStringLiteral("ImageSaverDaemon"), "lost", false);
+    QCOMPARE(m_log.linesStartingWith(QStringLiteral("E ASSERT_X_RETURN in")).size(), 1);
+    emit factory.outputConnectionReady(&factory.output);
+    QCOMPARE(factory.output.payloads.size(), 0);
+    QCOMPARE(errors.size(), 0);
+
+    // A message without a sender is dropped without a line.
+    m_log.clear();
+    QSignalSpy commands(&exchange, &Orvane_IPC_Protocol::CDataExchange::newCommandRecieved);
+    QMetaObject::invokeMethod(&exchange, "onIncomingDataReceived", Q_ARG(QString, QString()),
+                              Q_ARG(QByteArray, fixture("quit_message.hex")));
+    QCOMPARE(m_log.lines(), QStringList());
+    QMetaObject::invokeMethod(&exchange, "onIncomingDataReceived", Q_ARG(QString, QStringLiteral("ImageSaverDaemon")),
+                              Q_ARG(QByteArray, fixture("quit_message.hex")));
+    QCOMPARE(commands.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)
