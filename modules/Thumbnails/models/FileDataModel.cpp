@@ -142,8 +142,11 @@ CFileItemPtr CFileDataModel::itemAt(int row) const
     return m_filesCollection.items().approvedAt(row);
 }
 
-int CFileDataModel::rowCount(const QModelIndex &) const
+int CFileDataModel::rowCount(const QModelIndex &parent) const
 {
+    // A flat list: rows have no children, as views and proxies expect.
+    if (parent.isValid())
+        return 0;
     return m_filesCollection.items().m_approvedItems.size();
 }
 
@@ -318,6 +321,8 @@ bool CFileDataModel::removeRows(int row, int count, const QModelIndex &)
 Qt::ItemFlags CFileDataModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QAbstractListModel::flags(index);
+    if (!index.isValid())
+        return result;
     if (!itemAt(index.row()))
         result &= ~(Qt::ItemIsSelectable | Qt::ItemIsEditable);
     return result | Qt::ItemIsEditable;
