@@ -1,0 +1,173 @@
+// The inotify folder watcher on a real folder, with the changes made by
+// other processes where it matters.
+
+#include "LinuxFileWatcher.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+bool shell(const QString &command)
+{
+    return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}) == 0;
+}
+
+QString pathOf(const QSignalSpy &spy, int row, int column = 0)
+{
+    return spy.at(row).at(column).value<QFileInfo>().filePath();
+}
+
+} // namespace
+
+class TestFileWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QFileInfo>("QFileInfo"); }
+
+    void addingAndRemovingFolders()
+    {
+        QTemporaryDir tmp;
+        CLinuxFileWatcher watcher;
+        writeFile(tmp.filePath("file.jpg"));
+        QVERIFY(!watcher.addWatchingDir(QString()));
+        QVERIFY(!watcher.addWatchingDir(tmp.filePath("missing")));
+        QVERIFY(!watcher.addWatchingDir(tmp.filePath("file.jpg")));
+        QCOMPARE(watcher.watchingDirsCount(), 0);
+
+        QVERIFY(watcher.addWatchingDir(tmp.path()));
+        QVERIFY(watcher.addWatchingDir(tmp.path() + "/"));
+        QCOMPARE(watcher.watchingDirsCount(), 1);
+        QVERIFY(watcher.removeWatchingDir(tmp.path()));
+        QCOMPARE(watcher.watchingDirsCount(), 1);
+
+        // Added twice and removed once: still watched.
+        QSignalSpy added(&watcher, &CFileWatcher::fileDirAdded);
+        writeFile(tmp.filePath("new.jpg"));
+        QVERIFY(added.wait(2500));
+        QCOMPARE(pathOf(added, 0), tmp.filePath("new.jpg"));
+
+        QVERIFY(watcher.removeWatchingDir(tmp.path()));
+        QVERIFY(!watcher.removeWatchingDir(tmp.path()));
+        QCOMPARE(watcher.watchingDirsCount(), 0);
+        QCOMPARE(CLinuxFileWatcher::normalizedPath("/"), QString());
+        QCOMPARE(CLinuxFileWatcher::normalizedPath("/a//b/./c/"), QStringLiteral("/a/b/c"));
+    }
+
+    void itemsAddedOnceRenamedRemovedModified()
+    {
+        QTemporaryDir tmp;
+        QDir(tmp.path()).mkdir("sub");
+        writeFile(tmp.filePath("keep.jpg"));
+        writeFile(tmp.filePath("gone.jpg"));
+        CLinuxFileWatcher watcher;
+        QVERIFY(watcher.addWatchingDir(tmp.path()));
+        QSignalSpy added(&watcher, &CFileWatcher::fileDirAdded);
+        QSignalSpy removed(&watcher, &CFileWatcher::fileDirRemoved);
+        QSignalSpy renamed(&watcher, &CFileWatcher::fileDirRenamed);
+        QSignalSpy modified(&watcher, &CFileWatcher::fileDirModified);
+
+        QElapsedTimer clock;
+        clock.start();
+        writeFile(tmp.filePath("new.jpg"));
+        QVERIFY(added.wait(2500));
+        QCOMPARE(pathOf(added, 0), tmp.filePath("new.jpg"));
+        // Gone and back within 15 s: announced once.
+        QVERIFY(shell(QStringLiteral("rm '%1' && echo y > '%1'").arg(tmp.filePath("new.jpg"))));
+        QTest::qWait(2000);
+        QCOMPARE(added.count(), 1);
+
+        QVERIFY(shell(QStringLiteral("mv '%1' '%2'").arg(tmp.filePath("keep.jpg"), tmp.filePath("moved.jpg"))));
+        QVERIFY(renamed.wait(2500));
+        QCOMPARE(pathOf(renamed, 0, 0), tmp.filePath("keep.jpg"));
+        QCOMPARE(pathOf(renamed, 0, 1), tmp.filePath("moved.jpg"));
+
+        removed.clear();
+        QVERIFY(shell(QStringLiteral("rm '%1'").arg(tmp.filePath("gone.jpg"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty(), 2500);
+        QTest::qWait(1200);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(pathOf(removed, 0), tmp.filePath("gone.jpg"));
+
+        modified.clear();
+        QVERIFY(shell(QStringLiteral("echo more >> '%1'").arg(tmp.filePath("moved.jpg"))));
+        QVERIFY(modified.wait(2500));
+        QCOMPARE(pathOf(modified, 0), tmp.filePath("moved.jpg"));
+
+        // Deeper changes are not reported.
+        added.clear();
+        removed.clear();
+        modified.clear();
+        renamed.clear();
+        writeFile(tmp.filePath("sub/deep.jpg"));
+        QTest::qWait(1500);
+        QVERIFY(added.isEmpty() && removed.isEmpty() && modified.isEmpty() && renamed.isEmpty());
+    }
+
+    void aFileBeingWrittenGivesAboutOneEventASecond()
+    {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("growing.jpg"));
+        CLinuxFileWatcher watcher;
+        QVERIFY(watcher.addWatchingDir(tmp.path()));
+        QSignalSpy modified(&watcher, &CFileWatcher::fileDirModified);
+        QProcess writer;
+        writer.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("for i in $(seq 30); do echo chunk >> '%1'; sleep 0.1; done")
+                          .arg(tmp.filePath("growing.jpg"))});
+        QVERIFY(writer.waitForStarted());
+        while (writer.state() != QProcess::NotRunning)
+            QTest::qWait(50);
+        QTest::qWait(1500);
+        QVERIFY2(modified.count() >= 2 && modified.count() <= 5, qPrintable(QString::number(modified.count())));
+        for (int i = 0; i < modified.count(); ++i)
+            QCOMPARE(pathOf(modified, i), tmp.filePath("growing.jpg"));
+    }
+
+    void watchedFolderRenamedAndRemoved()
+    {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("photos");
+        QDir(tmp.path()).mkdir("photos");
+        CLinuxFileWatcher watcher;
+        QVERIFY(watcher.addWatchingDir(folder));
+        QVERIFY(watcher.addWatchingDir(folder));
+        QSignalSpy renamed(&watcher, &CFileWatcher::watchingDirRenamed);
+        QSignalSpy removed(&watcher, &CFileWatcher::watchingDirRemoved);
+
+        const QString trip = tmp.filePath("trip");
+        QVERIFY(shell(QStringLiteral("mv '%1' '%2'").arg(folder, trip)));
+        QVERIFY(renamed.wait(2500));
+        QCOMPARE(pathOf(renamed, 0, 0), folder);
+        QCOMPARE(pathOf(renamed, 0, 1), trip);
+        // The count came along, and events under the new name are matched.
+        QSignalSpy added(&watcher, &CFileWatcher::fileDirAdded);
+        writeFile(trip + "/after.jpg");
+        QVERIFY(added.wait(2500));
+        QCOMPARE(pathOf(added, 0), trip + "/after.jpg");
+        QVERIFY(watcher.removeWatchingDir(trip));
+        QCOMPARE(watcher.watchingDirsCount(), 1);
+
+        QVERIFY(shell(QStringLiteral("rm -r '%1'").arg(trip)));
+        QVERIFY(removed.wait(2500));
+        QCOMPARE(pathOf(removed, 0), trip);
+        QCOMPARE(watcher.watchingDirsCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileWatcher)
+#include "tst_fileWatcher.moc"
