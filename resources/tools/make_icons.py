@@ -556,6 +556,17 @@ def tool_line(dashed, colour, w=12, h=3):
                      f'<rect y="0.75" width="{fg_w}" height="{h - 1.5}" fill="{colour}"/>')
 
 
+def guide_line(dashed, hover):
+    """A correction tool line's picture, tinted at run time: the "#EEEEEE" rows
+    take the chosen colour, the black row stays as a dark edge under the line.
+    Solid pictures are one column wide, dashed ones a 3 px dash and a 3 px gap."""
+    w, h = (6 if dashed else 1), (3 if hover else 2)
+    lit = w // 2 if dashed else w
+    edge = 'fill="#000"' if hover else 'fill="#000" fill-opacity="0.7"'
+    return svg(w, h, f'<rect width="{lit}" height="{h - 1}" fill="#EEEEEE"/>'
+                     f'<rect y="{h - 1}" width="{lit}" height="1" {edge}/>')
+
+
 def tilt_button(big, hover):
     r = 9 if big else 6
     s = 2 * r + 2
@@ -767,10 +778,10 @@ def entries():
     add("tiltshift/angle_tooltip_background.svg",
         svg(44, 22, '<rect x="0.5" y="0.5" width="43" height="21" rx="4" fill="#000" fill-opacity="0.65" '
                     'stroke="#777777"/>'))
-    add("tiltshift/line_dash_hover.svg", tool_line(True, ACCENT))
-    add("tiltshift/line_dash_idle.svg", tool_line(True, "#ffffff"))
-    add("tiltshift/line_full_hover.svg", tool_line(False, ACCENT))
-    add("tiltshift/line_full_idle.svg", tool_line(False, "#ffffff"))
+    add("tiltshift/line_dash_hover.svg", guide_line(True, True))
+    add("tiltshift/line_dash_idle.svg", guide_line(True, False))
+    add("tiltshift/line_full_hover.svg", guide_line(False, True))
+    add("tiltshift/line_full_idle.svg", guide_line(False, False))
     add("tiltshift/tilshift_idle.svg", glyph_icon("tilshift", IDLE, 30))
     add("tiltshift/tilshift_selected.svg", glyph_icon("tilshift", ACCENT, 30))
     add("tiltshift/tilt_button_big_hover.svg", tilt_button(True, True))

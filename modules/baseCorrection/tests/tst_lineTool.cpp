@@ -402,11 +402,13 @@ void TestLineTool::tintedPictures()
         const QIcon &icon;
         const QPixmap &tinted;
         int rows;
-    } cases[] = {{holder.m_fullIdleIcon, holder.m_fullIdlePixmap, 1},
-                 {holder.m_fullHoverIcon, holder.m_fullHoverPixmap, 2},
-                 {holder.m_dashIdleIcon, holder.m_dashIdlePixmap, 1},
-                 {holder.m_dashHoverIcon, holder.m_dashHoverPixmap, 2}};
+        QSize size;
+    } cases[] = {{holder.m_fullIdleIcon, holder.m_fullIdlePixmap, 1, QSize(1, 2)},
+                 {holder.m_fullHoverIcon, holder.m_fullHoverPixmap, 2, QSize(1, 3)},
+                 {holder.m_dashIdleIcon, holder.m_dashIdlePixmap, 1, QSize(6, 2)},
+                 {holder.m_dashHoverIcon, holder.m_dashHoverPixmap, 2, QSize(6, 3)}};
     for (const auto &c : cases) {
+        QCOMPARE(c.tinted.size() / c.tinted.devicePixelRatio(), c.size);
         const QImage tinted = c.tinted.toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage source = c.icon.pixmap(QSize(6, c.rows + 1))
                                   .toImage()
@@ -421,6 +423,9 @@ void TestLineTool::tintedPictures()
                     QCOMPARE(qRgb(qRed(t), qGreen(t), qBlue(t)), kRed.rgb());
                     ++coloured;
                 }
+                // The dashes' gaps stay transparent.
+                if (c.size.width() == 6 && x >= 3)
+                    QCOMPARE(qAlpha(t), 0);
             }
         }
         QVERIFY(coloured > 0);
