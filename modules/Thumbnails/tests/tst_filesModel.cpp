@@ -9,6 +9,7 @@
 #include <ImageBrowserSortModel.h>
 #include <OrvaneImageWrapper.h>
 #include <RecentFilesSortModel.h>
+#include <AppStyleSheets.h>
 #include <RecordingLogger.h>
 
 #include <QtCore/QTemporaryDir>
@@ -49,11 +50,19 @@ public:
     }
 };
 
+QString screenshotPath(const QString &name)
+{
+    QDir dir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/tests/screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
 // Closes the message boxes the model shows and keeps their texts.
 class CMessageBoxCatcher : public QObject
 {
 public:
     QStringList texts;
+    QString screenshotName;
     CMessageBoxCatcher()
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -64,6 +73,8 @@ public:
                 if (!label->text().isEmpty())
                     texts << label->text();
             }
+            if (!screenshotName.isEmpty())
+                box->grab().save(screenshotPath(screenshotName));
             box->close();
         });
         m_timer.start(20);
@@ -121,7 +132,12 @@ class TestFilesModel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { addProgramFormats(true); }
+    void initTestCase()
+    {
+        addProgramFormats(true);
+        ORVANE_NAMESPACE::loadFonts();
+        ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
+    }
 
     void roles_data()
     {
@@ -219,6 +235,7 @@ private slots:
         QVERIFY(f.add(files));
         QSignalSpy renames(&f.model, &CFileDataModel::fileWasRenamed);
         CMessageBoxCatcher catcher;
+        catcher.screenshotName = QStringLiteral("thumbnails_renameRefused.png");
         QCOMPARE(f.model.setData(f.model.index(0), newName, Qt::EditRole), renamed);
         QDir dir(f.dir.path());
         QCOMPARE(dir.entryList(QDir::Files, QDir::Name), after);
@@ -243,6 +260,7 @@ private slots:
         // The partner's file is gone, so its rename fails after the item's.
         QVERIFY(QFile::remove(f.path("IMG_1.JPG")));
         CMessageBoxCatcher catcher;
+        catcher.screenshotName = QStringLiteral("thumbnails_renameFailed.png");
         QVERIFY(!f.model.setData(f.model.index(0), "Trip", Qt::EditRole));
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{"IMG_1.DNG"});
         QCOMPARE(f.item(0)->fileInfo().fileName(), QStringLiteral("IMG_1.DNG"));
