@@ -11,6 +11,7 @@
 #include <OrvaneImageWrapper.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -191,6 +192,40 @@ private slots:
         QCOMPARE(item->attribute(A::faFileSize).toLongLong(), QFileInfo(file).size());
         QCOMPARE(item->attribute(A::faImageSize).toSize(), QSize(48, 32));
         QCOMPARE(item->attribute(A::faSourcePath).toString(), QDir::toNativeSeparators(file));
+    }
+
+    void digitalZoom_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("zoomed"); // attributes 17 and 18 set
+        QTest::newRow("raw 1.0") << "zoom1.dng" << 1.0 << false;
+        QTest::newRow("raw 2.0") << "zoom2.dng" << 2.0 << true;
+        QTest::newRow("jpeg 2.0") << "zoom2.jpg" << 2.0 << false;
+    }
+    void digitalZoom()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, ratio);
+        QFETCH(bool, zoomed);
+        const QString file = path(name);
+        const bool raw = name.endsWith(QLatin1String(".dng"));
+        if (raw) {
+            QVERIFY(writeDng(file));
+            const int rc = QProcess::execute(
+                "exiv2", {"-M", QStringLiteral("set Exif.Photo.DigitalZoomRatio Rational %1/10").arg(qRound(ratio * 10)),
+                          "-M", "set Exif.Photo.PixelXDimension Long 64", file});
+            QCOMPARE(rc, 0);
+        } else {
+            QVERIFY(writeJpeg(file, {{Orvane::Exif::kMetaDataExifDigitalZoomRatioKey, Orvane::Value(ratio)}}));
+        }
+        const CFileItemPtr item = makeItem(file, raw ? 3 : 0);
+        QCOMPARE(item->kind(), int(raw ? A::ikRaw : A::ikPlain));
+        QCOMPARE(item->attribute(A::faDigitalZoom).toDouble(), ratio);
+        QCOMPARE(item->attribute(A::faHasDigitalZoom).toBool(), zoomed);
+        QCOMPARE(item->attribute(A::faExifImageWidth).isValid(), zoomed);
+        if (zoomed)
+            QCOMPARE(item->attribute(A::faExifImageWidth).toUInt(), 64u);
     }
 
     void sources()

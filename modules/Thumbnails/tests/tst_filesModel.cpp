@@ -42,7 +42,10 @@ public:
     {
         calls << QStringLiteral("forget %1 %2").arg(item->attribute(A::faFileName).toString()).arg(erase);
     }
-    void invalidateItem(CFileItem *) override {}
+    void invalidateItem(CFileItem *item) override
+    {
+        calls << QStringLiteral("invalidate %1").arg(item->attribute(A::faFileName).toString());
+    }
     void clearMemoryCaches() override { calls << QStringLiteral("clear caches"); }
     void renameDiskCacheEntry(const QFileInfo &oldFile, const QFileInfo &newFile) override
     {
@@ -201,6 +204,38 @@ private slots:
             shown << proxy.index(row, 0).data(M::FileTypeLabelRole).toString() + ' ' +
                          proxy.index(row, 0).data().toString();
         QCOMPARE(shown, (QStringList{"RAW+JPG IMG_2", "JPG IMG_3"}));
+    }
+
+    void attributeChangesReachBothTwins_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<int>>("firstRows"); // of each dataChanged
+        QTest::newRow("next row") << QStringList{"A.DNG", "A.JPG", "B.jpg"} << QList<int>{0};
+        QTest::newRow("distant row") << QStringList{"A.DNG", "B.jpg", "A.JPG"} << QList<int>{0, 2};
+    }
+    void attributeChangesReachBothTwins()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QList<int>, firstRows);
+        Fixture f;
+        QVERIFY(f.add(files));
+        QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+        f.item(0)->setAttribute(A::faIsoLevel, 800u, true);
+        QList<int> rows;
+        for (const QList<QVariant> &args : qAsConst(changed)) {
+            rows << args.at(0).toModelIndex().row();
+            QCOMPARE(args.at(2).value<QVector<int>>(), (QVector<int>{M::IsoRole, M::IsoTextRole}));
+        }
+        QCOMPARE(rows, firstRows);
+        if (firstRows.size() == 1)
+            QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+
+        // A file received again is marked outdated once; the flag's clearing is silent.
+        changed.clear();
+        f.item(0)->setAttribute(A::faNeedsRefresh, true, true);
+        QVERIFY(!f.item(0)->attribute(A::faNeedsRefresh).isValid());
+        QCOMPARE(f.manager->calls.count("invalidate A.DNG"), 1);
+        QCOMPARE(changed.size(), firstRows.size());
     }
 
     void rename_data()
