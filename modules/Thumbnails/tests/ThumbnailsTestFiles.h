@@ -7,6 +7,9 @@
 #include <TestImageFiles.h>
 
 #include <CESupportedFileFormat.h>
+#include <FileItem.h>
+#include <FileItemAttributesProvider.h>
+#include <OrvaneImageWrapper.h>
 
 #include <OrvaneFramework/Exif.h>
 
@@ -72,6 +75,17 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An item set up from its file as the collection sets it up.
+inline CFileItemPtr makeFileItem(const QString &path, int format)
+{
+    CFileItemAttributesProvider provider;
+    const QFileInfo file(path);
+    std::unique_ptr<COrvaneImageWrapper> image(CFileItem::openImageInfo(file, format));
+    CFileItemPtr item(new CFileItem);
+    item->init(file, format, &provider, image.get());
+    return item;
 }
 
 // The program's formats as at start-up (JPEG and TIFF), plus DNG for the raw cases.

@@ -31,17 +31,6 @@ public slots:
     void itemAttributeChanged(QString key, int id) { calls.append({key, id}); }
 };
 
-// An item set up from its file as the collection does it.
-CFileItemPtr makeItem(const QString &path, int format)
-{
-    CFileItemAttributesProvider provider;
-    const QFileInfo file(path);
-    std::unique_ptr<COrvaneImageWrapper> image(CFileItem::openImageInfo(file, format));
-    CFileItemPtr item(new CFileItem);
-    item->init(file, format, &provider, image.get());
-    return item;
-}
-
 QStringList fileNames(const QStringList &paths)
 {
     QStringList names;
@@ -120,8 +109,8 @@ private slots:
     {
         QVERIFY(writeJpeg(path("IMG_7.JPG")));
         QVERIFY(writeDng(path("IMG_7.DNG")));
-        const CFileItemPtr jpeg = makeItem(path("IMG_7.JPG"), 0);
-        const CFileItemPtr raw = makeItem(path("IMG_7.DNG"), 3);
+        const CFileItemPtr jpeg = makeFileItem(path("IMG_7.JPG"), 0);
+        const CFileItemPtr raw = makeFileItem(path("IMG_7.DNG"), 3);
         QCOMPARE(jpeg->kind(), int(A::ikPlain));
         QCOMPARE(raw->kind(), int(A::ikRaw));
         QCOMPARE(raw->attribute(A::faFileFormat).toInt(), 3);
@@ -181,7 +170,7 @@ private slots:
             values[Orvane::Exif::kMetaDataDateTimeKey] = Orvane::Value(plain.toStdString());
         const QString file = path(QStringLiteral("exif_%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY(writeJpeg(file, values));
-        const CFileItemPtr item = makeItem(file, 0);
+        const CFileItemPtr item = makeFileItem(file, 0);
 
         QCOMPARE(item->attribute(A::faShootDateTime).toDateTime(), shot);
         const QDateTime expected = shot.isValid() ? shot : item->attribute(A::faCreationDateTime).toDateTime();
@@ -219,7 +208,7 @@ private slots:
         } else {
             QVERIFY(writeJpeg(file, {{Orvane::Exif::kMetaDataExifDigitalZoomRatioKey, Orvane::Value(ratio)}}));
         }
-        const CFileItemPtr item = makeItem(file, raw ? 3 : 0);
+        const CFileItemPtr item = makeFileItem(file, raw ? 3 : 0);
         QCOMPARE(item->kind(), int(raw ? A::ikRaw : A::ikPlain));
         QCOMPARE(item->attribute(A::faDigitalZoom).toDouble(), ratio);
         QCOMPARE(item->attribute(A::faHasDigitalZoom).toBool(), zoomed);
@@ -303,7 +292,7 @@ private slots:
             const QString suffix = QFileInfo(file).suffix().toLower();
             const int format = suffix == "dng" ? 3 : suffix == "tif" ? 1 : 0;
             QVERIFY(format == 3 ? writeDng(file) : format == 1 ? writeTiff(file) : writeJpeg(file));
-            const CFileItemPtr item = makeItem(file, format);
+            const CFileItemPtr item = makeFileItem(file, format);
             // Equal file dates, so that only names and formats tell the scores apart.
             for (const int id : {A::faModifiedDateTime, A::faCreationDateTime, A::faDateTime})
                 item->setAttribute(id, QDateTime(QDate(2024, 1, 1), QTime(12, 0)), false);
@@ -329,9 +318,9 @@ private slots:
         QVERIFY(writeJpeg(dir.filePath("P.JPG")));
         QVERIFY(writeDng(dir.filePath("P.DNG")));
         QVERIFY(writeTiff(dir.filePath("P.tiff")));
-        const CFileItemPtr jpeg = makeItem(dir.filePath("P.JPG"), 0);
-        const CFileItemPtr raw = makeItem(dir.filePath("P.DNG"), 3);
-        const CFileItemPtr tiff = makeItem(dir.filePath("P.tiff"), 1);
+        const CFileItemPtr jpeg = makeFileItem(dir.filePath("P.JPG"), 0);
+        const CFileItemPtr raw = makeFileItem(dir.filePath("P.DNG"), 3);
+        const CFileItemPtr tiff = makeFileItem(dir.filePath("P.tiff"), 1);
         QVERIFY(collection.acceptNewItem(jpeg));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^try to clue"));
         QTest::ignoreMessage(QtDebugMsg, "clue is OK!");
@@ -358,9 +347,9 @@ private slots:
         QVERIFY(writeDng(dir.filePath("S.DNG")));
         QVERIFY(writeJpeg(dir.filePath("S.JPG")));
         QVERIFY(writeJpeg(dir.filePath("S.jpeg")));
-        const CFileItemPtr raw = makeItem(dir.filePath("S.DNG"), 3);
-        const CFileItemPtr jpg = makeItem(dir.filePath("S.JPG"), 0);
-        const CFileItemPtr jpeg = makeItem(dir.filePath("S.jpeg"), 0);
+        const CFileItemPtr raw = makeFileItem(dir.filePath("S.DNG"), 3);
+        const CFileItemPtr jpg = makeFileItem(dir.filePath("S.JPG"), 0);
+        const CFileItemPtr jpeg = makeFileItem(dir.filePath("S.jpeg"), 0);
         QVERIFY(collection.acceptNewItem(jpeg));
         QVERIFY(collection.acceptNewItem(raw));
         QCOMPARE(raw->linkedFileItem(), jpeg);

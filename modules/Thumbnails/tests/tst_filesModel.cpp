@@ -87,16 +87,6 @@ private:
     QTimer m_timer;
 };
 
-CFileItemPtr makeItem(const QString &path, int format)
-{
-    CFileItemAttributesProvider provider;
-    const QFileInfo file(path);
-    std::unique_ptr<COrvaneImageWrapper> image(CFileItem::openImageInfo(file, format));
-    CFileItemPtr item(new CFileItem);
-    item->init(file, format, &provider, image.get());
-    return item;
-}
-
 void approveReceived(CFileDataModel &model)
 {
     QMetaObject::invokeMethod(&model, "refreshNewReceivedData");
@@ -116,7 +106,7 @@ struct Fixture {
         for (const QString &name : names) {
             const QString file = path(name);
             if (name.endsWith(QLatin1String(".DNG"), Qt::CaseInsensitive)) {
-                if (!writeDng(file) || !model.filesCollection().acceptNewItem(makeItem(file, 3)))
+                if (!writeDng(file) || !model.filesCollection().acceptNewItem(makeFileItem(file, 3)))
                     return false;
             } else if (!writeJpeg(file, exif) || !model.filesCollection().receiveFileItem(QFileInfo(file))) {
                 return false;
