@@ -35,7 +35,14 @@ CTcpReceiverWaiter::CTcpReceiverWaiter(const QString &receiverId, const QByteArr
 
 CTcpReceiverWaiter::~CTcpReceiverWaiter()
 {
-    delete m_eventLoop;
+    // Destroyed with its factory while a blocking query waits: the loop is
+    // still running below us and goes once it has returned.
+    if (m_eventLoop && m_eventLoop->isRunning()) {
+        m_eventLoop->quit();
+        m_eventLoop->deleteLater();
+    } else {
+        delete m_eventLoop;
+    }
     delete m_socket;
 }
 
@@ -50,6 +57,7 @@ void CTcpReceiverWaiter::start(int timeoutMs)
     ASSERT(!m_eventLoop);
     delete m_eventLoop;
     m_eventLoop = new QEventLoop;
+    // Nothing may follow: the waiter can be gone when the loop returns.
     m_eventLoop->exec();
 }
 

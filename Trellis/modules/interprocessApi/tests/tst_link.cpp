@@ -563,18 +563,20 @@ void TestLink::tenFramesInOneWriteArriveInOnePass()
 void TestLink::blockingSendAnswersBeforeReturning()
 {
     QVERIFY(startDriver());
-    QSignalSpy sent(m_exchange.get(), &CDriverExchange::dataWasSent);
-    QSignalSpy errors(m_exchange.get(), &CDriverExchange::sendingErrorOccurred);
-    // Nobody stored a secret: the query ends with its time-out, raised to a second.
-    m_exchange->sendData(kPeer, quitMessage(), true);
-    QCOMPARE(sent.size(), 0);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY(errors.at(0).at(0).toString().startsWith(QStringLiteral("1 message(s) not delivered: ")));
+    // Nobody stored a secret: a blocking query ends with its time-out, raised
+    // to a second, before it returns; and leaves no entry behind.
+    QSignalSpy queryErrors(m_factory.get(), &CTcpSocketFactory::outputConnectionQueryError);
+    for (int i = 0; i < 2; ++i) {
+        m_factory->queryOutputConnection(kPeer, true, 10);
+        QCOMPARE(queryErrors.size(), i + 1);
+    }
+    QCOMPARE(m_log.count(QStringLiteral("incompatible mode")), 0);
 
+    QSignalSpy sent(m_exchange.get(), &CDriverExchange::dataWasSent);
     QVERIFY(startPeer());
     m_exchange->sendData(kPeer, quitMessage(), true);
     QCOMPARE(sent.size(), 1);
-    // The connection is kept: the next one is written at once, even without blocking.
+    // The connection is kept: the next message is written at once, even without blocking.
     m_exchange->sendData(kPeer, quitMessage(), false);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(commandsReceivedWithin(2), 2);
