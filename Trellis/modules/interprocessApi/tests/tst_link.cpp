@@ -157,6 +157,7 @@ private slots:
     void socketsWithoutTheSecretAreRefused();
     void idleSocketIsClosedAfterFiveSeconds();
     void rightSecretIsServedAndNeverLogged();
+    void newAuthenticatedPeerReplacesTheOld();
     void storeIsPrivate();
     void restartedPeerIsReachedAgain();
     void oldPortNeverGetsTheOldSecret();
@@ -419,6 +420,25 @@ void TestLink::rightSecretIsServedAndNeverLogged()
         QVERIFY2(!line.contains(peerSecret, Qt::CaseInsensitive), qPrintable(line));
     }
     QCOMPARE(m_log.count(QStringLiteral("refused")), 0);
+}
+
+void TestLink::newAuthenticatedPeerReplacesTheOld()
+{
+    QVERIFY(startDriver());
+    QSignalSpy lost(m_factory.get(), &CTcpSocketFactory::fatalError);
+    const QByteArray handshake = handshakeFrame(TcpSessionSecret::storedSecret(kDriver));
+    auto first = rawClient(m_factory->serverPort(), handshake, quitFrame());
+    QVERIFY(first);
+    QCOMPARE(commandsReceivedWithin(1), 1);
+    // A restarted peer whose old socket is still open takes over; the saver
+    // would quit on a fatalError, so the old one raises none.
+    auto second = rawClient(m_factory->serverPort(), handshake, quitFrame());
+    QVERIFY(second);
+    QCOMPARE(commandsReceivedWithin(2), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QCOMPARE(lost.size(), 0);
+    second->write(quitFrame());
+    QCOMPARE(commandsReceivedWithin(3), 3);
 }
 
 void TestLink::storeIsPrivate()
