@@ -3,6 +3,7 @@
 #include "FileItemAttributesProvider.h"
 #include "FilesCollectionListPrivate.h"
 #include "ItemLocks.h"
+#include "ThumbnailsManager.h"
 
 #include <DelayedCall.h>
 #include <FileUtils.h>
@@ -102,6 +103,7 @@ CFileDataModel::CFileDataModel(CFileItemAttributesProvider *pProvider, QObject *
     connect(&m_filesScanner, &CFilesScanner::scanningStarted, this, &CFileDataModel::onEnumerationWasStarted);
     connect(&m_filesScanner, &CFilesScanner::scanningFinished, this, &CFileDataModel::onEnumerationWasFinished);
     m_pAttributesProvider->setParent(this);
+    setThumbnailsManager(new CThumbnailsManager(&m_filesCollection));
 }
 
 CFileDataModel::~CFileDataModel()

@@ -51,8 +51,9 @@ public:
     explicit CFileDataModel(CFileItemAttributesProvider *pProvider = nullptr, QObject *parent = nullptr);
     ~CFileDataModel() override;
 
-    // The model owns the manager; it is built on filesCollection(). Without
-    // one the rows have no thumbnails.
+    // The model owns its manager, a CThumbnailsManager on filesCollection()
+    // unless replaced (tests replace it with a double). Without one the rows
+    // have no thumbnails.
     void setThumbnailsManager(CAbstractThumbnailsManager *manager);
     CAbstractThumbnailsManager *thumbnailsManager() const;
     CFilesCollectionList &filesCollection();
