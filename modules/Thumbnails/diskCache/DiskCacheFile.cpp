@@ -44,26 +44,27 @@ qint64 CDiskCacheFile::CDiskCacheRawFile::writeData(const char *data, qint64 len
 CDiskCacheFile::CDiskCacheFile(const QFileInfo &file, bool readOnly) : m_path(file.absoluteFilePath())
 {
     if (readOnly) {
-        openReadOnly();
+        // Asked for by a second instance: the files stay as their owner left them.
+        openReadOnly(false);
         return;
     }
     const bool existed = QFile::exists(m_path);
     m_hasData = existed;
     if (existed && !QFile::setPermissions(m_path, kReadWritePermissions)) {
-        openReadOnly();
+        openReadOnly(true);
         return;
     }
     m_raw = new CDiskCacheRawFile(m_path);
     if (!m_raw->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         delete m_raw;
         m_raw = nullptr;
-        openReadOnly();
+        openReadOnly(true);
         return;
     }
     if (!existed && !m_raw->setPermissions(kReadWritePermissions)) {
         delete m_raw;
         m_raw = nullptr;
-        openReadOnly();
+        openReadOnly(true);
         return;
     }
     m_hasData = m_raw->size() > 0;
@@ -74,12 +75,12 @@ CDiskCacheFile::~CDiskCacheFile()
     delete m_raw;
 }
 
-void CDiskCacheFile::openReadOnly()
+void CDiskCacheFile::openReadOnly(bool setPermissions)
 {
     if (!QFile::exists(m_path))
         return;
-    // A file of another user keeps its modes: opening it is enough.
-    QFile::setPermissions(m_path, kReadOnlyPermissions);
+    if (setPermissions && !QFile::setPermissions(m_path, kReadOnlyPermissions))
+        return;
     auto *raw = new CDiskCacheRawFile(m_path);
     if (!raw->open(QIODevice::ReadOnly)) {
         delete raw;

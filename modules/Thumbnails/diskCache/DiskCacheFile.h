@@ -60,7 +60,7 @@ public:
     QString path() const { return m_path; }
 
 private:
-    void openReadOnly();
+    void openReadOnly(bool setPermissions);
 
     QString m_path;
     CDiskCacheRawFile *m_raw = nullptr;
