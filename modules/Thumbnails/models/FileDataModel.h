@@ -113,4 +113,8 @@ private:
     CFilesScanner m_filesScanner;
     bool m_bScanning = false;
     QList<QFileInfo> m_removedFiles;
+    // Inside a remove bracket the rows are already renumbered: attribute
+    // changes (a survivor's new twin) are announced after it, by item key.
+    bool m_bRemovingRows = false;
+    QList<QPair<QString, int>> m_changesDuringRemoval;
 };

@@ -161,6 +161,7 @@ int CFileDataModel::removeEntriesBySourcePath(QFileInfoList entries, bool bErase
 void CFileDataModel::onBeginRemoveItems(int f, int l, bool bEraseItemsFromDiskCache)
 {
     beginRemoveRows(QModelIndex(), f, l);
+    m_bRemovingRows = true;
     for (int row = f; row <= l; ++row) {
         const CFileItemPtr item = itemAt(row);
         if (!item) {
@@ -184,6 +185,14 @@ void CFileDataModel::onEndRemoveItems()
     QList<QFileInfo> files;
     files.swap(m_removedFiles);
     endRemoveRows();
+    m_bRemovingRows = false;
+    QList<QPair<QString, int>> changes;
+    changes.swap(m_changesDuringRemoval);
+    for (const auto &change : qAsConst(changes)) {
+        const int row = m_filesCollection.items().rowOfKey(change.first);
+        if (row != -1)
+            onItemAttributeChanged(row, change.second);
+    }
     for (const QFileInfo &file : qAsConst(files))
         emit fileWasRemoved(file);
 }
@@ -254,6 +263,10 @@ void CFileDataModel::onItemAttributeChanged(int nLineIndex, int nAttribute)
     const CFileItemPtr item = itemAt(nLineIndex);
     if (!item)
         return;
+    if (m_bRemovingRows) {
+        m_changesDuringRemoval.append({item->key(), nAttribute});
+        return;
+    }
     const QVector<int> roles = rolesOfAttribute(nAttribute);
     if (nAttribute == CAbstractFileItem::faLinkedItem && m_thumbnailsManager)
         m_thumbnailsManager->invalidateItem(item.data());

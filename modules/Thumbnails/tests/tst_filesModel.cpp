@@ -228,6 +228,31 @@ private slots:
         QCOMPARE(changed.size(), firstRows.size());
     }
 
+    void removingATwinRepairsTheSurvivorsRow()
+    {
+        Fixture f;
+        QVERIFY(f.add({"A.DNG", "A.jpeg", "A.JPG"}));
+        const CFileItemPtr raw = f.item(0);
+        const CFileItemPtr twin = raw->linkedFileItem();
+        QVERIFY(twin);
+        const CFileItemPtr other = twin == f.item(1) ? f.item(2) : f.item(1);
+        CImageBrowserSortModel proxy;
+        proxy.setSortFlags(20);
+        proxy.setSourceModel(&f.model);
+        QCOMPARE(proxy.rowCount(), 2);
+        // The survivor's new twin is announced once its rows are settled.
+        QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+        connect(&f.model, &QAbstractItemModel::dataChanged, this, [&] { QCOMPARE(removed.size(), 1); });
+        QVERIFY(f.model.removeEntryBySourcePath(twin->fileInfo()));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(proxy.rowCount(), 1);
+        QCOMPARE(proxy.index(0, 0).data(M::FileTypeLabelRole).toString(), QStringLiteral("RAW+JPG"));
+        QCOMPARE(f.model.rowCount(), 2);
+        QCOMPARE(raw->linkedFileItem(), other);
+        QCOMPARE(f.data(0, M::FileTypeLabelRole).toString(), QStringLiteral("RAW+JPG"));
+    }
+
     void rename_data()
     {
         QTest::addColumn<QStringList>("files");
