@@ -760,8 +760,9 @@ void CKeystoningCorrection::transformOutParamsChanged()
     if (m_hasPendingState) {
         const QByteArray state = m_pendingState;
         dropPendingState();
+        // The saved item positions belong to the picture as it was shown
+        // then; the nodes are placed below from the restored point sets.
         restoreSerializedState(state);
-        return;
     }
     if (!isManualTool(m_keystoningCorrectionMode) || !m_host || m_host->currentCorrectionId() != g_keystoningId)
         return;
