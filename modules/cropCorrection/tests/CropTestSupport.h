@@ -112,11 +112,20 @@ signals:
     void transformOutParamsChanged();
 };
 
+// Stands for the host object whose change signal modules follow.
+class HostNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void correctionOrModuleStateIsChanged();
+};
+
 // A host over one scene: every module key gets its own item group.
 class SceneHost : public FakeHost
 {
 public:
     explicit SceneHost(QGraphicsScene *scene) : m_scene(scene) {}
+    QObject *qobject() override { return &hostNotifier; }
     QGraphicsItemGroup *itemGroupFor(const QString &key) override
     {
         if (noGroups)
@@ -132,8 +141,17 @@ public:
     void addItemToScene(QGraphicsItem *item) override { m_scene->addItem(item); }
     bool isModuleEnabled(const QString &id) const override { return enabled.contains(id); }
 
+    QStringList activityTexts() const
+    {
+        QStringList texts;
+        for (const Activity &a : activities)
+            texts.append(a.activity + QLatin1Char('/') + a.argument);
+        return texts;
+    }
+
     QStringList enabled;
     bool noGroups = false;
+    HostNotifier hostNotifier;
 
 private:
     QGraphicsScene *m_scene;
