@@ -541,7 +541,8 @@ void CTiltShiftCorrection::makeMouseLeave()
 
 bool CTiltShiftCorrection::itemsVisible()
 {
-    return m_itemGroup && m_itemGroup->QGraphicsItem::isVisible();
+    // Its own visibility: the host's group around it follows the current tool.
+    return m_itemGroup && m_itemGroup->isVisibleTo(m_itemGroup->parentItem());
 }
 
 void CTiltShiftCorrection::setBlurSymmetric(bool symmetric)
