@@ -59,25 +59,10 @@ int consoleLogLevel()
     return CEutils::consoleLogLevel().get();
 }
 
-} // namespace EngineStart
-
-bool CBaseApplication::engineStarted()
+int initialiseCorrectionEngine(bool *initialiseFailed)
 {
-    return s_engineStarted;
-}
-
-void CBaseApplication::setEngineStarted(bool started)
-{
-    s_engineStarted = started;
-}
-
-void CBaseApplication::startEngine()
-{
-    if (s_engineStarted)
-        return;
-    const QString packagePath = CStorageLocation::miniatureBlurShapesPath();
     int state = 0;
-    bool initialiseFailed = false;
+    const QString packagePath = CStorageLocation::miniatureBlurShapesPath();
     {
         // The engine lock: the start and the shutdown never interleave.
         QWriteLocker locker(&CEutils::engineState().lock());
@@ -123,12 +108,35 @@ void CBaseApplication::startEngine()
                     engineState |= 2;
             } else {
                 logLine('E', QStringLiteral("Orvane::Engine was not correctly initialized!"));
-                initialiseFailed = true;
+                if (initialiseFailed)
+                    *initialiseFailed = true;
             }
             logLine('D', QStringLiteral("Exit from initialization of CE ") + sizes);
         }
         state = engineState;
     }
+    return state;
+}
+
+} // namespace EngineStart
+
+bool CBaseApplication::engineStarted()
+{
+    return s_engineStarted;
+}
+
+void CBaseApplication::setEngineStarted(bool started)
+{
+    s_engineStarted = started;
+}
+
+void CBaseApplication::startEngine()
+{
+    if (s_engineStarted)
+        return;
+    const QString packagePath = CStorageLocation::miniatureBlurShapesPath();
+    bool initialiseFailed = false;
+    const int state = EngineStart::initialiseCorrectionEngine(&initialiseFailed);
 
     if (state == 3) {
         s_engineStarted = true;

@@ -20,6 +20,10 @@ int logLevel(const QVariant &stored, int fallback);
 // 0 not initialised, 1 initialised without a readable blur-shape package,
 // 3 initialised with it.
 int engineState();
+// Starts the engine unless it runs, with the memory sizes and log levels of
+// the settings store and no user interface; the state word afterwards.
+// `initialiseFailed` (optional) is set when the engine refused to start.
+int initialiseCorrectionEngine(bool *initialiseFailed = nullptr);
 // Finalises the engine when it is initialised; any thread.
 void shutdownCorrectionEngine();
 

@@ -233,7 +233,8 @@ void closeMarker(bool remove)
 
 bool isCrashFlagKey(const QString &key)
 {
-    return key == g_standaloneCrashFlag || key == g_pSCrashFlag || key == g_lRCrashFlag || key == g_aPCrashFlag;
+    return key == g_standaloneCrashFlag || key == g_pSCrashFlag || key == g_lRCrashFlag || key == g_aPCrashFlag
+        || key == QLatin1String("imageSaverCrashKey");
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <OrvaneFramework/Value.h>
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+
+namespace Orvane {
+class Progress;
+}
+
+// One file to save, built from a file-process command.
+struct ImageProcessingData
+{
+    QFileInfo inputFile;
+    QFileInfo outputFile;
+    Orvane::Dictionary dictionary;
+    // -1 when the command carried none.
+    int jpegQuality = -1;
+    bool tiff8Bit = false;
+    bool tiffCompression = false;
+    // The file was there when the command arrived: the user chose to replace it.
+    bool outputExisted = false;
+    // The progress sink of the rendering, owned by the record's task.
+    Orvane::Progress *progressReporter = nullptr;
+    QString cafFileName;
+    QString exifFileName;
+    // A "Dictionary" text was sent but does not read: the file must fail
+    // rather than be written uncorrected.
+    bool dictionaryUnreadable = false;
+};
+using ImageProcessingDataPtr = QSharedPointer<ImageProcessingData>;
+
+namespace ImageProcessing {
+
+// Whether the output path is written as JPEG (".jpg"/".jpeg" in any case);
+// anything else is TIFF.
+bool isJpegOutput(const QString &absolutePath);
+
+// Whether the request itself can be carried out: a readable dictionary and,
+// for JPEG, a quality in 0..100.
+bool isRequestValid(const ImageProcessingData &data);
+
+// Removes `<output>.<n>.tmp` files left by savers that no longer run (or by
+// this process), so a killed save does not survive the next one.
+void removeStaleTemporaryFiles(const QString &absoluteOutputPath);
+
+// Renders the corrected image at full size and writes it with its EXIF
+// record; true when the output was written. Never throws.
+bool processImage(const ImageProcessingDataPtr &data);
+
+} // namespace ImageProcessing
