@@ -169,6 +169,24 @@ private slots:
         QCOMPARE(started.size(), 1);
     }
 
+    void removeFileEndsAWaitingCheck()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("growing.jpg");
+        QVERIFY(writeBytes(path, QByteArray(300, 'x')));
+        CRecordingReceiver receiver;
+        CFilesScanner scanner(INT_MAX, &receiver);
+        QSignalSpy finished(&scanner, &CFilesScanner::scanningFinished);
+        scanner.addFile(QFileInfo(path), CFilesScanner::ValidateFile);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.contains(QFileInfo(path)), kScanWaitMs);
+        QVERIFY(scanner.containsFilesOfDir(QDir(dir.path())));
+        scanner.removeFile(QFileInfo(path));
+        QVERIFY(!scanner.contains(QFileInfo(path)));
+        QVERIFY(!scanner.containsFilesOfDir(QDir(dir.path())));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kScanWaitMs);
+        QVERIFY(receiver.files().isEmpty());
+    }
+
     // Files that may still be being written.
     void validation_data()
     {
