@@ -52,6 +52,20 @@ public:
     Orvane::FileFormat inputFormat() const override { return format; }
     QString imageFilePath() const override { return filePath; }
 
+    // Back to a fresh engine with a picture.
+    void clear()
+    {
+        result.RemoveAllValues();
+        reference.RemoveAllValues();
+        removed.clear();
+        dictionaryCalls = 0;
+        pictureLoaded = true;
+        size = QSize(600, 400);
+        modules.clear();
+        format = Orvane::kFileFormatNone;
+        filePath.clear();
+    }
+
     QString text(const char *key) const
     {
         const Orvane::Value v = result.GetValueForKey(key);

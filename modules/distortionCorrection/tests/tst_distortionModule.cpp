@@ -50,10 +50,7 @@ class DistortionModuleTest : public QObject
     void fresh()
     {
         DistortionTest::resetManager();
-        engine.result.RemoveAllValues();
-        engine.removed.clear();
-        engine.dictionaryCalls = 0;
-        engine.modules.clear();
+        engine.clear();
         module = std::make_unique<CDistortionCorrection>();
         host.engine = &engine;
         module->setCorrectionModuleHost(&host);
