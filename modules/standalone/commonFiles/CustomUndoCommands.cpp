@@ -3,11 +3,16 @@
 #include "Log.h"
 #include "storageLocation.h"
 
+#include <OrvaneFramework/Calibration.h>
+
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -24,10 +29,26 @@ QDateTime now()
 
 // The backups of deleted modules: a private folder (mode 0700, a fresh
 // name), so no other user can plant or read a file there. Removed at exit.
-QTemporaryDir &backupFolder()
+QTemporaryDir *backupFolder()
 {
-    static QTemporaryDir s_folder(QDir::tempPath() + QStringLiteral("/lnvo3-caf-backup-XXXXXX"));
-    return s_folder;
+    static std::unique_ptr<QTemporaryDir> s_folder;
+    if (!s_folder || !s_folder->isValid()) {
+        // Empty when TMPDIR names no folder; a template without it would land in "/".
+        const QString temp = QDir::tempPath();
+        if (temp.isEmpty())
+            return nullptr;
+        s_folder = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/lnvo3-caf-backup-XXXXXX"));
+    }
+    return s_folder->isValid() ? s_folder.get() : nullptr;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
 }
 
 // True when path names an entry directly inside folder, after resolving links.
@@ -127,7 +148,8 @@ bool CCafDeleteUndoCommand::isValidModuleIdentifier(const QString &moduleId)
 
 bool CCafDeleteUndoCommand::makeBackup()
 {
-    if (!isValidModuleIdentifier(m_moduleId))
+    // The file names the module lists give: stricter than a plain file name.
+    if (!isValidModuleIdentifier(m_moduleId) || !Orvane::CAFList::IsValidModuleId(m_moduleId.toStdString()))
         return false;
     const QString folder = ORVANE_NAMESPACE::CStorageLocation::cafDataPath();
     if (folder.isEmpty())
@@ -136,21 +158,30 @@ bool CCafDeleteUndoCommand::makeBackup()
     m_modulePath = QDir(folder).filePath(fileName);
     if (!isInsideFolder(m_modulePath, folder) || !QFileInfo(m_modulePath).isFile())
         return false;
-    QTemporaryDir &backups = backupFolder();
-    if (!backups.isValid())
+    QTemporaryDir *backups = backupFolder();
+    if (!backups)
         return false;
-    m_backupPath = QDir(backups.path()).filePath(fileName);
+    m_backupPath = QDir(backups->path()).filePath(fileName);
     QFile::remove(m_backupPath);
-    return QFile::copy(m_modulePath, m_backupPath);
+    if (!QFile::copy(m_modulePath, m_backupPath))
+        return false;
+    m_backupHash = fileHash(m_backupPath);
+    return !m_backupHash.isEmpty();
 }
 
 void CCafDeleteUndoCommand::undo()
 {
     if (hasBackup()) {
-        QFile::remove(m_modulePath);
-        if (!QFile::copy(m_backupPath, m_modulePath))
+        // Only the bytes that were backed up go back.
+        if (fileHash(m_backupPath) != m_backupHash) {
             ORVANE_NAMESPACE::logError(
-                QStringLiteral("The calibration module %1 could not be restored").arg(m_moduleId));
+                QStringLiteral("The backup of the calibration module %1 was changed; not restored").arg(m_moduleId));
+        } else {
+            QFile::remove(m_modulePath);
+            if (!QFile::copy(m_backupPath, m_modulePath))
+                ORVANE_NAMESPACE::logError(
+                    QStringLiteral("The calibration module %1 could not be restored").arg(m_moduleId));
+        }
     }
     CUndoCommand::undo();
 }

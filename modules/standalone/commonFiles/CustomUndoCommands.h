@@ -98,6 +98,7 @@ private:
     QString m_moduleId;
     QString m_modulePath;
     QString m_backupPath;
+    QByteArray m_backupHash;
 };
 
 // A tilt-shift scene edit; merges by the plain snapshot rule.
