@@ -1,5 +1,7 @@
 #include "ImageLoaderResult.h"
 
+#include <OrvaneFramework/TsanAnnotations.h>
+
 #include <mutex>
 
 class CImageLoaderResultData : public QSharedData
@@ -11,7 +13,10 @@ public:
     QString itemKey;
 };
 
-CImageLoaderResult::CImageLoaderResult() : d(new CImageLoaderResultData) {}
+CImageLoaderResult::CImageLoaderResult() : d(new CImageLoaderResultData)
+{
+    OrvaneTsanRelease(this);
+}
 
 CImageLoaderResult::CImageLoaderResult(const QFileInfo &file, const QImage &image, const QDateTime &modified,
                                        const QString &itemKey)
@@ -21,10 +26,22 @@ CImageLoaderResult::CImageLoaderResult(const QFileInfo &file, const QImage &imag
     d->image = image;
     d->modified = modified;
     d->itemKey = itemKey;
+    OrvaneTsanRelease(this);
 }
 
-CImageLoaderResult::CImageLoaderResult(const CImageLoaderResult &other) = default;
-CImageLoaderResult &CImageLoaderResult::operator=(const CImageLoaderResult &other) = default;
+CImageLoaderResult::CImageLoaderResult(const CImageLoaderResult &other)
+{
+    OrvaneTsanAcquire(&other);
+    d = other.d;
+    OrvaneTsanRelease(this);
+}
+CImageLoaderResult &CImageLoaderResult::operator=(const CImageLoaderResult &other)
+{
+    OrvaneTsanAcquire(&other);
+    d = other.d;
+    OrvaneTsanRelease(this);
+    return *this;
+}
 CImageLoaderResult::~CImageLoaderResult() = default;
 
 QFileInfo CImageLoaderResult::file() const { return d->file; }

@@ -3,6 +3,10 @@
 // The result of one thumbnail load, carried by queued signals to the
 // thumbnails manager. It holds a QImage: pixmaps may only be made on the GUI
 // thread, so the manager's slots make them. Copies share the data.
+//
+// Qt's event queue is invisible to ThreadSanitizer (Debian's Qt is not built
+// for it): each copy takes over from its source and announces itself, a
+// no-op without TSan.
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
