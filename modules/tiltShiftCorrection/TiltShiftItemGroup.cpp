@@ -647,7 +647,9 @@ void CTiltShiftItemGroup::rotateStep(const QPointF &pos)
 {
     if (m_imageRect.width() != 0 || m_imageRect.height() != 0)
         readBackParams();
-    const QPointF c = m_centerHandle->mapToParent(m_centerHandle->boundingRect().center());
+    // The band turns about its centre, the handle's position (its 25-pixel
+    // square's middle lies half a pixel off).
+    const QPointF c = centre();
     const double dx = pos.x() - c.x();
     const double dy = c.y() - pos.y();
     // On the centre itself the direction is undefined.
