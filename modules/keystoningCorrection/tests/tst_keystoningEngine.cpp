@@ -77,6 +77,10 @@ double largestDistance(const QVector<QPointF> &a, const QVector<QPointF> &b)
     return worst;
 }
 
+// Two tree trunks of the sample "Path", normalised: A, B on the left one,
+// C, D on the right one.
+const QVector<QPointF> kTrunks = {{0.432, 0.12}, {0.445, 0.62}, {0.577, 0.55}, {0.580, 0.12}};
+
 } // namespace
 
 class KeystoningEngineTest : public QObject
@@ -590,6 +594,42 @@ private slots:
         emit engine()->transformOutParamsChanged();
         QCOMPARE(module()->serialize(), good);
         QCOMPARE(log.count(QStringLiteral("Damaged keystoning state ignored")), 4);
+    }
+
+    // For a person to look at: the vertical tool on two tree trunks of the
+    // sample "Path" before and after Preview, and the eight-point tool in
+    // its two colours.
+    void screenshotsOverARealPhotograph()
+    {
+        const QString path = QDir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()))
+                                 .filePath(QStringLiteral("share/lnvo3/samples/Path.jpg"));
+        if (!QFileInfo::exists(path))
+            QSKIP("The sample photographs are not in the build tree");
+        QVERIFY(m_program->open(path));
+        m_program->dispatch(UserActivity::specificCorrectionActivated(), QStringLiteral("VerticalCorrection"));
+        std::unique_ptr<QWidget> pane(module()->createToolPane(nullptr));
+        QVERIFY(m_program->settle());
+        module()->placeNodesFromNormalizedPoints(engine(), kTrunks, items(), InitialToAfter);
+        release(items()->m_leftTop, false);
+        QTest::qWait(200);
+        QVERIFY(ViewTest::grabWidget(m_program->view.get())
+                    .save(ViewTest::screenshotPath(QStringLiteral("keystoning-path-vertical-before.png"))));
+
+        auto *preview = pane->findChild<QPushButton *>(QStringLiteral("previewButton"));
+        QVERIFY(preview->isEnabled());
+        QVERIFY(untilNewTransform([&] { preview->click(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(group()->isVisible(), 5000);
+        QTest::qWait(200);
+        QVERIFY(ViewTest::grabWidget(m_program->view.get())
+                    .save(ViewTest::screenshotPath(QStringLiteral("keystoning-path-vertical-after.png"))));
+
+        m_program->dispatch(UserActivity::specificCorrectionActivated(), QStringLiteral("8PointsCorrection"));
+        module()->setToolColor(QColor(QStringLiteral("#ffd200")));
+        module()->setVertical8ptLinesColor(QColor(QStringLiteral("#0096ff")));
+        QTRY_VERIFY_WITH_TIMEOUT(group()->isVisible(), 5000);
+        QTest::qWait(200);
+        QVERIFY(ViewTest::grabWidget(m_program->view.get())
+                    .save(ViewTest::screenshotPath(QStringLiteral("keystoning-8-points-colours.png"))));
     }
 };
 
