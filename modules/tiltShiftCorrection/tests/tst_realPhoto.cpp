@@ -172,8 +172,14 @@ private slots:
         m_module->setIntensityTopManually(80);
         m_module->setTopAngleManually(-8);
         m_module->itemGroup()->show();
+        CZoomController &zoomer = CZoomController::instance();
         for (double zoom : {100.0, 50.0}) {
-            m_view->setZoom(zoom);
+            // Through the zoom controller, as the program's zoom buttons do.
+            zoomer.onZoomDefault();
+            while (zoomer.zoom() > zoom)
+                zoomer.onZoomOut(m_view.get(), m_view->viewport()->rect().center());
+            QCOMPARE(zoomer.zoom(), zoom);
+            QCOMPARE(m_module->itemGroup()->zoom(), zoom);
             m_view->setScrollRatios(0.5, 0.5);
             QVERIFY(settle());
             QTest::qWait(300);
@@ -181,7 +187,7 @@ private slots:
             QVERIFY(ViewTest::grabWidget(m_view.get()).save(ViewTest::screenshotPath(name)));
         }
         QVERIFY(ViewTest::grabWidget(m_panes.get()).save(ViewTest::screenshotPath(QStringLiteral("tiltshift-panes.png"))));
-        m_view->setZoom(m_view->fitToViewZoom());
+        zoomer.onFit();
         for (const QString &shape : {QStringLiteral("Circular_medium"), QStringLiteral("6_Blades")}) {
             m_module->setBlurShape(shape);
             m_module->itemGroup()->setVisible(false);
