@@ -570,6 +570,22 @@ private slots:
         QVERIFY(!CKeystoningToolsDelayShow::current());
     }
 
+    // A key the engine does not hold reads as its default: the intensity as
+    // 100, so that the next switch-on still corrects.
+    void absentSliderKeysReadAsDefaults()
+    {
+        for (const CCEDualString *key : {&kCEKeystoningUpDown, &kCEKeystoningLeftRight, &kCEKeystoningHVRatio,
+                                         &kCEKeystoningBlendingIntensity})
+            engine()->removeCEProperty(*key);
+        module()->restoreState(module()->serialize());
+        QDataStream in(module()->serialize());
+        QMap<QString, QVariant> map;
+        in >> map;
+        QCOMPARE(map.value(QStringLiteral("keystoningIntensity")).toInt(), 100);
+        QCOMPARE(map.value(QStringLiteral("keystoningHVRatio")).toInt(), 0);
+        QCOMPARE(map.value(QStringLiteral("KeystoningUpDown")).toInt(), 0);
+    }
+
     // Damaged bytes change nothing and are logged.
     void damagedStateChangesNothing_data()
     {
