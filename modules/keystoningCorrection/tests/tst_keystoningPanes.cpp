@@ -5,6 +5,8 @@
 #include "CKeystoningCorrection.h"
 #include "CKeystoningSettings.h"
 #include "CKeystoningToolPane.h"
+#include "CEParameterKeys.h"
+#include "ColorBubbleCESlider.h"
 #include "HiDpiPaletteToolButton.h"
 #include "RecordingLogger.h"
 #include "Settings.h"
@@ -395,6 +397,33 @@ private slots:
         Fixture f;
         f.setModule(4, true);
         QCOMPARE(f.module.verticalLinesColor(), QColor(QStringLiteral("#0096ff")));
+    }
+
+    // A language change keeps what the user chose.
+    void languageChangeKeepsTheChoices()
+    {
+        Fixture f;
+        auto *combo = f.pane->findChild<CStyledComboBox *>(QStringLiteral("cbAutoCorrectMode"));
+        f.pane->setCurrentAutoMode(kCEHorizontal, false);
+        QSignalSpy undo(f.pane.get(), &CBaseCorrectionSettings::onCreateUndoCommand);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(f.pane.get(), &change);
+        QCOMPARE(combo->currentIndex(), 2);
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(undo.count(), 0);
+        for (CIntegerBubbleCESlider *slider : f.pane->findChildren<CIntegerBubbleCESlider *>())
+            QVERIFY(!slider->label()->isHidden());
+
+        FakeHost host;
+        CKeystoningToolPane pane(nullptr, &host);
+        pane.setToolPage(0);
+        pane.setLineColor(QColor(1, 2, 3));
+        pane.setHorizontalLineColor(QColor(4, 5, 6));
+        QApplication::sendEvent(&pane, &change);
+        QCOMPARE(pane.toolPage(), 0);
+        QCOMPARE(swatchColour(&pane, "colorPicker"), QColor(1, 2, 3));
+        QCOMPARE(swatchColour(&pane, "horizontalColorPicker"), QColor(4, 5, 6));
+        QCOMPARE(pane.findChild<QLabel *>(QStringLiteral("textLabel"))->text(), QStringLiteral("Line Color"));
     }
 
     void screenshotOfTheSettingsPane()
