@@ -6,6 +6,7 @@
 #include "CEParameterKeys.h"
 #include "CorrectionModeNames.h"
 #include "DistortionOutsideWidget.h"
+#include "DistortionStateMap.h"
 #include "IApplicationInterface.h"
 #include "ICorrectionModuleHost.h"
 #include "IProcessEngine.h"
@@ -25,21 +26,6 @@ const QString kBaseCorrection = QStringLiteral("baseCorrection");
 const QString kSelectedType = QStringLiteral("selectedDistortionType");
 const QString kSelectedMode = QStringLiteral("selectedDistortionMode");
 
-// Damaged bytes (truncated, trailing data, no map) give false and an empty map.
-bool readStateMap(const QByteArray &state, QMap<QString, QVariant> &map)
-{
-    map.clear();
-    if (state.isEmpty())
-        return false;
-    QDataStream in(state);
-    in >> map;
-    if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        map.clear();
-        return false;
-    }
-    return true;
-}
-
 bool hasLoadedCalibrationModule()
 {
     return Singleton<CAFModulesManager>::instance().loadedCalibrationModule() != nullptr;
@@ -57,16 +43,13 @@ QByteArray CDistortionCorrection::serialize()
     map.insert(kBaseCorrection, serializeBaseState());
     map.insert(kSelectedType, m_selectedDistortionType);
     map.insert(kSelectedMode, m_selectedDistortionMode);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << map;
-    return bytes;
+    return DistortionState::writeMap(map);
 }
 
 void CDistortionCorrection::deserialize(const QByteArray &state, bool, const QString &)
 {
     QMap<QString, QVariant> map;
-    if (!readStateMap(state, map)) {
+    if (!DistortionState::readMap(state, map)) {
         if (!state.isEmpty())
             ORVANE_NAMESPACE::logError(QStringLiteral("Distortion: damaged state ignored"));
         return;

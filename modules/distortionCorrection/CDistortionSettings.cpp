@@ -7,6 +7,7 @@
 #include "ColorBubbleCESlider.h"
 #include "CorrectionInfoWidget.h"
 #include "CorrectionModeNames.h"
+#include "DistortionStateMap.h"
 #include "CustomUndoCommands.h"
 #include "CUndoController.h"
 #include "HiDpiPaletteToolButton.h"
@@ -529,19 +530,15 @@ QByteArray CDistortionSettings::serializeOwnState()
     QMap<QString, QVariant> map;
     for (QToolButton *button : buttons())
         map.insert(button->objectName(), button->isChecked());
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << map;
-    return bytes;
+    return DistortionState::writeMap(map);
 }
 
 void CDistortionSettings::deserializeOwnState(const QByteArray &state, bool, const QString &)
 {
     QMap<QString, QVariant> map;
-    QDataStream in(state);
-    in >> map;
-    if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        ORVANE_NAMESPACE::logError(QStringLiteral("Distortion pane: damaged form state ignored"));
+    if (!DistortionState::readMap(state, map)) {
+        if (!state.isEmpty())
+            ORVANE_NAMESPACE::logError(QStringLiteral("Distortion pane: damaged form state ignored"));
         return;
     }
     setButtonsBlocked(true);
