@@ -2,6 +2,7 @@
 // Doubles for the tilt-shift tests: an engine that keeps the "result"
 // parameters it is given and reports a result size and rotation, and a host
 // whose item group for the module sits on a scene of its own.
+#include "CEDualString.h"
 #include "ViewTestSupport.h"
 
 #include <OrvaneFramework/Value.h>
