@@ -1,6 +1,10 @@
 // The band's record, its engine gradients and its layout on the scene, with
 // the scripting setters, the saved state and the slider's value rules.
 #include "CEParameterKeys.h"
+#include "HiDpiPaletteToolButton.h"
+#include "StyledComboBox.h"
+
+#include <QtWidgets/QCheckBox>
 #include "CUndoController.h"
 #include "Log.h"
 #include "RecordingLogger.h"
@@ -427,6 +431,76 @@ private slots:
         QCOMPARE(f.module.getTopAngle(), 0.0);
         QVERIFY(near(QPointF(f.module.getPositionX(), f.module.getPositionY()), QPointF(0.5, 0.5)));
         QVERIFY(near(f.engine.point(kTop, "NoCorrectionPoint"), QPointF(0.5, 0.4)));
+    }
+
+    // What the settings pane reports to the host and the undo history.
+    void settingsPane()
+    {
+        Fixture f;
+        auto *pane = f.module.settingsPane();
+        QSignalSpy steps(pane, SIGNAL(onCreateUndoCommand(QString)));
+        auto activities = [&f] {
+            QStringList names;
+            for (const FakeHost::Activity &a : f.host.activities)
+                names << a.activity;
+            f.host.activities.clear();
+            return names;
+        };
+        auto texts = [&steps] {
+            QStringList all;
+            for (const QList<QVariant> &args : steps)
+                all << args.at(0).toString();
+            steps.clear();
+            return all;
+        };
+        QVERIFY(!pane->toolButton()->isChecked());
+        pane->blurSymmetricBox()->setChecked(false);
+        QCOMPARE(activities(), QStringList({"SpecificCorrectionActivated", "AdditionalControlTouched"}));
+        QCOMPARE(texts(), QStringList({"Tiltshift correction is activated", "Tiltshift blur symmetric unchecked"}));
+        QVERIFY(!f.group()->m_params.blurSymmetric);
+
+        pane->posSymmetricBox()->setChecked(false);
+        QVERIFY(!f.group()->m_params.posSymmetric);
+        QCOMPARE(texts(), QStringList({"Tiltshift pos symmetric unchecked"}));
+        activities();
+
+        pane->selectBlurShape(kCECircular_sharp, true);
+        QCOMPARE(activities(), QStringList({"AdditionalControlTouched"}));
+        QCOMPARE(texts(), QStringList({"Tiltshift blur shape Circular sharp"}));
+        pane->selectBlurShape(kCECircular_sharp, true);
+        QCOMPARE(texts(), QStringList());
+
+        pane->toolButton()->setChecked(false);
+        QCOMPARE(activities(), QStringList({"CorrectionCancel"}));
+        QCOMPARE(texts(), QStringList({"Tiltshift correction is applied"}));
+
+        // Without a picture the button goes back off and reports nothing.
+        f.engine.pictureLoaded = false;
+        pane->toolButton()->setChecked(true);
+        QVERIFY(!pane->toolButton()->isChecked());
+        QCOMPARE(activities(), QStringList());
+        f.engine.pictureLoaded = true;
+
+        // The form state: restoring reports nothing; an index out of range leaves no shape.
+        const QByteArray state = pane->serializeOwnState();
+        pane->deserializeOwnState(state, false, QString());
+        QCOMPARE(pane->blurShapeCombo()->currentIndex(), 2);
+        QMap<QString, QVariant> bad;
+        bad.insert(QStringLiteral("ui.cbBlurShape"), 7);
+        QByteArray badBytes;
+        QDataStream out(&badBytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_7);
+        out << bad;
+        m_log.clear();
+        pane->deserializeOwnState(badBytes, false, QString());
+        QCOMPARE(pane->blurShapeCombo()->currentIndex(), -1);
+        QCOMPARE(m_log.count(QStringLiteral("ASSERT in")), 1);
+        QCOMPARE(texts(), QStringList());
+        QCOMPARE(activities(), QStringList());
+
+        f.module.resetModule(true);
+        QCOMPARE(pane->blurShapeCombo()->currentIndex(), 0);
+        QVERIFY(pane->posSymmetricBox()->isChecked() && pane->blurSymmetricBox()->isChecked());
     }
 
     void angleTexts_data()
