@@ -676,7 +676,7 @@ private slots:
     }
 
 private:
-    static constexpr double kShoreRow = 0.5;
+    static constexpr double kShoreRow = 0.26;
     FakeDragPlatform m_drag;
     std::unique_ptr<Rig> m_rig;
 };
