@@ -8,6 +8,7 @@
 #include "CCorrectionModuleHost.h"
 #include "CUndoController.h"
 #include "HiDpiPaletteToolButton.h"
+#include "IconViewer.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
 #include "StyledComboBox.h"
@@ -186,6 +187,8 @@ private slots:
             const QString name = QStringLiteral("tiltshift-tool-%1.png").arg(int(zoom));
             QVERIFY(ViewTest::grabWidget(m_view.get()).save(ViewTest::screenshotPath(name)));
         }
+        const QIcon icon = static_cast<TiltShiftToolPane *>(m_toolPane)->correctionIcon()->icon();
+        QVERIFY(!icon.pixmap(24, 24).isNull());
         QVERIFY(ViewTest::grabWidget(m_panes.get()).save(ViewTest::screenshotPath(QStringLiteral("tiltshift-panes.png"))));
         zoomer.onFit();
         for (const QString &shape : {QStringLiteral("Circular_medium"), QStringLiteral("6_Blades")}) {
