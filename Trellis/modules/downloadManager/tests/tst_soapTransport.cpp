@@ -1,0 +1,225 @@
+// The SOAP client against KDSoap's own server on loopback, and the host
+// setting rule every online service reads its host with.
+
+#include "ServiceHost.h"
+#include "SoapTransport.h"
+
+#include <KDSoapClient/KDSoapMessage.h>
+#include <KDSoapServer/KDSoapServer.h>
+#include <KDSoapServer/KDSoapServerObjectInterface.h>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+namespace {
+
+const QString kNamespace = QStringLiteral("http://service.example/CheckForUpdates");
+const QString kPath = QStringLiteral("/CheckForUpdates/WSCheckForUpdates.asmx");
+
+struct Seen
+{
+    QString path;
+    QByteArray action;
+    QString method;
+    QString methodNamespace;
+    QList<QPair<QString, QString>> arguments;
+    bool argumentsQualified = false;
+};
+
+// What the service answers and what it saw; the server runs on the test's thread.
+struct Script
+{
+    bool fault = false;
+    QList<QPair<QString, QString>> answer;
+    QList<Seen> seen;
+};
+Script g_script;
+
+} // namespace
+
+class ServiceObject : public QObject, public KDSoapServerObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(KDSoapServerObjectInterface)
+public:
+    // KDSoap calls this one for the server's own path, the next for others.
+    void processRequest(const KDSoapMessage &request, KDSoapMessage &response,
+                        const QByteArray &soapAction) override
+    {
+        processRequestWithPath(request, response, soapAction, kPath);
+    }
+    void processRequestWithPath(const KDSoapMessage &request, KDSoapMessage &response,
+                                const QByteArray &soapAction, const QString &path) override
+    {
+        Seen seen;
+        seen.path = path;
+        seen.action = soapAction;
+        seen.method = request.name();
+        seen.methodNamespace = request.namespaceUri();
+        for (const KDSoapValue &child : request.childValues()) {
+            seen.arguments.append(qMakePair(child.name(), child.value().toString()));
+            seen.argumentsQualified = seen.argumentsQualified || !child.namespaceUri().isEmpty();
+        }
+        g_script.seen.append(seen);
+        if (g_script.fault) {
+            response.createFaultMessage(QStringLiteral("soap:Server"), QStringLiteral("Service down for upkeep"),
+                                        KDSoap::SOAP1_1);
+            return;
+        }
+        for (const auto &pair : g_script.answer)
+            response.addArgument(pair.first, pair.second);
+    }
+};
+
+class ServiceServer : public KDSoapServer
+{
+    Q_OBJECT
+public:
+    QObject *createServerObject() override { return new ServiceObject; }
+};
+
+class tst_soapTransport : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceServer m_server;
+
+    CSoapMessage updateRequest() const
+    {
+        CSoapMessage message;
+        message.setMethod(QStringLiteral("FindUpdateWithNotes"), kNamespace);
+        message.addMethodArgument(QStringLiteral("locale"), QStringLiteral("fr"));
+        message.addMethodArgument(QStringLiteral("product"), QStringLiteral("Orvane Lineavo 3"));
+        message.addMethodArgument(QStringLiteral("platform"), QStringLiteral("Mac"));
+        message.addMethodArgument(QStringLiteral("version"), QStringLiteral("3.1.251.0"));
+        return message;
+    }
+
+    void submit(CSoapTransport &transport, const QString &host, int port)
+    {
+        transport.setHost(host, false, port);
+        transport.setAction(kNamespace + QStringLiteral("/FindUpdateWithNotes"));
+        transport.submitRequest(updateRequest(), kPath);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server.setPath(kPath);
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+    }
+
+    void init() { g_script = Script(); }
+
+    void requestAndAnswer()
+    {
+        g_script.answer = {{QStringLiteral("FindUpdateWithNotesResult"), QStringLiteral("NoError")},
+                           {QStringLiteral("version"), QStringLiteral("3.2.0.0")},
+                           {QStringLiteral("releaseNotes"), QStringLiteral("<b>Faster</b> & better")}};
+        CSoapTransport transport;
+        QSignalSpy ready(&transport, &CSoapTransport::responseReady);
+        submit(transport, QStringLiteral("127.0.0.1"), m_server.serverPort());
+        QVERIFY(ready.wait(10000));
+
+        QCOMPARE(g_script.seen.size(), 1);
+        const Seen &seen = g_script.seen.first();
+        QCOMPARE(seen.path, kPath);
+        QByteArray action = seen.action;
+        if (action.startsWith('"') && action.endsWith('"'))
+            action = action.mid(1, action.size() - 2);
+        QCOMPARE(action, (kNamespace + QStringLiteral("/FindUpdateWithNotes")).toUtf8());
+        QCOMPARE(seen.method, QStringLiteral("FindUpdateWithNotes"));
+        QCOMPARE(seen.methodNamespace, kNamespace);
+        QStringList names;
+        for (const auto &pair : seen.arguments)
+            names << pair.first;
+        QCOMPARE(names, (QStringList{QStringLiteral("locale"), QStringLiteral("product"),
+                                     QStringLiteral("platform"), QStringLiteral("version")}));
+        QCOMPARE(seen.arguments.at(1).second, QStringLiteral("Orvane Lineavo 3"));
+        QVERIFY(!seen.argumentsQualified);
+
+        const CSoapMessage &response = transport.getResponse();
+        QVERIFY(!response.isFault());
+        QCOMPARE(response.argument(QStringLiteral("FindUpdateWithNotesResult")), QStringLiteral("NoError"));
+        QCOMPARE(response.argument(QStringLiteral("releaseNotes")), QStringLiteral("<b>Faster</b> & better"));
+        QVERIFY(!response.hasArgument(QStringLiteral("FindUpdateResult")));
+        QVERIFY(!transport.hasPendingRequest());
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("service fault") << true << QStringLiteral("Service down for upkeep");
+        QTest::newRow("nothing listening") << false << QStringLiteral("Network transport error (");
+    }
+    void faults()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, expectedStart);
+        g_script.fault = true;
+        CSoapTransport transport;
+        QSignalSpy ready(&transport, &CSoapTransport::responseReady);
+        submit(transport, QStringLiteral("127.0.0.1"), reachable ? m_server.serverPort() : 1);
+        QVERIFY(ready.wait(10000));
+        const CSoapMessage &response = transport.getResponse();
+        QVERIFY(response.isFault());
+        QVERIFY2(response.faultString().startsWith(expectedStart), qPrintable(response.faultString()));
+        if (!reachable)
+            QVERIFY(response.faultString().contains(QStringLiteral("): ")));
+    }
+
+    void abortedRequestDeliversNothing()
+    {
+        CSoapTransport transport;
+        QSignalSpy ready(&transport, &CSoapTransport::responseReady);
+        submit(transport, QStringLiteral("127.0.0.1"), m_server.serverPort());
+        QVERIFY(transport.hasPendingRequest());
+        transport.abort();
+        QVERIFY(!transport.hasPendingRequest());
+        QVERIFY(!ready.wait(300));
+        // The transport stays usable.
+        submit(transport, QStringLiteral("127.0.0.1"), m_server.serverPort());
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(ready.count(), 1);
+    }
+
+    void hostSettings_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("secureByDefault");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("bare host, https default") << "updates.example.com" << true << "updates.example.com" << 0 << true;
+        QTest::newRow("bare host, http default") << "updates.example.com" << false << "updates.example.com" << 0 << false;
+        QTest::newRow("host:port") << "127.0.0.1:8080" << true << "127.0.0.1" << 8080 << true;
+        QTest::newRow("http url wins") << "http://127.0.0.1:1" << true << "127.0.0.1" << 1 << false;
+        QTest::newRow("https url wins") << "HTTPS://h.example/" << false << "h.example" << 0 << true;
+        QTest::newRow("path dropped") << "http://h.example:81/some/path" << true << "h.example" << 81 << false;
+        QTest::newRow("ipv6") << "[::1]:9000" << true << "::1" << 9000 << true;
+        QTest::newRow("empty") << "" << true << "" << 0 << true;
+        QTest::newRow("scheme only") << "https://" << true << "" << 0 << true;
+        QTest::newRow("bad port") << "h.example:99999" << true << "" << 0 << true;
+        QTest::newRow("user info refused") << "http://user@h.example" << true << "" << 0 << true;
+    }
+    void hostSettings()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, secureByDefault);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(bool, secure);
+        const CServiceHost parsed = CServiceHost::parse(setting, secureByDefault);
+        QCOMPARE(parsed.host, host);
+        QCOMPARE(parsed.isValid(), !host.isEmpty());
+        if (!parsed.isValid())
+            return;
+        QCOMPARE(parsed.port, port);
+        QCOMPARE(parsed.secure, secure);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_soapTransport)
+#include "tst_soapTransport.moc"
