@@ -3,6 +3,7 @@
 #include "LinkPainter.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
@@ -44,12 +45,13 @@ CorrectionInfoWidget::CorrectionInfoWidget(QWidget *parent) : QWidget(parent), d
     d->link->setFixedHeight(21);
     layout->addWidget(d->link);
     connect(d->link.data(), &LinkPainter::linkActivated, this, &CorrectionInfoWidget::linkActivated);
-    // A text set after the last resize must grow the block too; queued, since
-    // the text edit lays the new text out after this signal.
-    connect(d->message->document(), &QTextDocument::contentsChanged, this, [this] {
-        QResizeEvent event(size(), size());
-        resizeEvent(&event);
-    }, Qt::QueuedConnection);
+    // The laid-out text changes height after a new text or a new width, which
+    // the resize below may not have seen yet.
+    connect(d->message->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] {
+                QResizeEvent event(size(), size());
+                resizeEvent(&event);
+            });
 
     hide();
 }
