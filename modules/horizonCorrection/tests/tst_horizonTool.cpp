@@ -25,7 +25,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtTest/QtTest>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QToolButton>
 
 #include <cmath>
 #include <memory>
@@ -535,6 +538,10 @@ private slots:
         const QByteArray state = rig.horizon->serialize();
         rig.horizon->setRotationAngle(0);
         rig.settle();
+        const QPoint pointer(300, 200);
+        QCursor::setPos(pointer);
+        QTest::qWait(20);
+        const QPoint before = QCursor::pos();
         rig.horizon->deserialize(state, true);
         QCOMPARE(rig.horizon->intermediateRotationAngle(), 0.0);
         if (event == QLatin1String("output")) {
@@ -549,6 +556,33 @@ private slots:
             emit rig.engine->transformOutParamsChanged();
         }
         QCOMPARE(rig.horizon->intermediateRotationAngle(), expected);
+        // A restore refreshes hover states without moving the user's pointer.
+        QCOMPARE(QCursor::pos(), before);
+    }
+
+    // A picture without any line: the automatic tool warns once and stays off.
+    void automaticToolOnAFlatPicture()
+    {
+        Rig &rig = *m_rig;
+        QImage flat(QSize(600, 400), QImage::Format_RGB32);
+        flat.fill(kSky);
+        QVERIFY(rig.open(flat, QStringLiteral("empty.jpg")));
+        std::unique_ptr<QWidget> pane(rig.horizon->createSettingsWidget(nullptr));
+        auto *autoTool = pane->findChild<QToolButton *>(QStringLiteral("horizonAutoTool"));
+        int warnings = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++warnings;
+                modal->close();
+            }
+        });
+        closer.start(50);
+        autoTool->click();
+        QTest::qWait(200);
+        QCOMPARE(warnings, 1);
+        QVERIFY(!autoTool->isChecked());
+        QCOMPARE(rig.horizon->correctionMode(), 0);
     }
 
     void damagedStateChangesNothing_data()
