@@ -234,6 +234,25 @@ private slots:
         }
     }
 
+    // A damaged or misnamed module file is refused and the loaded one stays.
+    void badModuleFilesAreRefused()
+    {
+        QTemporaryDir dir;
+        CAFModulesManager &m = DistortionTest::manager();
+        QVERIFY(m.loadModuleFile(DistortionTest::writeModule(dir.path(), "C90001a_000", -0.1)));
+        const Orvane::CalibrationModule *loaded = m.loadedCalibrationModule();
+        QFile damaged(dir.filePath("C90004a_000.caf"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"format\": \"lnvo3-caf\", \"formatVersion\": 1, \"id\":");
+        damaged.close();
+        const QString misnamed = DistortionTest::writeModule(dir.path(), "C90005a_000", -0.1);
+        QVERIFY(QFile::rename(misnamed, dir.filePath("other.caf")));
+        for (const QString &file : {damaged.fileName(), dir.filePath("other.caf"), dir.filePath("C90006a_000.caf")})
+            QVERIFY(!m.loadModuleFile(file));
+        QCOMPARE(m.loadedCalibrationModule(), loaded);
+        QCOMPARE(m.currentModuleId(), QStringLiteral("C90001a_000"));
+    }
+
     void stateRoundTrip()
     {
         module->setEnabled(true, {});
