@@ -1,6 +1,7 @@
 #include "RedirectionLinks.h"
 
 #include "Log.h"
+#include "ServiceHost.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QStringList>
@@ -9,8 +10,11 @@ namespace ORVANE_NAMESPACE {
 
 namespace {
 
-// Always HTTPS: the links are opened in the user's browser.
-const char s_baseAddress[] = "https://www.orvanelabs.com/%1/redirect/%2/";
+// HTTPS unless the setting names another scheme: the links are opened in the
+// user's browser.
+const char s_baseHostKey[] = "Web/BaseHost";
+const char s_defaultBaseHost[] = "www.orvanelabs.com";
+const char s_basePath[] = "/%1/redirect/%2/";
 
 const QString s_international = QStringLiteral("intl");
 
@@ -46,7 +50,9 @@ const char *linkKey(CRedirectionLinks::orvaneLinkType type)
 QString CRedirectionLinks::get(orvaneLinkType type, bool useLocale)
 {
     const bool versioned = type == linkSupport || type == linkUserGuide;
-    const QString address = QString::fromLatin1(s_baseAddress)
+    const CServiceHost host = CServiceHost::fromPreferences(QLatin1String(s_baseHostKey),
+                                                            QLatin1String(s_defaultBaseHost), true);
+    const QString address = host.baseUrl().toString() + QString::fromLatin1(s_basePath)
                                 .arg(regionSegment(type, useLocale),
                                      versioned ? QStringLiteral("ln3") : QStringLiteral("ln"));
     const char *key = linkKey(type);

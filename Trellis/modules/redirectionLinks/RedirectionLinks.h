@@ -25,8 +25,9 @@ public:
     };
 
     // With useLocale, the region follows the default QLocale (the interface
-    // language); linkHome is always international.
-    static QString get(orvaneLinkType type, bool useLocale);
+    // language); linkHome is always international. Scheme and host come from
+    // the preferences key "Web/BaseHost" (https by default).
+    static QString get(orvaneLinkType type, bool useLocale = true);
 
     CRedirectionLinks() = delete;
 };

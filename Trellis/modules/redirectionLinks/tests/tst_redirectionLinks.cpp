@@ -1,6 +1,8 @@
 #include "Log.h"
 #include "RedirectionLinks.h"
+#include "storageLocation.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QUrl>
 #include <QtTest/QtTest>
 
@@ -74,6 +76,25 @@ private slots:
         QCOMPARE(logger.m_lines.size(), 1);
         QVERIFY(logger.m_lines.first().startsWith(QStringLiteral("EASSERT")));
         QVERIFY(logger.m_lines.first().contains(QStringLiteral("RedirectionLinks.cpp")));
+    }
+
+    void oneArgumentFormFollowsTheLocale()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        QCOMPARE(CRedirectionLinks::get(CRedirectionLinks::linkHelp),
+                 CRedirectionLinks::get(CRedirectionLinks::linkHelp, true));
+    }
+
+    // The base host is an administrator setting; its scheme wins.
+    void baseHostSetting()
+    {
+        QSettings preferences(CStorageLocation::getPreferencesFilePath(), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("Web/BaseHost"), QStringLiteral("http://127.0.0.1:8080"));
+        preferences.sync();
+        const QString address = CRedirectionLinks::get(CRedirectionLinks::linkModules, false);
+        preferences.remove(QStringLiteral("Web/BaseHost"));
+        preferences.sync();
+        QCOMPARE(address, QStringLiteral("http://127.0.0.1:8080/intl/redirect/ln/modules"));
     }
 };
 

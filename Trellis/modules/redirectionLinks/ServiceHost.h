@@ -4,10 +4,12 @@
 // "https://" or "http://"; a scheme written there wins over the service's own
 // default.
 
+#include "utilsDll_global.h"
+
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
-struct CServiceHost
+struct UTILSDLL_EXPORT CServiceHost
 {
     QString host;
     int port = 0; // 0: the scheme's default port
