@@ -11,6 +11,20 @@ export XDG_RUNTIME_DIR="$scratch/run"
 export TMPDIR="$scratch/tmp"
 mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# Every host the program contacts on its own points at a port that refuses at
+# once, so no test reaches outside this machine; a test that serves sets its own.
+mkdir -p "$XDG_CONFIG_HOME/Orvane Labs/lnvo3"
+cat > "$XDG_CONFIG_HOME/Orvane Labs/lnvo3/Preferences.ini" <<'INI'
+[CheckForUpdate]
+HostName="http://127.0.0.1:1"
+[CAF]
+CafModuleHost="http://127.0.0.1:1"
+CafDownloadHost="http://127.0.0.1:1"
+[ReportCourier]
+HostName="http://127.0.0.1:1"
+[Statistics]
+TrackingHost="http://127.0.0.1:1"
+INI
 if [ "$mode" = xvfb ]; then
   unset QT_QPA_PLATFORM
   exec_cmd=(xvfb-run -a -s "-screen 0 1600x1000x24" "$@")
