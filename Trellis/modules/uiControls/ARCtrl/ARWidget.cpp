@@ -89,6 +89,9 @@ struct ARWidget::Private
 {
     QPointer<CStyledComboBox> comboBox;
     QPointer<ARModel> model;
+    // Application-wide; removed before the combo box dies, so no event reaches
+    // it half destroyed.
+    QPointer<QObject> appObserver;
     int currentRow = -1;
 };
 
@@ -107,11 +110,16 @@ ARWidget::ARWidget(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     connect(d->comboBox.data(), QOverload<int>::of(&QComboBox::activated), this, &ARWidget::onActivated);
     connect(d->comboBox.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ARWidget::onCurrentIndexChanged);
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->installEventFilter(new ARWidgetAppObserver(d->comboBox, this));
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        d->appObserver = new ARWidgetAppObserver(d->comboBox, this);
+        application->installEventFilter(d->appObserver);
+    }
 }
 
-ARWidget::~ARWidget() = default;
+ARWidget::~ARWidget()
+{
+    delete d->appObserver;
+}
 
 void ARWidget::setModel(ARModel *model)
 {
