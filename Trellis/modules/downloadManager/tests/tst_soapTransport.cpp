@@ -8,6 +8,10 @@
 #include <KDSoapServer/KDSoapServer.h>
 #include <KDSoapServer/KDSoapServerObjectInterface.h>
 
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -183,6 +187,47 @@ private slots:
         submit(transport, QStringLiteral("127.0.0.1"), m_server.serverPort());
         QVERIFY(ready.wait(10000));
         QCOMPARE(ready.count(), 1);
+    }
+
+    // A certificate the client cannot verify fails the request; nothing in the
+    // client can turn the check off.
+    void selfSignedCertificateFails()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            QSKIP("openssl could not make a test certificate");
+        QFile keyFile(key);
+        QFile certFile(cert);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+
+        ServiceServer tlsServer;
+        tlsServer.setPath(kPath);
+        tlsServer.setFeatures(KDSoapServer::Ssl);
+        tlsServer.setSslConfiguration(tls);
+        QVERIFY(tlsServer.listen(QHostAddress::LocalHost, 0));
+
+        CSoapTransport transport;
+        QSignalSpy ready(&transport, &CSoapTransport::responseReady);
+        transport.setHost(QStringLiteral("127.0.0.1"), true, tlsServer.serverPort());
+        transport.setAction(kNamespace + QStringLiteral("/FindUpdateWithNotes"));
+        transport.submitRequest(updateRequest(), kPath);
+        QVERIFY(ready.wait(10000));
+        QVERIFY(transport.getResponse().isFault());
+        QVERIFY2(transport.getResponse().faultString().startsWith(QStringLiteral("Network transport error (")),
+                 qPrintable(transport.getResponse().faultString()));
+        QVERIFY(transport.getResponse().faultString().contains(QStringLiteral("SSL"), Qt::CaseInsensitive));
+        QVERIFY(g_script.seen.isEmpty());
     }
 
     void hostSettings_data()
