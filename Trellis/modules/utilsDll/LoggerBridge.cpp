@@ -7,6 +7,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
 #include <QtCore/QString>
 
@@ -23,9 +24,11 @@ const char s_loggerLibrary[] = "/lib/LoggerDlllnvo3";
 
 ILoggerInterface *loadLoggerLibrary()
 {
-    const QString root = MacOSGetMainBundlePath();
+    // Before any application object exists the bundle path is empty: the
+    // real executable's folder (from the kernel, not argv[0]) serves then.
+    QString root = MacOSGetMainBundlePath();
     if (root.isEmpty())
-        return nullptr;
+        root = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QStringLiteral("/..");
     // Never unloaded: the logger it owns lives until the process ends.
     QLibrary library(root + QLatin1String(s_loggerLibrary));
     const auto entry = reinterpret_cast<LoggerInstanceFunction>(library.resolve("loggerInstance"));
