@@ -32,6 +32,14 @@ private:
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // An answer that stalls after its first bytes, so the download stays running.
+    static HttpResponder::Answer heldAnswer()
+    {
+        HttpResponder::Answer held{200, QByteArray(100, 'h')};
+        held.sendFirst = 10;
+        return held;
+    }
+
     // Waits until the downloader reported the end of `id` (either signal).
     static bool waitForEnd(Spies &spies)
     {
@@ -226,9 +234,7 @@ private slots:
     void cancelReportsLaterAndWritesNothing()
     {
         HttpResponder server;
-        HttpResponder::Answer held{200, QByteArray(100, 'h')};
-        held.sendFirst = 10;
-        server.setAnswer("/m.caf", held);
+        server.setAnswer("/m.caf", heldAnswer());
         QTemporaryDir dir;
         CDowloadManager manager;
         Spies spies(manager);
@@ -252,9 +258,7 @@ private slots:
     void cancelAllOfThree()
     {
         HttpResponder server;
-        HttpResponder::Answer held{200, QByteArray(100, 'h')};
-        held.sendFirst = 10;
-        server.setAnswer("/m.caf", held);
+        server.setAnswer("/m.caf", heldAnswer());
         QTemporaryDir dir;
         CDowloadManager manager;
         Spies spies(manager);
