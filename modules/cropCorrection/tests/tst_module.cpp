@@ -635,8 +635,7 @@ void TestCropModule::flipTurnsRatio()
     for (CCropPoint *p : f.rect->cropPoints())
         QCOMPARE(p->m_ratio, 0.75);
 
-    // Wider than tall does not flip back under a portrait ratio... it does:
-    // a box wider than tall under 3/4 turns it to 4/3 again.
+    // Under 3/4 a pointer box wider than tall turns it back to 4/3.
     f.drag(QStringLiteral("CropLeftTop"), QPointF(100, 350), QPointF(100, 350));
     QCOMPARE(f.rect->aspectRatio(), 4.0 / 3.0);
     QCOMPARE(f.engine.cropRatio(), 4.0 / 3.0);

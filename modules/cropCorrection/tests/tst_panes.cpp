@@ -1,0 +1,246 @@
+// The crop's panes against a recording host, and screenshots of the on-image
+// tool and the panes with the program's looks.
+#include "CropTestSupport.h"
+
+#include "ARWidget.h"
+#include "AppStyleSheets.h"
+#include "ColorBubbleCESlider.h"
+#include "CropCorrection.h"
+#include "CropGraphicsItems.h"
+#include "CropGraphicsRect.h"
+#include "CropSettings.h"
+#include "HiDpiPaletteToolButton.h"
+#include "StyledComboBox.h"
+
+#include <Settings.h>
+
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGraphicsPixmapItem>
+#include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QToolButton>
+
+using ORVANE_NAMESPACE::CSettings;
+
+namespace {
+
+struct Rig
+{
+    Rig()
+        : host(&scene)
+    {
+        scene.setSceneRect(0, 0, 1200, 800);
+        photo = scene.addPixmap(QPixmap::fromImage(drawnPhoto(1200, 800)));
+        photo->setZValue(-10);
+        engine.opened = QSize(1200, 800);
+        engine.result = QSize(1200, 800);
+        TestApplication::instance()->engine = &engine;
+        host.engine = &engine;
+        host.enabled = QStringList{QStringLiteral("Crop")};
+        module.setCorrectionModuleHost(&host);
+        pane = qobject_cast<CCropSettings *>(module.createSettingsWidget(&frame));
+    }
+    ~Rig() { TestApplication::instance()->engine = nullptr; }
+
+    QGraphicsScene scene;
+    QGraphicsPixmapItem *photo = nullptr;
+    AffineEngine engine;
+    SceneHost host;
+    CCropCorrection module;
+    QWidget frame;
+    CCropSettings *pane = nullptr;
+};
+
+} // namespace
+
+class TestCropPanes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        ORVANE_NAMESPACE::loadFonts();
+        ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
+    }
+    void init()
+    {
+        CSettings settings;
+        for (const char *key : {"CropOverlayOpacity", "cropPanelShowGrid", "CropCorrection/cropIsConstrainToImage"})
+            settings.remove(QLatin1String(key));
+    }
+
+    void ratioChoice_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Unconstrained") << 0 << "-1";
+        QTest::newRow("Preserve") << 1 << "0";
+        QTest::newRow("16/9") << 2 << "1.77778";
+        QTest::newRow("4/3") << 7 << "1.33333";
+    }
+    void ratioChoice()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        Rig rig;
+        QSignalSpy undo(rig.pane, &CBaseCorrectionSettings::onCreateUndoCommand);
+        rig.host.activities.clear();
+        rig.pane->aspectRatioChooser()->selectAspectRatioIndex(row, true);
+        QVERIFY(rig.host.activityTexts().contains(QStringLiteral("AdditionalControlTouched/") + text));
+        QCOMPARE(undo.count(), 1);
+        QCOMPARE(undo.first().first().toString(), QStringLiteral("Aspect ratio changed"));
+
+        // Chosen by the program: no notification and no undo step.
+        rig.host.activities.clear();
+        undo.clear();
+        rig.pane->aspectRatioChooser()->selectAspectRatioIndex(row, false);
+        for (const FakeHost::Activity &a : rig.host.activities)
+            QVERIFY(!a.notified);
+        QCOMPARE(undo.count(), 0);
+    }
+
+    void toolsFollowTheCurrentCorrection()
+    {
+        Rig rig;
+        rig.module.additionalControlTouched(CropMode::manualCrop());
+        rig.host.correction = QStringLiteral("Keystoning");
+        emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
+        QCOMPARE(rig.host.activityTexts().last(), QStringLiteral("AdditionalControlTouched/autoCrop"));
+        QVERIFY(!rig.pane->autoToolButton()->isEnabled());
+        QVERIFY(!rig.pane->constrainBox()->isEnabled());
+        QCOMPARE(rig.pane->autoToolButton()->toolTip(),
+                 QStringLiteral("Automatic mode is only available for Perspective and Horizon tool"));
+        rig.host.correction = emptyCorrectionId();
+        emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
+        QVERIFY(rig.pane->autoToolButton()->isEnabled());
+        QVERIFY(rig.pane->autoToolButton()->toolTip().isEmpty());
+    }
+
+    void distortionRestrictsConstrain_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("restricts");
+        QTest::newRow("Barrel") << "Barrel" << true;
+        QTest::newRow("Fisheye") << "Fisheye" << true;
+        QTest::newRow("Auto") << "Auto" << true;
+        QTest::newRow("Pincushion") << "Pincushion" << false;
+    }
+    void distortionRestrictsConstrain()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, restricts);
+        Rig rig;
+        rig.module.additionalControlTouched(CropMode::constrainToImage());
+        rig.engine.parameters.SetValueForKey(kCEDistortionActive.toStdString(), Orvane::Value(true));
+        rig.engine.parameters.SetValueForKey(kCEDistortionType.toStdString(), Orvane::Value(type.toStdString()));
+        rig.host.activities.clear();
+        emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
+        QCOMPARE(rig.pane->constrainBox()->isEnabled(), !restricts);
+        QCOMPARE(rig.host.activityTexts().contains(QStringLiteral("AdditionalControlTouched/freeToImage")), restricts);
+    }
+
+    void paneStateRoundTrip()
+    {
+        Rig rig;
+        rig.pane->aspectRatioChooser()->selectAspectRatioIndex(6, false);
+        const bool blocked = rig.pane->constrainBox()->blockSignals(true);
+        rig.pane->constrainBox()->setChecked(true);
+        rig.pane->constrainBox()->blockSignals(blocked);
+        const QByteArray state = rig.pane->serializeOwnState();
+        Rig other;
+        other.host.activities.clear();
+        other.pane->deserializeOwnState(state, false, QString());
+        QCOMPARE(other.pane->aspectRatioChooser()->comboBox()->currentIndex(), 6);
+        QVERIFY(other.pane->constrainBox()->isChecked());
+        QVERIFY(other.host.activities.isEmpty());
+    }
+
+    void toolPane()
+    {
+        Rig rig;
+        rig.module.additionalControlTouched(CropMode::manualCrop());
+        QWidget parent;
+        auto *pane = qobject_cast<CCropToolPane *>(rig.module.createToolPane(&parent));
+        QVERIFY(pane);
+        QVERIFY(pane->showGridBox()->isChecked());
+        QSignalSpy opacity(pane, &CCropToolPane::backgroundOpacityChanged);
+        pane->opacitySlider()->setOrvaneIntegerValue(105);
+        QCOMPARE(opacity.count(), 1);
+        QCOMPARE(opacity.first().first().toInt(), 105);
+        QCOMPARE(CSettings().value(QStringLiteral("CropOverlayOpacity")).toInt(), 105);
+        QCOMPARE(rig.module.overlayRect()->maskAlpha(), 150);
+
+        pane->showGridBox()->setChecked(false);
+        QVERIFY(!rig.module.cropGraphicsRect()->gridLines().first()->isVisible());
+        QCOMPARE(CSettings().value(QStringLiteral("cropPanelShowGrid")).toBool(), false);
+        // The next pane starts unchecked and hides the grid.
+        rig.module.cropGraphicsRect()->gridLines().first()->show();
+        auto *next = qobject_cast<CCropToolPane *>(rig.module.createToolPane(&parent));
+        QVERIFY(!next->showGridBox()->isChecked());
+        QVERIFY(!rig.module.cropGraphicsRect()->gridLines().first()->isVisible());
+        // Not in manual crop there is no tool pane.
+        rig.module.additionalControlTouched(CropMode::autoCrop());
+        QVERIFY(!rig.module.createToolPane(&parent));
+    }
+
+    void screenshots()
+    {
+        Rig rig;
+        rig.host.correction = QStringLiteral("Crop");
+        rig.module.activateSpecificCorrection(CropMode::manualCrop());
+        emit rig.engine.transformOutParamsChanged();
+        rig.module.cropGraphicsRect()->setCropRect(QRectF(0.15, 0.12, 0.6, 0.62));
+        QGraphicsView view(&rig.scene);
+        view.resize(900, 620);
+        view.fitInView(rig.scene.sceneRect(), Qt::KeepAspectRatio);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        rig.module.cropGraphicsRect()->setCropRect(QRectF(0.15, 0.12, 0.6, 0.6));
+        QTest::qWait(100);
+        QVERIFY(rig.module.cropSizeLabel()->isVisible());
+        QVERIFY(view.grab().save(ViewTest::screenshotPath(QStringLiteral("crop-tool.png"))));
+
+        // 4/3 after a 10 degree turn of the content, constrained to it.
+        QTransform turn;
+        turn.translate(600, 400);
+        turn.rotate(10);
+        turn.translate(-600, -400);
+        rig.engine.toInitial = turn;
+        rig.engine.opened = QSize(1200, 799); // corrected and opened sizes differ once turned
+        rig.photo->setTransform(turn.inverted());
+        rig.module.additionalControlTouched(CropMode::constrainToImage());
+        rig.module.additionalControlTouched(QStringLiteral("1.33333"));
+        QVERIFY(rig.module.cropGraphicsRect()->isCropRectInsideImage());
+        QTest::qWait(100);
+        QVERIFY(view.grab().save(ViewTest::screenshotPath(QStringLiteral("crop-tool-4-3-turned.png"))));
+
+        rig.frame.resize(330, 140);
+        rig.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.frame));
+        ARWidget *chooser = rig.pane->aspectRatioChooser();
+        chooser->comboBox()->showPopup();
+        QTest::qWait(200);
+        const QImage paneShot = rig.frame.grab().toImage();
+        const QImage list = chooser->comboBox()->view()->window()->grab().toImage();
+        QImage both(qMax(paneShot.width(), list.width()), paneShot.height() + list.height(), QImage::Format_RGB32);
+        both.fill(Qt::darkGray);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, paneShot);
+        painter.drawImage(0, paneShot.height(), list);
+        painter.end();
+        QVERIFY(both.save(ViewTest::screenshotPath(QStringLiteral("crop-settings.png"))));
+        chooser->comboBox()->hidePopup();
+
+        rig.module.additionalControlTouched(CropMode::manualCrop());
+        QWidget strip;
+        strip.resize(900, 42);
+        QWidget *toolPane = rig.module.createToolPane(&strip);
+        toolPane->resize(900, 42);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QVERIFY(strip.grab().save(ViewTest::screenshotPath(QStringLiteral("crop-toolpane.png"))));
+    }
+};
+
+LNVO3_VIEW_TEST_MAIN(TestCropPanes)
+#include "tst_panes.moc"
