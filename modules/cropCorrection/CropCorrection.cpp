@@ -1,5 +1,6 @@
 #include "CropCorrection.h"
 
+#include "CropFuzzy.h"
 #include "CropGraphicsItems.h"
 #include "CropGraphicsRect.h"
 #include "CropSettings.h"
@@ -29,17 +30,6 @@ namespace {
 const char kSettingsGroup[] = "CropCorrection";
 const char kEnableKey[] = "cropIsEnable";
 const char kConstrainKey[] = "cropIsConstrainToImage";
-
-bool fuzzyEqual(double a, double b)
-{
-    return qAbs(a - b) * 1000000000000. <= qMin(qAbs(a), qAbs(b));
-}
-
-bool sameRect(const QRectF &a, const QRectF &b)
-{
-    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width())
-           && fuzzyEqual(a.height(), b.height());
-}
 
 bool isQuarterTurned(int rotation)
 {
@@ -497,7 +487,7 @@ void CCropCorrection::transformOutParamsChanged()
         m_initialSetupPending = false;
     }
     if (m_cropType == ManualCrop && m_manualCropJustActivated) {
-        if (!m_manualCropWasActivatedAfterReset && !sameRect(m_defaultCropRect, m_lastUsedAutoCropRect)) {
+        if (!m_manualCropWasActivatedAfterReset && !cropSameRect(m_defaultCropRect, m_lastUsedAutoCropRect)) {
             m_lastUsedManualCropRect = m_lastUsedAutoCropRect;
             m_manualCropWasActivatedAfterReset = true;
         }
@@ -652,7 +642,7 @@ void CCropCorrection::applyRatioText(const QString &text)
     double c = 0;
     if (m_cropGraphicsRect) {
         c = m_cropGraphicsRect->aspectRatio();
-        if (fuzzyEqual(c, -1)) {
+        if (cropFuzzyEqual(c, -1)) {
             const QRectF main = m_cropGraphicsRect->mainRect()->rect();
             c = main.height() > 0 ? main.width() / main.height() : 0;
         }
@@ -662,7 +652,7 @@ void CCropCorrection::applyRatioText(const QString &text)
     if (!ok)
         v = 0;
     if (v == 0) {
-        ASSERT(c != 0 && !fuzzyEqual(c, -1));
+        ASSERT(c != 0 && !cropFuzzyEqual(c, -1));
         double r = imageRatio();
         const bool sameSide = (c > 1 && r > 1) || (c < 1 && r < 1);
         const bool otherSide = (c > 1 && r < 1) || (c < 1 && r > 1);
@@ -672,7 +662,7 @@ void CCropCorrection::applyRatioText(const QString &text)
     } else if (c == 0) {
         applyRatio(v);
     } else {
-        ASSERT(!fuzzyEqual(c, -1));
+        ASSERT(!cropFuzzyEqual(c, -1));
         if (v > 0 && (quarter ? c > 1 : c < 1))
             v = 1 / v;
         applyRatio(v);
@@ -687,14 +677,14 @@ double CCropCorrection::ratioFromEngine() const
         return 0;
     const double image = imageRatio();
     const double inverse = image != 0 ? 1 / image : 0;
-    if (fuzzyEqual(r, image) || fuzzyEqual(r, inverse))
+    if (cropFuzzyEqual(r, image) || cropFuzzyEqual(r, inverse))
         return 0;
     return r;
 }
 
 bool CCropCorrection::isSameRatio(double a, double b) const
 {
-    if (fuzzyEqual(a, b))
+    if (cropFuzzyEqual(a, b))
         return true;
     if (a == 0 || b == 0) {
         ASSERT(m_host && engine());
@@ -705,10 +695,10 @@ bool CCropCorrection::isSameRatio(double a, double b) const
             a = image;
         else
             b = image;
-        if (fuzzyEqual(a, b))
+        if (cropFuzzyEqual(a, b))
             return true;
     }
-    return b != 0 && fuzzyEqual(a, 1 / b);
+    return b != 0 && cropFuzzyEqual(a, 1 / b);
 }
 
 // ---- state ----

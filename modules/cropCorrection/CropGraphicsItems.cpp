@@ -1,5 +1,7 @@
 #include "CropGraphicsItems.h"
 
+#include "CropFuzzy.h"
+
 #include <CUndoController.h>
 #include <DrawingUtils.h>
 #include <FileUtils.h>
@@ -30,17 +32,6 @@ QCursor toolCursor(ToolCursorType type)
 
 // The event the keyboard-focus controller treats as a press on the item.
 const QEvent::Type kFocusPressEvent = QEvent::Type(QEvent::User + 1);
-
-bool fuzzyEqual(double a, double b)
-{
-    return qAbs(a - b) * 1000000000000. <= qMin(qAbs(a), qAbs(b));
-}
-
-bool sameRect(const QRectF &a, const QRectF &b)
-{
-    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width())
-           && fuzzyEqual(a.height(), b.height());
-}
 
 void recordUndoStep(const QString &text)
 {
@@ -399,7 +390,7 @@ void CCropOverlayRect::onCropRectChanged(QRectF r)
         return;
     if (r.x() < 0 || r.y() < 0)
         return;
-    if (sameRect(r, m_cropRect))
+    if (cropSameRect(r, m_cropRect))
         return;
     if (scene())
         setRect(scene()->sceneRect());

@@ -2,6 +2,7 @@
 
 #include "CropAspectRatioCalculator.h"
 #include "CropCorrection.h"
+#include "CropFuzzy.h"
 #include "CropGraphicsItems.h"
 
 #include <CEParameterKeys.h>
@@ -28,14 +29,9 @@ namespace {
 const double kTolerance = 0.1;
 const double kDegenerate = 1e-7;
 
-bool fuzzyEqual(double a, double b)
-{
-    return qAbs(a - b) * 1000000000000. <= qMin(qAbs(a), qAbs(b));
-}
-
 bool isFreeRatio(double ratio)
 {
-    return fuzzyEqual(ratio, -1);
+    return cropFuzzyEqual(ratio, -1);
 }
 
 QPointF footOnSegment(const QLineF &s, const QPointF &p)
@@ -281,8 +277,7 @@ void CCropGraphicsRect::setMainGeometry(const QRectF &sceneRect)
 
 bool CCropGraphicsRect::setCropRect(const QRectF &r)
 {
-    if (fuzzyEqual(r.x(), m_cropRect.x()) && fuzzyEqual(r.y(), m_cropRect.y())
-        && fuzzyEqual(r.width(), m_cropRect.width()) && fuzzyEqual(r.height(), m_cropRect.height()))
+    if (cropSameRect(r, m_cropRect))
         return false;
     m_cropRect = r;
     applyCropRect();

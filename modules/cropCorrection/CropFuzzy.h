@@ -1,0 +1,16 @@
+#pragma once
+// The crop's equality of doubles and rectangles: |a - b| x 10^12 <= min(|a|, |b|),
+// so only an exact 0 equals 0.
+#include <QtCore/QRectF>
+#include <QtCore/QtGlobal>
+
+inline bool cropFuzzyEqual(double a, double b)
+{
+    return qAbs(a - b) * 1000000000000. <= qMin(qAbs(a), qAbs(b));
+}
+
+inline bool cropSameRect(const QRectF &a, const QRectF &b)
+{
+    return cropFuzzyEqual(a.x(), b.x()) && cropFuzzyEqual(a.y(), b.y()) && cropFuzzyEqual(a.width(), b.width())
+           && cropFuzzyEqual(a.height(), b.height());
+}
