@@ -80,12 +80,12 @@ void CFileWatcherObserver::connectView(CFileWatcher *watcher, const CThumbnailsV
     if (!watcher || !view)
         return;
     auto *target = const_cast<CThumbnailsView *>(view);
-    connect(this, &CFileWatcherObserver::fileAdded, target, &CThumbnailsView::onFileAdded);
-    connect(this, &CFileWatcherObserver::fileRemoved, target, &CThumbnailsView::onFileRemoved);
-    connect(this, &CFileWatcherObserver::fileModified, target, &CThumbnailsView::onFileModified);
-    connect(this, &CFileWatcherObserver::fileRenamed, target, &CThumbnailsView::onFileRenamed);
-    connect(this, &CFileWatcherObserver::folderWasRenamed, target, &CThumbnailsView::onFolderRenamed);
-    connect(this, &CFileWatcherObserver::folderWasRemoved, target, &CThumbnailsView::onFolderRemoved);
+    connect(this, &CFileWatcherObserver::fileAdded, target, &CThumbnailsView::onFileAdded, Qt::UniqueConnection);
+    connect(this, &CFileWatcherObserver::fileRemoved, target, &CThumbnailsView::onFileRemoved, Qt::UniqueConnection);
+    connect(this, &CFileWatcherObserver::fileModified, target, &CThumbnailsView::onFileModified, Qt::UniqueConnection);
+    connect(this, &CFileWatcherObserver::fileRenamed, target, &CThumbnailsView::onFileRenamed, Qt::UniqueConnection);
+    connect(this, &CFileWatcherObserver::folderWasRenamed, target, &CThumbnailsView::onFolderRenamed, Qt::UniqueConnection);
+    connect(this, &CFileWatcherObserver::folderWasRemoved, target, &CThumbnailsView::onFolderRemoved, Qt::UniqueConnection);
     // The watcher names volumes by path.
     connect(watcher, &CFileWatcher::volumeQueryRemove, target,
             [target](const QString &path) { target->onVolumeQueryRemove(QFileInfo(path)); });

@@ -40,6 +40,8 @@ public:
     static double wheelScaleFor(double settingLines, int systemLines);
 
     void setModel(QAbstractItemModel *model) override;
+    // Public: the owner keeps the plain viewport by calling it with null.
+    void setupViewport(QWidget *viewport) override;
 
     // Painted when the view has no rows and is not scanning.
     QString m_emptyText;
@@ -89,7 +91,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void setupViewport(QWidget *viewport) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
