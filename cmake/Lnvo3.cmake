@@ -6,6 +6,13 @@ if(LNVO3_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${LNVO3_CCACHE}")
 endif()
 
+# lld links the many test programs several times faster than the default linker.
+find_program(LNVO3_LLD ld.lld)
+option(LNVO3_USE_LLD "Link with lld when it is installed" ON)
+if(LNVO3_USE_LLD AND LNVO3_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(LNVO3_ASAN AND LNVO3_TSAN)
   message(FATAL_ERROR "LNVO3_ASAN and LNVO3_TSAN exclude each other")
 endif()
