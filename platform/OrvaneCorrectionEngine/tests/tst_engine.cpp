@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 
 using namespace Orvane;
@@ -403,6 +405,77 @@ TEST_F(EngineTest, TiltShiftKeepsTheBandAndSpreadsPointsIntoEachShape)
             EXPECT_NE(spreads[i], spreads[j]) << i << " vs " << j;
 }
 
+// Tiles of a tilt-shift picture, as the high-resolution view and the loupe ask
+// for them, put together give the whole picture.
+struct TileCase
+{
+    const char* name;
+    unsigned level;
+    int tileW, tileH;  // full-resolution pixels
+};
+
+class TiltShiftTiles : public EngineTest, public ::testing::WithParamInterface<TileCase>
+{};
+
+TEST_P(TiltShiftTiles, EqualTheWholePictureAndCarryTheBlur)
+{
+    const TileCase c = GetParam();
+    // Fine crossing stripes: every blur radius changes them visibly.
+    const Rgb8Image scene = Draw(1200, 800, [](double x, double y) {
+        return 0.5 + 0.25 * std::sin(x * 0.9) + 0.2 * std::sin(y * 1.3 + x * 0.2);
+    });
+    ObjectRef<Image> img = imageOf(scene);
+    Agent agent(img.get());
+    const Dictionary g1{{"BlurRadius", 100}, {"NoCorrectionPoint", ValueArray{0.5, 0.45}},
+                        {"FullCorrectionPoint", ValueArray{0.4, 0.1}}};
+    const Dictionary g2{{"BlurRadius", 70}, {"NoCorrectionPoint", ValueArray{0.5, 0.55}},
+                        {"FullCorrectionPoint", ValueArray{0.5, 0.9}}};
+    Target* t = agent.AddTarget(2, {{"TiltShiftActive", true}, {"TiltShiftBlurShapeID", "6_Blades"},
+                                    {"TiltShiftGradient1", g1}, {"TiltShiftGradient2", g2}});
+    Target* plain = agent.AddTarget(2, Dictionary());
+    const Rgb8Image whole = renderAt(t, c.level);
+    const Rgb8Image sharp = renderAt(plain, c.level);
+    const int s = 1 << c.level;
+    int worst = 0, wx = -1, wy = -1;
+    long long changedInTiles = 0;
+    for (int top = 0; top < 800; top += c.tileH)
+        for (int left = 0; left < 1200; left += c.tileW) {
+            const int tw = std::min(c.tileW, 1200 - left), th = std::min(c.tileH, 800 - top);
+            PixelData pd(kSampleTypeUInt8, kSampleLayoutRGB, (tw + s - 1) / s, (th + s - 1) / s);
+            ASSERT_TRUE(t->ComputeScaledOutputSubImage(pd, c.level, left, top, tw, th, nullptr))
+                << t->GetError().message;
+            const auto* out = static_cast<const std::uint8_t*>(pd.ConstBuffer());
+            for (int y = 0; y < pd.GetHeight(); ++y)
+                for (int x = 0; x < pd.GetWidth(); ++x) {
+                    const int gx = left / s + x, gy = top / s + y;
+                    const int v = out[std::size_t(y) * pd.GetBytesPerRow() + 3 * x + 1];
+                    const int d = std::abs(v - whole.Grey(gx, gy));
+                    if (d > worst) {
+                        worst = d;
+                        wx = gx;
+                        wy = gy;
+                    }
+                    changedInTiles += std::abs(v - sharp.Grey(gx, gy)) > 8;
+                }
+        }
+    EXPECT_LE(worst, 1) << c.name << ": at " << wx << "," << wy;
+    // Well over a third of the picture lies beyond the sharp band.
+    EXPECT_GT(changedInTiles, 0.3 * whole.width * whole.height) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TiltShiftTiles,
+                         ::testing::Values(TileCase{"full resolution", 0, 256, 192},
+                                           TileCase{"odd tiles", 0, 333, 171},
+                                           TileCase{"half", 1, 240, 160},
+                                           TileCase{"quarter", 2, 400, 256},
+                                           TileCase{"loupe-sized", 0, 120, 90}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 TEST_F(EngineTest, BlurShapePackageIsReadAsData)
 {
     const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";

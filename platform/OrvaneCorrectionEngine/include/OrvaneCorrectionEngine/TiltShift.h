@@ -50,6 +50,13 @@ struct TiltShiftParameters
 // Blur radius (full-resolution pixels) at a point of the uncropped output frame.
 double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u);
 
+// A partial rendering blurs like the whole picture only when it is rendered
+// grown by BlurReach pixels on each side (clipped to the picture), with its
+// origin on a multiple of BlurAlignment: the blur reads that far and its coarser
+// levels average blocks of that size. maxRadius in output pixels.
+int BlurReach(double maxRadius);
+int BlurAlignment(double maxRadius);
+
 // Blurs `image` (RGB8, RGB16 or ARGB32) in place. toFrame maps an output pixel
 // centre to the uncropped output frame and must be affine; pixelScale = full-resolution pixels per
 // output pixel. False when cancelled.

@@ -402,8 +402,10 @@ struct Target::Private
         rq.progress = [&reporter, renderShare](double f) { reporter.Report(f * renderShare); };
         const Render::OutputView ov{static_cast<std::uint8_t*>(pd.Buffer(0)), pd.GetWidth(), pd.GetHeight(),
                                     pd.GetBytesPerRow(), fmt};
-        bool ok = Render::RenderImage(*source->pyramid, rq, ov);
-        if (ok && p.plan.tiltShift) {
+        bool ok = true;
+        if (!p.plan.tiltShift) {
+            ok = Render::RenderImage(*source->pyramid, rq, ov);
+        } else {
             const GeometryModel& m = *p.model;
             Blur::TiltShiftParameters ts;
             ts.top = p.plan.top;
@@ -414,13 +416,42 @@ struct Target::Private
             }
             ts.shape = FindBlurShape(p.plan.blurShapeId);
             ts.maxRadiusPx = 0.015 * std::hypot(double(m.UWidth()), double(m.UHeight()));
-            const Geometry::Chain& toOut = m.UToOutput();
-            auto toFrame = [&](double x, double y, Geometry::Point& u) {
-                return toOut.Backward({ox + x * stepX, oy + y * stepY}, u);
-            };
             // Output pixels per U pixel shrink with the level and the size bound.
             const double scale = std::max(stepX / m.OutputScaleX(), stepY / m.OutputScaleY());
-            ok = Blur::ApplyTiltShift(ov, toFrame, ts, scale, 0, rq.isCancelled);
+            // A region (high-resolution tile, loupe) is rendered grown by the blur's reach within the
+            // picture, so that near its edges it blurs the neighbours' pixels as the whole picture does.
+            const double maxR = ts.maxRadiusPx / scale;
+            const int reach = Blur::BlurReach(maxR), align = Blur::BlurAlignment(maxR);
+            const long long ix = std::llround(ox / stepX), iy = std::llround(oy / stepY);
+            const long long fullW = std::llround(std::ceil(m.OutputWidth() / stepX - 1e-6));
+            const long long fullH = std::llround(std::ceil(m.OutputHeight() / stepY - 1e-6));
+            const long long gx0 = std::min(ix, std::max(0ll, (ix - reach) / align * align));
+            const long long gy0 = std::min(iy, std::max(0ll, (iy - reach) / align * align));
+            const long long gx1 = std::max(ix + ov.width, std::min(fullW, ix + ov.width + reach));
+            const long long gy1 = std::max(iy + ov.height, std::min(fullH, iy + ov.height + reach));
+            const int left = int(ix - gx0), top = int(iy - gy0);
+            const int gw = int(gx1 - ix) + left, gh = int(gy1 - iy) + top;
+            const double gox = ox - left * stepX, goy = oy - top * stepY;
+            std::vector<std::uint8_t> grown;
+            Render::OutputView gv = ov;
+            if (gw != ov.width || gh != ov.height) {
+                const std::size_t bpp = fmt == Render::OutputFormat::RGB8 ? 3 : (fmt == Render::OutputFormat::RGB16 ? 6 : 4);
+                grown.resize(std::size_t(gw) * gh * bpp);
+                gv = {grown.data(), gw, gh, std::size_t(gw) * bpp, fmt};
+                rq.originX = gox;
+                rq.originY = goy;
+            }
+            ok = Render::RenderImage(*source->pyramid, rq, gv);
+            const Geometry::Chain& toOut = m.UToOutput();
+            auto toFrame = [&](double x, double y, Geometry::Point& u) {
+                return toOut.Backward({gox + x * stepX, goy + y * stepY}, u);
+            };
+            ok = ok && Blur::ApplyTiltShift(gv, toFrame, ts, scale, 0, rq.isCancelled);
+            if (ok && gv.data != ov.data)
+                for (int y = 0; y < ov.height; ++y)
+                    std::memcpy(ov.data + std::size_t(y) * ov.rowBytes,
+                                gv.data + std::size_t(y + top) * gv.rowBytes + std::size_t(left) * (gv.rowBytes / gw),
+                                std::size_t(ov.width) * (gv.rowBytes / gw));
         }
         if (!ok) {
             // A cancel is not a failure the user should see.

@@ -43,6 +43,11 @@ Plane halve(const Plane& s, int threads)
     return d;
 }
 
+int levelOf(float r)
+{
+    return r <= kMaxLevelRadius ? 0 : int(std::ceil(std::log2(r / kMaxLevelRadius)));
+}
+
 struct Kernel
 {
     int r = 0;
@@ -180,6 +185,19 @@ double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u)
     return best;
 }
 
+int BlurAlignment(double maxRadius)
+{
+    return 1 << levelOf(float(std::max(maxRadius, 0.0)));
+}
+
+int BlurReach(double maxRadius)
+{
+    if (!(maxRadius >= 0.5))
+        return 0;
+    // Kernel taps, the sub-pixel tap and the halving of the coarsest level.
+    return int(std::ceil(maxRadius)) + 4 * BlurAlignment(maxRadius) + 1;
+}
+
 bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(double, double, Geometry::Point&)>& toFrame,
                     const TiltShiftParameters& p, double pixelScale, int threads, const std::function<bool()>& isCancelled)
 {
@@ -213,7 +231,6 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
         for (int x = 0; x < w; ++x)
             readPixel(image, x, y, &levels[0].px[(std::size_t(y) * w + x) * 4]);
     });
-    auto levelOf = [](float r) { return r <= kMaxLevelRadius ? 0 : int(std::ceil(std::log2(r / kMaxLevelRadius))); };
     const int maxLevel = levelOf(maxR);
     for (int l = 1; l <= maxLevel; ++l)
         levels.push_back(halve(levels.back(), threads));
