@@ -15,9 +15,10 @@
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QReadWriteLock>
 #include <QtCore/QRunnable>
 #include <QtCore/QThread>
+
+#include <atomic>
 
 template <class Base>
 class CRunnableItem : public Base
@@ -56,28 +57,20 @@ public:
     // thread was asked to interrupt, or while the application closes down.
     virtual bool stopRequired() const
     {
-        {
-            QReadLocker locker(&m_stopLock);
-            if (m_stopRequested)
-                return true;
-        }
+        if (m_stopRequested.load(std::memory_order_acquire))
+            return true;
         return QThread::currentThread()->isInterruptionRequested() || QCoreApplication::closingDown();
     }
 
 protected:
-    void requestStop()
-    {
-        QWriteLocker locker(&m_stopLock);
-        m_stopRequested = true;
-    }
+    void requestStop() { m_stopRequested.store(true, std::memory_order_release); }
 
     // Withdraws a stop request, for an item that is used again after a stop
     // (the files scanner). Never after stopAndWaitForRuns(): that stop is final.
     void clearStopRequest()
     {
-        QWriteLocker locker(&m_stopLock);
-        if (!m_waitedForRuns)
-            m_stopRequested = false;
+        if (!m_waitedForRuns.load(std::memory_order_acquire))
+            m_stopRequested.store(false, std::memory_order_release);
     }
 
     // Counts one run in progress for as long as it lives.
@@ -100,12 +93,13 @@ protected:
     {
         requestStop();
         waitBlocking(StartFinishPredicate(false, *this));
-        m_waitedForRuns = true;
+        m_waitedForRuns.store(true, std::memory_order_release);
     }
 
 private:
     QAtomicInt m_runningCount;
-    bool m_stopRequested = false;
-    mutable QReadWriteLock m_stopLock{QReadWriteLock::Recursive};
-    bool m_waitedForRuns = false;
+    // Atomics rather than a Qt lock: ThreadSanitizer sees their ordering, and
+    // the worker polls the flag often.
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_waitedForRuns{false};
 };
