@@ -66,7 +66,8 @@ bool loadAppLogoIcon()
 void loadFonts()
 {
     static const char *const fonts[] = {
-        ":/fonts/MavenProLight-300.otf", ":/fonts/MavenPro-Medium.ttf", ":/fonts/OpenSans-Light.ttf",
+        ":/fonts/MavenProLight-300.otf", ":/fonts/MavenProLight-200.otf", ":/fonts/MavenPro-Medium.ttf",
+        ":/fonts/OpenSans-Light.ttf",
         ":/fonts/Roboto-Bold.ttf",       ":/fonts/Roboto-Light.ttf",    ":/fonts/Roboto-Regular.ttf",
         ":/fonts/Roboto-Medium.ttf",
     };
@@ -74,8 +75,9 @@ void loadFonts()
         QFontDatabase::addApplicationFont(QString::fromLatin1(font));
     // Families the sheets name without shipping them: the platform sheet's
     // "Lucida Grande" (a universal rule, so it reaches every widget without a
-    // family of its own) and the tool tips' "ArialRegular".
-    for (const char *family : {"Lucida Grande", "ArialRegular"})
+    // family of its own), the tool tips' "ArialRegular" and the crop size
+    // label's "Lucida Sans Unicode".
+    for (const char *family : {"Lucida Grande", "ArialRegular", "Lucida Sans Unicode"})
         QFont::insertSubstitution(QString::fromLatin1(family), QStringLiteral("RobotoRegular"));
 }
 

@@ -76,9 +76,16 @@ private slots:
     void fontsCarryTheFamiliesTheSheetsUse_data()
     {
         QTest::addColumn<QString>("family");
-        for (const char *family : {"MavenProLight300", "MavenProMedium", "OpenSansLight", "RobotoBold", "RobotoLight",
+        for (const char *family : {"MavenProLight300", "MavenProLight200", "MavenProMedium", "OpenSansLight", "RobotoBold", "RobotoLight",
                                    "RobotoRegular", "RobotoMedium"})
             QTest::newRow(family) << QString::fromLatin1(family);
+    }
+    void familiesTheSheetsNameWithoutShippingThemFallBackToRoboto()
+    {
+        loadFonts();
+        for (const char *family : {"Lucida Grande", "ArialRegular", "Lucida Sans Unicode"})
+            QVERIFY2(QFont::substitutes(QString::fromLatin1(family)).contains(QStringLiteral("RobotoRegular"), Qt::CaseInsensitive),
+                     family);
     }
     void fontsCarryTheFamiliesTheSheetsUse()
     {

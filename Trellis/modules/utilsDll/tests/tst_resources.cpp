@@ -34,7 +34,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("entries");
         QTest::newRow("icons") << ":/icons" << 354;
-        QTest::newRow("fonts") << ":/fonts" << 7;
+        QTest::newRow("fonts") << ":/fonts" << 8;
         QTest::newRow("qss") << ":/qss" << 7;
         QTest::newRow("toolbar") << ":/icons/toolbar" << 49 + 12;
         QTest::newRow("cursors") << ":/icons/cursors" << 12;
