@@ -26,6 +26,108 @@ namespace {
 
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_7; // 17
 
+// Qt's own check of binary JSON adds 32-bit offsets and sizes that a hostile
+// message can make wrap around, and then reads outside the message. This walk
+// checks the same layout with 64-bit arithmetic against the real end of the
+// bytes first. The layout: an 8-byte header ("qbjs", version 1), then the root
+// container. A container is {size, is_object:1 | length:31, tableOffset}, all
+// offsets relative to its start and 4-byte aligned; an array's table holds its
+// values, an object's table the offsets of its entries (a value, then the key
+// as Latin-1 {u16 length, bytes} or UTF-16 {u32 length, u16s}). A value is
+// {type:3, latinOrInt:1, latinKey:1, value:27}, the value being the offset of
+// its payload for doubles that are not whole, strings and containers.
+class CBinaryJsonCheck
+{
+public:
+    explicit CBinaryJsonCheck(const QByteArray &bytes)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
+    {
+    }
+
+    bool isSafe() const
+    {
+        if (m_size < 8 + kBaseSize || u32(0) != 0x736a6271u || u32(4) != 1u)
+            return false;
+        return container(8, m_size - 8, 0);
+    }
+
+private:
+    static constexpr quint64 kBaseSize = 12;
+    static constexpr int kMaxDepth = 64;
+
+    quint32 u32(quint64 at) const { return qFromLittleEndian<quint32>(m_data + at); }
+    quint16 u16(quint64 at) const { return qFromLittleEndian<quint16>(m_data + at); }
+
+    // A container at `base` that must end within `room` bytes.
+    bool container(quint64 base, quint64 room, int depth) const
+    {
+        if (depth > kMaxDepth || room < kBaseSize)
+            return false;
+        const quint64 size = u32(base);
+        const quint32 bits = u32(base + 4);
+        const quint64 length = bits >> 1;
+        const quint64 table = u32(base + 8);
+        if (size < kBaseSize || size > room)
+            return false;
+        if (length == 0) // an empty container has no table (its offset is 0)
+            return true;
+        if (table < kBaseSize || table % 4 || table + 4 * length > size)
+            return false;
+        for (quint64 i = 0; i < length; ++i) {
+            const quint64 slot = base + table + 4 * i;
+            if (!(bits & 1)) {
+                if (!value(u32(slot), base, table, depth))
+                    return false;
+                continue;
+            }
+            const quint64 entry = u32(slot);
+            if (entry < kBaseSize || entry % 4 || entry + 4 > table)
+                return false;
+            const quint32 header = u32(base + entry);
+            if (!key(base + entry + 4, table - entry - 4, header & 0x10) || !value(header, base, table, depth))
+                return false;
+        }
+        return true;
+    }
+
+    bool key(quint64 at, quint64 room, bool latin) const
+    {
+        if (latin)
+            return room >= 2 && 2 + quint64(u16(at)) <= room;
+        return room >= 4 && 4 + 2 * quint64(u32(at)) <= room;
+    }
+
+    // A value of the container at `base` whose payloads lie before its table.
+    bool value(quint32 v, quint64 base, quint64 table, int depth) const
+    {
+        const int type = v & 0x7;
+        const bool latinOrInt = v & 0x8;
+        const quint64 offset = v >> 5;
+        switch (type) {
+        case 0: // null
+        case 1: // bool
+            return true;
+        case 2: // double
+            return latinOrInt || (offset >= kBaseSize && offset % 4 == 0 && offset + 8 <= table);
+        case 3: // string
+            return offset >= kBaseSize && offset % 4 == 0 && offset < table
+                   && key(base + offset, table - offset, latinOrInt);
+        case 4: // array
+        case 5: // object
+            if (offset < kBaseSize || offset % 4 || offset + kBaseSize > table)
+                return false;
+            if (bool(u32(base + offset + 4) & 1) != (type == 5))
+                return false;
+            return container(base + offset, table - offset, depth + 1);
+        default:
+            return false;
+        }
+    }
+
+    const uchar *m_data;
+    quint64 m_size;
+};
+
 // The only types the [type id, Base64] pair may carry: plain values. Any
 // other type read from the wire (a GUI type above all) could abort the saver.
 bool isPlainValueType(int type)
@@ -127,6 +229,8 @@ CJSonProtocolData *CJSonProtocolData::create(const QString &id)
 CProtocolData *CJSonProtocolData::fromByteArray(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
+        return nullptr;
+    if (!CBinaryJsonCheck(bytes).isSafe())
         return nullptr;
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED

@@ -18,6 +18,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
+#include <QtCore/QtEndian>
 
 #include <memory>
 
@@ -185,6 +186,17 @@ void TestProtocol::decoder_data()
     QTest::newRow("object at top level") << binaryJson(header()) << false << 0 << "";
     QTest::newRow("random bytes") << QByteArray("\x13\x99qbjs\x01\x00\x00\x00garbage", 19) << false << 0 << "";
     QTest::newRow("tag but torn") << message(header()).left(20) << false << 0 << "";
+    // A root size of 0xffffffff wraps Qt's own 32-bit check, which then reads
+    // outside the message (found by the message fuzzer).
+    QTest::newRow("root size wraps around")
+        << QByteArray::fromBase64("cWJqcwEAAAD///////+bCQAAEwBfSnNvbkNvbW1hbmRWZXJzaW9uAAAJAAA4LjEuMjUxLjAAMQ0AAAsAX0pz"
+                                  "b25EYXRhSWQAAAAOAENRdWl0Q29tbWFuZAAADAAAADAAAABYAAAADAAAAAEAAAAAAAAAhQABAIUSAAA=")
+        << false << 0 << "";
+    {
+        QByteArray nested = message(header());
+        qToLittleEndian<quint32>(0xfffffff0u, nested.data() + 8 + 12); // the header object's size
+        QTest::newRow("nested size past the end") << nested << false << 0 << "";
+    }
     QTest::newRow("empty") << QByteArray() << false << 0 << "";
     QTest::newRow("priority 3") << message(header(QStringLiteral("3.1.251.0"), 3)) << true << 3 << "";
     QTest::newRow("priority 2.5 reads 0") << message(header(QStringLiteral("3.1.251.0"), 2.5)) << true << 0 << "";
