@@ -6,7 +6,7 @@
 #include "CEParameterKeys.h"
 #include "CorrectionModeNames.h"
 #include "DistortionOutsideWidget.h"
-#include "DistortionStateMap.h"
+#include "CorrectionStateMap.h"
 #include "IApplicationInterface.h"
 #include "ICorrectionModuleHost.h"
 #include "IProcessEngine.h"
@@ -43,13 +43,13 @@ QByteArray CDistortionCorrection::serialize()
     map.insert(kBaseCorrection, serializeBaseState());
     map.insert(kSelectedType, m_selectedDistortionType);
     map.insert(kSelectedMode, m_selectedDistortionMode);
-    return DistortionState::writeMap(map);
+    return CorrectionState::writeMap(map);
 }
 
 void CDistortionCorrection::deserialize(const QByteArray &state, bool, const QString &)
 {
     QMap<QString, QVariant> map;
-    if (!DistortionState::readMap(state, map)) {
+    if (!CorrectionState::readMap(state, map)) {
         if (!state.isEmpty())
             ORVANE_NAMESPACE::logError(QStringLiteral("Distortion: damaged state ignored"));
         return;

@@ -7,7 +7,7 @@
 #include "ColorBubbleCESlider.h"
 #include "CorrectionInfoWidget.h"
 #include "CorrectionModeNames.h"
-#include "DistortionStateMap.h"
+#include "CorrectionStateMap.h"
 #include "CustomUndoCommands.h"
 #include "CUndoController.h"
 #include "HiDpiPaletteToolButton.h"
@@ -530,13 +530,13 @@ QByteArray CDistortionSettings::serializeOwnState()
     QMap<QString, QVariant> map;
     for (QToolButton *button : buttons())
         map.insert(button->objectName(), button->isChecked());
-    return DistortionState::writeMap(map);
+    return CorrectionState::writeMap(map);
 }
 
 void CDistortionSettings::deserializeOwnState(const QByteArray &state, bool, const QString &)
 {
     QMap<QString, QVariant> map;
-    if (!DistortionState::readMap(state, map)) {
+    if (!CorrectionState::readMap(state, map)) {
         if (!state.isEmpty())
             ORVANE_NAMESPACE::logError(QStringLiteral("Distortion pane: damaged form state ignored"));
         return;

@@ -1,5 +1,7 @@
 #include "CHorizonCorrection.h"
 
+#include "CorrectionStateMap.h"
+
 #include "ApplicationTypes.h"
 #include "CBaseCorrectionLineResourceHolder.h"
 #include "CCorrectionItems.h"
@@ -54,14 +56,6 @@ bool differs(double a, double b)
 double announced(double angle)
 {
     return roundWithPrecision(angle, 1);
-}
-
-// False for bytes that do not hold exactly one complete map.
-bool readStateMap(const QByteArray &bytes, QMap<QString, QVariant> *map)
-{
-    QDataStream in(bytes);
-    in >> *map;
-    return in.status() == QDataStream::Ok && in.atEnd();
 }
 
 // The image view's scene (CBaseGraphicsScene) reports the mouse events its
@@ -354,7 +348,7 @@ QByteArray CHorizonCorrection::serialize()
 void CHorizonCorrection::deserialize(const QByteArray &state, bool deferred, const QString &)
 {
     QMap<QString, QVariant> map;
-    if (!readStateMap(state, &map)) {
+    if (!CorrectionState::readMap(state, map)) {
         logDamagedState("deserialize");
         return;
     }
@@ -374,7 +368,7 @@ void CHorizonCorrection::deserialize(const QByteArray &state, bool deferred, con
 void CHorizonCorrection::restoreFromMap(const QByteArray &data)
 {
     QMap<QString, QVariant> map;
-    if (!readStateMap(data, &map)) {
+    if (!CorrectionState::readMap(data, map)) {
         logDamagedState("restoreFromMap");
         return;
     }

@@ -1,5 +1,7 @@
 #include "CKeystoningCorrection.h"
 
+#include "CorrectionStateMap.h"
+
 #include "ApplicationTypes.h"
 #include "CBaseCorrectionLineResourceHolder.h"
 #include "CBaseGraphicsView.h"
@@ -52,22 +54,6 @@ constexpr int kDefaultUpDown = 0;
 constexpr int kDefaultLeftRight = 0;
 constexpr int kDefaultHvRatio = 0;
 constexpr int kDefaultIntensity = 100;
-
-// Reads a state map; damaged bytes (a truncated stream, trailing garbage or
-// no map at all) give false and leave `map` empty.
-bool readStateMap(const QByteArray &state, QMap<QString, QVariant> &map)
-{
-    map.clear();
-    if (state.isEmpty())
-        return false;
-    QDataStream in(state);
-    in >> map;
-    if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        map.clear();
-        return false;
-    }
-    return true;
-}
 
 QColor loadVerticalLineColor()
 {
@@ -146,7 +132,7 @@ QByteArray CKeystoningCorrection::serialize()
 void CKeystoningCorrection::deserialize(const QByteArray &state, bool deferred, const QString &)
 {
     QMap<QString, QVariant> map;
-    ASSERT_X_RETURN(readStateMap(state, map), QStringLiteral("Damaged keystoning state ignored"));
+    ASSERT_X_RETURN(CorrectionState::readMap(state, map), QStringLiteral("Damaged keystoning state ignored"));
     if (map.contains(kCorrectionMode))
         m_keystoningCorrectionMode = map.value(kCorrectionMode).toInt();
     if (map.contains(kBaseCorrection))
@@ -164,7 +150,7 @@ void CKeystoningCorrection::deserialize(const QByteArray &state, bool deferred, 
 void CKeystoningCorrection::restoreSerializedState(const QByteArray &state)
 {
     QMap<QString, QVariant> map;
-    ASSERT_X_RETURN(readStateMap(state, map), QStringLiteral("Damaged keystoning state ignored"));
+    ASSERT_X_RETURN(CorrectionState::readMap(state, map), QStringLiteral("Damaged keystoning state ignored"));
     deserializeSceneItems(map);
     if (map.contains(kBaseCorrection))
         deserializeBaseState(map.value(kBaseCorrection).toByteArray());
@@ -189,7 +175,7 @@ void CKeystoningCorrection::restoreSerializedState(const QByteArray &state)
 void CKeystoningCorrection::restoreState(const QByteArray &savedState)
 {
     QMap<QString, QVariant> map;
-    ASSERT_X_RETURN(readStateMap(savedState, map), QStringLiteral("Damaged keystoning state ignored"));
+    ASSERT_X_RETURN(CorrectionState::readMap(savedState, map), QStringLiteral("Damaged keystoning state ignored"));
     dropPendingState();
     auto restoreToolAndBase = [this, &map]() {
         if (map.contains(kCorrectionMode))

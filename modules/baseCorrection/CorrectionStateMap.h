@@ -1,12 +1,12 @@
 #pragma once
-// The state maps of the distortion module and pane: a QMap<QString, QVariant>
+// The state maps of the correction modules and panes: a QMap<QString, QVariant>
 // in QDataStream's default version.
 #include <QtCore/QByteArray>
 #include <QtCore/QDataStream>
 #include <QtCore/QMap>
 #include <QtCore/QVariant>
 
-namespace DistortionState {
+namespace CorrectionState {
 
 // Damaged bytes (truncated, trailing data, no map) give false and an empty map.
 inline bool readMap(const QByteArray &state, QMap<QString, QVariant> &map)
@@ -31,4 +31,4 @@ inline QByteArray writeMap(const QMap<QString, QVariant> &map)
     return bytes;
 }
 
-} // namespace DistortionState
+} // namespace CorrectionState
