@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>AnamorphosisSettings</name>
+    <message>
+        <source>Horizontal/Vertical</source>
+        <translation>Horizontal/Vertikal</translation>
+    </message>
+    <message>
+        <source>Diagonal</source>
+        <translation>Diagonal</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>
@@ -14,6 +25,36 @@
     <message>
         <source>64 bit</source>
         <translation>64 Bit</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisCorrection</name>
+    <message>
+        <source>VOLUME SKEW</source>
+        <translation>Volumenverzerrung</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisSettings</name>
+    <message>
+        <source>Horizontal intensity</source>
+        <translation>Horizontale Stärke</translation>
+    </message>
+    <message>
+        <source>Vertical intensity</source>
+        <translation>Vertikale Stärke</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Intensity&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>Die EXIF-Daten dieses Bildes erlaubten keine vollautomatische Korrektur. Bitte stellen Sie die Proportionen des Bildes mit dem Regler „Stärke“ genauer wieder her.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -73,6 +114,100 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CDistortionCorrection</name>
+    <message>
+        <source>DISTORTION</source>
+        <translation>Verzeichnung</translation>
+    </message>
+</context>
+<context>
+    <name>CDistortionSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Automatic with Orvane Vitrel Module</source>
+        <translation>Automatisch mit Orvane Vitreal-Modul</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Tooltip on the camera icon</source>
+        <translation>Korrigierte Kamera</translation>
+    </message>
+    <message>
+        <source>Tooltip on the lens icon</source>
+        <translation>Korrigiertes Objektiv</translation>
+    </message>
+    <message>
+        <source>Barrel</source>
+        <translation>Tonnenförmig</translation>
+    </message>
+    <message>
+        <source>Pincushion</source>
+        <translation>Kissenförmig</translation>
+    </message>
+    <message>
+        <source>FishEye</source>
+        <translation>Fischauge</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <source>Original image file</source>
+        <translation>Originalbilddatei</translation>
+    </message>
+    <message>
+        <source>The automated distortion correction needs information from the original image file before it can be applied.</source>
+        <translation>Die automatische Verzeichnungskorrektur benötigt Informationen aus der Originalbilddatei, bevor sie angewendet werden kann.</translation>
+    </message>
+    <message>
+        <source>Open original image</source>
+        <translation>Originalbild öffnen</translation>
+    </message>
+    <message>
+        <source>No Orvane Vitreal module is available to correct this image.</source>
+        <translation>Für dieses Bild ist kein Orvane Vitreal-Modul verfügbar.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module for this image must be updated.</source>
+        <translation>Das Orvane Vitreal-Modul für dieses Bild muss aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>Update module</source>
+        <translation>Modul aktualisieren</translation>
+    </message>
+    <message>
+        <source>A Orvane Vitreal Module must be downloaded for this image.</source>
+        <translation>Für dieses Bild muss ein Orvane Vitreal-Modul heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>Download module</source>
+        <translation>Modul herunterladen</translation>
+    </message>
+    <message>
+        <source>Several possible Orvane Vitreal Modules are available to correct Distortion on this image.</source>
+        <translation>Für die Verzeichnungskorrektur dieses Bildes kommen mehrere Orvane Vitreal-Module in Frage.</translation>
+    </message>
+    <message>
+        <source>Choose module</source>
+        <translation>Modul auswählen</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module could not be backed up, so it was not deleted.</source>
+        <translation>Das Orvane Vitreal-Modul konnte nicht gesichert werden und wurde daher nicht gelöscht.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -81,6 +216,63 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>%1 Image files</source>
         <translation>%1-Bilddateien</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonCorrection</name>
+    <message>
+        <source>HORIZON</source>
+        <translation>Horizont</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonSettings</name>
+    <message>
+        <source>Rotation</source>
+        <translation>Winkel</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Horizontal level</source>
+        <translation>Horizontale Ausrichtung</translation>
+    </message>
+    <message>
+        <source>Vertical level</source>
+        <translation>Vertikale Ausrichtung</translation>
+    </message>
+    <message>
+        <source>The horizon of this image could not be automatically corrected.</source>
+        <translation>Der Horizont dieses Bildes konnte nicht automatisch korrigiert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Linienfarbe</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
     </message>
 </context>
 <context>
@@ -176,6 +368,13 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>Reset module</source>
         <translation>Modul zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>DistortionOutsideWidget</name>
+    <message>
+        <source>Delete current Orvane Vitreal Module</source>
+        <translation>Aktuelles Orvane Vitreal-Modul löschen</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>AnamorphosisSettings</name>
+    <message>
+        <source>Horizontal/Vertical</source>
+        <translation>Horizontal/Vertical</translation>
+    </message>
+    <message>
+        <source>Diagonal</source>
+        <translation>Diagonal</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>
@@ -14,6 +25,36 @@
     <message>
         <source>64 bit</source>
         <translation>64 bit</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisCorrection</name>
+    <message>
+        <source>VOLUME SKEW</source>
+        <translation>Volume deformation</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisSettings</name>
+    <message>
+        <source>Horizontal intensity</source>
+        <translation>Horizontal intensity</translation>
+    </message>
+    <message>
+        <source>Vertical intensity</source>
+        <translation>Vertical intensity</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensity</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Intensity&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Intensity&quot; slider to more accurately recover the proportions of the image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -73,6 +114,100 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CDistortionCorrection</name>
+    <message>
+        <source>DISTORTION</source>
+        <translation>Distortion</translation>
+    </message>
+</context>
+<context>
+    <name>CDistortionSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Automatic with Orvane Vitrel Module</source>
+        <translation>Automatic with Orvane Vitrel Module</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>Tooltip on the camera icon</source>
+        <translation>Camera being corrected</translation>
+    </message>
+    <message>
+        <source>Tooltip on the lens icon</source>
+        <translation>Lens being corrected</translation>
+    </message>
+    <message>
+        <source>Barrel</source>
+        <translation>Barrel</translation>
+    </message>
+    <message>
+        <source>Pincushion</source>
+        <translation>Pincushion</translation>
+    </message>
+    <message>
+        <source>FishEye</source>
+        <translation>Fisheye</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensity</translation>
+    </message>
+    <message>
+        <source>Original image file</source>
+        <translation>Original image file</translation>
+    </message>
+    <message>
+        <source>The automated distortion correction needs information from the original image file before it can be applied.</source>
+        <translation>The automated distortion correction needs information from the original image file before it can be applied.</translation>
+    </message>
+    <message>
+        <source>Open original image</source>
+        <translation>Open original image</translation>
+    </message>
+    <message>
+        <source>No Orvane Vitreal module is available to correct this image.</source>
+        <translation>No Orvane Vitreal module is available to correct this image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module for this image must be updated.</source>
+        <translation>The Orvane Vitreal module for this image must be updated.</translation>
+    </message>
+    <message>
+        <source>Update module</source>
+        <translation>Update module</translation>
+    </message>
+    <message>
+        <source>A Orvane Vitreal Module must be downloaded for this image.</source>
+        <translation>A Orvane Vitreal Module must be downloaded for this image.</translation>
+    </message>
+    <message>
+        <source>Download module</source>
+        <translation>Download module</translation>
+    </message>
+    <message>
+        <source>Several possible Orvane Vitreal Modules are available to correct Distortion on this image.</source>
+        <translation>Several possible Orvane Vitreal Modules are available to correct distortion on this image.</translation>
+    </message>
+    <message>
+        <source>Choose module</source>
+        <translation>Choose module</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module could not be backed up, so it was not deleted.</source>
+        <translation>The Orvane Vitreal module could not be backed up, so it was not deleted.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -81,6 +216,63 @@ Please, reinstall the application.</translation>
     <message>
         <source>%1 Image files</source>
         <translation>%1 Image files</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonCorrection</name>
+    <message>
+        <source>HORIZON</source>
+        <translation>Horizon</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonSettings</name>
+    <message>
+        <source>Rotation</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Horizontal level</source>
+        <translation>Horizontal Level</translation>
+    </message>
+    <message>
+        <source>Vertical level</source>
+        <translation>Vertical Level</translation>
+    </message>
+    <message>
+        <source>The horizon of this image could not be automatically corrected.</source>
+        <translation>The horizon of this image could not be automatically corrected.</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Line color</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
     </message>
 </context>
 <context>
@@ -176,6 +368,13 @@ Please, reinstall the application.</translation>
     <message>
         <source>Reset module</source>
         <translation>Reset module</translation>
+    </message>
+</context>
+<context>
+    <name>DistortionOutsideWidget</name>
+    <message>
+        <source>Delete current Orvane Vitreal Module</source>
+        <translation>Delete current Orvane Vitreal Module</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>AnamorphosisSettings</name>
+    <message>
+        <source>Horizontal/Vertical</source>
+        <translation>Horizontal/Vertical</translation>
+    </message>
+    <message>
+        <source>Diagonal</source>
+        <translation>Diagonale</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>
@@ -14,6 +25,36 @@
     <message>
         <source>64 bit</source>
         <translation>64 bits</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisCorrection</name>
+    <message>
+        <source>VOLUME SKEW</source>
+        <translation>Déformation de volume</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisSettings</name>
+    <message>
+        <source>Horizontal intensity</source>
+        <translation>Intensité horizontale</translation>
+    </message>
+    <message>
+        <source>Vertical intensity</source>
+        <translation>Intensité verticale</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensité</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Intensity&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>Les données EXIF de cette image n’ont pas permis une correction entièrement automatique. Utilisez le curseur « Intensité » pour rétablir plus fidèlement les proportions de l’image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -73,6 +114,100 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CDistortionCorrection</name>
+    <message>
+        <source>DISTORTION</source>
+        <translation>Distorsion</translation>
+    </message>
+</context>
+<context>
+    <name>CDistortionSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Automatic with Orvane Vitrel Module</source>
+        <translation>Automatique avec un module Orvane Vitreal</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuel</translation>
+    </message>
+    <message>
+        <source>Tooltip on the camera icon</source>
+        <translation>Appareil corrigé</translation>
+    </message>
+    <message>
+        <source>Tooltip on the lens icon</source>
+        <translation>Objectif corrigé</translation>
+    </message>
+    <message>
+        <source>Barrel</source>
+        <translation>Barillet</translation>
+    </message>
+    <message>
+        <source>Pincushion</source>
+        <translation>Coussinet</translation>
+    </message>
+    <message>
+        <source>FishEye</source>
+        <translation>Fisheye</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensité</translation>
+    </message>
+    <message>
+        <source>Original image file</source>
+        <translation>Fichier image d’origine</translation>
+    </message>
+    <message>
+        <source>The automated distortion correction needs information from the original image file before it can be applied.</source>
+        <translation>La correction automatique de la distorsion a besoin d’informations du fichier image d’origine avant de pouvoir être appliquée.</translation>
+    </message>
+    <message>
+        <source>Open original image</source>
+        <translation>Ouvrir l’image d’origine</translation>
+    </message>
+    <message>
+        <source>No Orvane Vitreal module is available to correct this image.</source>
+        <translation>Aucun module Orvane Vitreal ne permet de corriger cette image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module for this image must be updated.</source>
+        <translation>Le module Orvane Vitreal de cette image doit être mis à jour.</translation>
+    </message>
+    <message>
+        <source>Update module</source>
+        <translation>Mettre à jour le module</translation>
+    </message>
+    <message>
+        <source>A Orvane Vitreal Module must be downloaded for this image.</source>
+        <translation>Un module Orvane Vitreal doit être téléchargé pour cette image.</translation>
+    </message>
+    <message>
+        <source>Download module</source>
+        <translation>Télécharger le module</translation>
+    </message>
+    <message>
+        <source>Several possible Orvane Vitreal Modules are available to correct Distortion on this image.</source>
+        <translation>Plusieurs modules Orvane Vitreal peuvent corriger la distorsion de cette image.</translation>
+    </message>
+    <message>
+        <source>Choose module</source>
+        <translation>Choisir un module</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module could not be backed up, so it was not deleted.</source>
+        <translation>Le module Orvane Vitreal n’a pas pu être sauvegardé ; il n’a donc pas été supprimé.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -81,6 +216,63 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>%1 Image files</source>
         <translation>Fichiers image %1</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonCorrection</name>
+    <message>
+        <source>HORIZON</source>
+        <translation>Horizon</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonSettings</name>
+    <message>
+        <source>Rotation</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Horizontal level</source>
+        <translation>Niveau horizontal</translation>
+    </message>
+    <message>
+        <source>Vertical level</source>
+        <translation>Niveau vertical</translation>
+    </message>
+    <message>
+        <source>The horizon of this image could not be automatically corrected.</source>
+        <translation>L’horizon de cette image n’a pas pu être corrigé automatiquement.</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Couleur de la ligne</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Aperçu</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
     </message>
 </context>
 <context>
@@ -176,6 +368,13 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>Reset module</source>
         <translation>Réinitialiser le module</translation>
+    </message>
+</context>
+<context>
+    <name>DistortionOutsideWidget</name>
+    <message>
+        <source>Delete current Orvane Vitreal Module</source>
+        <translation>Supprimer le module Orvane Vitreal actuel</translation>
     </message>
 </context>
 <context>

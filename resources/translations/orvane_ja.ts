@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>AnamorphosisSettings</name>
+    <message>
+        <source>Horizontal/Vertical</source>
+        <translation>水平/垂直</translation>
+    </message>
+    <message>
+        <source>Diagonal</source>
+        <translation>対角</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>
@@ -14,6 +25,36 @@
     <message>
         <source>64 bit</source>
         <translation>64 ビット</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisCorrection</name>
+    <message>
+        <source>VOLUME SKEW</source>
+        <translation>ボリューム変形</translation>
+    </message>
+</context>
+<context>
+    <name>CAnamorphosisSettings</name>
+    <message>
+        <source>Horizontal intensity</source>
+        <translation>水平方向の強度</translation>
+    </message>
+    <message>
+        <source>Vertical intensity</source>
+        <translation>垂直方向の強度</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>強度</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Intensity&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>この画像の EXIF データでは完全な自動補正ができませんでした。「強度」スライダーで画像の比率をより正確に復元してください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -73,6 +114,100 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CDistortionCorrection</name>
+    <message>
+        <source>DISTORTION</source>
+        <translation>歪曲収差</translation>
+    </message>
+</context>
+<context>
+    <name>CDistortionSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Automatic with Orvane Vitrel Module</source>
+        <translation>Orvane Vitreal モジュールで自動補正</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>Tooltip on the camera icon</source>
+        <translation>補正対象のカメラ</translation>
+    </message>
+    <message>
+        <source>Tooltip on the lens icon</source>
+        <translation>補正対象のレンズ</translation>
+    </message>
+    <message>
+        <source>Barrel</source>
+        <translation>樽型</translation>
+    </message>
+    <message>
+        <source>Pincushion</source>
+        <translation>糸巻き型</translation>
+    </message>
+    <message>
+        <source>FishEye</source>
+        <translation>魚眼</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>強度</translation>
+    </message>
+    <message>
+        <source>Original image file</source>
+        <translation>元の画像ファイル</translation>
+    </message>
+    <message>
+        <source>The automated distortion correction needs information from the original image file before it can be applied.</source>
+        <translation>自動歪曲補正を適用するには、元の画像ファイルの情報が必要です。</translation>
+    </message>
+    <message>
+        <source>Open original image</source>
+        <translation>元の画像を開く</translation>
+    </message>
+    <message>
+        <source>No Orvane Vitreal module is available to correct this image.</source>
+        <translation>この画像を補正できる Orvane Vitreal モジュールはありません。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module for this image must be updated.</source>
+        <translation>この画像の Orvane Vitreal モジュールを更新する必要があります。</translation>
+    </message>
+    <message>
+        <source>Update module</source>
+        <translation>モジュールを更新</translation>
+    </message>
+    <message>
+        <source>A Orvane Vitreal Module must be downloaded for this image.</source>
+        <translation>この画像には Orvane Vitreal モジュールのダウンロードが必要です。</translation>
+    </message>
+    <message>
+        <source>Download module</source>
+        <translation>モジュールをダウンロード</translation>
+    </message>
+    <message>
+        <source>Several possible Orvane Vitreal Modules are available to correct Distortion on this image.</source>
+        <translation>この画像の歪曲を補正できる Orvane Vitreal モジュールが複数あります。</translation>
+    </message>
+    <message>
+        <source>Choose module</source>
+        <translation>モジュールを選択</translation>
+    </message>
+    <message>
+        <source>The Orvane Vitreal module could not be backed up, so it was not deleted.</source>
+        <translation>Orvane Vitreal モジュールをバックアップできなかったため、削除しませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -81,6 +216,63 @@ Please, reinstall the application.</source>
     <message>
         <source>%1 Image files</source>
         <translation>%1 画像ファイル</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonCorrection</name>
+    <message>
+        <source>HORIZON</source>
+        <translation>水平線</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonSettings</name>
+    <message>
+        <source>Rotation</source>
+        <translation>角度</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Horizontal level</source>
+        <translation>水平レベル</translation>
+    </message>
+    <message>
+        <source>Vertical level</source>
+        <translation>垂直レベル</translation>
+    </message>
+    <message>
+        <source>The horizon of this image could not be automatically corrected.</source>
+        <translation>この画像の水平線は自動補正できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>CHorizonToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>線の色</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
     </message>
 </context>
 <context>
@@ -176,6 +368,13 @@ Please, reinstall the application.</source>
     <message>
         <source>Reset module</source>
         <translation>モジュールをリセット</translation>
+    </message>
+</context>
+<context>
+    <name>DistortionOutsideWidget</name>
+    <message>
+        <source>Delete current Orvane Vitreal Module</source>
+        <translation>現在の Orvane Vitreal モジュールを削除</translation>
     </message>
 </context>
 <context>
