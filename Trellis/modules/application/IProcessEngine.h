@@ -48,7 +48,8 @@ public:
     void deserialize(const QByteArray &, bool, const QString &) override {}
     QString key() const override { return QStringLiteral("ProcessEngine"); }
 
-    // The path of the opened image; empty when none.
+    // The path the opened image was opened from (its stored path, not the
+    // file whose EXIF is in use); empty when none.
     virtual QString openedImagePath() const = 0;
     virtual bool hasOpenedImage() const = 0;
     // True while the opened image's corrections equal its state when opened.

@@ -105,14 +105,28 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
 
 CBaseApplication::~CBaseApplication()
 {
-    delete m_mainWindow;
-    m_mainWindow = nullptr;
+    // The product's destructor has normally deleted the window already.
+    deleteMainWindow();
     m_hostImageWrapper.reset();
     m_hostImage.reset();
     if (engineStarted()) {
         EngineStart::shutdownCorrectionEngine();
         setEngineStarted(false);
     }
+}
+
+void CBaseApplication::deleteMainWindow()
+{
+    CBaseMainWindow *window = m_mainWindow;
+    m_mainWindow = nullptr;
+    delete window;
+}
+
+void CBaseApplication::endRunWithOpenFailure()
+{
+    logLine('E', QStringLiteral("The image could not be opened: the run ends"));
+    m_runFailed = true;
+    QCoreApplication::exit(-1);
 }
 
 int CBaseApplication::applicationMode() const
@@ -374,13 +388,9 @@ CBaseApplication::AppInitCode CBaseApplication::initializePhotoshop(CCommandLine
         m_mainWindow = createMainWindow();
     if (!m_mainWindow)
         return InitFailed;
-    // The process engine opens the host image once it exists; until then
-    // the window only records the request.
     m_mainWindow->resetForNewImage();
-    logLine('D', QStringLiteral("Open host image request: %1 x %2, %3 bits")
-                     .arg(m_hostImage->width)
-                     .arg(m_hostImage->height)
-                     .arg(m_hostImage->depth));
+    if (!m_mainWindow->openHostImage(m_hostImageWrapper))
+        return InitFailed;
     m_mainWindow->setOpenedFileTitle(g_appTitle);
     m_mainWindow->setImageActionsEnabled(true);
     logLine('D', QStringLiteral("Opened image array size: ") + QString::number(m_photoshopData->pictureSize()));
@@ -397,12 +407,23 @@ int CBaseApplication::run()
         const bool window = photoshopWindowRequested(*m_photoshopData);
         if (!window)
             setResultAccepted(false);
-        if (window)
+        if (window && !m_runFailed)
             exec();
+        if (m_runFailed) {
+            // The connector reads the failure from the record, without pixels.
+            m_photoshopData->setExitCode(-1);
+            if (!m_photoshopData->serialize(nullptr, 0, 0, 0))
+                logError(QStringLiteral("Photoshop exchange: %1")
+                             .arg(QString::fromStdString(m_photoshopData->lastError())));
+            return -1;
+        }
         // The corrected pixels come from the process engine; none exist yet.
         return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), nullptr);
     }
-    exec();
+    if (!m_runFailed)
+        exec();
+    if (m_runFailed)
+        return -1;
     int exitCode = isResultAccepted() ? 0 : 3;
     CScripting &scripting = Singleton<CScripting>::instance();
     if (scripting.isScriptingMode() && scripting.hasFailed())

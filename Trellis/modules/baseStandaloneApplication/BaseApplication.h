@@ -65,6 +65,10 @@ public:
     QString previousRunState() const override;
 
     CBaseMainWindow *baseMainWindow() const { return m_mainWindow; }
+    // A host run whose image could not be opened ends with -1: the window is
+    // closed by its caller, the event loop ends (or does not start).
+    void endRunWithOpenFailure();
+    bool runFailed() const { return m_runFailed; }
     bool noSaveDialog() const { return m_noSaveDialog; }
     QString resultFilePath() const { return m_resultFilePath; }
     QString exitCodeFilePath() const { return m_exitCodeFilePath; }
@@ -101,6 +105,9 @@ protected:
     // Called with the host image read from the Photoshop exchange files,
     // before the application keeps it.
     virtual void hostImageLoaded(const ORVANE_NAMESPACE::PhotoshopHostImage &image) {}
+    // Deletes the main window; the product's destructor calls it while the
+    // process engine and the whole application still exist.
+    void deleteMainWindow();
 
 private:
     AppInitCode initializeStandalone(const QStringList &files, CCrashWatcher *crashWatcher);
@@ -130,5 +137,6 @@ private:
     int m_fileOpenTimerId = 0;
     ORVANE_NAMESPACE::CErrStrings m_errStrings;
     bool m_initialising = false;
+    bool m_runFailed = false;
     CSingleInstance *m_singleInstance = nullptr;
 };

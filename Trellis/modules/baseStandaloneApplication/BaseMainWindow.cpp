@@ -4,7 +4,10 @@
 #include "SupportedFileFormat.h"
 
 #include <ApplicationTypes.h>
+#include <CEutilsPoints.h>
+#include <CEutilsValues.h>
 #include <IProcessEngine.h>
+#include <OrvaneImageWrapper.h>
 
 #include <DelayedCall.h>
 #include <MacOSFunctions.h>
@@ -28,6 +31,9 @@ namespace {
 
 bool s_resultAccepted = false;
 constexpr int kBoxHeight = 165;
+// Report failures, check the computed size and the engine's support of the image.
+constexpr int kOpenFlags = COrvaneImageWrapper::kLoadReport | COrvaneImageWrapper::kLoadCheckSupported
+                           | COrvaneImageWrapper::kLoadCheckComputedSize;
 
 QString notSupportedText()
 {
@@ -96,13 +102,23 @@ bool CBaseMainWindow::openFile(const QString &path, bool addToRecentFiles, const
         logLine('D', QStringLiteral("Error opening file: File path is empty"));
         return false;
     }
-    if (supportedFileFormat(path, true) == -1) {
-        CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+    COrvaneImageWrapperPtr image;
+    QString errorText;
+    const int format = supportedFileFormat(path, true);
+    if (format != -1) {
+        image.reset(COrvaneImageWrapper::openFile(path, kOpenFlags, COrvaneImageWrapper::kLevelFullChecked, format,
+                                                  nullptr, &errorText));
+    }
+    if (!image) {
+        CMessageBox::warning(this, errorText.isEmpty() ? notSupportedText() : errorText, kBoxHeight);
         logLine('D', QStringLiteral("Error opening file: file type is not supported"));
         return false;
     }
+    ASSERT_X(!image->filePath().isEmpty(), QStringLiteral("the opened image has no file path"));
+    // The default keystoning points follow the camera's orientation.
+    CEutils::setDefaultKeystoningPoints(CEutils::rotationFromExifOrientation(image->exif()));
     resetForNewImage();
-    if (!openImage(path, addToRecentFiles)) {
+    if (!openImage(image, addToRecentFiles)) {
         ASSERT_X(false, QStringLiteral("openImage failed"));
         return false;
     }

@@ -8,6 +8,8 @@
 // was cancelled or failed. GUI thread only.
 #include "IMainWindowInterface.h"
 
+#include <SerializableUiImpl.h>
+
 class CBaseApplication;
 
 // Set when the user saved or handed the result back; the run turns a false
@@ -15,9 +17,13 @@ class CBaseApplication;
 bool isResultAccepted();
 void setResultAccepted(bool accepted);
 
-class CBaseMainWindow : public IMainWindowInterface
+// The window is a serialisable form: every undo step captures its own state
+// and that of its serialisable widgets. The concrete window supplies the
+// own state.
+class CBaseMainWindow : public IMainWindowInterface, public SerializableUiImpl
 {
     Q_OBJECT
+    Q_INTERFACES(IMainWindowInterface ISerializableInterface ISerializableUiInterface SerializableUiImpl)
 public:
     // `application` is not owned and outlives the window.
     explicit CBaseMainWindow(CBaseApplication *application, QWidget *parent = nullptr);
@@ -26,6 +32,12 @@ public:
     bool openFile(const QString &path, bool addToRecentFiles, const QString &savePath);
     int canQuit() override;
 
+    // SerializableUiImpl
+    QWidget *widget() override { return this; }
+    const QWidget *widget() const override { return this; }
+
+    // The stored path of the opened image (the file it was opened from, not
+    // the one whose EXIF is in use); empty when none.
     Q_INVOKABLE QString openedFilePath() const;
     Q_INVOKABLE QString openedFileName() const;
 

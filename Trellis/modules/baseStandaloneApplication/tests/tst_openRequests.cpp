@@ -5,6 +5,7 @@
 #include "BaseMainWindow.h"
 
 #include <IProcessEngine.h>
+#include <OrvaneImageWrapper.h>
 
 #include <MessageBox.h>
 #include <NativeDialogs.h>
@@ -38,12 +39,19 @@ public:
     void setImageActionsEnabled(bool) override {}
     void browseFolderOfFile(const QString &) override {}
     void resetForNewImage() override {}
-    bool openImage(const QString &path, bool) override
+    int availableDockHeight() const override { return height(); }
+    void setQuitEnabled(bool) override {}
+    bool isCropToolInactive() const override { return true; }
+    QList<IViewInterface *> imageViews() const override { return {}; }
+    bool openImage(const COrvaneImageWrapperPtr &image, bool) override
     {
-        opened.append(path);
-        m_engine->path = path;
+        opened.append(image->storedFilePath());
+        m_engine->path = image->storedFilePath();
         return true;
     }
+    bool openHostImage(const COrvaneImageWrapperPtr &) override { return false; }
+    QByteArray serializeOwnState() override { return QByteArray(); }
+    void deserializeOwnState(const QByteArray &, bool, const QString &) override {}
     bool openFolder(const QString &) override { return false; }
     void clearOpenedImage() override {}
     bool returnResultToPhotoshop() override { return false; }
