@@ -117,6 +117,7 @@ void CBaseGraphicsScene::clearImage()
     m_sceneRectSet = false;
     m_sceneSize = QSize(-1, -1);
     m_hiResRequested = false;
+    m_loResGeneration = 0;
     update();
 }
 
@@ -141,6 +142,7 @@ void CBaseGraphicsScene::onLoResImageProcessed(CProcessedImagePixmap pixmap)
     if (pixmap.isNull())
         return;
     ++m_loResSerial;
+    m_loResGeneration = pixmap.generation();
     m_loResItem->setPixmap(pixmap);
     m_loResItem->setLogicalSize(pixmap.processedSize());
     // Also when the items happen to span the size already: an unset scene
@@ -160,8 +162,15 @@ void CBaseGraphicsScene::onHiResImageProcessed(CProcessedImagePixmap pixmap, QRe
         clearItem(m_hiResItem);
         return;
     }
-    if (m_hiResRequested && m_loResSerial != m_loResSerialAtHiResRequest) {
-        // Rendered before the preview now shown: its parameters are older.
+    // A tile asked for before the preview now shown may have been rendered
+    // with older parameters. When the engine says which parameters both were
+    // rendered for, a tile of the shown preview's or newer ones is current:
+    // the engine answers a request it held back while a change was pending
+    // only after that change's preview.
+    const bool generationsKnown = pixmap.generation() != 0 && m_loResGeneration != 0;
+    const bool olderThanPreview = generationsKnown ? pixmap.generation() < m_loResGeneration
+                                                   : m_loResSerial != m_loResSerialAtHiResRequest;
+    if (m_hiResRequested && olderThanPreview) {
         ORVANE_NAMESPACE::logInfo(QStringLiteral("High-resolution tile older than the preview dropped"));
         return;
     }

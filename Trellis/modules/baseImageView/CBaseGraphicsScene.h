@@ -111,4 +111,6 @@ private:
     quint64 m_loResSerial = 0;
     quint64 m_loResSerialAtHiResRequest = 0;
     bool m_hiResRequested = false;
+    // The parameter generation of the preview shown (0: not known).
+    quint64 m_loResGeneration = 0;
 };

@@ -97,7 +97,8 @@ CProcessEngine::CProcessEngine()
                                &kCEAnamorphosisVertical, &kCEAnamorphosisRadial, &kCEDistortionActive,
                                &kCEDistortionKeepRatio, &kCEDistortionAnamorphosisKeepEntireImage,
                                &kCEDistortionType, &kCEDistortionIntensity})),
-      m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2}))
+      m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2,
+                              &kCETiltShiftBlurShapeID}))
 {
     resetAutoValues();
     // Scripted runs time every action until the processing it started ends.
@@ -171,9 +172,11 @@ quint64 CProcessEngine::parameterGeneration(bool isInitial) const
 
 // --- What the application shell asks ----------------------------------------
 
+// The file the image was opened from: titles and in-place saves name it, never
+// the file whose EXIF is borrowed.
 QString CProcessEngine::openedImagePath() const
 {
-    return m_image ? m_image->filePath() : QString();
+    return storedImageFilePath();
 }
 
 bool CProcessEngine::isInInitialState() const
@@ -270,6 +273,7 @@ void CProcessEngine::resetBeforeOpen()
     bumpGeneration(false);
 
     m_rotationPending = false;
+    m_heldHiResRequest = HeldHiResRequest();
     m_currentImageRotation.set(0);
     m_initialImageCameraOrientation.set(0);
     m_resultImageSize.set(QSize(-1, -1));
@@ -378,6 +382,7 @@ void CProcessEngine::forceProcessImage()
     applyOutputRotation();
     processLoResResultImage();
     processLoResInitialImage();
+    answerHeldHiResRequest();
 }
 
 bool CProcessEngine::hasTasksForProcessing() const
@@ -567,6 +572,7 @@ bool CProcessEngine::setNormalizedKeystoningPointsOnOriginalImage(const QVector<
     CDelayedCall::discard(this, kReprocessSlot);
     applyOutputRotation();
     processLoResResultImage();
+    answerHeldHiResRequest();
     emit ceParamsChanged();
     return true;
 }
@@ -684,6 +690,15 @@ void CProcessEngine::reprocessImageAfterChangeCEParameter()
     CDelayedCall::discard(this, kReprocessSlot);
     applyOutputRotation();
     processLoResResultImage();
+    answerHeldHiResRequest();
+}
+
+void CProcessEngine::answerHeldHiResRequest()
+{
+    const HeldHiResRequest held = m_heldHiResRequest;
+    m_heldHiResRequest = HeldHiResRequest();
+    if (held.pending)
+        processHiResImage(false, held.viewID, held.rect);
 }
 
 void CProcessEngine::applyOutputRotation()
@@ -847,8 +862,13 @@ void CProcessEngine::processHiResImage(bool isInitial, const QString &viewID, co
     if (!m_job)
         return;
     ASSERT_X_RETURN(rect.isValid(), QStringLiteral("invalid high-resolution rectangle"));
-    if (!isInitial && CDelayedCall::isActive(this, kReprocessSlot))
+    if (!isInitial && CDelayedCall::isActive(this, kReprocessSlot)) {
+        // Answered once the pending change has been sent for rendering.
+        m_heldHiResRequest = HeldHiResRequest{true, viewID, rect};
         return;
+    }
+    if (!isInitial)
+        m_heldHiResRequest = HeldHiResRequest();
     const int previewLevel = computeLoResLevel(this, m_previewSizeLimit);
     const int zoomLevel = hiResLevelForZoom(m_zoomFactor.get());
     if (zoomLevel < previewLevel) {
@@ -906,6 +926,8 @@ void CProcessEngine::rotateImageFromInitialState(int direction, bool bCurrentVie
         }
     }
     CDelayedCall::discard(this, kReprocessSlot);
+    // A region held back was measured in the frame before the turn.
+    m_heldHiResRequest = HeldHiResRequest();
     m_rotationPending = true;
     m_rotationInSplitMode = bCurrentViewInSplitMode;
     const int old = currentImageRotation();

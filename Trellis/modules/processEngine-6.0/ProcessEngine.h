@@ -265,6 +265,8 @@ private:
     void bumpGeneration(bool initial);
     // Upkeep, the delayed reprocess and the signal after a change; true.
     bool finishParameterChange(const CCEDualString &key);
+    // Sends the result's high-resolution request held back by a pending change.
+    void answerHeldHiResRequest();
 
     const QSet<QString> m_distortionKeys;
     const QSet<QString> m_tiltShiftKeys;
@@ -286,6 +288,13 @@ private:
     Orvane::Dictionary m_lastTransformationParameters;
     Orvane::Dictionary m_referenceDictionary;
     bool m_rotationPending = false;
+    // The result's latest high-resolution request while a change waited for its reprocess.
+    struct HeldHiResRequest
+    {
+        bool pending = false;
+        QString viewID;
+        QRect rect;
+    } m_heldHiResRequest;
     ThreadSafeVariable<double> m_zoomFactor{1.0};
     bool m_rotationInSplitMode = false;
     bool m_pictureLoaded = false;

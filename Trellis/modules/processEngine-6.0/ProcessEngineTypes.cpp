@@ -22,7 +22,7 @@ CProcessedImagePixmap ImageProcessingResult::image() const
 {
     if (m_pixels.isNull())
         return CProcessedImagePixmap();
-    return CProcessedImagePixmap(QPixmap::fromImage(m_pixels), m_fullSize);
+    return CProcessedImagePixmap(QPixmap::fromImage(m_pixels), m_fullSize, m_generation);
 }
 
 void registerProcessEngineMetaTypes()

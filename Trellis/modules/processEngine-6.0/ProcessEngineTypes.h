@@ -22,19 +22,22 @@ typedef int ApplicationMode;
 // 1 full, 2 horizontal, 3 vertical keystoning, 4 horizon.
 typedef int AutoValueType;
 
-// A pixmap with the full-resolution size of the processed image it shows.
+// A pixmap with the full-resolution size of the processed image it shows,
+// and the parameter generation it was rendered for (0: not known).
 class CProcessedImagePixmap : public QPixmap
 {
 public:
     CProcessedImagePixmap() = default;
-    CProcessedImagePixmap(const QPixmap &pixmap, const QSize &processedSize)
-        : QPixmap(pixmap), m_processedSize(processedSize)
+    CProcessedImagePixmap(const QPixmap &pixmap, const QSize &processedSize, quint64 generation = 0)
+        : QPixmap(pixmap), m_processedSize(processedSize), m_generation(generation)
     {
     }
     QSize processedSize() const { return m_processedSize; }
+    quint64 generation() const { return m_generation; }
 
 private:
     QSize m_processedSize{-1, -1};
+    quint64 m_generation = 0;
 };
 
 class ImageProcessingResult

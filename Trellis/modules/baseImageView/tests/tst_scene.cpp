@@ -7,11 +7,12 @@
 #include "ViewTestSupport.h"
 
 namespace {
-CProcessedImagePixmap pixmapOf(const QSize &pixels, const QSize &full, const QColor &colour = Qt::red)
+CProcessedImagePixmap pixmapOf(const QSize &pixels, const QSize &full, const QColor &colour = Qt::red,
+                               quint64 generation = 0)
 {
     QPixmap p(pixels);
     p.fill(colour);
-    return CProcessedImagePixmap(p, full);
+    return CProcessedImagePixmap(p, full, generation);
 }
 } // namespace
 
@@ -82,23 +83,44 @@ private slots:
         QCOMPARE(scene.loResItem()->logicalSize(), QSize(4000, 6000));
     }
 
-    // A tile requested before a newer preview arrived was rendered with the
-    // parameters of the older one: drawing it would show old corrections over new.
+    // A tile requested before a newer preview arrived may have been rendered
+    // with the parameters of the older one: drawing it would show old
+    // corrections over new. When the engine names the parameter generations,
+    // a tile of the shown preview's generation is current however late it
+    // comes (the engine answers a request held back by a pending change after
+    // that change's preview).
+    void tileOlderThanShownPreviewIsDropped_data()
+    {
+        QTest::addColumn<quint64>("previewGeneration");
+        QTest::addColumn<quint64>("tileGeneration");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("generations unknown, asked before the new preview") << quint64(0) << quint64(0) << false
+                                                                         << false;
+        QTest::newRow("generations unknown, asked again") << quint64(0) << quint64(0) << true << true;
+        QTest::newRow("tile of the preview's generation") << quint64(7) << quint64(7) << false << true;
+        QTest::newRow("tile newer than the preview") << quint64(7) << quint64(8) << false << true;
+        QTest::newRow("tile older than the preview") << quint64(7) << quint64(6) << false << false;
+        QTest::newRow("tile older than the preview, asked again") << quint64(7) << quint64(6) << true << false;
+    }
     void tileOlderThanShownPreviewIsDropped()
     {
+        QFETCH(quint64, previewGeneration);
+        QFETCH(quint64, tileGeneration);
+        QFETCH(bool, askedAgain);
+        QFETCH(bool, drawn);
         CBaseGraphicsScene scene(false);
         const QSize full(3000, 2000);
         m_engine->deliverPreview(false, ViewTest::drawnPhoto(300, 200), full);
         scene.noteHiResRequested();
-        m_engine->deliverPreview(false, ViewTest::drawnPhoto(300, 200), full); // parameters changed
-        emit m_engine->hiResResultImageProcessed(pixmapOf(QSize(800, 600), full), QRect(0, 0, 800, 600),
-                                                 false);
-        QVERIFY(scene.hiResItem()->pixmap().isNull());
-
-        scene.noteHiResRequested();
-        emit m_engine->hiResResultImageProcessed(pixmapOf(QSize(800, 600), full), QRect(0, 0, 800, 600),
-                                                 false);
-        QVERIFY(!scene.hiResItem()->pixmap().isNull());
+        // The parameters changed: a new preview.
+        emit m_engine->loResResultImageProcessed(
+            CProcessedImagePixmap(QPixmap::fromImage(ViewTest::drawnPhoto(300, 200)), full, previewGeneration));
+        if (askedAgain)
+            scene.noteHiResRequested();
+        emit m_engine->hiResResultImageProcessed(pixmapOf(QSize(800, 600), full, Qt::red, tileGeneration),
+                                                 QRect(0, 0, 800, 600), false);
+        QCOMPARE(!scene.hiResItem()->pixmap().isNull(), drawn);
     }
 
     // A view wider than the image asks for more than the image; the tile

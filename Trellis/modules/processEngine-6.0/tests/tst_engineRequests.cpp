@@ -74,19 +74,36 @@ private slots:
         QVERIFY(!engine.hasTasksForProcessing());
     }
 
+    // The result's request made while a change waits for its reprocess is
+    // held back, the latest one only, and answered once the change is sent
+    // for rendering, with a tile of the change's parameters.
     void hiResOfTheResultWaitsForThePendingReprocess()
     {
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_large)));
         engine.setZoomFactor(1.0);
-        QSignalSpy result(&engine, &CProcessEngine::hiResResultImageProcessed);
+        QList<CProcessedImagePixmap> previews, tiles;
+        QList<QRect> tileRects;
+        connect(&engine, &CProcessEngine::loResResultImageProcessed, this,
+                [&](const CProcessedImagePixmap &p) { previews << p; });
+        connect(&engine, &CProcessEngine::hiResResultImageProcessed, this,
+                [&](const CProcessedImagePixmap &p, const QRect &r) {
+                    tiles << p;
+                    tileRects << r;
+                });
         QSignalSpy initial(&engine, &CProcessEngine::hiResInitialImageProcessed);
         QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
-        engine.processHiResImage(false, QString(), QRect(0, 0, 400, 300));
+        engine.processHiResImage(false, QStringLiteral("view"), QRect(0, 0, 400, 300));
+        engine.processHiResImage(false, QStringLiteral("view"), QRect(100, 50, 400, 300));
         engine.processHiResImage(true, QString(), QRect(0, 0, 400, 300));
         QVERIFY(initial.wait(20000));
         QVERIFY(!initial.first().at(0).value<CProcessedImagePixmap>().isNull());
-        QCOMPARE(result.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
+        QCOMPARE(tileRects, QList<QRect>({QRect(100, 50, 400, 300)}));
+        QVERIFY(!tiles.first().isNull());
+        QVERIFY(tiles.first().generation() != 0);
+        QCOMPARE(tiles.first().generation(), previews.first().generation());
     }
 
     void invalidRectangleIsDropped()

@@ -409,6 +409,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("hiRes");
         QTest::newRow("TiltShiftGradient1 changed") << kCETiltShiftGradient1.toQString() << true;
+        QTest::newRow("TiltShiftBlurShapeID changed") << kCETiltShiftBlurShapeID.toQString() << true;
         QTest::newRow("KeystoningUpDown changed") << kCEKeystoningUpDown.toQString() << false;
     }
     void reprocessAfterRestore()
@@ -424,6 +425,8 @@ private slots:
         Orvane::Dictionary result = readDictionary("result", map.value(QStringLiteral("result")).toString());
         if (key == kCETiltShiftGradient1.toQString())
             result.SetValueForKey(key.toStdString(), Orvane::ValueArray{0.25, 0.5, 0.75, 0.5});
+        else if (key == kCETiltShiftBlurShapeID.toQString())
+            result.SetValueForKey(key.toStdString(), Orvane::Value(std::string("9_Blades")));
         else
             result.SetValueForKey(key.toStdString(), Orvane::Value(0.25));
         map.insert(QStringLiteral("result"), engineText("result", result));
