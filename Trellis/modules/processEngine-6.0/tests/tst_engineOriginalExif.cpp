@@ -69,6 +69,8 @@ private slots:
         QCOMPARE(image->filePath(), taken ? original : exported);
         QCOMPARE(Singleton<CAFModulesManager>::instance().originalExifFilePath(), taken ? original : QString());
         QCOMPARE(image->storedFilePath(), exported);
+        // Titles and in-place saves name the file that was opened, never the original.
+        QCOMPARE(engine.openedImagePath(), exported);
     }
 };
 
