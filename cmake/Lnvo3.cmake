@@ -35,22 +35,39 @@ target_compile_definitions(lnvo3_common INTERFACE
 
 set(LNVO3_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-test.sh")
 
-# lnvo3_qt_target(<target>): settings of a target built on Qt.
+# lnvo3_qt_target(<target> [TEST]): settings of a target built on Qt. Test
+# programs are compiled without optimisation: their own code is a third of the
+# build and runs little, while the code under test keeps the build's flags.
 function(lnvo3_qt_target target)
+  cmake_parse_arguments(Q "TEST" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   target_link_libraries(${target} PRIVATE lnvo3_common)
+  set(pch lnvo3_qt_pch)
+  if(Q_TEST)
+    target_compile_options(${target} PRIVATE -O0)
+    set(pch lnvo3_qt_test_pch)
+  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang refuses a precompiled header built with other visibility flags
     # than the target's, and our libraries hide their symbols: one per target.
     target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
   else()
-    if(NOT TARGET lnvo3_qt_pch)
-      # One precompiled header shared by every Qt target.
-      add_library(lnvo3_qt_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
-      target_link_libraries(lnvo3_qt_pch PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
-      target_precompile_headers(lnvo3_qt_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+    if(NOT TARGET ${pch})
+      # One precompiled header shared by every Qt target of its kind.
+      add_library(${pch} STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
+      target_link_libraries(${pch} PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
+      target_precompile_headers(${pch} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+      if(Q_TEST)
+        target_compile_options(${pch} PRIVATE -O0)
+      endif()
     endif()
-    target_precompile_headers(${target} REUSE_FROM lnvo3_qt_pch)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endif()
+  if(Q_TEST)
+    # A test's moc output is included by its source, which leaves the target's
+    # own moc file empty: loading the precompiled header would be its only cost.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
 endfunction()
@@ -64,7 +81,7 @@ function(lnvo3_add_test name)
     find_package(GTest REQUIRED)
     target_link_libraries(${name} PRIVATE lnvo3_common GTest::gtest GTest::gtest_main ${T_LIBS})
   else()
-    lnvo3_qt_target(${name})
+    lnvo3_qt_target(${name} TEST)
     target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
