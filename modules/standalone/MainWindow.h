@@ -1,39 +1,266 @@
 #pragma once
-// The standalone main window: the base window's workflow with the least of
-// the window's own operations. Opening records the request in the process
-// engine; the views and editing come with the full window.
+// The main window of the program, in every mode: the single and before/after
+// views with zoom and the hand tool, the six correction modules with their
+// panes in the settings dock and their tool panes in the strip under the
+// views, the menus, the tool bar and the shortcuts. The base window supplies
+// the file workflow. GUI thread only.
+//
+// Its bodies are spread over several sources: MainWindow.cpp (construction,
+// life cycle, state reactions, editing commands), MainWindowImage.cpp
+// (opening and closing images) and MainWindowScreen.cpp (rotation, view
+// commands, screen modes and the dock's visibility).
+#include "MainWindowForm.h"
+
 #include <BaseMainWindow.h>
+#include <CEDualString.h>
+#include <IImageViewWindow.h>
+#include <MacOSFunctions.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QSize>
+#include <QtCore/QTime>
+#include <QtScript/QScriptValue>
+
+#include <memory>
 
 class CApplication;
-class QLabel;
+class CBaseGraphicsScene;
+class CBaseGraphicsView;
+class CBalloonMenuButton;
+class CBeforeVsAfterSceneSwitcher;
+class COrvaneImageWrapper;
+class CGestureManager;
+class CIntegerBubbleCESlider;
+class CMainWindowUiLocker;
+class CRecentItems;
+class CTriangleSignWidget;
+class CZoomLevelLabel;
+class IViewInterface;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QShortcut;
+class QToolButton;
 
-class CMainWindow : public CBaseMainWindow
+namespace ApplicationCommand {
+enum SaveErrorCode : int;
+}
+
+class CMainWindow : public CBaseMainWindow, public CWindowFullScreenModeSwitchHandler_Abstract, public IImageViewWindow
 {
     Q_OBJECT
 public:
-    CMainWindow(CApplication *application, QWidget *parent = nullptr);
+    // `application` is not owned and outlives the window; its mode is chosen.
+    explicit CMainWindow(CApplication *application, QWidget *parent = nullptr);
+    ~CMainWindow() override;
 
+    CMainWindow *mainWindow() { return this; }
+
+    // The base window's abstract operations.
     void setImageActionsEnabled(bool enabled) override;
-    void browseFolderOfFile(const QString &path) override {}
-    void resetForNewImage() override {}
-    bool openImage(const QString &path, bool addToRecentFiles) override;
+    void browseFolderOfFile(const QString &path) override;
+    void resetForNewImage() override;
+    bool openImage(const QSharedPointer<COrvaneImageWrapper> &image, bool addToRecentFiles) override;
+    bool openHostImage(const QSharedPointer<COrvaneImageWrapper> &image) override;
     bool openFolder(const QString &path) override;
     void clearOpenedImage() override;
-    bool returnResultToPhotoshop() override { return false; }
+    bool returnResultToPhotoshop() override;
     bool saveOpenedFileTo(const QString &path) override;
-    void setImageModified(bool modified) override { m_modified = modified; }
-    bool isImageModified() const override { return m_modified; }
+    void setImageModified(bool modified) override;
+    bool isImageModified() const override;
     void setOpenedFileTitle(const QString &path) override;
-    void saveWindowState() override {}
+    void saveWindowState() override;
     bool openMultipleImages() override;
 
+    // Operations that other subsystems reach through the window.
+    int availableDockHeight() const override;
+    void setQuitEnabled(bool enabled) override;
+    bool isCropToolInactive() const override;
+    QList<IViewInterface *> imageViews() const override;
+    void enableClosing(bool enable) override { setQuitEnabled(enable); }
+    // Adds the crash-test actions when asked for on this machine or run.
+    void registerCrashActions();
+
+    // The full-screen notifications.
+    void onEnteredFullScreenMode() override;
+    void onExitedFullScreenMode() override;
+
+    // The window's own part of every undo step: page and keyboard focus.
+    QByteArray serializeOwnState() override;
+    void deserializeOwnState(const QByteArray &state, bool flag, const QString &text) override;
+    void deserialize(const QByteArray &state, bool flag, const QString &text) override;
+    QString key() const override;
+
+    // The minimum window size for an available screen rectangle.
+    static QSize minimumSizeFor(const QRect &available);
+
+    // The form, for the window's companions and tests.
+    Ui_MainWindow &form() { return ui; }
+    CBaseGraphicsScene *afterScene() const { return m_afterScene; }
+    CBaseGraphicsScene *beforeScene() const { return m_beforeScene; }
+    CBaseGraphicsView *currentView() const { return m_currentView; }
+
 signals:
+    void keyPressedSignal(QKeyEvent *pEvent);
+    void keyReleasedSignal(QKeyEvent *pEvent);
+    void resizeSignal();
+    void toolStateIsChanged(bool isAnyToolActive);
+    void updateCropSizeLabelUnits();
     void firstTimeShowed();
     void updateImageSavedStatistics(const QString &format);
+    void screenModeChanged();
+
+private slots:
+    void setBackgroundColor(int color, bool saveChanges);
+    void onImageProcessingError(int errorCode);
+    void onFinishImageProcessing();
+    void onInitialImageSizeChanged(QSize size);
+    void onZoomChanged(double z, bool bIsUserInput);
+    void onMinimize();
+    void onMakeCrash();
+    void onMakeImageSaverCrash();
+    void onPreferences();
+    void on_actionAbout_triggered();
+    void onViewSingleManually();
+    void onViewDoubleManually();
+    void onApplyCorrectionByEnterKey();
+    void onAfterLoResUpdated();
+    void onThumbnailSizeValueChanged(CCEDualString, int val);
+    void onZoomFileBrowserView(int delta);
+    void onRecentFileWasRemoved(QFileInfo filePath);
+    void onImageBrowserFolderWasRenamed(QFileInfo oldFolderPath, QFileInfo newFolderPath);
+    void onImageBrowserFolderWasRemoved(QFileInfo folderPath);
+    void onFileWasRenamed(QFileInfo oldFilename, QFileInfo newFilename);
+    void delayedDoOpenFolder(QString folderPath);
+    void onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile);
+    void onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error);
+
+public slots:
+    void onViewSingle();
+    void onViewDouble();
+    void onRotateLeft();
+    void onRotateRight();
+    void onPanBy(int dx, int dy);
+    int getAppStartupTime();
+    bool movePoint(QString name, int x, int y);
+    bool movePointNormalized(QString name, QString sourceImagePath, float x, float y);
+    QScriptValue getPointPosition(QString name);
+    void scriptSliderUndoHelper(QString sliderName);
+    bool isSaveEnabled();
+    void showHideDockWidget(bool show);
+    bool imageBrowserModeActive();
+    void applyCurrentCorrectionAAT();
+    void cancelCurrentCorrectionAAT();
+
+private slots:
+    void fillFileBrowserSortOrderMenu(QMenu *menu);
+    void onFileBrowserSortOrderChanged(QAction *act);
+    void onChangeScreenMode();
+    void onKeyEscPressed();
+    void onExitFullScreenMode();
+    void onFullScreenMode();
+    void onNormalScreenMode();
+    void onScreenModeChanged();
+    void onShowOrHideDockWidget();
+    void onPinUnpinDockWidget();
+    void onDockTopLevelChanged();
+    void onOnlineUserGuide();
+    void onGettingStarted();
+    void onVisitWebSite();
+    void onGridOverlayToggled();
+    void onCropTool();
+    void onUserWantsToOpenFile(QString filePath);
+    void onUserWantsToOpenFolder(QString folderPath);
+    void onUpdate_qss();
+    void onUndo();
+    void onRedo();
+    void onCorrectionOrModuleStateIsChanged();
+    void onAfterSceneRectChanged(QRectF rect);
+    void onShowImageSizePropertyIsChanged();
+    void onAfterViewIsSwithedToOtherScene();
+    void onAfterViewIsSwithedToThisScene();
+    void updateCursorOverScene();
+    void onImageBrowserMode(bool checked);
+    void onRecentImagesMode(bool checked);
+    void onOpenFolder();
+    void setImageBrowserLocalDir(QString newDir, bool addToRecent, bool bRescan);
+    void setImageBrowserLocalDir(QString newDir, bool addToRecent);
+    void loadThumbnailsSize();
+
+public slots:
+    void onResetAll();
+    void setVisibilityTiltShiftLines();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Construction steps (MainWindow.cpp).
+    void setupViews();
+    void setupCorrectionModules();
+    void setupActions();
+    void setupToolBarAndNavigation();
+    void setupSettingsPanel();
+    void setupScripting();
+    void retranslateCustomUi();
+    void applyLanguageTweaks();
+    int dockWidthForLanguage() const;
+
+    // State reactions.
+    void updateImageSizeLabels();
+    void updateEditActions();
+    void setActionEnabledByRule(QAction *action, bool enabled);
+    void showToolPane(const QString &correctionId);
+    void clearLayout(QWidget *widget);
+    void recordUndoStep(const QString &text);
+
+    // Screen and dock (MainWindowScreen.cpp).
+    bool rotateImage(bool clockwise);
+    bool isInFullScreen() const;
+    void placeFullScreenButton();
+    void updateHideControlsAction();
+    void updateShowHideControlsAction(bool moveCursor);
+    void updateGridOverlayAction();
+    void updateScreenModeTexts();
+    void sendMouseTrackingChangeToChildren(const QObjectList &children);
+
     CApplication *m_app;
-    QLabel *m_label;
+    Ui_MainWindow ui;
+
+    CGestureManager *m_gestureManager = nullptr;
+    CBaseGraphicsScene *m_afterScene = nullptr;
+    CBaseGraphicsScene *m_beforeScene = nullptr;
+    CBaseGraphicsView *m_currentView = nullptr;
+    QToolButton *m_resetAllButton = nullptr;
+    QToolButton *m_fullScreenButton = nullptr;
+    QShortcut *m_escapeShortcut = nullptr;
+    QPointer<CZoomLevelLabel> m_zoomLevelLabel;
+    CIntegerBubbleCESlider *m_thumbnailSizeSlider = nullptr;
+    CRecentItems *m_recentFilesMenu = nullptr;
+    CRecentItems *m_recentFoldersMenu = nullptr;
+    QPointer<CBalloonMenuButton> m_sortButton;
+    std::unique_ptr<CTriangleSignWidget> m_pageMarker;
+    CMainWindowUiLocker *m_uiLocker = nullptr;
+    CBeforeVsAfterSceneSwitcher *m_sceneSwitcher = nullptr;
+
+    QSize m_initialImageSize = QSize(-1, -1);
+    QSize m_resultImageSize = QSize(-1, -1);
+    bool m_afterShowsBefore = false;
+    QTime m_firstShowTime;
+    bool m_firstShowPending = true;
     bool m_modified = false;
     bool m_imageActionsEnabled = false;
+    bool m_processingFinished = false;
+    bool m_openErrorShown = false;
+    bool m_spacePan = false;
+    QString m_lastCorrectionKey;
+    QString m_imageBrowserLocalDir;
+    QString m_openedImageFolder;
+    QByteArray m_savedGeometry;
+    bool m_wasMaximized = false;
 };
