@@ -279,11 +279,8 @@ private slots:
     // one blur radius of its edges.
     void hiResTileMatchesTheWholePicture()
     {
-        m_settings->toolButton()->setChecked(true);
-        m_module->resetModule(true);
+        QVERIFY(startWithTheDefaultBand());
         CZoomController &zoomer = CZoomController::instance();
-        zoomer.onFit();
-        QVERIFY(settle());
         m_hiResTiles->clear();
         m_module->setIntensityTopManually(100);
         zoomer.onZoomDefault();
@@ -328,10 +325,7 @@ private slots:
     // and scaled to the scene, lie on the lines drawn for a band at 30°.
     void gradientsLieOnTheDrawnLines()
     {
-        m_settings->toolButton()->setChecked(true);
-        m_module->resetModule(true);
-        CZoomController::instance().onFit();
-        QVERIFY(settle());
+        QVERIFY(startWithTheDefaultBand());
         const QSize plain = m_engine->cachedSizeOfProcessedResultImage();
         QVERIFY(m_engine->changePropertyBool(kCEKeystoningActive, true));
         QVERIFY(m_engine->changeCEPropertyFloat(kCEKeystoningUpDown, 40));
@@ -424,11 +418,8 @@ private slots:
     // counter as it was.
     void doubleClickOverASliderDoesNotZoom()
     {
-        m_settings->toolButton()->setChecked(true);
-        m_module->resetModule(true);
+        QVERIFY(startWithTheDefaultBand());
         CZoomController &zoomer = CZoomController::instance();
-        zoomer.onFit();
-        QVERIFY(settle());
         CHandTool::instance().onHandTool();
         MiniatureEffectSlider *slider = m_module->itemGroup()->m_intensitySliderTop;
         slider->showHiddenPart(true);
@@ -582,6 +573,15 @@ private:
     }
 
     TiltShiftToolPane *toolPane() const { return qobject_cast<TiltShiftToolPane *>(m_toolPane.data()); }
+
+    // The tool on, its band as at first, the whole picture in the view.
+    bool startWithTheDefaultBand()
+    {
+        m_settings->toolButton()->setChecked(true);
+        m_module->resetModule(true);
+        CZoomController::instance().onFit();
+        return settle();
+    }
 
     void leaveTheTool()
     {
