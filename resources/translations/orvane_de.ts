@@ -289,6 +289,22 @@ Bitte installieren Sie die Anwendung neu.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Sorry, file could not be opened</source>
+        <translation>Die Bilddatei kann nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>Perspective correction cannot be applied from current anchor points location</source>
+        <translation>Die Perspektivkorrektur kann mit der aktuellen Lage der Ankerpunkte nicht angewendet werden.</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the original image file.</source>
+        <translation>Orvane Lineavo findet in dieser Datei nicht die benötigten EXIF-Daten. Wahrscheinlich ist es nicht die Originalbilddatei.</translation>
+    </message>
+    <message>
+        <source>Image can not be processed with current parameters</source>
+        <translation>Das Bild kann mit den aktuellen Parametern nicht verarbeitet werden.</translation>
+    </message>
+    <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Diese Anwendung kann leider nicht mehrere Bilder gleichzeitig öffnen.</translation>
     </message>

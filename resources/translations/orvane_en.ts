@@ -289,6 +289,22 @@ Please, reinstall the application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Sorry, file could not be opened</source>
+        <translation>Image file cannot be loaded</translation>
+    </message>
+    <message>
+        <source>Perspective correction cannot be applied from current anchor points location</source>
+        <translation>Perspective correction cannot be applied from current anchor points location</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the original image file.</source>
+        <translation>Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the original image file.</translation>
+    </message>
+    <message>
+        <source>Image can not be processed with current parameters</source>
+        <translation>Image can not be processed with current parameters</translation>
+    </message>
+    <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Sorry but this application doesn&apos;t support opening multiply images</translation>
     </message>

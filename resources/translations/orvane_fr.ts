@@ -289,6 +289,22 @@ Veuillez réinstaller l’application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Sorry, file could not be opened</source>
+        <translation>Impossible de charger le fichier image.</translation>
+    </message>
+    <message>
+        <source>Perspective correction cannot be applied from current anchor points location</source>
+        <translation>La correction de perspective ne peut pas être appliquée avec la position actuelle des points d&apos;ancrage.</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the original image file.</source>
+        <translation>Orvane Lineavo ne trouve pas dans ce fichier les données EXIF dont il a besoin. Il ne s&apos;agit probablement pas du fichier image d&apos;origine.</translation>
+    </message>
+    <message>
+        <source>Image can not be processed with current parameters</source>
+        <translation>L&apos;image ne peut pas être traitée avec les paramètres actuels.</translation>
+    </message>
+    <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Désolé, cette application ne peut pas ouvrir plusieurs images à la fois.</translation>
     </message>

@@ -289,6 +289,22 @@ Please, reinstall the application.</source>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Sorry, file could not be opened</source>
+        <translation>画像ファイルを読み込めません。</translation>
+    </message>
+    <message>
+        <source>Perspective correction cannot be applied from current anchor points location</source>
+        <translation>現在のアンカーポイントの位置では遠近補正を適用できません。</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the original image file.</source>
+        <translation>Orvane Lineavo はこのファイルに必要な EXIF データを見つけられません。元の画像ファイルではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Image can not be processed with current parameters</source>
+        <translation>現在のパラメーターでは画像を処理できません。</translation>
+    </message>
+    <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>申し訳ありませんが、このアプリケーションでは複数の画像を同時に開くことはできません。</translation>
     </message>
