@@ -1,239 +1,289 @@
 #include "CAFModulesManager.h"
+#include "CAFModulesManagerPrivate.h"
 
-#include "IApplicationInterface.h"
+#include "CUndoController.h"
 #include "IProcessEngine.h"
 #include "Log.h"
+#include "Settings.h"
+#include "SharedUtils.h"
 #include "storageLocation.h"
 
-#include <OrvaneFramework/Calibration.h>
-#include <OrvaneFramework/Exif.h>
-
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSet>
 
-CAFModulesManager::CAFModulesManager() = default;
+#include <tuple>
 
-CAFModulesManager::~CAFModulesManager()
-{
-    dropModule();
-}
+using ORVANE_NAMESPACE::CStorageLocation;
 
-void CAFModulesManager::dropModule()
-{
-    if (m_module)
-        m_module->Release();
-    m_module = nullptr;
-    m_loadedModuleId.clear();
-}
-
-void CAFModulesManager::applyPendingCafListReplacement()
-{
-    dropModule();
-}
-
-void CAFModulesManager::setLoadedModule(const QString &moduleId)
-{
-    dropModule();
-    m_loadedModuleId = moduleId;
-}
-
-bool CAFModulesManager::loadModuleFile(const QString &filePath)
-{
-    const QFileInfo info(filePath);
-    if (!Orvane::CAFList::IsValidModuleId(info.completeBaseName().toStdString()))
-        return false;
-    auto *module = new Orvane::CalibrationModule(QFile::encodeName(info.absoluteFilePath()).constData());
-    if (!module->Load()) {
-        module->Release();
-        return false;
-    }
-    dropModule();
-    m_module = module;
-    m_loadedModuleId = QString::fromStdString(module->GetModuleID());
-    return true;
-}
-
-void CAFModulesManager::releaseCurrentModule()
-{
-    // The engine's renderers hold the module by pointer: take it from them first.
-    if (IApplicationInterface *application = applicationInterface()) {
-        if (IProcessEngine *engine = application->processEngine())
-            engine->setCalibrationModule(nullptr);
-    }
-    dropModule();
-}
-
-QPair<QString, QString> CAFModulesManager::moduleIdText(const Orvane::CalibrationModule *module)
-{
-    if (!module)
-        return {};
-    return {QString::fromStdString(module->GetBodyModel()), QString::fromStdString(module->GetLensModel())};
-}
-
-bool CAFModulesManager::isOriginalImage() const
-{
-    if (m_originalOverride >= 0)
-        return m_originalOverride != 0;
-    const QSharedPointer<COrvaneImageWrapper> image = m_currentImage.toStrongRef();
-    if (!image)
-        return false;
-    const std::shared_ptr<Orvane::Exif> exif = image->exif();
-    return exif && Orvane::CameraBody::IsOriginalFromCamera(*exif) && !isImageFromOwnSoftware(image.data());
-}
-
-void CAFModulesManager::setMatchingModuleIds(const QStringList &ids)
-{
-    m_matchingIds = ids;
-    m_matchingIds.removeDuplicates();
-}
-
-bool CAFModulesManager::requestOriginalImageExif()
-{
-    if (isOriginalImage())
-        return true;
-    if (!m_originalRequest || !m_originalRequest())
-        return false;
-    reloadModuleForCurrentImage();
-    return true;
-}
-
-void CAFModulesManager::reloadModuleForCurrentImage() {}
-
-int CAFModulesManager::showCalibrationModulesDialog()
-{
-    if (!m_dialog)
-        return 0;
-    const Orvane::CalibrationModule *before = m_module;
-    const QString beforeId = m_loadedModuleId;
-    const int result = m_dialog();
-    if (m_module && (m_module != before || m_loadedModuleId != beforeId))
-        emit arbitraryAvailableCalibrationModuleLoaded(true);
-    return result;
-}
-
-QString CAFModulesManager::modulePathFor(const QString &moduleId) const
-{
-    // Ids come from the module list, which a web service feeds.
-    if (!Orvane::CAFList::IsValidModuleId(moduleId.toStdString()))
-        return QString();
-    const QString folder = ORVANE_NAMESPACE::CStorageLocation::cafDataPath();
-    if (folder.isEmpty())
-        return QString();
-    const QString path = QDir(folder).filePath(moduleId + QStringLiteral(".caf"));
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()
-        || QFileInfo(canonicalPath).absolutePath() != canonicalFolder)
-        return QString();
-    return path;
-}
-
-bool CAFModulesManager::removeCafFile(const QString &moduleId)
-{
-    const QString path = modulePathFor(moduleId);
-    if (path.isEmpty()) {
-        ORVANE_NAMESPACE::logError(QStringLiteral("Refused to delete the calibration module \"%1\"").arg(moduleId));
-        return false;
-    }
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    return file.remove();
-}
+const char *const CAFModulesManager::kLastCheckKey = "CafListLastCheckUpdateTime";
+const char *const CAFModulesManager::kReplaceRequestKey = "CafRequestToReplaceDb";
+const char *const CAFModulesManager::kModuleHostKey = "CAF/CafModuleHost";
+const char *const CAFModulesManager::kDownloadHostKey = "CAF/CafDownloadHost";
 
 namespace {
-int s_modulesState = -1;
+
+const char kStateKey[] = "CAFModulesManager_ID";
+const char kListFileName[] = "CAFList1010.db";
+const char kDownloadedListFileName[] = "TmpCAFList.db";
+const char *const kEmbeddedModules[] = {"C36841a_000.caf", "C35830a_001.caf"};
+
+struct ParsedId
+{
+    bool valid = false;
+    unsigned number = 0;
+    QString letters;
+    unsigned version = 0;
+};
+
+ParsedId parseId(const QString &cid)
+{
+    ParsedId parsed;
+    char letters[100] = {};
+    parsed.valid = Orvane::CAFList::ParseCAFId(cid.toStdString(), parsed.number, letters, parsed.version);
+    letters[sizeof letters - 1] = '\0';
+    parsed.letters = QString::fromLatin1(letters);
+    return parsed;
 }
 
-int CCafDialog::modulesState(const QStringList &)
+} // namespace
+
+CAFModulesManager::pimpl::pimpl()
+    : m_downloadManager(new CDowloadManager)
 {
-    return s_modulesState;
 }
 
-void CCafDialog::setModulesState(int state)
+CAFModulesManager::pimpl::~pimpl()
 {
-    s_modulesState = state;
+    m_downloadManager->deleteLater();
+    // The engine's renderers keep their own reference to the module.
+    if (m_loadedModule)
+        m_loadedModule->Release();
 }
 
-void CAFModulesManager::setCurrentImage(bool hasImage, const QWeakPointer<COrvaneImageWrapper> &image)
+CAFModulesManager::CAFModulesManager()
 {
-    m_hasCurrentImage = hasImage;
-    m_currentImage = image;
-    m_originalOverride = -1;
-    // The original's EXIF belongs to the image it was found for.
-    if (m_originalExifImage.toStrongRef() != image.toStrongRef())
-        m_originalExifImage.clear();
+    CUndoController::instance().registerObject(this);
 }
 
-void CAFModulesManager::loadModuleForImage() {}
+CAFModulesManager::~CAFModulesManager() = default;
 
-QString CAFModulesManager::modulesFolder() const
+CAFModulesManager::pimpl &CAFModulesManager::d()
 {
-    QString folder = ORVANE_NAMESPACE::CStorageLocation::cafDataPath();
+    // The per-image state can be used before the list is open (the list
+    // then matches nothing).
+    if (!m_pimpl) {
+        m_pimpl.reset(new pimpl);
+        connect(&m_pimpl->m_loader, &CalibrationModuleLoader::loaded, this, &CAFModulesManager::onCalibrationModuleLoaded);
+    }
+    return *m_pimpl;
+}
+
+QString CAFModulesManager::modulesFolder()
+{
+    QString folder = CStorageLocation::cafDataPath();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
 }
 
-QString CAFModulesManager::isCafFileAvailable() const
+QString CAFModulesManager::cafListFilePath()
 {
-    const QString file = modulePathFor(m_loadedModuleId);
-    return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
+    return modulesFolder() + QLatin1String(kListFileName);
 }
 
-QString CAFModulesManager::originalExifFilePath() const
+QString CAFModulesManager::downloadedCafListFilePath()
 {
-    const QSharedPointer<COrvaneImageWrapper> image = m_originalExifImage.toStrongRef();
-    return image ? image->filePath() : QString();
+    return modulesFolder() + QLatin1String(kDownloadedListFileName);
 }
+
+QString CAFModulesManager::moduleFilePath(const QString &cid)
+{
+    // Ids come from a downloaded list and from undo states: only the strict
+    // syntax (no separators, no dots) becomes a file name.
+    if (!Orvane::CAFList::IsValidModuleId(cid.toStdString()))
+        return QString();
+    return modulesFolder() + cid + QStringLiteral(".caf");
+}
+
+bool CAFModulesManager::isCafListLoaded() const
+{
+    return m_pimpl && m_pimpl->m_cafList.IsLoaded();
+}
+
+QString CAFModulesManager::cafListVersion() const
+{
+    return m_pimpl ? QString::fromStdString(m_pimpl->m_cafList.GetVersion()) : QString();
+}
+
+void CAFModulesManager::init()
+{
+    std::unique_ptr<pimpl> fresh(new pimpl);
+    connect(&fresh->m_loader, &CalibrationModuleLoader::loaded, this, &CAFModulesManager::onCalibrationModuleLoaded);
+    connect(&fresh->m_soapTransport, &CSoapTransport::responseReady, this,
+            &CAFModulesManager::onCheckNewCafDbVersionFinished);
+    connect(fresh->m_downloadManager, &CDowloadManager::downloaded, this, &CAFModulesManager::onDownloadManagerFinished);
+    m_pimpl = std::move(fresh);
+
+    if (ORVANE_NAMESPACE::isFirstLaunch()) {
+        const QString lumora = CStorageLocation::cafDataPathOfLumoraLatestVersion();
+        if (!lumora.isEmpty() && QFileInfo(lumora).isDir()) {
+            ORVANE_NAMESPACE::logInfo(QStringLiteral("Attempts to copy CAFs from latest version of Lumora (%1)").arg(lumora));
+            addCafModules(lumora);
+        }
+        const QString lineavo2 = CStorageLocation::cafDataPathOfLineavo2();
+        if (!lineavo2.isEmpty() && QFileInfo(lineavo2).isDir()) {
+            ORVANE_NAMESPACE::logInfo(QStringLiteral("Attempts to copy CAFs from Lineavo 2 (%1)").arg(lineavo2));
+            addCafModules(lineavo2);
+        }
+    }
+
+    const QString folder = modulesFolder();
+    const bool folderReady = QFileInfo(folder).isDir() || QDir().mkpath(folder);
+    if (!QFileInfo::exists(cafListFilePath())) {
+        if (!folderReady || !QFile::copy(QStringLiteral(":/caf/") + QLatin1String(kListFileName), cafListFilePath()))
+            return;
+    }
+    if (folderReady) {
+        for (const char *name : kEmbeddedModules)
+            QFile::copy(QStringLiteral(":/caf/") + QLatin1String(name), folder + QLatin1String(name));
+    }
+
+    if (ORVANE_NAMESPACE::CSettings().value(QLatin1String(kReplaceRequestKey)).toString() == QLatin1String("true"))
+        replaceCafListDb();
+
+    const QByteArray listPath = QFile::encodeName(cafListFilePath());
+    m_pimpl->m_cafList.LoadDB(listPath.constData());
+    if (!m_pimpl->m_moduleDatabase.Load(listPath.constData()))
+        return;
+    m_pimpl->m_databaseLoaded = true;
+    checkForNewCafList();
+}
+
+void CAFModulesManager::unloadCafList()
+{
+    if (!m_pimpl)
+        return;
+    m_pimpl->m_cafList.UnloadDB();
+    m_pimpl.reset();
+}
+
+bool CAFModulesManager::addCafModules(const QString &folderPathSrc)
+{
+    const QDir source(folderPathSrc);
+    bool result = true;
+    const QStringList names = source.entryList({QStringLiteral("*.caf")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &name : names)
+        result = QFile::copy(source.filePath(name), modulesFolder() + name) && result;
+    return result;
+}
+
+bool CAFModulesManager::addCafModule(const QString &filePathSrc, const QString &newFileName)
+{
+    // A bare file name only: nothing is written outside the module folder.
+    if (newFileName.isEmpty() || QFileInfo(newFileName).fileName() != newFileName || newFileName == QLatin1String("..")
+        || newFileName == QLatin1String(".")) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("Refused calibration module file name \"%1\"").arg(newFileName));
+        return false;
+    }
+    return QFile::copy(filePathSrc, modulesFolder() + newFileName);
+}
+
+bool CAFModulesManager::removeCafModules()
+{
+    bool result = true;
+    for (const QString &name : installedModuleFiles()) {
+        QFile file(modulesFolder() + name);
+        file.setPermissions(QFileDevice::ReadUser | QFileDevice::WriteUser);
+        result = file.remove() && result;
+    }
+    return result;
+}
+
+bool CAFModulesManager::removeCafFile(const QString &cid)
+{
+    const QString path = moduleFilePath(cid);
+    if (path.isEmpty()) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("Refused to delete the calibration module \"%1\"").arg(cid));
+        return false;
+    }
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.remove();
+}
+
+QStringList CAFModulesManager::installedModuleFiles()
+{
+    return QDir(modulesFolder()).entryList({QStringLiteral("*.caf")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+QString CAFModulesManager::preferredInstalledModuleId(const QString &cid, const QStringList &installedIds)
+{
+    // The highest (letters, version) wins whatever the order of the listing.
+    const ParsedId wanted = parseId(cid);
+    if (!wanted.valid)
+        return QString();
+    QString result;
+    ParsedId best;
+    for (const QString &candidate : installedIds) {
+        const ParsedId parsed = parseId(candidate);
+        if (!parsed.valid || parsed.number != wanted.number)
+            continue;
+        if (result.isEmpty()
+            || std::make_tuple(best.letters, best.version) < std::make_tuple(parsed.letters, parsed.version)) {
+            result = candidate;
+            best = parsed;
+        }
+    }
+    return result;
+}
+
+void CAFModulesManager::onCalibrationModuleLoaded(Orvane::CalibrationModule *module)
+{
+    pimpl &p = d();
+    if (p.m_loadedModule && p.m_loadedModule != module)
+        p.m_loadedModule->Release();
+    p.m_loadedModule = module;
+    if (!module)
+        p.m_moduleFound = false;
+}
+
+QString CAFModulesManager::key() const
+{
+    return QLatin1String(kStateKey);
+}
+
+// ---- modules-state classification ----
 
 namespace {
-
-QString exifText(const Orvane::Exif *exif, const char *key)
-{
-    return exif ? QString::fromStdString(exif->GetValue(key).AsString()) : QString();
+int s_modulesStateOverride = -1;
 }
 
-} // namespace
-
-bool CAFModulesManager::isImageFromOwnSoftware(const COrvaneImageWrapper *image)
+int CCafDialog::modulesState(const QStringList &moduleIds)
 {
-    if (!image)
-        return false;
-    const std::shared_ptr<Orvane::Exif> exif = image->exif();
-    return exifText(exif.get(), Orvane::Exif::kMetaDataSoftwareKey).contains(QLatin1String("orvane"), Qt::CaseInsensitive);
-}
-
-bool CAFModulesManager::findOriginalFileExif(const QSharedPointer<COrvaneImageWrapper> &image, const QString &filePath)
-{
-    if (!image || filePath.isEmpty())
-        return false;
-    const std::shared_ptr<Orvane::Exif> own = image->exif();
-    const QString timeOfOrigin = exifText(own.get(), Orvane::Exif::kMetaDataDateTimeOriginalKey);
-    if (timeOfOrigin.isEmpty())
-        return false;
-    static const QSet<QString> extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("cr2"),
-                                          QStringLiteral("cr3"), QStringLiteral("crw"), QStringLiteral("nef"),
-                                          QStringLiteral("nrw"), QStringLiteral("arw"), QStringLiteral("srf"),
-                                          QStringLiteral("sr2"), QStringLiteral("dng"), QStringLiteral("orf"),
-                                          QStringLiteral("rw2"), QStringLiteral("raf"), QStringLiteral("pef"),
-                                          QStringLiteral("srw"), QStringLiteral("x3f"), QStringLiteral("3fr")};
-    const QFileInfo info(filePath);
-    const QFileInfoList siblings = info.dir().entryInfoList({info.completeBaseName() + QStringLiteral(".*")}, QDir::Files);
-    for (const QFileInfo &candidate : siblings) {
-        if (candidate.absoluteFilePath() == info.absoluteFilePath()
-            || !extensions.contains(candidate.suffix().toLower()))
-            continue;
-        const std::shared_ptr<Orvane::Exif> exif = COrvaneImageWrapper::loadExif(candidate.absoluteFilePath());
-        if (!exif || !Orvane::CameraBody::IsOriginalFromCamera(*exif)
-            || exifText(exif.get(), Orvane::Exif::kMetaDataDateTimeOriginalKey) != timeOfOrigin)
-            continue;
-        if (!image->loadExifFromFile(candidate.absoluteFilePath()))
-            continue;
-        m_originalExifImage = image;
-        return true;
+    if (s_modulesStateOverride >= 0)
+        return s_modulesStateOverride;
+    ASSERT(!moduleIds.isEmpty());
+    const CAFModulesManager &manager = CAFModulesManager::instance();
+    int installed = 0;
+    int updates = 0;
+    for (const QString &id : moduleIds) {
+        const bool outOfDate = manager.isProfileOutOfDate(id);
+        if (CAFModulesManager::installedModuleFiles().contains(id + QStringLiteral(".caf")))
+            ++(outOfDate ? updates : installed);
+        else if (outOfDate)
+            ++updates;
     }
-    return false;
+    if (updates == 0 && installed == 1)
+        return InstalledAndCurrent;
+    if (moduleIds.size() == 1 && updates == 1)
+        return UpdateAvailable;
+    return ChooseOrDownload;
+}
+
+void CCafDialog::setModulesState(int state)
+{
+    s_modulesStateOverride = state;
 }

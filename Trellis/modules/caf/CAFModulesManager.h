@@ -1,16 +1,18 @@
 #pragma once
-// The calibration-module manager: which module is loaded for the open image,
-// its file, and the image whose EXIF record chose it. Shared through
-// Singleton<CAFModulesManager>::instance().
+// The calibration-module manager: the module folder and its list, the daily
+// list update, and the per-image choice of the lens-and-body module. One
+// object for the process, reached through Singleton<CAFModulesManager>.
 //
-// Least form: it holds the loaded module (a real Orvane::CalibrationModule
-// read from a ".caf" file) and that state. Matching modules to images, the
-// module list, its downloads and the selection dialog join it with the
-// calibration dialogs; until then their answers are facts set through the
-// setters below (tests, and the program's "no module" default).
+// The application runs init() after starting the correction engine and
+// unloadCafList() before shutting it down; the process engine resets the
+// per-image state before each open and hands over the opened image. Module
+// ids are checked with the framework's strict syntax before they become a
+// path or a URL; a refused id acts as a missing module.
 // GUI thread only.
 
+#include "ISerializableInterface.h"
 #include "OrvaneImageWrapper.h"
+#include "Singleton.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPair>
@@ -19,117 +21,163 @@
 #include <QtCore/QWeakPointer>
 
 #include <functional>
+#include <memory>
 
 namespace Orvane {
 class CalibrationModule;
 }
+class IProcessEngine;
 
-class CAFModulesManager : public QObject
+class CAFModulesManager : public QObject, public SerializableLockImpl, public Singleton<CAFModulesManager>
 {
     Q_OBJECT
 public:
+    struct pimpl;
+
+    static const char *const kLastCheckKey;      // "CafListLastCheckUpdateTime"
+    static const char *const kReplaceRequestKey; // "CafRequestToReplaceDb"
+    static const char *const kModuleHostKey;     // "CAF/CafModuleHost"
+    static const char *const kDownloadHostKey;   // "CAF/CafDownloadHost"
+
     CAFModulesManager();
     ~CAFModulesManager() override;
 
-    // Forgets the loaded module; called before each open and each reset,
-    // after the engine dropped its renderers, so the engine is not told.
+    // ---- module folder and list ----
+    // Seeds the module folder, opens the list and the module database, and
+    // runs the daily list query. Runs again after each list replacement.
+    void init();
+    void unloadCafList();
+    void setProcessEngine(IProcessEngine *engine) { m_processEngine = engine; }
+    IProcessEngine *processEngine() const { return m_processEngine; }
+    // The list is open (init ran to the list load).
+    bool isCafListLoaded() const;
+    QString cafListVersion() const;
+
+    static QString modulesFolder();
+    static QString cafListFilePath();
+    static QString downloadedCafListFilePath();
+    // The module file of an id; empty for an id that is not a module id.
+    static QString moduleFilePath(const QString &cid);
+
+    bool removeCafFile(const QString &cid);
+    static QStringList installedModuleFiles();
+    // Among installedIds, the highest (letters, version) of cid's module
+    // number; empty when none has that number.
+    static QString preferredInstalledModuleId(const QString &cid, const QStringList &installedIds);
+
+    Q_INVOKABLE bool removeCafModules();
+    Q_INVOKABLE bool addCafModule(const QString &filePathSrc, const QString &newFileName);
+    Q_INVOKABLE bool addCafModules(const QString &folderPathSrc);
+
+    // ---- list update ----
     void applyPendingCafListReplacement();
-    void setCurrentImage(bool hasImage, const QWeakPointer<COrvaneImageWrapper> &image);
-    // Chooses the module for the current image; none is known yet.
-    void loadModuleForImage();
+    // Puts "TmpCAFList.db" in place of the list file once it opens as a list
+    // with a valid version; call with the list unloaded. True when swapped.
+    bool replaceCafListDb();
+    // The base URL module downloads use ("CAF/CafDownloadHost").
+    static QUrl moduleDownloadUrl(const QString &cid);
 
-    // The module loaded for the open image (the manager keeps its reference);
-    // null when none.
-    const Orvane::CalibrationModule *loadedCalibrationModule() const { return m_module; }
-    bool hasLoadedModule() const { return m_module || !m_loadedModuleId.isEmpty(); }
-    // Follows the loaded module: its id, empty when none.
-    QString loadedModuleId() const { return m_loadedModuleId; }
-    QString currentModuleId() const { return m_loadedModuleId; }
-    // Marks an id as loaded without module data (state tests of the engine).
-    void setLoadedModule(const QString &moduleId);
-    // Reads "<id>.caf"; the base name must be a valid module id. Replaces the
-    // loaded module only when the file is a valid module.
-    bool loadModuleFile(const QString &filePath);
-    // Hands the process engine null, then forgets the module and its id.
-    void releaseCurrentModule();
-
-    // The camera-body and lens names of a module; both empty for null.
-    static QPair<QString, QString> moduleIdText(const Orvane::CalibrationModule *module);
-
-    // The open image's EXIF comes from the camera and not from this maker's
-    // software (unless a fact was set with setOriginalImage).
+    // ---- per-image state ----
+    void setCurrentImage(bool imageOpen, const QWeakPointer<COrvaneImageWrapper> &image);
+    void updateModuleFound();
+    QStringList rawMatchingModuleIds() const;
+    QStringList matchingModuleIds();
+    bool moduleFound() const;
+    bool imageOpen() const;
+    QPair<QString, QString> moduleCameraAndLens(const Orvane::CalibrationModule *module) const;
+    QPair<QString, QString> cameraAndLensNames(const QString &cid) const;
+    QString moduleDescription(const QString &cid) const;
+    static QStringList installedModuleIds();
+    bool isProfileOutOfDate(const QString &cid) const;
     bool isOriginalImage() const;
-    void setOriginalImage(int original) { m_originalOverride = original; }
-    // Ids of the module list's modules matching the open image.
-    QStringList matchingModuleIds() const { return m_matchingIds; }
-    void setMatchingModuleIds(const QStringList &ids);
-    // The engine supports the open image for module-based correction.
-    bool imageSupported() const { return m_imageSupported; }
-    void setImageSupported(bool supported) { m_imageSupported = supported; }
-
-    // Asks for the camera's original file when the image is not one (the
-    // handler stands for the file dialog); whether original EXIF is available.
-    bool requestOriginalImageExif();
-    void setOriginalExifRequestHandler(std::function<bool()> handler) { m_originalRequest = std::move(handler); }
-    // Re-runs the module choice for the open image (none is known yet).
-    void reloadModuleForCurrentImage();
-    // The selection dialog's stand-in: returns the dialog result and may load
-    // a module with loadModuleFile.
-    void setModulesDialogHandler(std::function<int()> handler) { m_dialog = std::move(handler); }
-
-    // Deletes "<id>.caf" in the modules folder; refuses ids that are not
-    // module ids and paths that lead outside the folder.
-    bool removeCafFile(const QString &moduleId);
-
-    // The EXIF "Software" of the image names this program's maker.
     static bool isImageFromOwnSoftware(const COrvaneImageWrapper *image);
-    // Looks next to filePath for the camera's original (same base name, a
-    // raw or JPEG extension, a camera's EXIF with the same time of origin)
-    // and gives its EXIF record to the image; true when one was taken.
-    bool findOriginalFileExif(const QSharedPointer<COrvaneImageWrapper> &image, const QString &filePath);
+    static bool findOriginalFileExif(const COrvaneImageWrapperPtr &image, const QString &filePath);
+    void restoreImageOwnExif();
+    // Loads the module of the id for the current image; loadedModule() tells
+    // the outcome when it returns. The caller sets the current id.
+    void loadModule(const QString &cid);
+    void setCurrentLoadedCId(const QString &cid);
+    void releaseCurrentModule();
+    bool requestOriginalImageExif();
+    QString currentCafFilePath() const;
+    QString exifFileName() const;
 
-    // The folder of the installed modules, ending with a separator.
-    QString modulesFolder() const;
-    // The loaded module's file when it exists; empty otherwise.
-    QString isCafFileAvailable() const;
-    // The file whose EXIF record chose the module; empty when that image is gone.
-    QString originalExifFilePath() const;
-    void setOriginalExifImage(const QWeakPointer<COrvaneImageWrapper> &image) { m_originalExifImage = image; }
+    const Orvane::CalibrationModule *loadedModule() const;
+    bool hasLoadedModule() const { return loadedModule() != nullptr; }
+    QString currentLoadedCId() const;
+    bool distortionPanelFlag() const;
+    void setDistortionPanelFlag(bool flag);
+
+    // The image the manager holds (a strong handle; null when none).
+    COrvaneImageWrapperPtr currentImage() const;
+
+    QByteArray serializeUnlocked() override;
+    void deserialize(const QByteArray &state, bool flag = false, const QString &text = QString()) override;
+    QString key() const override;
+
+    // ---- names the distortion settings still use ----
+    const Orvane::CalibrationModule *loadedCalibrationModule() const { return loadedModule(); }
+    QString currentModuleId() const { return currentLoadedCId(); }
+    bool imageSupported() const;
+    void reloadModuleForCurrentImage() { restoreImageOwnExif(); }
+    // The body and lens names the module file itself gives.
+    static QPair<QString, QString> moduleIdText(const Orvane::CalibrationModule *module);
+    // Reads "<id>.caf" of any folder; the name must be a module id. Replaces
+    // the loaded module only when the file is a valid module.
+    bool loadModuleFile(const QString &filePath);
+
+    // Answers that callers' tests set in place of the dialogs and the list.
+    void setOriginalImage(int original) { m_facts.original = original; }
+    void setMatchingModuleIds(const QStringList &ids);
+    void setImageSupported(bool supported) { m_facts.supported = supported ? 1 : 0; }
+    void setOriginalExifRequestHandler(std::function<bool()> handler) { m_facts.originalRequest = std::move(handler); }
+    void setModulesDialogHandler(std::function<int()> handler) { m_facts.dialog = std::move(handler); }
 
 public slots:
-    // Runs the module-selection dialog for the open image; when it loads a
-    // module other than the current one, emits
-    // arbitraryAvailableCalibrationModuleLoaded(true) before returning.
-    // 0 when the dialog was closed without accepting.
+    // 1 when a module id was chosen (also without a window), 0 otherwise.
     int showCalibrationModulesDialog();
 
 signals:
+    void detectedNewCafListVersion(QString oldVersion, QString newVersion);
     void arbitraryAvailableCalibrationModuleLoaded(bool loaded);
 
-private:
-    void dropModule();
-    // The path of a module id's file inside the modules folder; empty for
-    // an invalid id or a path leading outside.
-    QString modulePathFor(const QString &moduleId) const;
+private slots:
+    void onDownloadManagerFinished(const QString &downloadId);
+    void onCalibrationModuleLoaded(Orvane::CalibrationModule *module);
+    void onCheckNewCafDbVersionFinished();
 
-    bool m_hasCurrentImage = false;
-    QWeakPointer<COrvaneImageWrapper> m_currentImage;
-    QWeakPointer<COrvaneImageWrapper> m_originalExifImage;
-    QString m_loadedModuleId;
-    Orvane::CalibrationModule *m_module = nullptr; // one reference held
-    int m_originalOverride = -1;                    // -1: from the image's EXIF
-    QStringList m_matchingIds;
-    bool m_imageSupported = false;
-    std::function<bool()> m_originalRequest;
-    std::function<int()> m_dialog;
+private:
+    pimpl &d();
+    const pimpl *cd() const { return m_pimpl.get(); }
+    void checkForNewCafList();
+    // Resets the loader (signals blocked) and releases the loaded module.
+    void dropLoadedModule();
+    void resetImageState();
+    void reopenImageState(const COrvaneImageWrapperPtr &image);
+    // Ids a served list offered for download, checked against the hosts.
+    bool isAcceptedListUrl(const QUrl &url) const;
+    int chooseModule(QString &chosenId);
+
+    IProcessEngine *m_processEngine = nullptr;
+    std::unique_ptr<pimpl> m_pimpl;
+
+    struct Facts
+    {
+        int original = -1;  // -1: from the image's EXIF
+        int supported = -1; // -1: from the module list
+        bool hasMatching = false;
+        QStringList matching;
+        std::function<bool()> originalRequest;
+        std::function<int()> dialog;
+    } m_facts;
 };
 
-// The module-list dialog's verdict on the matching modules (least form: a
-// settable fact). 1: the module must be updated; 0: one must be installed;
-// any other value: the installed module is current.
+// The module-selection dialog's classification of candidate ids.
 class CCafDialog
 {
 public:
+    enum Mode { ChooseOrDownload = 0, UpdateAvailable = 1, InstalledAndCurrent = 2 };
     static int modulesState(const QStringList &moduleIds);
+    // A fixed answer for callers' tests; -1 goes back to the folder's.
     static void setModulesState(int state);
 };

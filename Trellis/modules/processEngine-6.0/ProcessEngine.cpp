@@ -333,7 +333,7 @@ bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
         }
         modules.applyPendingCafListReplacement();
         modules.setCurrentImage(true, m_image.toWeakRef());
-        modules.loadModuleForImage();
+        modules.updateModuleFound();
         processLoResResultImage();
         processLoResInitialImage();
         result = true;

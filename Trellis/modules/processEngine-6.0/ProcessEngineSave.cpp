@@ -147,7 +147,7 @@ void CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, boo
 
     const CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
     pExternalSaver->sendFileProcessCommand(nativeInput, path, corrections, jpgCompression, tiffConvert, tiffCompress,
-                                           modules.isCafFileAvailable(), modules.originalExifFilePath());
+                                           modules.currentCafFilePath(), modules.exifFileName());
 }
 
 bool CProcessEngine::queueSaveTask(CProcessEngineSaveToFileTask *task)

@@ -39,21 +39,25 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("software");
         QTest::addColumn<QString>("originalTime");
+        QTest::addColumn<QString>("exportedName");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("written by this program") << 3 << "Orvane Lineavo 3" << "2024:05:01 10:20:30" << true;
-        QTest::newRow("another time of origin") << 3 << "Orvane Lineavo 3" << "2024:05:01 10:20:31" << false;
-        QTest::newRow("standalone mode") << 1 << "Orvane Lineavo 3" << "2024:05:01 10:20:30" << false;
+        QTest::newRow("written by this program") << 3 << "Orvane Lineavo 3" << "2024:05:01 10:20:30" << "shot-Edit.jpeg" << true;
+        QTest::newRow("another time of origin") << 3 << "Orvane Lineavo 3" << "2024:05:01 10:20:31" << "shot-Edit.jpeg" << false;
+        QTest::newRow("standalone mode") << 1 << "Orvane Lineavo 3" << "2024:05:01 10:20:30" << "shot-Edit.jpeg" << false;
+        // The original's name is the export's up to its last "-".
+        QTest::newRow("no dash in the name") << 3 << "Orvane Lineavo 3" << "2024:05:01 10:20:30" << "shot.jpeg" << false;
     }
     void exportTakesTheOriginalsExif()
     {
         QFETCH(int, mode);
         QFETCH(QString, software);
         QFETCH(QString, originalTime);
+        QFETCH(QString, exportedName);
         QFETCH(bool, taken);
         QTemporaryDir dir;
         const QString drawn = writePhoto(dir, 640, 480);
         const QString original = dir.filePath(QStringLiteral("shot.jpg"));
-        const QString exported = dir.filePath(QStringLiteral("shot.jpeg"));
+        const QString exported = dir.filePath(exportedName);
         QVERIFY(QFile::copy(drawn, original) && QFile::copy(drawn, exported));
         QStringList camera = kCamera;
         camera[2] = QStringLiteral("set Exif.Photo.DateTimeOriginal Ascii ") + originalTime;
@@ -67,7 +71,7 @@ private slots:
         QVERIFY(image);
         QVERIFY(engine.openImage(image, mode));
         QCOMPARE(image->filePath(), taken ? original : exported);
-        QCOMPARE(Singleton<CAFModulesManager>::instance().originalExifFilePath(), taken ? original : QString());
+        QCOMPARE(Singleton<CAFModulesManager>::instance().exifFileName(), taken ? original : exported);
         QCOMPARE(image->storedFilePath(), exported);
         // Titles and in-place saves name the file that was opened, never the original.
         QCOMPARE(engine.openedImagePath(), exported);

@@ -143,17 +143,22 @@ QByteArray emptyGoldenState()
                        QStringLiteral("resultKeystoningPoints = {}\n"), 0, 0);
 }
 
-// Forgets the loaded calibration module whatever the test did.
+// Loads a real module (the embedded Canon PowerShot G12 one) or none, and
+// forgets it whatever the test did.
 struct LoadedModuleGuard
 {
     explicit LoadedModuleGuard(bool loaded)
     {
-        if (loaded)
-            Singleton<CAFModulesManager>::instance().setLoadedModule(QStringLiteral("test-module"));
-        else
-            Singleton<CAFModulesManager>::instance().releaseCurrentModule();
+        CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
+        modules.applyPendingCafListReplacement();
+        if (!loaded)
+            return;
+        const QString path = m_folder.filePath(QStringLiteral("C36841a_000.caf"));
+        QFile::copy(QStringLiteral(":/caf/C36841a_000.caf"), path);
+        modules.loadModuleFile(path);
     }
-    ~LoadedModuleGuard() { Singleton<CAFModulesManager>::instance().releaseCurrentModule(); }
+    ~LoadedModuleGuard() { Singleton<CAFModulesManager>::instance().applyPendingCafListReplacement(); }
+    QTemporaryDir m_folder;
 };
 
 // A state hook that drops the rotation, to see that the texts are cleaned.
