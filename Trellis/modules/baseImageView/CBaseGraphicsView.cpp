@@ -87,11 +87,7 @@ CBaseGraphicsView::CBaseGraphicsView(QWidget *parent)
     // Moves without a button report the scene point under the mouse.
     viewport()->setMouseTracking(true);
     reloadGridOverlayParams();
-
-    if (ORVANE_NAMESPACE::CSettings().value(QStringLiteral("useOpenGLDisplayAcceleration"), false).toBool()) {
-        setViewport(new QOpenGLWidget);
-        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    }
+    // The window gives the view an OpenGL viewport under desktop OpenGL.
 }
 
 CBaseGraphicsView::~CBaseGraphicsView() = default;

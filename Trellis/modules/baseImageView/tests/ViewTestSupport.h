@@ -4,7 +4,9 @@
 // on demand, a window that lists its views, a correction host and a
 // draggable node the loupe can follow.
 #include "DrawnPhoto.h"
+#include "CBaseGraphicsScene.h"
 #include "CBaseGraphicsView.h"
+#include "CBeforeAfterView.h"
 #include "IApplicationInterface.h"
 #include "ICorrectionModuleHost.h"
 #include "IImageViewWindow.h"
@@ -303,4 +305,44 @@ inline void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt:
 // What a person sees of a widget, OpenGL viewports included.
 QImage grabWidget(QWidget *widget);
 
+// Delivers a plain red 300 x 200 result, shows `view` at 400 x 300 on `scene`
+// and waits until what the view shows is red at its centre.
+inline bool showsRedResult(FakeEngine *engine, CBaseGraphicsView *view, CBaseGraphicsScene *scene)
+{
+    QImage red(300, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    engine->deliverPreview(false, red, QSize(300, 200));
+    view->attachScene(scene);
+    view->resize(400, 300);
+    view->show();
+    return QTest::qWaitForWindowExposed(view)
+        && QTest::qWaitFor([view] { return grabWidget(view).pixelColor(200, 150) == QColor(Qt::red); });
+}
+
 } // namespace ViewTest
+
+// A result view with the initial scene as its other scene, shown at 800 x 600.
+struct PairFixture
+{
+    explicit PairFixture(FakeEngine *engine, const QSize &result = QSize(3000, 2000),
+                         const QSize &initial = QSize(2400, 2000))
+    {
+        engine->deliverPreview(false, ViewTest::drawnPhoto(result.width() / 10, result.height() / 10), result);
+        QImage before(initial / 10, QImage::Format_RGB32);
+        before.fill(Qt::darkGreen);
+        engine->deliverPreview(true, before, initial);
+        view.attachScene(&resultScene);
+        view.setOtherScene(&initialScene);
+        view.setCorrectionModuleHost(&host);
+        view.setProcessEngine(engine);
+        view.setOwningWindow(&window);
+        window.views = {&view};
+        view.resize(800, 600);
+        view.show();
+    }
+    CBaseGraphicsScene resultScene{false};
+    CBaseGraphicsScene initialScene{true};
+    FakeHost host;
+    FakeWindow window;
+    CBeforeAfterView view;
+};

@@ -8,35 +8,6 @@
 
 #include <QtWidgets/QScrollBar>
 
-namespace {
-
-struct PairFixture
-{
-    explicit PairFixture(FakeEngine *engine, const QSize &result = QSize(3000, 2000),
-                         const QSize &initial = QSize(2400, 2000))
-    {
-        engine->deliverPreview(false, ViewTest::drawnPhoto(result.width() / 10, result.height() / 10), result);
-        QImage before(initial / 10, QImage::Format_RGB32);
-        before.fill(Qt::darkGreen);
-        engine->deliverPreview(true, before, initial);
-        view.attachScene(&resultScene);
-        view.setOtherScene(&initialScene);
-        view.setCorrectionModuleHost(&host);
-        view.setProcessEngine(engine);
-        view.setOwningWindow(&window);
-        window.views = {&view};
-        view.resize(800, 600);
-        view.show();
-    }
-    CBaseGraphicsScene resultScene{false};
-    CBaseGraphicsScene initialScene{true};
-    FakeHost host;
-    FakeWindow window;
-    CBeforeAfterView view;
-};
-
-} // namespace
-
 class TestBeforeAfter : public QObject
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "ViewTestSupport.h"
 
 #include <QtWidgets/QGraphicsRectItem>
+#include <QtWidgets/QOpenGLWidget>
 #include <QtWidgets/QScrollBar>
 
 namespace {
@@ -270,20 +271,20 @@ private slots:
     void viewportKind()
     {
         QFETCH(bool, openGL);
-        setSetting(QStringLiteral("useOpenGLDisplayAcceleration"), openGL);
+        // The view never picks its viewport itself; the window gives it one.
+        setSetting(QStringLiteral("useOpenGLDisplayAcceleration"), true);
         CBaseGraphicsScene scene(false);
-        QImage red(300, 200, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        m_engine.deliverPreview(false, red, QSize(300, 200));
         CBaseGraphicsView view;
+        QVERIFY(!view.usesOpenGLViewport());
+        if (openGL) {
+            view.setViewport(new QOpenGLWidget);
+            view.setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        }
         QCOMPARE(view.usesOpenGLViewport(), openGL);
+        QCOMPARE(view.findChildren<QOpenGLWidget *>().size(), openGL ? 1 : 0);
         QVERIFY(view.progressLabel());
         QCOMPARE(view.progressLabel()->parentWidget(), view.viewport());
-        view.attachScene(&scene);
-        view.resize(400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE(ViewTest::grabWidget(&view).pixelColor(200, 150), QColor(Qt::red));
+        QVERIFY(ViewTest::showsRedResult(&m_engine, &view, &scene));
     }
 
     void mouseSignalsCarryTheView()
