@@ -1,42 +1,368 @@
 #include "BackgroundSaver.h"
 
-CBackgroundSaver::CBackgroundSaver(QObject *parent) : QObject(parent) {}
+#include "DataExchangeClientSide.h"
+#include "FileCommands.h"
+#include "ProtocolData.h"
+#include "ReportCommands.h"
+#include "TcpSocketFactory.h"
 
-CBackgroundSaver::~CBackgroundSaver() = default;
+#include <CrashWatcher.h>
+#include <Log.h>
+#include <Settings.h>
+#include <posix/PosixCrashWatcherImplementation.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace Cmd = ApplicationCommand;
+
+namespace {
+const QString kProductTitle = QStringLiteral("Orvane Lineavo 3");
+const QString kSaverCrashKey = QStringLiteral("imageSaverCrashKey");
+const QString kSaverInstance = QStringLiteral("LNCore");
+constexpr int kMaxSends = 2;
+} // namespace
+
+CBackgroundSaver::CBackgroundSaver(QObject *parent)
+    : QObject(parent)
+    , m_client(std::make_unique<Orvane_IPC_Protocol::CDataExchangeClientSide>())
+{
+    qRegisterMetaType<ApplicationCommand::SaveErrorCode>("ApplicationCommand::SaveErrorCode");
+    Cmd::registerCommandFactories();
+    using Client = Orvane_IPC_Protocol::CDataExchangeClientSide;
+    connect(m_client.get(), &Client::daemonClosed, this, &CBackgroundSaver::onDaemonClosed);
+    connect(m_client.get(), &Client::daemonStarted, this, &CBackgroundSaver::onDaemonStarted);
+    connect(m_client.get(), &Client::daemonStartFailed, this, &CBackgroundSaver::onDaemonStartFailed);
+    connect(m_client.get(), &Client::sendingErrorOccurred, this, &CBackgroundSaver::onGateError);
+    connect(m_client.get(), &Client::readingErrorOccurred, this,
+            [](const QString &) { ASSERT(false); });
+    connect(m_client.get(), &Client::newCommandRecieved, this, &CBackgroundSaver::onNewCommandReceived,
+            Qt::DirectConnection);
+    connect(this, &CBackgroundSaver::imageSaveComplete, this, &CBackgroundSaver::onImageSaveComplete);
+    connect(this, &CBackgroundSaver::imageSaveError, this, &CBackgroundSaver::onImageSaveError);
+}
+
+CBackgroundSaver::~CBackgroundSaver()
+{
+    closeDaemon();
+    // The client first: it must not report the saver's end into a half-destroyed object.
+    m_client->disconnect(this);
+    m_client.reset();
+    delete m_transportFactory;
+}
+
+QString CBackgroundSaver::fileKey(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+QList<CBackgroundSaver::FileProcessCommand> CBackgroundSaver::pendingCommands() const
+{
+    QList<FileProcessCommand> commands;
+    commands.reserve(m_files.size());
+    for (const PendingFile &file : m_files)
+        commands.append(file.command);
+    return commands;
+}
 
 void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
                                               const Orvane::Dictionary &corrections, int jpegQuality,
                                               bool tiff8Bits, bool tiffCompression,
                                               const QString &calibrationModuleFile, const QString &exifFile)
 {
-    m_files.append({inputFile, outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
-                    calibrationModuleFile, exifFile});
+    PendingFile file;
+    file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
+                    calibrationModuleFile, exifFile};
+    file.key = fileKey(inputFile);
+    file.sends = 1;
+
+    m_isProcessing = true;
+    if (m_quitSent || !sendCommand(file)) {
+        // After the quit nothing starts a saver; a command too large for the link never leaves.
+        emit backgroundProcessingStarted(1);
+        failFile(file, Cmd::ProcessingError);
+        if (m_files.isEmpty() && m_linkState == LinkState::None)
+            endBatchWithFailures(Cmd::ProcessingError);
+        return;
+    }
+    m_files.append(file);
+    emit backgroundProcessingStarted(1);
+    if (m_linkState == LinkState::None)
+        startSaver();
 }
 
-int CBackgroundSaver::indexOf(const QString &inputFile) const
+bool CBackgroundSaver::sendCommand(const PendingFile &file)
 {
-    for (int i = 0; i < m_files.size(); ++i)
-        if (m_files.at(i).inputFile == inputFile)
+    const FileProcessCommand &c = file.command;
+    const Cmd::CFileProcessCommand command(c.jpegQuality, c.tiff8Bits, c.tiffCompression, c.corrections, file.key,
+                                           c.outputFile, c.calibrationModuleFile, c.exifFile);
+    return m_client->send(command);
+}
+
+void CBackgroundSaver::startSaver()
+{
+    m_linkState = LinkState::Starting;
+    auto *factory = new IPC::CTcpSocketFactory(kProductTitle);
+    QString error;
+    if (!factory->startServer(&error)) {
+        OrvaneUtils::logError(QStringLiteral("Unable to start the image saver's link: %1").arg(error));
+        delete factory;
+        // Reported from the event loop, like every other failed start.
+        QMetaObject::invokeMethod(this, &CBackgroundSaver::onDaemonStartFailed, Qt::QueuedConnection);
+        return;
+    }
+    m_transportFactory = factory;
+    m_client->open(m_transportFactory);
+}
+
+void CBackgroundSaver::releaseTransport()
+{
+    if (m_transportFactory) {
+        m_transportFactory->deleteLater();
+        m_transportFactory = nullptr;
+    }
+}
+
+void CBackgroundSaver::onDaemonStarted()
+{
+    m_linkState = LinkState::Linked;
+}
+
+void CBackgroundSaver::onDaemonStartFailed()
+{
+    if (m_linkState != LinkState::Starting)
+        return;
+    m_linkState = LinkState::None;
+    releaseTransport();
+    endBatchWithFailures(Cmd::ProcessingError);
+}
+
+void CBackgroundSaver::onDaemonClosed()
+{
+    if (m_linkState == LinkState::None)
+        return;
+    m_linkState = LinkState::None;
+    releaseTransport();
+    removeTemporaryFiles(m_client->lastSaverPid());
+    // Before a new saver writes "started" under the same key.
+    followUpSaverEnd();
+
+    QList<PendingFile> resend;
+    QList<PendingFile> failed;
+    for (const PendingFile &file : qAsConst(m_files)) {
+        if (!m_quitSent && file.sends < kMaxSends)
+            resend.append(file);
+        else
+            failed.append(file);
+    }
+    if (resend.isEmpty()) {
+        endBatchWithFailures(Cmd::ProcessingError);
+        return;
+    }
+
+    m_files.clear();
+    for (const PendingFile &file : qAsConst(failed))
+        failFile(file, Cmd::ProcessingError);
+    m_batchOffset = m_finishedInBatch;
+    for (PendingFile file : qAsConst(resend)) {
+        ++file.sends;
+        if (sendCommand(file))
+            m_files.append(file);
+        else
+            failFile(file, Cmd::ProcessingError);
+    }
+    startSaver();
+}
+
+void CBackgroundSaver::removeTemporaryFiles(qint64 saverPid) const
+{
+    if (saverPid <= 0)
+        return;
+    for (const PendingFile &file : m_files) {
+        const QString temporary = QStringLiteral("%1.%2.tmp").arg(file.command.outputFile).arg(saverPid);
+        const QFileInfo info(temporary);
+        if (info.exists() || info.isSymLink())
+            QFile::remove(temporary);
+    }
+}
+
+void CBackgroundSaver::followUpSaverEnd()
+{
+    OrvaneUtils::CSettings settings(nullptr, true);
+    const QStringList crashedKeys = CPosixCrashWatcherImplementation::collectRecordedCrashes();
+    for (const QString &key : crashedKeys)
+        CCrashWatcher::writeFlag(key, QStringLiteral("crashed"), settings);
+    settings.sync();
+    const QString flag = settings.value(kSaverCrashKey).toString();
+    QString reason;
+    if (flag == QLatin1String("started"))
+        reason = QStringLiteral("Hangout");
+    else if (flag == QLatin1String("crashed"))
+        reason = QStringLiteral("Crashed");
+    if (reason.isEmpty())
+        return;
+    settings.remove(kSaverCrashKey);
+    settings.sync();
+    if (m_statisticHandler)
+        QMetaObject::invokeMethod(m_statisticHandler, "sendAbnormalTerminationStatistics", Qt::DirectConnection,
+                                  Q_ARG(QString, kSaverInstance), Q_ARG(QString, reason));
+}
+
+void CBackgroundSaver::onGateError(const QString &error)
+{
+    ASSERT_X(false, error);
+    // A dead link: the saver is ended and its files take the restart path.
+    m_client->terminateSaver();
+}
+
+void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *command)
+{
+    if (const auto *finished = dynamic_cast<const Cmd::CFileProcessingFinishedCommand *>(command)) {
+        // A report without a code is no success.
+        const int code = finished->message()->contains(Cmd::Keys::ErrorCode)
+                             ? finished->parameter(Cmd::Keys::ErrorCode).toInt()
+                             : int(Cmd::ProcessingError);
+        finishReply(finished->parameter(Cmd::Keys::InputFileName).toString(),
+                    finished->parameter(Cmd::Keys::OutputFileName).toString(), code);
+    } else if (const auto *progress = dynamic_cast<const Cmd::CProcessingProgressCommand *>(command)) {
+        const int total = progress->parameter(Cmd::Keys::TotalCount).toInt();
+        if (total == 0) {
+            emit progressChanged(0.0, 0, 0);
+            resetBatch();
+            emit batchFinished();
+            m_isProcessing = false;
+            emit backgroundProcessingFinished();
+            return;
+        }
+        emit progressChanged(progress->parameter(Cmd::Keys::ProgressCount).toDouble(),
+                             progress->parameter(Cmd::Keys::ProcessedCount).toInt() + m_batchOffset,
+                             total + m_batchOffset);
+    } else if (const auto *started = dynamic_cast<const Cmd::CFileProcessingStartedCommand *>(command)) {
+        const QString input = started->parameter(Cmd::Keys::InputFileName).toString();
+        const QString output = started->parameter(Cmd::Keys::OutputFileName).toString();
+        const int i = indexOfReply(input, output);
+        if (i >= 0)
+            emit imageSaveStarted(QFileInfo(m_files.at(i).command.inputFile), QFileInfo(m_files.at(i).command.outputFile));
+        else
+            emit imageSaveStarted(QFileInfo(input), QFileInfo(output));
+    } else {
+        ASSERT(false);
+    }
+}
+
+int CBackgroundSaver::indexOfReply(const QString &input, const QString &output) const
+{
+    // The saver names the output as absolute path, and leaves it empty when
+    // the input is missing: then the first file of that input is meant.
+    const QString outputKey = fileKey(output);
+    int sameInput = -1;
+    for (int i = 0; i < m_files.size(); ++i) {
+        const PendingFile &file = m_files.at(i);
+        if (file.key != input)
+            continue;
+        if (fileKey(file.command.outputFile) == outputKey)
             return i;
-    return -1;
+        if (sameInput < 0)
+            sameInput = i;
+    }
+    return output.isEmpty() ? sameInput : -1;
+}
+
+void CBackgroundSaver::finishReply(const QString &input, const QString &output, int code)
+{
+    QString inputPath = input;
+    QString outputPath = output;
+    const int i = indexOfReply(input, output);
+    if (i >= 0) {
+        inputPath = m_files.at(i).command.inputFile;
+        outputPath = m_files.at(i).command.outputFile;
+        m_files.removeAt(i);
+        ++m_finishedInBatch;
+    }
+    emit batchFileProcessed(outputPath, code == 0);
+    if (code == 0)
+        emit imageSaveComplete(QFileInfo(inputPath), QFileInfo(outputPath));
+    else
+        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code));
 }
 
 void CBackgroundSaver::reportSaved(const QString &inputFile)
 {
-    const int i = indexOf(inputFile);
-    if (i < 0)
-        return;
-    const FileProcessCommand command = m_files.takeAt(i);
-    emit imageSaveComplete(QFileInfo(command.inputFile), QFileInfo(command.outputFile));
-    emit imageSaveCompleated(true);
+    for (const PendingFile &file : qAsConst(m_files)) {
+        if (file.command.inputFile == inputFile) {
+            finishReply(file.key, file.command.outputFile, Cmd::NoError);
+            return;
+        }
+    }
 }
 
 void CBackgroundSaver::reportFailed(const QString &inputFile, int error)
 {
-    const int i = indexOf(inputFile);
-    if (i < 0)
+    for (const PendingFile &file : qAsConst(m_files)) {
+        if (file.command.inputFile == inputFile) {
+            finishReply(file.key, file.command.outputFile, error);
+            return;
+        }
+    }
+}
+
+void CBackgroundSaver::failFile(const PendingFile &file, Cmd::SaveErrorCode error)
+{
+    ++m_finishedInBatch;
+    emit imageSaveError(QFileInfo(file.command.inputFile), error);
+}
+
+void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
+{
+    const QList<PendingFile> files = m_files;
+    m_files.clear();
+    m_isProcessing = false;
+    emit backgroundProcessingFinished();
+    emit batchFinished();
+    for (const PendingFile &file : files)
+        emit imageSaveError(QFileInfo(file.command.inputFile), error);
+    emit progressChanged(0.0, 0, 0);
+    resetBatch();
+}
+
+void CBackgroundSaver::resetBatch()
+{
+    m_finishedInBatch = 0;
+    m_batchOffset = 0;
+}
+
+void CBackgroundSaver::cancelPendingTasks()
+{
+    if (m_linkState != LinkState::None)
+        m_client->send(Cmd::CCancelPendingTasksCommand());
+    const QList<PendingFile> files = m_files;
+    m_files.clear();
+    for (const PendingFile &file : files)
+        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled);
+}
+
+void CBackgroundSaver::closeDaemon()
+{
+    if (m_quitSent || !m_client || !m_client->hasGate())
         return;
-    const FileProcessCommand command = m_files.takeAt(i);
-    emit imageSaveError(QFileInfo(command.inputFile), error);
+    // Waits for the connection: this runs as the program ends.
+    m_client->send(Cmd::CQuitCommand(), true);
+    m_quitSent = true;
+}
+
+void CBackgroundSaver::crashDaemon()
+{
+    m_client->send(Cmd::CCrashCommand());
+}
+
+void CBackgroundSaver::onImageSaveComplete(const QFileInfo &, const QFileInfo &)
+{
+    emit imageSaveCompleated(true);
+}
+
+void CBackgroundSaver::onImageSaveError(const QFileInfo &, Cmd::SaveErrorCode)
+{
     emit imageSaveCompleated(false);
 }

@@ -1,20 +1,33 @@
 #pragma once
-// The main program's manager of background saving: takes the images the
-// process engine hands over, remembers which input files are in flight and
-// reports each outcome by signal.
-//
-// This is the client's first slice: the requests are kept and the outcomes
-// arrive through reportSaved()/reportFailed(); the link to the image-saver
-// process joins it with the saver itself.
+// The main program's manager of background saving: turns each image the
+// process engine hands over into a file-process command for the image saver,
+// starts the saver when none runs, tracks the files in flight and turns the
+// saver's replies into signals. When the saver dies with files in flight, a
+// new one is started and those files are sent once more; a file whose saver
+// dies a second time fails. GUI thread only.
+
+#include <ApplicationCommand.h>
+#include <Singleton.h>
 
 #include <OrvaneFramework/Value.h>
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
-class CBackgroundSaver : public QObject
+#include <memory>
+
+namespace IPC {
+class CTcpSocketFactory;
+}
+
+namespace Orvane_IPC_Protocol {
+class CDataExchangeClientSide;
+}
+
+class CBackgroundSaver : public QObject, public Singleton<CBackgroundSaver>
 {
     Q_OBJECT
 public:
@@ -30,29 +43,97 @@ public:
         QString exifFile;
     };
 
+    // Public for Singleton<CBackgroundSaver> and for tests; the program uses instance().
     explicit CBackgroundSaver(QObject *parent = nullptr);
+    // Sends the quit command to a saver this object started.
     ~CBackgroundSaver() override;
 
     void sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
                                 const Orvane::Dictionary &corrections, int jpegQuality, bool tiff8Bits,
                                 bool tiffCompression, const QString &calibrationModuleFile, const QString &exifFile);
 
-    bool isProcessing() const { return !m_files.isEmpty(); }
+    // From the first file sent until the saver reports an empty queue or the
+    // batch ends otherwise.
+    bool isProcessing() const { return m_isProcessing; }
     int pendingFileCount() const { return m_files.size(); }
-    const QList<FileProcessCommand> &pendingCommands() const { return m_files; }
+    // The files in flight, in sending order.
+    QList<FileProcessCommand> pendingCommands() const;
 
-    // The saver's replies for one input file.
+    // Entry points into the reply handling, as a finished reply of the saver
+    // for that input would be handled.
     void reportSaved(const QString &inputFile);
     void reportFailed(const QString &inputFile, int error);
+
+    // The usage-statistics handler of the application (not owned), which
+    // receives sendAbnormalTerminationStatistics(QString, QString) by name
+    // after the saver ended abnormally.
+    void setStatisticHandler(QObject *handler) { m_statisticHandler = handler; }
+
+    // The link client, for the window's diagnostics and for tests.
+    Orvane_IPC_Protocol::CDataExchangeClientSide *client() const { return m_client.get(); }
+
+    // A file's key: its absolute, cleaned path with native separators, in its own case.
+    static QString fileKey(const QString &path);
+
+public slots:
+    void cancelPendingTasks();
+    void closeDaemon();
+    void crashDaemon();
 
 signals:
     void imageSaveComplete(QFileInfo inputPath, QFileInfo outputPath);
     void imageSaveStarted(QFileInfo inputPath, QFileInfo outputPath);
-    void imageSaveError(QFileInfo path, int error);
+    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error);
     void imageSaveCompleated(bool res);
+    void progressChanged(double currentProgress, int processedCount, int totalCount);
+    void backgroundProcessingStarted(int addedFilesCount);
+    void backgroundProcessingFinished();
+    void batchFileProcessed(QString strOutputFile, bool bSuccess);
+    void batchFinished();
+
+private slots:
+    void onDaemonStarted();
+    void onDaemonStartFailed();
+    void onDaemonClosed();
+    void onGateError(const QString &error);
+    void onNewCommandReceived(const ApplicationCommand::CApplicationCommand *command);
+    void onImageSaveComplete(const QFileInfo &inputPath, const QFileInfo &outputPath);
+    void onImageSaveError(const QFileInfo &path, ApplicationCommand::SaveErrorCode error);
 
 private:
-    int indexOf(const QString &inputFile) const;
+    struct PendingFile
+    {
+        FileProcessCommand command;
+        QString key;
+        int sends = 0;
+    };
 
-    QList<FileProcessCommand> m_files;
+    enum class LinkState { None, Starting, Linked };
+
+    bool sendCommand(const PendingFile &file);
+    void startSaver();
+    // The entry a reply of the saver is about, or -1.
+    int indexOfReply(const QString &input, const QString &output) const;
+    void finishReply(const QString &input, const QString &output, int code);
+    // The batch ends with every file left failing with `error`.
+    void endBatchWithFailures(ApplicationCommand::SaveErrorCode error);
+    void failFile(const PendingFile &file, ApplicationCommand::SaveErrorCode error);
+    void resetBatch();
+    void removeTemporaryFiles(qint64 saverPid) const;
+    void followUpSaverEnd();
+    void releaseTransport();
+
+    IPC::CTcpSocketFactory *m_transportFactory = nullptr;
+    std::unique_ptr<Orvane_IPC_Protocol::CDataExchangeClientSide> m_client;
+    QPointer<QObject> m_statisticHandler;
+    bool m_isProcessing = false;
+    QList<PendingFile> m_files;
+    bool m_quitSent = false;
+    LinkState m_linkState = LinkState::None;
+    // Files of the batch that ended (saved or failed), and how many of them
+    // ended before the current saver started: added to its counts.
+    int m_finishedInBatch = 0;
+    int m_batchOffset = 0;
 };
+
+Q_DECLARE_METATYPE(ApplicationCommand::SaveErrorCode)

@@ -33,7 +33,7 @@ int defaultPort(const QString &endpointName)
 
 int storedPort(const QString &endpointName)
 {
-    OrvaneUtils::CSettings settings;
+    OrvaneUtils::CSettings settings(nullptr, true);
     settings.sync(); // the peer may have written since
     bool ok = false;
     const int port = settings.value(portKey(endpointName)).toInt(&ok);
@@ -42,7 +42,7 @@ int storedPort(const QString &endpointName)
 
 QByteArray storedSecret(const QString &endpointName)
 {
-    OrvaneUtils::CSettings settings;
+    OrvaneUtils::CSettings settings(nullptr, true);
     settings.sync();
     const QByteArray hex = settings.value(secretKey(endpointName)).toString().toLatin1();
     if (hex.size() != 2 * kSecretBytes)
@@ -60,7 +60,7 @@ QByteArray storeNewSecret(const QString &endpointName, int port)
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(secret.data()),
                                          reinterpret_cast<quint32 *>(secret.data() + kSecretBytes));
     // One object and one sync: a reader never sees the new secret beside the old port.
-    OrvaneUtils::CSettings settings;
+    OrvaneUtils::CSettings settings(nullptr, true);
     settings.setValue(portKey(endpointName), port);
     settings.setValue(secretKey(endpointName), QString::fromLatin1(secret.toHex()));
     settings.sync();

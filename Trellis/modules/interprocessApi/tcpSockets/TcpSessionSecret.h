@@ -7,7 +7,9 @@ namespace IPC {
 
 // The per-start secret of a listening endpoint, kept in the per-user
 // settings store (0600 in a 0700 folder) beside its port. A connecting side
-// proves with it that it may read the user's files. Never log it.
+// proves with it that it may read the user's files. Never log it. Both live
+// in the store itself, never in a scripted run's overlay: the peer process
+// has no overlay and must find them.
 namespace TcpSessionSecret {
 
 constexpr int kSecretBytes = 32;

@@ -1,0 +1,419 @@
+// The background saver against the real image saver: this test program's
+// folder holds "lnvo3_saver" as a link, pointed at the saver, at the link
+// test peer, or removed, so the client starts whatever lies there as the
+// program would. Real loopback TCP, real files.
+
+#include "BackgroundSaver.h"
+#include "DataExchangeClientSide.h"
+#include "ReportCommands.h"
+
+#include <DrawnPhoto.h>
+#include <Settings.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImageReader>
+#include <QtTest/QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include <unistd.h>
+
+namespace Cmd = ApplicationCommand;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+QString saverLink()
+{
+    return Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
+}
+
+// What lies beside this program as its saver.
+void placeSaver(const QString &target)
+{
+    QFile::remove(saverLink());
+    if (!target.isEmpty())
+        QVERIFY(QFile::link(target, saverLink()));
+}
+
+// Running savers started by this process, by PID.
+QList<qint64> childSavers()
+{
+    QList<qint64> pids;
+    const QString real = QFileInfo(QStringLiteral(LNVO3_SAVER)).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid ...
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1).toLongLong() != ::getpid())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == real)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+bool decodes(const QString &path)
+{
+    QImageReader reader(path);
+    return !reader.read().isNull();
+}
+
+class CRecordingStatistics : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void sendAbnormalTerminationStatistics(const QString &instance, const QString &reason)
+    {
+        events.append(instance + QLatin1Char(' ') + reason);
+    }
+    QStringList events;
+};
+
+} // namespace
+
+class TestBackgroundSaver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void batchIsSavedInOrderWithRisingCounts();
+    void filesInFlightSurviveAKilledSaver();
+    void aFileWhoseSaverDiesTwiceFails();
+    void missingSaverFailsTheSaveWithoutBlocking();
+    void oneSaverPerStartAndOnlyItIsToldToQuit();
+    void pathsDifferingInCaseAreTwoFiles();
+    void finishedReplyWithoutCodeIsAProcessingError();
+    void cancelReportsEveryPendingFileAndWritesNone();
+
+private:
+    QString photo(const QString &name, int width, int height);
+    QString output(const QString &name) const { return m_out->filePath(name); }
+    void save(const QString &input, const QString &outputFile);
+    QStringList savedInputs() const;
+    QList<int> errorCodes() const;
+
+    std::unique_ptr<QTemporaryDir> m_in;
+    std::unique_ptr<QTemporaryDir> m_out;
+    std::unique_ptr<CBackgroundSaver> m_saver;
+    std::unique_ptr<QSignalSpy> m_completed;
+    std::unique_ptr<QSignalSpy> m_errors;
+    std::unique_ptr<QSignalSpy> m_done;
+    std::unique_ptr<QSignalSpy> m_progress;
+    std::unique_ptr<QSignalSpy> m_batchEnds;
+    CRecordingStatistics m_statistics;
+};
+
+void TestBackgroundSaver::initTestCase()
+{
+    placeSaver(QStringLiteral(LNVO3_SAVER));
+}
+
+void TestBackgroundSaver::cleanupTestCase()
+{
+    QFile::remove(saverLink());
+}
+
+void TestBackgroundSaver::init()
+{
+    placeSaver(QStringLiteral(LNVO3_SAVER));
+    m_in = std::make_unique<QTemporaryDir>();
+    m_out = std::make_unique<QTemporaryDir>();
+    m_saver = std::make_unique<CBackgroundSaver>();
+    m_saver->setStatisticHandler(&m_statistics);
+    m_statistics.events.clear();
+    m_completed = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::imageSaveComplete);
+    m_errors = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::imageSaveError);
+    m_done = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::imageSaveCompleated);
+    m_progress = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::progressChanged);
+    m_batchEnds = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::batchFinished);
+}
+
+void TestBackgroundSaver::cleanup()
+{
+    m_completed.reset();
+    m_errors.reset();
+    m_done.reset();
+    m_progress.reset();
+    m_batchEnds.reset();
+    m_saver.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(childSavers().isEmpty(), 10000);
+    m_in.reset();
+    m_out.reset();
+}
+
+QString TestBackgroundSaver::photo(const QString &name, int width, int height)
+{
+    const QString path = m_in->filePath(name);
+    if (!QFile::exists(path))
+        drawnPhoto(width, height).save(path, "JPEG", 92);
+    return path;
+}
+
+void TestBackgroundSaver::save(const QString &input, const QString &outputFile)
+{
+    m_saver->sendFileProcessCommand(QDir::toNativeSeparators(input), outputFile, Orvane::Dictionary(), 90, false,
+                                    false, QString(), QString());
+}
+
+QStringList TestBackgroundSaver::savedInputs() const
+{
+    QStringList inputs;
+    for (const QList<QVariant> &args : *m_completed)
+        inputs.append(args.at(0).value<QFileInfo>().filePath());
+    return inputs;
+}
+
+QList<int> TestBackgroundSaver::errorCodes() const
+{
+    QList<int> codes;
+    for (const QList<QVariant> &args : *m_errors)
+        codes.append(int(args.at(1).value<Cmd::SaveErrorCode>()));
+    return codes;
+}
+
+// Processed counts of a batch never fall back, and its totals only grow.
+static bool countsRise(const QSignalSpy &progress)
+{
+    int processed = 0;
+    int total = 0;
+    for (const QList<QVariant> &args : progress) {
+        const int p = args.at(1).toInt();
+        const int t = args.at(2).toInt();
+        if (t == 0) {
+            processed = total = 0;
+            continue;
+        }
+        if (p < processed || t < total)
+            return false;
+        processed = p;
+        total = t;
+    }
+    return true;
+}
+
+void TestBackgroundSaver::batchIsSavedInOrderWithRisingCounts()
+{
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs.append(photo(QStringLiteral("p%1.jpg").arg(i), 1200, 800));
+        save(inputs.last(), output(QStringLiteral("p%1.jpg").arg(i)));
+    }
+    QVERIFY(m_saver->isProcessing());
+    QCOMPARE(m_saver->pendingFileCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
+    // A file added during the batch raises its total.
+    inputs.append(photo(QStringLiteral("late.jpg"), 1200, 800));
+    save(inputs.last(), output(QStringLiteral("late.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_batchEnds->isEmpty(), kWaitMs);
+
+    QCOMPARE(savedInputs(), inputs);
+    QVERIFY(m_errors->isEmpty());
+    QCOMPARE(m_done->count(), 4);
+    QVERIFY(!m_saver->isProcessing());
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QVERIFY(countsRise(*m_progress));
+    int highestTotal = 0;
+    for (const QList<QVariant> &args : *m_progress)
+        highestTotal = qMax(highestTotal, args.at(2).toInt());
+    QCOMPARE(highestTotal, 4);
+    QCOMPARE(m_progress->last().at(2).toInt(), 0);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(decodes(output(QStringLiteral("p%1.jpg").arg(i))));
+    QVERIFY(m_statistics.events.isEmpty());
+}
+
+void TestBackgroundSaver::filesInFlightSurviveAKilledSaver()
+{
+    QStringList outputs;
+    for (int i = 0; i < 5; ++i) {
+        outputs.append(QStringLiteral("k%1.jpg").arg(i));
+        save(photo(QStringLiteral("k%1.jpg").arg(i), 3000, 2000), output(outputs.last()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() >= 1, kWaitMs);
+    const qint64 first = m_saver->client()->lastSaverPid();
+    QVERIFY(first > 0);
+    ::kill(pid_t(first), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() + m_errors->count() == 5, kWaitMs);
+
+    QVERIFY2(m_errors->isEmpty(), qPrintable(QString::number(m_errors->count())));
+    QVERIFY(m_saver->client()->lastSaverPid() != first);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_batchEnds->isEmpty(), kWaitMs);
+    QCOMPARE(m_batchEnds->count(), 1);
+    QVERIFY(countsRise(*m_progress));
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), outputs);
+    for (const QString &name : qAsConst(outputs))
+        QVERIFY2(decodes(output(name)), qPrintable(name));
+    // A killed saver leaves "started" behind: reported as a hang-up.
+    QCOMPARE(m_statistics.events, QStringList{QStringLiteral("LNCore Hangout")});
+}
+
+void TestBackgroundSaver::aFileWhoseSaverDiesTwiceFails()
+{
+    const QString big = photo(QStringLiteral("big.jpg"), 6000, 4000);
+    save(photo(QStringLiteral("a.jpg"), 400, 300), output(QStringLiteral("a.jpg")));
+    save(big, output(QStringLiteral("big.tif")));
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    const auto bigStarts = [&] {
+        int n = 0;
+        for (const QList<QVariant> &args : started)
+            n += args.at(0).value<QFileInfo>().filePath() == big;
+        return n;
+    };
+    for (int death = 1; death <= 2; ++death) {
+        QTRY_VERIFY_WITH_TIMEOUT(bigStarts() == death, kWaitMs);
+        ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), kWaitMs);
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), big);
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(savedInputs(), QStringList{m_in->filePath(QStringLiteral("a.jpg"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+
+    // The next save starts a saver again.
+    save(photo(QStringLiteral("b.jpg"), 400, 300), output(QStringLiteral("b.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 2, kWaitMs);
+}
+
+void TestBackgroundSaver::missingSaverFailsTheSaveWithoutBlocking()
+{
+    placeSaver(QString());
+    const QString input = photo(QStringLiteral("m.jpg"), 200, 100);
+    save(input, output(QStringLiteral("m.jpg")));
+    // The start failed in the event loop, not inside the call.
+    QVERIFY(m_errors->isEmpty());
+    QVERIFY(m_saver->isProcessing());
+    QVERIFY(m_errors->wait(2000));
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), input);
+    QCOMPARE(m_done->count(), 1);
+    QCOMPARE(m_batchEnds->count(), 1);
+    QVERIFY(!m_saver->isProcessing());
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QVERIFY(childSavers().isEmpty());
+
+    // Once the saver is back, the next save reaches it.
+    placeSaver(QStringLiteral(LNVO3_SAVER));
+    save(input, output(QStringLiteral("m.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
+}
+
+void TestBackgroundSaver::oneSaverPerStartAndOnlyItIsToldToQuit()
+{
+    // A saver this client did not start, listening before the client starts its own.
+    const QString secretKey = QStringLiteral("server_secret_ImageSaverDaemon");
+    {
+        OrvaneUtils::CSettings settings(nullptr, true);
+        settings.remove(secretKey);
+        settings.sync();
+    }
+    QProcess foreign;
+    foreign.setProcessChannelMode(QProcess::ForwardedChannels);
+    foreign.start(saverLink(), QStringList());
+    QVERIFY(foreign.waitForStarted());
+    const auto listening = [&] {
+        OrvaneUtils::CSettings settings(nullptr, true);
+        settings.sync();
+        return settings.contains(secretKey);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), kWaitMs);
+
+    // Nothing to quit before a saver was started.
+    m_saver->closeDaemon();
+    save(photo(QStringLiteral("o1.jpg"), 800, 600), output(QStringLiteral("o1.jpg")));
+    save(photo(QStringLiteral("o2.jpg"), 800, 600), output(QStringLiteral("o2.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 2, kWaitMs);
+    QList<qint64> own = childSavers();
+    own.removeAll(foreign.processId());
+    QCOMPARE(own, QList<qint64>{m_saver->client()->lastSaverPid()});
+
+    m_saver->closeDaemon();
+    m_saver->closeDaemon();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->client()->isSaverAlive(), kWaitMs);
+    QCOMPARE(childSavers(), QList<qint64>{foreign.processId()});
+    QCOMPARE(foreign.state(), QProcess::Running);
+    // A normal end is no abnormal termination.
+    QVERIFY(m_statistics.events.isEmpty());
+    foreign.kill();
+    foreign.waitForFinished();
+}
+
+void TestBackgroundSaver::pathsDifferingInCaseAreTwoFiles()
+{
+    QDir(m_in->path()).mkdir(QStringLiteral("t"));
+    const QString upper = m_in->filePath(QStringLiteral("t/IMG.JPG"));
+    const QString lower = m_in->filePath(QStringLiteral("t/img.jpg"));
+    drawnPhoto(300, 200).save(lower, "JPEG");
+    save(upper, output(QStringLiteral("upper.jpg")));
+    save(lower, output(QStringLiteral("lower.jpg")));
+    QCOMPARE(m_saver->pendingFileCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() + m_errors->count() == 2, kWaitMs);
+    QCOMPARE(errorCodes(), QList<int>{Cmd::InputFileNotFound});
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), upper);
+    QCOMPARE(savedInputs(), QStringList{lower});
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+}
+
+void TestBackgroundSaver::finishedReplyWithoutCodeIsAProcessingError()
+{
+    // The link test peer sends back what it receives.
+    placeSaver(QStringLiteral(LNVO3_IPC_PEER));
+    const QString input = photo(QStringLiteral("e.jpg"), 100, 100);
+    const QString out = output(QStringLiteral("e.jpg"));
+    save(input, out);
+    QTRY_VERIFY_WITH_TIMEOUT(m_saver->client()->hasGate(), kWaitMs);
+    QSignalSpy processed(m_saver.get(), &CBackgroundSaver::batchFileProcessed);
+    Cmd::CFileProcessingFinishedCommand reply;
+    reply.setParameter(Cmd::Keys::InputFileName, CBackgroundSaver::fileKey(input));
+    reply.setParameter(Cmd::Keys::OutputFileName, out);
+    QVERIFY(m_saver->client()->send(reply));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), kWaitMs);
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), input);
+    QCOMPARE(processed.count(), 1);
+    QCOMPARE(processed.first().at(1).toBool(), false);
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QVERIFY(m_completed->isEmpty());
+    // The peer knows no quit command.
+    m_saver->client()->terminateSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->client()->isSaverAlive(), kWaitMs);
+}
+
+void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
+{
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    for (int i = 0; i < 5; ++i)
+        save(photo(QStringLiteral("c%1.jpg").arg(i), 4000, 3000), output(QStringLiteral("c%1.tif").arg(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    const int pending = m_saver->pendingFileCount();
+    m_saver->cancelPendingTasks();
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QCOMPARE(m_errors->count(), pending);
+    QCOMPARE(errorCodes(), QList<int>(QVector<int>(pending, Cmd::Canceled).toList()));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QTest::qWait(200);
+    // Only a file that was already finished before the cancel is written.
+    QCOMPARE(m_errors->count(), pending);
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden).size(), m_completed->count());
+    QCOMPARE(m_completed->count(), 5 - pending);
+}
+
+QTEST_GUILESS_MAIN(TestBackgroundSaver)
+#include "tst_backgroundSaver.moc"
