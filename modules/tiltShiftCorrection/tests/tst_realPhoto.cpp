@@ -36,6 +36,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -440,6 +441,128 @@ private slots:
         QCOMPARE(zoomer.zoom(), 100.0);
         CHandTool::instance().onFastPreview();
         zoomer.onFit();
+        QVERIFY(settle());
+    }
+
+    // A press on any tool item, through the view, makes the view report no
+    // item position; the group takes the press itself.
+    void pressOnAToolItemReportsNoPosition_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("centre handle") << 0;
+        QTest::newRow("breadth line") << 1;
+        QTest::newRow("transition line") << 2;
+        QTest::newRow("open slider") << 3;
+    }
+    void pressOnAToolItemReportsNoPosition()
+    {
+        QFETCH(int, item);
+        QVERIFY(startWithTheDefaultBand());
+        CTiltShiftItemGroup *g = m_module->itemGroup();
+        g->m_intensitySliderTop->showHiddenPart(true);
+        const QTransform toView = g->deviceTransform(m_view->viewportTransform());
+        const QPointF c = g->m_centerHandle->pos();
+        // Points off the rotate handles, which sit above the centre.
+        const QPointF at[] = {c, g->m_topBreadthLine->mapToParent(g->m_topBreadthLine->rect().center()) + QPointF(150, 0),
+                              g->m_topTransitionLine->mapToParent(g->m_topTransitionLine->rect().center())
+                                  + QPointF(150, 0),
+                              g->m_intensitySliderTop->mapToParent(
+                                  QPointF(g->m_intensitySliderTop->knobRect().center()))};
+        const QGraphicsItem *expected[] = {g->m_centerHandle, g->m_topBreadthLine, g->m_topTransitionLine,
+                                           g->m_intensitySliderTop};
+        const QPoint p = toView.map(at[item]).toPoint();
+        QVERIFY(m_view->items(p).contains(const_cast<QGraphicsItem *>(expected[item])));
+        QSignalSpy reported(m_view.get(), &CBaseGraphicsView::mouseOnScenePoint);
+        const int counter = CUndoController::instance().dragCounter();
+        QTest::mousePress(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QCOMPARE(reported.count(), 0);
+        QVERIFY(g->isItemGrabbed() || item == 3);
+        QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QCOMPARE(CUndoController::instance().dragCounter(), counter);
+        QVERIFY(!g->isItemGrabbed());
+    }
+
+    // The centre dragged with the mouse in the view moves the band, stops at
+    // the picture's edge and makes one step; undo and redo bring back band
+    // and engine values.
+    void centreDragThroughTheView()
+    {
+        QVERIFY(startWithTheDefaultBand());
+        CUndoController &undo = CUndoController::instance();
+        undo.createUndoCommand(QStringLiteral("band at rest"));
+        CTiltShiftItemGroup *g = m_module->itemGroup();
+        const QTransform toView = g->deviceTransform(m_view->viewportTransform());
+        const QPoint from = toView.map(g->m_centerHandle->pos()).toPoint();
+        const QPoint corner = m_view->mapFromScene(m_scene->sceneRect().bottomRight());
+        QWidget *viewport = m_view->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint &to : {from + QPoint(10, 5), from + QPoint(60, 30), corner + QPoint(80, 80)}) {
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, corner + QPoint(80, 80));
+        QCOMPARE(g->m_params.position, QPointF(1, 1));
+        QUndoStack *stack = undo.undoStack();
+        QCOMPARE(stack->text(stack->index() - 1), QStringLiteral("TiltShift correction point moved"));
+        const auto engineCentreY = [this] {
+            return m_engine->resultDictionary()
+                .GetValueForKey("TiltShiftGradient1")
+                .AsDictionary()
+                .GetValueForKey("NoCorrectionPoint")
+                .AsValueArray()
+                .GetValueAtIndex(1)
+                .AsDouble();
+        };
+        QVERIFY(qAbs(engineCentreY() - 0.9) < 1e-9);
+
+        undo.undo();
+        QCOMPARE(g->m_params.position, QPointF(0.5, 0.5));
+        QVERIFY(qAbs(engineCentreY() - 0.4) < 1e-9);
+        undo.redo();
+        QCOMPARE(g->m_params.position, QPointF(1, 1));
+        QVERIFY(qAbs(engineCentreY() - 0.9) < 1e-9);
+        QVERIFY(settle());
+    }
+
+    // The tool pane's Reset and a new image bring back the default band.
+    void resetAndNewImageRestoreTheDefaults_data()
+    {
+        QTest::addColumn<bool>("newImage");
+        QTest::newRow("Reset") << false;
+        QTest::newRow("new image") << true;
+    }
+    void resetAndNewImageRestoreTheDefaults()
+    {
+        QFETCH(bool, newImage);
+        QVERIFY(startWithTheDefaultBand());
+        m_module->setIntensityTopManually(70);
+        m_module->setTopAngleManually(15);
+        m_module->setPosition(0.3, 0.6);
+        m_module->setBlurShape(QStringLiteral("6_Blades"));
+        CTiltShiftItemGroup *g = m_module->itemGroup();
+        QCOMPARE(g->m_intensitySliderBottom->value(), 70);
+        if (newImage) {
+            QString error;
+            const COrvaneImageWrapperPtr photo(
+                COrvaneImageWrapper::openFile(m_path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
+            QVERIFY2(photo, qPrintable(error));
+            m_engine->resetBeforeOpen();
+            QVERIFY(m_engine->openImage(photo, 1));
+            m_host->resetForNewImage();
+        } else {
+            QVERIFY(toolPane());
+            auto *reset = toolPane()->findChild<QPushButton *>(QStringLiteral("resetButton"));
+            QVERIFY(reset);
+            QTest::mouseClick(reset, Qt::LeftButton);
+        }
+        const CTiltShiftCorrection::Params defaults;
+        QCOMPARE(g->m_params.intensityTop, 40);
+        QCOMPARE(g->m_intensitySliderTop->value(), 40);
+        QCOMPARE(g->m_intensitySliderBottom->value(), 40);
+        QCOMPARE(g->m_params.topAngle, 0.0);
+        QCOMPARE(g->m_params.position, defaults.position);
+        QCOMPARE(m_module->getBlurShape(), QStringLiteral("Circular_medium"));
         QVERIFY(settle());
     }
 
