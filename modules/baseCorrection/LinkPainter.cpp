@@ -50,6 +50,11 @@ void LinkPainter::setIconsAndText(const QString &idleIcon, const QString &hoverI
     update();
 }
 
+QString LinkPainter::text() const
+{
+    return d->text;
+}
+
 bool LinkPainter::isHovered() const
 {
     return d->hovered;

@@ -18,6 +18,7 @@ public:
     void setIconsAndText(const QString &idleIcon, const QString &hoverIcon, const QString &pressedIcon,
                          const QString &text);
 
+    QString text() const;
     bool isHovered() const;
     bool isPressed() const;
     // Width of the clickable area from x = 0.

@@ -1,14 +1,22 @@
 // The volume-deformation module's engine keys through its kinds and resets,
 // its saved state, and its pane's tools, sliders and form state; a
-// screenshot of the pane with its sliders open.
+// screenshot of the pane with its sliders open; undo and redo of every step
+// of the pane on a photograph with the real process engine.
+#include "../../baseCorrection/tests/UndoWalk.h"
 #include "AppStyleSheets.h"
 #include "CAnamorphosisCorrection.h"
 #include "CAnamorphosisSettings.h"
+#include "CCorrectionModuleHost.h"
 #include "ColorBubbleCESlider.h"
+#include "OrvaneImageWrapper.h"
+#include "ProcessEngine.h"
 #include "RecordingLogger.h"
 #include "ViewTestSupport.h"
 
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+
 #include <QtCore/QDataStream>
+#include <QtCore/QDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
@@ -259,6 +267,109 @@ private slots:
         pane->modulesStateWasChanged();
         QTest::qWait(100);
         QVERIFY(ViewTest::grabWidget(&window).save(ViewTest::screenshotPath(QStringLiteral("anamorphosis-pane-hv.png"))));
+    }
+
+    // Each step of the pane is one history entry: undo brings back the
+    // engine's keys, the module, the tools, the sliders and the picture as
+    // they were before it, redo as they were after.
+    void undoAndRedoOfEachStep()
+    {
+        const QString sample = qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()) +
+                               QStringLiteral("/share/lnvo3/samples/ColorfulCups.jpg");
+        if (!QFileInfo::exists(sample))
+            QSKIP("the shipped sample is not built");
+        QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
+        qRegisterMetaType<CProcessedImagePixmap>("CProcessedImagePixmap");
+        // Made once and kept: the history holds on to what it is given.
+        static CProcessEngine *engine = new CProcessEngine;
+        static CCorrectionModuleHost *host = new CCorrectionModuleHost;
+        static auto *module = new CAnamorphosisCorrection;
+        static FormWindow *form = new FormWindow;
+        TestApplication::instance()->engine = engine;
+        host->registerModule(module);
+        CUndoController &undo = CUndoController::instance();
+        undo.setApplicationInterface(TestApplication::instance());
+        undo.registerObject(engine);
+        undo.registerObject(host);
+        undo.registerObject(form);
+        // As the main window does: late engine output refreshes the newest step.
+        connect(engine, &CProcessEngine::transformOutParamsChanged, &undo, &CUndoController::onUpdateLastCommand,
+                Qt::UniqueConnection);
+
+        QString error;
+        const COrvaneImageWrapperPtr photo(
+            COrvaneImageWrapper::openFile(sample, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
+        QVERIFY2(photo, qPrintable(error));
+        QImage lastPreview;
+        QObject previews;
+        connect(engine, &CProcessEngine::loResResultImageProcessed, &previews,
+                [&lastPreview](const CProcessedImagePixmap &pixmap) { lastPreview = pixmap.toImage(); });
+        engine->resetBeforeOpen();
+        QVERIFY(engine->openImage(photo, 1));
+        host->resetForNewImage();
+        const auto settle = [] { QVERIFY(UndoWalk::settle(engine)); };
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!lastPreview.isNull(), 60000);
+        const QImage original = lastPreview;
+
+        auto *column = new QVBoxLayout(form);
+        QWidget *pane = module->createSettingsWidget(form);
+        column->addWidget(pane);
+        auto tool = [pane](const char *name) { return pane->findChild<QToolButton *>(QLatin1String(name)); };
+        auto slider = [pane](const char *name) { return pane->findChild<CIntegerBubbleCESlider *>(QLatin1String(name)); };
+        auto move = [slider](const char *name, int position) {
+            slider(name)->setVisualValue(position);
+            slider(name)->notifyValueChangedManually();
+        };
+        const auto state = [&] {
+            const Orvane::Dictionary result = engine->resultDictionary();
+            QStringList keys;
+            for (const char *key : {"AnamorphosisActive", "AnamorphosisType", "AnamorphosisHorizontal",
+                                    "AnamorphosisVertical", "AnamorphosisRadial"}) {
+                const Orvane::Value v = result.GetValueForKey(key);
+                keys << (!v.IsValid() ? QStringLiteral("-")
+                         : v.GetKind() == Orvane::kValueKindText ? QString::fromStdString(v.AsString())
+                                                                 : QString::number(v.AsDouble()));
+            }
+            QStringList checked;
+            for (const char *name : {"hvTool", "fisheyeTool"})
+                if (tool(name)->isChecked())
+                    checked << QLatin1String(name);
+            // The picture: whether it still is the photograph as opened.
+            double difference = 0;
+            if (lastPreview.size() == original.size()) {
+                const QImage a = lastPreview.scaled(64, 48).convertToFormat(QImage::Format_Grayscale8);
+                const QImage b = original.scaled(64, 48).convertToFormat(QImage::Format_Grayscale8);
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        difference += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]);
+                difference /= a.width() * a.height();
+            } else {
+                difference = 255;
+            }
+            return QStringLiteral("engine %1, enabled %2, kind %3, checked [%4], sliders %5/%6/%7, as opened %8")
+                .arg(keys.join(' '))
+                .arg(module->isEnabled())
+                .arg(module->selectedType())
+                .arg(checked.join(' '))
+                .arg(slider("sliderHIntensity")->value().toInt())
+                .arg(slider("sliderVIntensity")->value().toInt())
+                .arg(slider("sliderIntensity")->value().toInt())
+                .arg(difference < 1.0);
+        };
+        const QVector<UndoWalk::Step> steps = {
+            {"Anamorphosis HV tool enabled", [&] { tool("hvTool")->click(); }},
+            {"Slider value changed", [&] { move("sliderHIntensity", 160); }},
+            {"Slider value changed", [&] { move("sliderVIntensity", 60); }},
+            {"Anamorphosis Fisheye tool enabled", [&] { tool("fisheyeTool")->click(); }},
+            {"Slider value changed", [&] { move("sliderIntensity", 40); }},
+            {"Anamorphosis Fisheye tool disabled", [&] { tool("fisheyeTool")->click(); }},
+        };
+        const bool walked = UndoWalk::walk(steps, state, settle);
+        const QObjectList children = form->children();
+        qDeleteAll(children);
+        TestApplication::instance()->engine = nullptr;
+        QVERIFY(walked);
     }
 };
 

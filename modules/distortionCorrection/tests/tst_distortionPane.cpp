@@ -87,6 +87,8 @@ private slots:
         ORVANE_NAMESPACE::loadFonts();
         ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
         TestApplication::instance()->engine = &engine;
+        // As the program's process engine does: the manager hands it modules.
+        DistortionTest::manager().setProcessEngine(&engine);
         CUndoController::instance().setApplicationInterface(TestApplication::instance());
         // One host for the run: the undo controller keeps what it registers.
         host = new RecordingHost;
@@ -269,8 +271,8 @@ private slots:
         CCafDialog::setModulesState(listState);
         host->processUserActionAndNotify(module->key(), "ModuleReset", QString());
         QCOMPARE(panelText(), message);
+        QCOMPARE(panel()->isHidden() ? QString() : panel()->link()->text(), link);
         QCOMPARE(button("autoDistortion")->isEnabled(), autoEnabled);
-        Q_UNUSED(link);
         // Manual correction hides it.
         button("manualDistortion")->click();
         QCOMPARE(panelText(), QString());
@@ -346,6 +348,29 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         undo.redo();
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // "Auto" with a module closes the panel; deleting that module opens it
+    // again on the image's facts.
+    void deletionReopensTheClosedPanel()
+    {
+        const QString path = loadModule();
+        CAFModulesManager &m = DistortionTest::manager();
+        m.setOriginalImage(1);
+        m.setMatchingModuleIds({kModuleId});
+        m.setImageSupported(true);
+        CCafDialog::setModulesState(0);
+        host->processUserActionAndNotify(module->key(), "ModuleActivate", QString());
+        QCOMPARE(panel()->link()->text(), QStringLiteral("Download module"));
+        button("autoDistortion")->click();
+        QVERIFY(panel()->isHidden());
+        // Other state changes leave it closed.
+        host->processUserActionAndNotify(module->key(), "ModuleActivate", QString());
+        QVERIFY(panel()->isHidden());
+        frame->clickAdditionalHeaderControl();
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(panelText(), QStringLiteral("A Orvane Vitreal Module must be downloaded for this image."));
+        QCOMPARE(panel()->link()->text(), QStringLiteral("Download module"));
     }
 
     // An id that is no module id never becomes a path.

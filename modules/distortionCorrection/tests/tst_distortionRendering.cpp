@@ -1,12 +1,15 @@
 // The distortion correction on drawn photographs with the real process
 // engine: the manual shapes bend a straight grid, a module made from known
-// coefficients straightens a grid distorted with them, and the module offer
-// at a new image's first preview.
+// coefficients straightens a grid distorted with them, the module offer at a
+// new image's first preview, and undo and redo of every step of the pane.
+#include "../../baseCorrection/tests/UndoWalk.h"
 #include "CCorrectionModuleHost.h"
 #include "CDistortionCorrection.h"
 #include "CDistortionSettings.h"
 #include "CEParameterKeys.h"
 #include "CUndoController.h"
+#include "ColorBubbleCESlider.h"
+#include "DistortionOutsideWidget.h"
 #include "DistortionTestSupport.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
@@ -19,6 +22,8 @@
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
 
@@ -155,6 +160,8 @@ class DistortionRenderingTest : public QObject
     std::unique_ptr<FormatEngine> engine;
     CCorrectionModuleHost *host = nullptr;
     CDistortionCorrection *module = nullptr;
+    // Registered with the history, so it outlives every step.
+    FormWindow *form = nullptr;
 
     // Opens the photograph and waits for its first corrected preview.
     bool open(const QString &path)
@@ -183,13 +190,22 @@ private slots:
     {
         QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
         qRegisterMetaType<CProcessedImagePixmap>("CProcessedImagePixmap");
+        // As in the program: the manager registers itself first, then the
+        // picture, the corrections and the window's forms follow.
+        DistortionTest::manager();
         engine = std::make_unique<FormatEngine>();
         TestApplication::instance()->engine = engine.get();
-        CUndoController::instance().setApplicationInterface(TestApplication::instance());
+        CUndoController &undo = CUndoController::instance();
+        undo.setApplicationInterface(TestApplication::instance());
         host = new CCorrectionModuleHost;
         module = new CDistortionCorrection;
         host->registerModule(module);
-        CUndoController::instance().registerObject(host);
+        form = new FormWindow;
+        undo.registerObject(engine.get());
+        undo.registerObject(host);
+        undo.registerObject(form);
+        // As the main window does: late engine output refreshes the newest step.
+        connect(engine.get(), &CProcessEngine::transformOutParamsChanged, &undo, &CUndoController::onUpdateLastCommand);
     }
 
     void cleanup() { DistortionTest::resetManager(); }
@@ -341,6 +357,77 @@ private slots:
         QCOMPARE(asked, 2);
         QCOMPARE(CUndoController::instance().busyCounter(), 0);
         engine->reported = -2;
+    }
+
+    // Each step of the pane is one history entry: undo brings back the
+    // engine's parameters, the module, the tools, the sliders and the module
+    // file as they were before it, redo as they were after; the picture
+    // follows.
+    void undoAndRedoOfEachStep()
+    {
+        const QString path = dir.filePath("grid-undo.jpg");
+        QVERIFY(drawGrid(0.0).save(path, "JPEG", 95));
+        QVERIFY(open(path));
+        host->resetForNewImage();
+        const QString id = QStringLiteral("C90004a_000");
+        const QString modulePath = DistortionTest::writeModule(DistortionTest::modulesFolder(), id, -0.1);
+        QVERIFY(DistortionTest::manager().loadModuleFile(modulePath));
+
+        auto *layout = new QVBoxLayout(form);
+        auto *frame = static_cast<DistortionOutsideWidget *>(module->createOutsidePanelWidget(form));
+        layout->addWidget(frame);
+        frame->setCorrectionModule(module, host);
+        auto *pane = frame->findChild<CDistortionSettings *>();
+        if (!pane) {
+            pane = static_cast<CDistortionSettings *>(module->createSettingsWidget(form));
+            layout->addWidget(pane);
+        }
+        connect(module, &CBaseCorrectionModule::correctionOrModuleStateIsChanged, frame,
+                &COutsidePanelWidget::onCorrectionOrModuleStateChanged);
+        auto tool = [pane](const char *name) { return pane->findChild<QToolButton *>(QLatin1String(name)); };
+        auto slider = [pane](const char *name) { return pane->findChild<CIntegerBubbleCESlider *>(QLatin1String(name)); };
+        auto move = [slider](const char *name, int position) {
+            slider(name)->setVisualValue(position);
+            slider(name)->notifyValueChangedManually();
+        };
+
+        QImage lastPreview;
+        QObject previews;
+        connect(engine.get(), &CProcessEngine::loResResultImageProcessed, &previews,
+                [&lastPreview](const CProcessedImagePixmap &pixmap) { lastPreview = pixmap.toImage(); });
+        const auto state = [&] {
+            const Orvane::Dictionary result = engine->resultDictionary();
+            const Orvane::Value type = result.GetValueForKey("DistortionType");
+            const Orvane::Value intensity = result.GetValueForKey("DistortionIntensity");
+            QStringList checked;
+            for (const char *name : {"autoDistortion", "manualDistortion", "toolButtonBarrel", "toolButtonPincushion",
+                                     "toolButtonFishEye"})
+                if (tool(name)->isChecked())
+                    checked << QLatin1String(name);
+            return QStringLiteral("type %1, intensity %2, mode %3, checked [%4], sliders %5/%6, file %7, bent %8")
+                .arg(type.IsValid() ? QString::fromStdString(type.AsString()) : QStringLiteral("-"))
+                .arg(intensity.IsValid() ? QString::number(intensity.AsDouble()) : QStringLiteral("-"))
+                .arg(module->selectedDistortionMode())
+                .arg(checked.join(' '))
+                .arg(slider("autoDistorsionIntensity")->value().toInt())
+                .arg(slider("manualDistorsionIntensity")->value().toInt())
+                .arg(QFileInfo::exists(modulePath))
+                .arg(topLineBend(lastPreview) > 3.0);
+        };
+        const QVector<UndoWalk::Step> steps = {
+            {"Activate manual distortion correction", [&] { tool("manualDistortion")->click(); }},
+            {"Activate pincushion distortion", [&] { tool("toolButtonPincushion")->click(); }},
+            {"Slider value changed", [&] { move("manualDistorsionIntensity", 90); }},
+            {"Apply manual distortion correction", [&] { tool("manualDistortion")->click(); }},
+            {"Activate auto distortion correction", [&] { tool("autoDistortion")->click(); }},
+            {"Slider value changed", [&] { move("autoDistorsionIntensity", 37); }},
+            {"Caf module was deleted", [&] { frame->clickAdditionalHeaderControl(); }},
+        };
+        const bool walked = UndoWalk::walk(steps, state, [this] { QVERIFY(UndoWalk::settle(engine.get())); });
+        const QObjectList children = form->children();
+        qDeleteAll(children);
+        QFile::remove(modulePath);
+        QVERIFY(walked);
     }
 };
 

@@ -1,9 +1,12 @@
 // The horizon correction on the real process engine and engine stand-in: the
 // reference line's measurement and its drawing gesture with their undo
 // steps, the perspective switch shared with keystoning, deferred and damaged
-// states, and the levelling of drawn and real photographs.
+// states, the levelling of drawn and real photographs, and undo and redo of
+// every step of the panes.
 #include "../../baseCorrection/tests/StubModule.h"
 #include "../../baseCorrection/tests/ToolTestSupport.h"
+#include "../../baseCorrection/tests/UndoWalk.h"
+#include "ColorBubbleCESlider.h"
 #include "AppStyleSheets.h"
 #include "CBaseCorrectionModule.h"
 #include "CBaseGraphicsScene.h"
@@ -28,7 +31,10 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -124,7 +130,10 @@ struct Rig
         view = std::make_unique<CBeforeAfterView>();
         CUndoController &undo = CUndoController::instance();
         undo.setApplicationInterface(TestApplication::instance());
+        // As the main window does: the picture, the corrections, the forms.
+        undo.registerObject(engine.get());
         undo.registerObject(host);
+        undo.registerObject(form);
         view->attachScene(scene.get());
         view->setProcessEngine(engine.get());
         view->setCorrectionModuleHost(host);
@@ -132,6 +141,9 @@ struct Rig
         host->setAfterScene(scene.get());
         host->registerModule(keystoning);
         host->registerModule(horizon);
+        // As the main window does: late engine output refreshes the newest step.
+        QObject::connect(engine.get(), &CProcessEngine::transformOutParamsChanged, &undo,
+                         &CUndoController::onUpdateLastCommand);
         // The scene asks for previews only while its view is shown.
         view->show();
         QTest::qWaitForWindowExposed(view.get());
@@ -213,6 +225,8 @@ struct Rig
     CHorizonCorrection *horizon = new CHorizonCorrection;
     std::unique_ptr<CBaseGraphicsScene> scene;
     std::unique_ptr<CBeforeAfterView> view;
+    // Registered with the history, so it is never destroyed.
+    FormWindow *form = new FormWindow;
 };
 
 // The module's line nodes, found by their names.
@@ -664,7 +678,7 @@ private slots:
         QVERIFY(available);
         QVERIFY2(std::abs(automatic - 5.0) <= 0.3, qPrintable(QString::number(automatic)));
 
-        // Undo brings the line tool's angle back to nothing, redo levels again.
+        // The line's step is in the history; its replay is undoAndRedoOfEachStep.
         CUndoController &undo = CUndoController::instance();
         QVERIFY(undo.undoStack()->canUndo());
     }
@@ -707,6 +721,83 @@ private slots:
         rig.settle();
         QTest::qWait(200);
         QVERIFY(ViewTest::grabWidget(rig.view.get()).save(ViewTest::screenshotPath(QStringLiteral("horizon-after.png"))));
+    }
+
+    // Each step of the panes is one history entry: the line tool switched
+    // on, a line drawn along the horizon, the tool pane's Apply, a typed
+    // angle, the automatic angle and its switch-off. Undo brings back the
+    // engine's angle, the module, the tools, the slider, the line and the
+    // picture as they were before it, redo as they were after.
+    void undoAndRedoOfEachStep()
+    {
+        Rig &rig = *m_rig;
+        const QSize size(1200, 800);
+        QVERIFY(rig.open(seascape(size, 5), QStringLiteral("sea-undo.jpg")));
+        rig.horizon->setEnabled(true, {});
+        auto *column = new QVBoxLayout(rig.form);
+        QWidget *pane = rig.horizon->createSettingsWidget(rig.form);
+        column->addWidget(pane);
+        // The window shows the tool pane once the line tool is on.
+        QWidget *toolPane = nullptr;
+        auto tool = [pane](const char *name) { return pane->findChild<QToolButton *>(QLatin1String(name)); };
+        auto *slider = pane->findChild<CFloatBubbleCESlider *>(QStringLiteral("angleSlider"));
+        QVERIFY(slider);
+        const auto state = [&] {
+            bool present = false;
+            const double angle = engineAngle(rig.engine.get(), &present);
+            QStringList checked;
+            for (const char *name : {"horizonHTool", "horizonVTool", "horizonAutoTool"})
+                if (tool(name)->isChecked())
+                    checked << QLatin1String(name);
+            CRectangleNode *a = node(rig.scene.get(), QStringLiteral("LeftTop"));
+            CRectangleNode *b = node(rig.scene.get(), QStringLiteral("RightTop"));
+            const auto at = [](const CRectangleNode *n) {
+                return n ? QStringLiteral("%1,%2").arg(n->scenePos().x(), 0, 'f', 1).arg(n->scenePos().y(), 0, 'f', 1)
+                         : QStringLiteral("-");
+            };
+            const QImage result = rig.resultImage();
+            const double tilt = horizonRow(result, result.width() / 4) - horizonRow(result, result.width() * 3 / 4);
+            return QStringLiteral("engine %1, module %2/%3 mode %4, checked [%5], slider %6, line %7 %8, level %9")
+                .arg(present ? QString::number(angle, 'f', 3) : QStringLiteral("-"))
+                .arg(rig.horizon->rotationAngle(), 0, 'f', 3)
+                .arg(rig.horizon->intermediateRotationAngle(), 0, 'f', 3)
+                .arg(rig.horizon->correctionMode())
+                .arg(checked.join(' '))
+                .arg(slider->innerSlider()->value())
+                .arg(at(a))
+                .arg(at(b))
+                .arg(std::abs(tilt) <= 1.5);
+        };
+        const double slope = std::tan(5 * M_PI / 180);
+        const QPointF c(size.width() / 2.0, size.height() / 2.0);
+        const QVector<UndoWalk::Step> steps = {
+            {"Activate horizontal correction",
+             [&] {
+                 tool("horizonHTool")->click();
+                 toolPane = rig.horizon->createToolPane(rig.form);
+                 column->addWidget(toolPane);
+             }},
+            {"Horizon correction scene point moved",
+             [&] {
+                 CRectangleNode *a = node(rig.scene.get(), QStringLiteral("LeftTop"));
+                 CRectangleNode *b = node(rig.scene.get(), QStringLiteral("RightTop"));
+                 a->setPos(a->parentItem()->mapFromScene(c + QPointF(-400, 400 * slope)));
+                 b->setPos(b->parentItem()->mapFromScene(c + QPointF(400, -400 * slope)));
+                 rig.horizon->toolItemMoved(b, nullptr, true);
+             }},
+            {"Apply and close tool", [&] { toolPane->findChild<QPushButton *>(QStringLiteral("applyButton"))->click(); }},
+            {"Slider value changed",
+             [&] {
+                 slider->setVisualValue(CHorizonSettings::anglePosition(2.5));
+                 slider->notifyValueChangedManually();
+             }},
+            {"Activate auto correction", [&] { tool("horizonAutoTool")->click(); }},
+            {"Deactivate auto correction", [&] { tool("horizonAutoTool")->click(); }},
+        };
+        const bool walked = UndoWalk::walk(steps, state, [&rig] { rig.settle(); });
+        const QObjectList children = rig.form->children();
+        qDeleteAll(children);
+        QVERIFY(walked);
     }
 
 private:
