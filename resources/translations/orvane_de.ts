@@ -502,4 +502,35 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
         <translation>Korrektur</translation>
     </message>
 </context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>Noch etwa 1 Sekunde</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>Noch etwa %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>Noch etwa 1 Minute</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>Noch etwa %1 Minuten</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>Noch etwa 1 Stunde</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>Noch etwa %1 Stunden</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Weniger als %1 Stunden verbleibend</translation>
+    </message>
+</context>
 </TS>

@@ -502,4 +502,35 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
         <translation>Correction</translation>
     </message>
 </context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>About 1 second remaining</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>About %1 seconds remaining</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>About 1 minute remaining</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>About %1 minutes remaining</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>About 1 hour remaining</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>About %1 hours remaining</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Less than %1 hours remaining</translation>
+    </message>
+</context>
 </TS>

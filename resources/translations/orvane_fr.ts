@@ -502,4 +502,35 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
         <translation>Correction</translation>
     </message>
 </context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>Environ 1 seconde restante</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>Environ %1 secondes restantes</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>Environ 1 minute restante</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>Environ %1 minutes restantes</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>Environ 1 heure restante</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>Environ %1 heures restantes</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Moins de %1 heures restantes</translation>
+    </message>
+</context>
 </TS>

@@ -502,4 +502,35 @@ Please, reinstall the application.</source>
         <translation>補正</translation>
     </message>
 </context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>残り約1秒</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>残り約%1秒</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>残り約1分</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>残り約%1分</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>残り約1時間</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>残り約%1時間</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>残り%1時間未満</translation>
+    </message>
+</context>
 </TS>
