@@ -31,6 +31,7 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -612,7 +613,14 @@ private slots:
         const QImage line = m_module->itemGroup()->m_lineResources.m_fullIdlePixmap.toImage();
         QCOMPARE(QColor(line.pixel(0, 0)).rgb(), expected.rgb());
 
-        // The next run: a module made now, with its panes, starts with it.
+        // On disk, where the next run reads it.
+        ORVANE_NAMESPACE::CSettings().sync();
+        QFile store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                    + QStringLiteral("/Orvane Labs/lnvo3/Data.plist"));
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QString stored = QString::fromUtf8(store.readAll());
+        QVERIFY2(stored.contains(QStringLiteral("OrvaneEdgePenColor=%1").arg(expected.name())), qPrintable(stored));
+        // A module made now, with its panes, starts with it.
         CCorrectionModuleHost host;
         auto *next = new CTiltShiftCorrection;
         host.registerModule(next);
