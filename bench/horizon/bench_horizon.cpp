@@ -9,7 +9,8 @@
 //   coalescing delay): a Control-release of the line until the levelled
 //   preview reaches the scene;
 // - auto_horizon_ms (target <= 300 ms): the GUI-thread time of the first
-//   automatic angle of a newly opened picture.
+//   automatic angle of a newly opened picture, and its ratio to opening the
+//   picture up to its first preview (auto_horizon_to_open_ratio).
 #include "CAnamorphosisCorrection.h"
 #include "CBaseGraphicsScene.h"
 #include "CBaseGraphicsView.h"
@@ -25,6 +26,7 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -88,6 +90,13 @@ QImage seascape()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings, caches and module folders go to a private home, never the user's.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
     TestApplication app(argc, argv);
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
@@ -125,15 +134,19 @@ int main(int argc, char **argv)
 
         QSignalSpy preview(&scene, &CBaseGraphicsScene::loResUpdated);
         std::vector<double> autoMs;
+        std::vector<double> openMs;
         for (int round = 0; round < 3; ++round) {
             preview.clear();
             host->resetForNewImage();
+            QElapsedTimer opening;
+            opening.start();
             engine.resetBeforeOpen();
             engine.openImage(photo, 1);
             if (preview.isEmpty() && !preview.wait(60000)) {
                 std::fprintf(stderr, "no preview\n");
                 return 1;
             }
+            openMs.push_back(opening.nsecsElapsed() / 1e6);
             settle(400);
             QElapsedTimer timer;
             timer.start();
@@ -187,6 +200,9 @@ int main(int argc, char **argv)
         std::printf("slider_tick_ms %.3f\n", median(tickMs));
         std::printf("release_to_preview_ms %.1f\n", median(releaseMs));
         std::printf("auto_horizon_ms %.1f\n", median(autoMs));
+        // The machine's speed taken out: the automatic angle against opening
+        // the same picture up to its first preview.
+        std::printf("auto_horizon_to_open_ratio %.3f\n", median(autoMs) / std::max(1e-3, median(openMs)));
         app.engine = nullptr;
         delete host;
     }
