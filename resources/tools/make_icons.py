@@ -678,6 +678,9 @@ def entries():
 
     add("crop/crop_idle.svg", glyph_icon("crop", IDLE, 30))
     add("crop/crop_selected.svg", glyph_icon("crop", ACCENT, 30))
+    # The tool bar's crop action (its icon states, in the tool bar's size).
+    for suffix, colour in (("", IDLE), ("-active", ACCENT), ("-disabled", INACTIVE), ("-hover", HOVER)):
+        add(f"crop/crop{suffix}.png", glyph_icon("crop", colour, 28), 28)
 
     for kind in ("diagonal_left", "diagonal_right", "horizontal", "square", "vertical"):
         add(f"cursors/cusors_arrow_{kind}.svg", cursor_arrow(kind))

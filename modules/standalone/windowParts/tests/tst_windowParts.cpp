@@ -14,9 +14,12 @@
 #include <CBeforeAfterView.h>
 #include <CProgressLabel.h>
 #include <DelayedCall.h>
+#include <Settings.h>
 
 #include <QtGui/QHelpEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -103,6 +106,13 @@ class TestWindowParts : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { TestApplication::instance()->engine = &m_engine; }
+    void cleanup()
+    {
+        ORVANE_NAMESPACE::CSettings settings;
+        for (const char *key : {"app_floatingdockWidgetSettings", "app_posdockWidgetSettings",
+                                "app_settingWidgetVisible", "app_floatingWidgetVisible", "OrvaneMainWindowState"})
+            settings.remove(QLatin1String(key));
+    }
 
     // --- interface locker ---
 
@@ -441,6 +451,133 @@ private slots:
         QCOMPARE(viewport->paints, before);
         other.resize(140, 140);
         QTRY_VERIFY(viewport->paints > before);
+    }
+
+    // --- dock layout ---
+
+    void floatingDockComesBackWhereAScreenShowsIt_data()
+    {
+        QTest::addColumn<int>("roomBelowTop"); // A.bottom() - y; -1: a point on no screen
+        QTest::addColumn<bool>("dockedVisible");
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("24 above the bottom") << 24 << true << true;
+        QTest::newRow("23 above the bottom") << 23 << true << false;
+        QTest::newRow("screen gone, shown") << -1 << true << false;
+        QTest::newRow("screen gone, hidden") << -1 << false << false;
+    }
+    void floatingDockComesBackWhereAScreenShowsIt()
+    {
+        QFETCH(int, roomBelowTop);
+        QFETCH(bool, dockedVisible);
+        QFETCH(bool, floating);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint pos = roomBelowTop < 0 ? QPoint(-30000, -30000)
+                                            : QPoint(area.left() + 100, area.bottom() - roomBelowTop);
+        {
+            ORVANE_NAMESPACE::CSettings settings;
+            settings.setValue(QStringLiteral("app_floatingdockWidgetSettings"), true);
+            settings.setValue(QStringLiteral("app_posdockWidgetSettings"), pos);
+            settings.setValue(QStringLiteral("app_settingWidgetVisible"), dockedVisible);
+            settings.setValue(QStringLiteral("app_floatingWidgetVisible"), true);
+        }
+        QMainWindow window;
+        auto *dock = new QDockWidget(&window);
+        dock->setObjectName(QStringLiteral("dockWidgetSettings"));
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.show();
+        restoreDockWidgetsState(&window, {dock});
+        QCOMPARE(dock->isFloating(), floating);
+        if (floating)
+            QCOMPARE(dock->pos(), pos);
+        else
+            QCOMPARE(dock->isVisible(), dockedVisible);
+        QCOMPARE(dockedDockWidgets({dock}).size(), floating ? 0 : 1);
+    }
+
+    void savingAFloatingDock()
+    {
+        QMainWindow window;
+        auto *dock = new QDockWidget(&window);
+        dock->setObjectName(QStringLiteral("dockWidgetSettings"));
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.show();
+        dock->setFloating(true);
+        dock->move(200, 150);
+        dock->show();
+        saveDockWidgetsState({dock});
+        ORVANE_NAMESPACE::CSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("app_floatingdockWidgetSettings")).toBool(), true);
+        QCOMPARE(settings.value(QStringLiteral("app_posdockWidgetSettings")).toPoint(), dock->pos());
+        QCOMPARE(settings.value(QStringLiteral("app_settingWidgetVisible")).toBool(), false);
+        QCOMPARE(settings.value(QStringLiteral("app_floatingWidgetVisible")).toBool(), true);
+        // An order record of no entries: a big-endian count of 0.
+        QCOMPARE(settings.value(QStringLiteral("OrvaneMainWindowState")).toByteArray(), QByteArray(4, '\0'));
+    }
+
+    void dockOrderRecordRestacksDockedDocks_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QStringList>("order"); // top to bottom afterwards
+        QByteArray saved;
+        {
+            QDataStream stream(&saved, QIODevice::WriteOnly);
+            stream << QMap<int, QString>{{10, QStringLiteral("second")}, {400, QStringLiteral("first")},
+                                         {700, QStringLiteral("nowhere")}};
+        }
+        QTest::newRow("saved order") << saved << QStringList{"second", "first"};
+        QTest::newRow("empty record") << QByteArray() << QStringList{"first", "second"};
+        QTest::newRow("truncated record") << saved.left(saved.size() - 3) << QStringList{"first", "second"};
+    }
+    void dockOrderRecordRestacksDockedDocks()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, order);
+        ORVANE_NAMESPACE::CSettings().setValue(QStringLiteral("OrvaneMainWindowState"), record);
+        QMainWindow window;
+        window.setCentralWidget(new QWidget(&window));
+        QList<QDockWidget *> docks;
+        for (const char *name : {"first", "second"}) {
+            auto *dock = new QDockWidget(QLatin1String(name), &window);
+            dock->setObjectName(QLatin1String(name));
+            dock->setWidget(new QWidget(dock));
+            window.addDockWidget(Qt::RightDockWidgetArea, dock);
+            docks.append(dock);
+        }
+        window.resize(600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        restoreDockWidgetsState(&window, docks);
+        const auto topToBottom = [&docks] {
+            QList<QDockWidget *> byY = docks;
+            std::sort(byY.begin(), byY.end(), [](QDockWidget *a, QDockWidget *b) { return a->y() < b->y(); });
+            QStringList names;
+            for (QDockWidget *dock : byY)
+                names << dock->objectName();
+            return names;
+        };
+        QTRY_COMPARE(topToBottom(), order);
+    }
+
+    void fullScreenButtonSitsInTheVisibleBar()
+    {
+        QWidget window;
+        auto *toolBar = new QWidget(&window);
+        toolBar->setGeometry(0, 0, 300, 40);
+        auto *browserBar = new QWidget(&window);
+        browserBar->setGeometry(0, 50, 200, 30);
+        auto *button = new QWidget(&window);
+        button->resize(20, 20);
+        window.show();
+        placeFullScreenButton(button, toolBar, browserBar);
+        QCOMPARE(button->parentWidget(), toolBar);
+        QCOMPARE(button->pos(), QPoint(300 - 20 - 3, 40 - 20 - 3));
+        toolBar->hide();
+        placeFullScreenButton(button, toolBar, browserBar);
+        QCOMPARE(button->parentWidget(), browserBar);
+        QCOMPARE(button->pos(), QPoint(200 - 20 - 3, 30 - 20 - 3));
+        browserBar->hide();
+        placeFullScreenButton(button, toolBar, browserBar);
+        QCOMPARE(button->parentWidget(), browserBar);
     }
 
     // --- key forwarding ---
