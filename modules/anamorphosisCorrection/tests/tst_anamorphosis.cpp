@@ -17,7 +17,9 @@
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
+#include <QtCore/QTranslator>
 #include <QtTest/QtTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -267,6 +269,21 @@ private slots:
         pane->modulesStateWasChanged();
         QTest::qWait(100);
         QVERIFY(ViewTest::grabWidget(&window).save(ViewTest::screenshotPath(QStringLiteral("anamorphosis-pane-hv.png"))));
+    }
+
+    void englishCatalogue()
+    {
+        Module m;
+        QWidget window;
+        auto *pane = static_cast<CAnamorphosisSettings *>(m.module.createSettingsWidget(&window));
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/orvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::processEvents();
+        const QStringList shown{m.module.title(),
+                                pane->findChild<CIntegerBubbleCESlider *>("sliderHIntensity")->label()->text()};
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(shown, (QStringList{"Volume deformation", "Horizontal intensity"}));
     }
 
     // Each step of the pane is one history entry: undo brings back the

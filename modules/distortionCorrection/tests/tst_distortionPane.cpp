@@ -18,6 +18,7 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QCheckBox>
@@ -299,7 +300,8 @@ private slots:
     }
 
     // A backup that cannot be made refuses the deletion: warned, no step,
-    // module and "Auto" kept.
+    // module and "Auto" kept. Runs before any deletion of this process: the
+    // private backup folder, once made, outlives a changed TMPDIR.
     void failedBackupDeletesNothing()
     {
         const QString path = loadModule();
@@ -453,6 +455,32 @@ private slots:
         const QByteArray state = bare.serializeOwnState();
         QCOMPARE(logger.count("Buttons should exist!!!"), 1);
         QCOMPARE(state, bare.COutsidePanelWidget::serializeOwnState());
+    }
+
+    // The program's English wording where it differs from the source texts.
+    void englishCatalogue()
+    {
+        CAFModulesManager &m = DistortionTest::manager();
+        m.setOriginalImage(1);
+        m.setMatchingModuleIds({"C1a_000", "C2a_000"});
+        m.setImageSupported(true);
+        CCafDialog::setModulesState(0);
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/orvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::processEvents();
+        host->processUserActionAndNotify(module->key(), "ModuleActivate", QString());
+        const QStringList shown{module->title(), button("toolButtonFishEye")->text(),
+                                pane->findChild<QLabel *>("lbBodyImage")->toolTip(),
+                                pane->findChild<QLabel *>("lbLensImage")->toolTip(), panelText(),
+                                panel()->link()->text(),
+                                frame->findChild<QPushButton *>("additionalHeaderControl")->toolTip()};
+        QCoreApplication::removeTranslator(&english);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, (QStringList{"Distortion", "Fisheye", "Camera being corrected", "Lens being corrected",
+                                     "Several possible Orvane Vitreal Modules are available to correct distortion on "
+                                     "this image.",
+                                     "Choose module", "Delete current Orvane Vitreal Module "}));
     }
 
     void screenshots_data()

@@ -12,6 +12,7 @@
 #include "ViewTestSupport.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QLabel>
@@ -275,6 +276,26 @@ private slots:
         pane.onDeserializeToolPaneData(map);
         QVERIFY(icon->icon().isNull());
         QVERIFY(!preview->isEnabled());
+    }
+
+    // The program's English wording of both panes and the module's title.
+    void englishCatalogue()
+    {
+        Panes p;
+        FakeHost host;
+        CHorizonToolPane tool(nullptr, &host, QStringLiteral("Horizon"));
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/orvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::processEvents();
+        const QStringList shown{p.module.title(), p.settings->windowTitle(), p.slider->label()->text(),
+                                p.hTool->toolTip(), p.vTool->toolTip(), p.autoTool->text(), tool.windowTitle(),
+                                tool.findChild<QLabel *>(QStringLiteral("label_2"))->text()};
+        QCoreApplication::removeTranslator(&english);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, (QStringList{"Horizon", "Correction", "Angle", "Horizontal Level", "Vertical Level", "Auto",
+                                     "Correction", "Line color"}));
+        QCOMPARE(p.slider->label()->text(), QStringLiteral("Rotation"));
     }
 
     void screenshot()
