@@ -336,6 +336,9 @@ CHorizonToolPane::CHorizonToolPane(QWidget *parent, ICorrectionModuleHost *host,
     m_correctionIcon = new OrvaneUtils::CIconViewer(this);
     m_correctionIcon->setObjectName(QStringLiteral("correctionIcon"));
     m_correctionIcon->setFixedSize(24, 24);
+    // The mode icons are drawings without a size of their own: show them at
+    // the viewer's size.
+    m_correctionIcon->setMandatoryImageSize(QSize(24, 24));
     row->addWidget(m_correctionIcon);
     row->addItem(fixedSpacer(13));
     auto *line = new QFrame(this);

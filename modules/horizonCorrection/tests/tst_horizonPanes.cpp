@@ -312,6 +312,9 @@ private slots:
         p.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.window));
         QTest::qWait(100);
+        // The mode icon is drawn, not only set.
+        auto *icon = pane->findChild<ORVANE_NAMESPACE::CIconViewer *>(QStringLiteral("correctionIcon"));
+        QCOMPARE(icon->outputRect(), QRect(0, 0, 24, 24));
         QVERIFY(ViewTest::grabWidget(&p.window).save(ViewTest::screenshotPath(QStringLiteral("horizon-panes.png"))));
     }
 };
