@@ -2,9 +2,11 @@
 
 #include "CropCorrection.h"
 
+#include <ARModel.h>
 #include <ARWidget.h>
 #include <ApplicationTypes.h>
 #include <CEParameterKeys.h>
+#include <CInternalSlider.h>
 #include <ColorBubbleCESlider.h>
 #include <HiDpiPaletteToolButton.h>
 #include <IApplicationInterface.h>
@@ -35,9 +37,6 @@ const char kCropToolKey[] = "ui.cropTool";
 const char kRatioKey[] = "ui.comboBoxAspectRatio";
 const char kAutoToolKey[] = "ui.cropAutoTool";
 const char kConstrainKey[] = "ui.cbConstrainToImage";
-
-// The chooser's built-in rows after "Unconstrained" and "Preserve".
-const int kAddCustomRow = 10;
 
 QString ratioText(qreal ratio)
 {
@@ -313,16 +312,15 @@ int CCropSettings::savedRatioRow() const
     // The custom-ratio editor is not a choice of its own: save the row it
     // was opened from, which the chooser keeps as its previous selection.
     int row = m_aspectRatio->comboBox()->currentIndex();
-    if (row == kAddCustomRow)
-        row = m_aspectRatio->property("lastSelectedRow").isValid()
-                  ? m_aspectRatio->property("lastSelectedRow").toInt()
-                  : 1;
+    if (m_aspectRatio->model() && row == m_aspectRatio->model()->addEntryRow())
+        row = m_aspectRatio->rememberedRow();
     return row < 0 ? 1 : row;
 }
 
 void CCropSettings::selectRatioRow(int row)
 {
     const bool blocked = m_aspectRatio->blockSignals(true);
+    m_aspectRatio->setRememberedRow(row);
     m_aspectRatio->comboBox()->setCurrentIndex(row);
     m_aspectRatio->selectAspectRatioIndex(row, false);
     m_aspectRatio->blockSignals(blocked);
@@ -451,6 +449,8 @@ CCropToolPane::CCropToolPane(QWidget *parent, ICorrectionModuleHost *host, const
     setup.valueFrom = 0;
     setup.valueTo = 255;
     m_opacity->sliderData()->setSliderData(setup);
+    if (auto *inner = qobject_cast<CInternalSlider *>(m_opacity->innerSlider()))
+        inner->setBubbleHost(this);
     m_opacity->setOrvaneIntegerValue(cropOverlayOpacity(), false);
     connect(m_opacity, qOverload<CCEDualString, int>(&CESlider::parameterChanged), this,
             &CCropToolPane::onBackgroundOpacityChanged);

@@ -6,6 +6,7 @@
 
 #include <CEParameterKeys.h>
 
+#include <QtCore/QDataStream>
 #include <QtGui/QTransform>
 #include <QtWidgets/QGraphicsItemGroup>
 #include <QtWidgets/QGraphicsScene>
@@ -172,4 +173,23 @@ inline bool closeTo(const QRectF &a, const QRectF &b, double tolerance = 1e-3)
 {
     return closeTo(a.topLeft(), b.topLeft(), tolerance) && closeTo(a.width(), b.width(), tolerance)
            && closeTo(a.height(), b.height(), tolerance);
+}
+
+// State maps in the stream form of the module's and the panes' states.
+inline QVariantMap readMap(const QByteArray &bytes)
+{
+    QVariantMap map;
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream >> map;
+    return map;
+}
+
+inline QByteArray writeMap(const QVariantMap &map)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream << map;
+    return bytes;
 }

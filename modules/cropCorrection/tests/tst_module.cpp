@@ -75,24 +75,6 @@ struct Fixture
     CCropGraphicsRect *rect = nullptr;
 };
 
-QVariantMap readMap(const QByteArray &bytes)
-{
-    QVariantMap map;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream >> map;
-    return map;
-}
-
-QByteArray writeMap(const QVariantMap &map)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << map;
-    return bytes;
-}
-
 bool allFinite(const QVariantMap &map)
 {
     for (auto it = map.cbegin(); it != map.cend(); ++it) {

@@ -2,7 +2,9 @@
 // tool and the panes with the program's looks.
 #include "CropTestSupport.h"
 
+#include "ARModel.h"
 #include "ARWidget.h"
+#include "CInternalSlider.h"
 #include "AppStyleSheets.h"
 #include "ColorBubbleCESlider.h"
 #include "CropCorrection.h"
@@ -155,6 +157,41 @@ private slots:
         QVERIFY(other.host.activities.isEmpty());
     }
 
+    // While "Add Custom..." is open the pane keeps the row the editor was
+    // opened from, in its saved state and across a language change.
+    void rowKeptWhileCustomEditorIsOpen()
+    {
+        Rig rig;
+        ARWidget *chooser = rig.pane->aspectRatioChooser();
+        CStyledComboBox *box = chooser->comboBox();
+        // As a click on rows of the open list: "3/2", then "Add Custom...".
+        box->setCurrentIndex(6);
+        emit box->activated(6);
+        const int addRow = chooser->model()->addEntryRow();
+        box->setCurrentIndex(addRow);
+        emit box->activated(addRow);
+        QVERIFY(box->isEditable());
+        QCOMPARE(box->currentIndex(), addRow);
+        QCOMPARE(chooser->rememberedRow(), 6);
+        QCOMPARE(readMap(rig.pane->serializeOwnState()).value(QStringLiteral("ui.comboBoxAspectRatio")).toInt(), 6);
+
+        rig.host.activities.clear();
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(rig.pane, &change);
+        QCOMPARE(box->currentIndex(), 6);
+        QVERIFY(!box->isEditable());
+        QCOMPARE(chooser->rememberedRow(), 6);
+        QVERIFY(rig.host.activities.isEmpty());
+
+        // A restored row becomes the one the editor returns to.
+        Rig other;
+        QVariantMap map;
+        map.insert(QStringLiteral("ui.comboBoxAspectRatio"), 3);
+        other.pane->deserializeOwnState(writeMap(map), false, QString());
+        QCOMPARE(other.pane->aspectRatioChooser()->rememberedRow(), 3);
+        QCOMPARE(other.pane->aspectRatioChooser()->comboBox()->currentIndex(), 3);
+    }
+
     void toolPane()
     {
         Rig rig;
@@ -163,6 +200,13 @@ private slots:
         auto *pane = qobject_cast<CCropToolPane *>(rig.module.createToolPane(&parent));
         QVERIFY(pane);
         QVERIFY(pane->showGridBox()->isChecked());
+        // The value bubble is drawn over the pane, not over the slider.
+        auto *inner = qobject_cast<CInternalSlider *>(pane->opacitySlider()->innerSlider());
+        QVERIFY(inner);
+        QCOMPARE(inner->bubbleHost(), static_cast<QWidget *>(pane));
+        inner->showBubble();
+        QVERIFY(inner->bubble());
+        QCOMPARE(inner->bubble()->parentWidget(), static_cast<QWidget *>(pane));
         QSignalSpy opacity(pane, &CCropToolPane::backgroundOpacityChanged);
         pane->opacitySlider()->setOrvaneIntegerValue(105);
         QCOMPARE(opacity.count(), 1);

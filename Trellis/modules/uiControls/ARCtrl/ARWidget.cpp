@@ -200,6 +200,18 @@ double ARWidget::currentAspectRatio() const
     return d->model->ratioAt(row);
 }
 
+int ARWidget::rememberedRow() const
+{
+    return d->currentRow;
+}
+
+void ARWidget::setRememberedRow(int row)
+{
+    if (d->model && row == d->model->addEntryRow())
+        return;
+    d->currentRow = row;
+}
+
 void ARWidget::setCurrentAspectRatio(double value)
 {
     if (!d->comboBox || !d->model)

@@ -36,6 +36,10 @@ public:
     // (autoAspectRatioChanged).
     void selectAspectRatioIndex(int row, bool manual);
     double currentAspectRatio() const;
+    // The last row chosen other than "Add Custom...": the row the custom-ratio
+    // editor returns to; -1 before any choice.
+    int rememberedRow() const;
+    void setRememberedRow(int row);
 
     Q_INVOKABLE void setCurrentAspectRatio(double value);
     Q_INVOKABLE void setCurrentAspectRatioAndEmitSignal(double value);
