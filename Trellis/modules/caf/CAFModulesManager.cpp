@@ -254,36 +254,3 @@ QString CAFModulesManager::key() const
 {
     return QLatin1String(kStateKey);
 }
-
-// ---- modules-state classification ----
-
-namespace {
-int s_modulesStateOverride = -1;
-}
-
-int CCafDialog::modulesState(const QStringList &moduleIds)
-{
-    if (s_modulesStateOverride >= 0)
-        return s_modulesStateOverride;
-    ASSERT(!moduleIds.isEmpty());
-    const CAFModulesManager &manager = CAFModulesManager::instance();
-    int installed = 0;
-    int updates = 0;
-    for (const QString &id : moduleIds) {
-        const bool outOfDate = manager.isProfileOutOfDate(id);
-        if (CAFModulesManager::installedModuleFiles().contains(id + QStringLiteral(".caf")))
-            ++(outOfDate ? updates : installed);
-        else if (outOfDate)
-            ++updates;
-    }
-    if (updates == 0 && installed == 1)
-        return InstalledAndCurrent;
-    if (moduleIds.size() == 1 && updates == 1)
-        return UpdateAvailable;
-    return ChooseOrDownload;
-}
-
-void CCafDialog::setModulesState(int state)
-{
-    s_modulesStateOverride = state;
-}

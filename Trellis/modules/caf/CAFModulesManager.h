@@ -156,7 +156,6 @@ private:
     void reopenImageState(const COrvaneImageWrapperPtr &image);
     // Ids a served list offered for download, checked against the hosts.
     bool isAcceptedListUrl(const QUrl &url) const;
-    int chooseModule(QString &chosenId);
 
     IProcessEngine *m_processEngine = nullptr;
     std::unique_ptr<pimpl> m_pimpl;
@@ -172,12 +171,5 @@ private:
     } m_facts;
 };
 
-// The module-selection dialog's classification of candidate ids.
-class CCafDialog
-{
-public:
-    enum Mode { ChooseOrDownload = 0, UpdateAvailable = 1, InstalledAndCurrent = 2 };
-    static int modulesState(const QStringList &moduleIds);
-    // A fixed answer for callers' tests; -1 goes back to the folder's.
-    static void setModulesState(int state);
-};
+// The selection dialog (its modulesState classifies candidate ids).
+#include "CafDialog.h"

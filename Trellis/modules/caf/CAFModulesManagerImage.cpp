@@ -6,6 +6,12 @@
 
 #include "IApplicationInterface.h"
 #include "IProcessEngine.h"
+
+#include "FileSelectionForExifDialog.h"
+#include "MessageBox.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include "Log.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -465,10 +471,18 @@ bool CAFModulesManager::requestOriginalImageExif()
     bool result = isOriginalImage();
     while (!result) {
         // The image may go while a dialog is up: check at each pass.
-        if (!currentImage())
+        const COrvaneImageWrapperPtr image = currentImage();
+        if (!image)
             return false;
-        if (!m_facts.originalRequest || !m_facts.originalRequest())
-            return false;
+        if (m_facts.originalRequest) {
+            if (!m_facts.originalRequest())
+                return false;
+        } else {
+            IApplicationInterface *application = applicationInterface();
+            CFileSelectionForExifDialog dialog(application ? application->mainWindow() : nullptr, image);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+        }
         if (isOriginalImage() && !rawMatchingModuleIds().isEmpty()) {
             updateModuleFound();
             result = moduleFound();
@@ -478,24 +492,10 @@ bool CAFModulesManager::requestOriginalImageExif()
         if (m_facts.original >= 0)
             return isOriginalImage();
         restoreImageOwnExif();
+        CMessageBox::warning(QApplication::activeWindow(), QCoreApplication::translate("QObject", "File does not contain any valid EXIF data"),
+                             165);
     }
     return true;
-}
-
-int CAFModulesManager::chooseModule(QString &chosenId)
-{
-    chosenId.clear();
-    const QStringList candidates = matchingModuleIds();
-    if (CCafDialog::modulesState(candidates) != CCafDialog::InstalledAndCurrent)
-        return 0;
-    for (const QString &cid : candidates) {
-        if (CAFModulesManager::installedModuleFiles().contains(cid + QStringLiteral(".caf")) && !isProfileOutOfDate(cid)) {
-            chosenId = cid;
-            return 1;
-        }
-    }
-    ASSERT(false);
-    return 0;
 }
 
 int CAFModulesManager::showCalibrationModulesDialog()
@@ -509,8 +509,13 @@ int CAFModulesManager::showCalibrationModulesDialog()
     }
     if (!currentImage())
         return 0;
+    IApplicationInterface *application = applicationInterface();
     QString chosen;
-    const int result = chooseModule(chosen);
+    int result = 0;
+    {
+        CCafDialog dialog(matchingModuleIds(), &chosen, application ? application->mainWindow() : nullptr);
+        result = dialog.exec();
+    }
     if (chosen.isEmpty())
         return result;
     const QString preferred = preferredInstalledModuleId(chosen, installedModuleIds());

@@ -481,29 +481,22 @@ private slots:
 
     void oneInstalledCurrentModuleIsLoadedWithoutAWindow()
     {
-        useFixtureList();
+        CafWriter::List list = fixtureList();
+        list.newest.clear();
+        useFixtureList(list);
         clearModulesFolder();
-        QVERIFY(writeList(fixtureList()));
-        QVERIFY(writeModule(module("C400a_002", "OtherCam", "Model 9")));
+        QVERIFY(writeList(list));
+        QVERIFY(writeModule(module("C400a_000", "OtherCam", "Model 9")));
         CAFModulesManager &m = manager();
         const COrvaneImageWrapperPtr image = openImage(cameraPhoto(m_photos.filePath(QStringLiteral("other.jpg")),
                                                                   QStringLiteral("OtherCam"), QStringLiteral("Model 9")));
         m.setCurrentImage(true, image);
         QSignalSpy loaded(&m, &CAFModulesManager::arbitraryAvailableCalibrationModuleLoaded);
-        QCOMPARE(m.matchingModuleIds(), QStringList{"C400a_000"});
-        // The installed version 002 stands for the list's 000.
-        QCOMPARE(m.showCalibrationModulesDialog(), 0);
-        clearModulesFolder();
-        CafWriter::List list = fixtureList();
-        list.newest.clear();
-        QVERIFY(writeList(list));
-        useFixtureList(list);
-        QVERIFY(writeModule(module("C400a_000", "OtherCam", "Model 9")));
-        m.setCurrentImage(true, image);
         QCOMPARE(m.showCalibrationModulesDialog(), 1);
         QCOMPARE(m.currentLoadedCId(), QStringLiteral("C400a_000"));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(loaded.first().first().toBool(), true);
+        // The current module again: nothing reloaded, no signal.
         QCOMPARE(m.showCalibrationModulesDialog(), 1);
         QCOMPARE(loaded.count(), 1);
     }
@@ -526,12 +519,13 @@ private slots:
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(loaded.first().first().value<Orvane::CalibrationModule *>(), nullptr);
 
-        loader.load(image, QStringLiteral("C36841a_000"));
+        QVERIFY(writeModule(module("C777a_000", "LoaderCam", "L7")));
+        loader.load(image, QStringLiteral("C777a_000"));
         QCOMPARE(loaded.count(), 2);
-        auto *module = loaded.last().first().value<Orvane::CalibrationModule *>();
-        QVERIFY(module);
-        QCOMPARE(QString::fromStdString(module->GetModuleID()), QStringLiteral("C36841a_000"));
-        module->Release();
+        auto *loadedModule = loaded.last().first().value<Orvane::CalibrationModule *>();
+        QVERIFY(loadedModule);
+        QCOMPARE(QString::fromStdString(loadedModule->GetModuleID()), QStringLiteral("C777a_000"));
+        loadedModule->Release();
 
         image.reset();
         QVERIFY(weak.toStrongRef());
