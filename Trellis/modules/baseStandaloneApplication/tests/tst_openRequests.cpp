@@ -119,7 +119,8 @@ private:
 
     QString makeJpeg(const QString &name)
     {
-        QImage image(32, 24, QImage::Format_RGB32);
+        // The engine adapter refuses pictures under 32 x 32.
+        QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkRed);
         const QString path = m_dir.filePath(name);
         return image.save(path, "JPEG") ? path : QString();
