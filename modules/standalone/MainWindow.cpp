@@ -11,12 +11,25 @@
 #include <CUndoController.h>
 #include <DockWidget.h>
 #include <GestureManager.h>
+#include <HiDpiPaletteToolButton.h>
 #include <HandTool.h>
 #include <ICorrectionModuleInterface.h>
 #include <IProcessEngine.h>
 #include <ZoomController.h>
 
+#include <BeforeVsAfterSceneSwitcher.h>
+#include <LNOpenGLViewport.h>
+#include <MainWindowHelpers.h>
+#include <MainWindowTopToolBar.h>
+#include <MainWindowUiLocker.h>
 #include <TriangleSignWidget.h>
+
+#include <BackgroundSaver.h>
+#include <CBaseCorrectionSettings.h>
+#include <COutsidePanelWidget.h>
+#include <ColorBubbleCESlider.h>
+#include <NativeDialogs.h>
+#include <PerformanceLogger.h>
 
 #include <CAnamorphosisCorrection.h>
 #include <CDistortionCorrection.h>
@@ -27,6 +40,10 @@
 #include <TiltShiftCorrection.h>
 
 #include <DelayedCall.h>
+#include <DrawingUtils.h>
+#include <MacOSFunctions.h>
+#include <MessageBox.h>
+#include <Scripting.h>
 #include <FileUtils.h>
 #include <LanguageManager.h>
 #include <Log.h>
@@ -35,6 +52,7 @@
 #include <storageLocation.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDataStream>
 
 #include <cmath>
 #include <csignal>
@@ -44,7 +62,12 @@
 #include <QtWidgets/QAction>
 #include <QtWidgets/QActionGroup>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
@@ -58,20 +81,14 @@ using namespace ORVANE_NAMESPACE;
 
 namespace {
 constexpr int kStandaloneMode = 1;
-}
+const QString kKeystoningId = QStringLiteral("Keystoning");
+const QString kHorizonId = QStringLiteral("Horizon");
+const QString kCropId = QStringLiteral("Crop");
+const QString kTiltShiftId = QStringLiteral("TiltShift");
+const QString kEmptyCorrectionId = QStringLiteral("Empty_Correction_ID");
+} // namespace
 
 namespace {
-
-// The application's correction-module host: a Qt child of the application,
-// made on first use.
-CCorrectionModuleHost *moduleHost()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    auto *host = app->findChild<CCorrectionModuleHost *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!host)
-        host = new CCorrectionModuleHost(app);
-    return host;
-}
 
 QObject *engineObject(IProcessEngine *engine)
 {
@@ -86,7 +103,7 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
     ui.setupUi(this);
     if (!useActionSave())
         ui.action_Save->setVisible(false);
-    if (!m_app || m_app->applicationMode() != kStandaloneMode) {
+    if (!isStandalone()) {
         ui.actionRecent_images->setEnabled(false);
         ui.actionRecent_images->setVisible(false);
     }
@@ -99,9 +116,22 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
     m_gestureManager->registerWidget(ui.graphicsViewDAfter);
     m_gestureManager->setEnabled(false);
 
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    setMinimumSize(minimumSizeFor(available));
+    setMinimumSize(minimumSizeFor(QGuiApplication::primaryScreen()->availableGeometry()));
 
+    m_resetAllButton = ui.dockWidgetSettings->addTitleButton(QStringLiteral("resetAllCorrections"));
+    if (m_resetAllButton) {
+        m_resetAllButton->setAttribute(Qt::WA_MouseTracking);
+        m_resetAllButton->setAttribute(Qt::WA_Hover);
+        m_resetAllButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_resetAllButton->setLayoutDirection(Qt::LeftToRight);
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/reset/local_reset_idle.svg"), QSize(12, 11), QIcon::Normal, QIcon::On);
+        icon.addFile(QStringLiteral(":/icons/reset/local_reset_hover.svg"), QSize(12, 11), QIcon::Selected, QIcon::On);
+        icon.addFile(QStringLiteral(":/icons/reset/local_reset_down.svg"), QSize(12, 11), QIcon::Active, QIcon::On);
+        m_resetAllButton->setIcon(icon);
+        m_resetAllButton->setIconSize(QSize(12, 11));
+        connect(m_resetAllButton, SIGNAL(clicked()), this, SLOT(onResetAll()));
+    }
     ui.bottomToolBar->hide();
 
     // Bottom bar spacing, drops, title, the hidden tool strip.
@@ -112,35 +142,83 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
     setOpenedFileTitle(QString());
     ui.correctionToolPane->hide();
 
+    // The full-screen button of systems without a native full-screen mode.
+    m_fullScreenButton = new QToolButton(ui.toolBar);
+    m_fullScreenButton->setCheckable(true);
+    m_fullScreenButton->setObjectName(QStringLiteral("actionFull_Screen_button"));
+    m_fullScreenButton->setFocusPolicy(Qt::NoFocus);
+    m_fullScreenButton->setFixedSize(39, 37);
+    connect(m_fullScreenButton, SIGNAL(clicked()), ui.actionFull_Screen, SLOT(trigger()));
+
     setupViews();
     setupCorrectionModules();
     setupToolBarAndNavigation();
+    connect(&CZoomController::instance(), SIGNAL(zoomChanged(double, bool)), this, SLOT(onZoomChanged(double, bool)));
     setupActions();
     setupSettingsPanel();
     setupScripting();
 
-    ui.dockWidgetSettings->hide();
-    if (m_app && m_app->applicationMode() == kStandaloneMode)
-        ui.stackedWidget->setCurrentWidget(ui.pageImageBrowser);
+    for (QDockWidget *dock : dockWidgets())
+        dock->hide();
+    if (isStandalone())
+        switchToImageBrowser(false);
     else
         onViewSingle();
 
-    const QList<QWidget *> sliders = findChildren<QWidget *>();
-    Q_UNUSED(sliders);
-
+    for (ColorBubbleCESlider *slider : findChildren<ColorBubbleCESlider *>())
+        slider->setScrollArea(ui.scrollArea);
     new QShortcut(QKeySequence(Qt::Key_Return), this, SLOT(onApplyCorrectionByEnterKey()), nullptr,
                   Qt::WindowShortcut);
     new QShortcut(QKeySequence(Qt::Key_Enter), this, SLOT(onApplyCorrectionByEnterKey()), nullptr,
                   Qt::WindowShortcut);
     qApp->installEventFilter(this);
     retranslateCustomUi();
+    replaceUiLocker();
 }
 
 CMainWindow::~CMainWindow()
 {
     qApp->removeEventFilter(this);
+    // Only a Standalone window sends files to a saver; a plug-in window never
+    // makes one, so it cannot quit the saver of another instance.
+    if (isStandalone())
+        CBackgroundSaver::instance().closeDaemon();
+    delete m_uiLocker;
+    m_uiLocker = nullptr;
+    m_pageMarker.reset();
     delete m_gestureManager;
     m_gestureManager = nullptr;
+}
+
+bool CMainWindow::isStandalone() const
+{
+    return m_app && m_app->applicationMode() == kStandaloneMode;
+}
+
+CCorrectionModuleHost *CMainWindow::host() const
+{
+    return m_app->correctionModuleHost();
+}
+
+IProcessEngine *CMainWindow::engine() const
+{
+    return m_app ? m_app->processEngine() : nullptr;
+}
+
+void CMainWindow::replaceUiLocker()
+{
+    auto *locker = new CMainWindowUiLocker(this);
+    if (QObject *engineQ = engineObject(engine())) {
+        connect(engineQ, SIGNAL(processingStarted()), locker, SLOT(block()));
+        connect(engineQ, SIGNAL(processingFinished()), locker, SLOT(unblock()));
+    }
+    std::swap(locker, m_uiLocker);
+    delete locker;
+}
+
+QList<QDockWidget *> CMainWindow::dockWidgets() const
+{
+    return {ui.dockWidgetSettings};
 }
 
 QSize CMainWindow::minimumSizeFor(const QRect &available)
@@ -166,6 +244,10 @@ void CMainWindow::setupViews()
     ui.graphicsViewDBefore->setShowCaption(true);
     ui.graphicsViewDAfter->setShowCaption(true);
 
+    for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(ui.graphicsViewSingle),
+                                       static_cast<QAbstractScrollArea *>(ui.graphicsViewDAfter),
+                                       static_cast<QAbstractScrollArea *>(ui.graphicsViewDBefore)})
+        CLNOpenGLViewport::installOn(view);
     connect(ui.graphicsViewSingle, SIGNAL(visibleRectChanged(bool, QString, QRect)), ui.pageSingleView,
             SLOT(update()));
     connect(ui.graphicsViewDAfter, SIGNAL(visibleRectChanged(bool, QString, QRect)), ui.widgetGVAfter,
@@ -211,13 +293,13 @@ void CMainWindow::setupViews()
         connect(engineQ, SIGNAL(processingFinished()), this, SLOT(onFinishImageProcessing()));
         connect(engineQ, SIGNAL(initialImageSizeChanged(QSize)), this, SLOT(onInitialImageSizeChanged(QSize)));
     }
-    connect(moduleHost(), SIGNAL(correctionOrModuleStateIsChanged()), this,
+    connect(host(), SIGNAL(correctionOrModuleStateIsChanged()), this,
             SLOT(onCorrectionOrModuleStateIsChanged()));
 }
 
 void CMainWindow::setupCorrectionModules()
 {
-    CCorrectionModuleHost *host = moduleHost();
+    CCorrectionModuleHost *host = this->host();
     host->setAfterScene(m_afterScene);
     host->registerModule(new CDistortionCorrection());
     host->registerModule(new CAnamorphosisCorrection());
@@ -225,8 +307,7 @@ void CMainWindow::setupCorrectionModules()
     CUndoController &undo = CUndoController::instance();
     undo.setApplicationInterface(m_app);
     // The window's form state, the engine's parameters, the modules' state.
-    if (auto *windowState = dynamic_cast<ISerializableInterface *>(static_cast<QObject *>(this)))
-        undo.registerObject(windowState);
+    undo.registerObject(static_cast<SerializableUiImpl *>(this));
     if (IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr)
         undo.registerObject(engine);
     undo.registerObject(host);
@@ -263,10 +344,55 @@ void CMainWindow::setupCorrectionModules()
 
 void CMainWindow::setupToolBarAndNavigation()
 {
+    if (!isStandalone()) {
+        // The host owns the file: no open, save-as, rotation, navigation or close.
+        const QList<QAction *> stripped = {ui.action_Open, ui.actionSave_As, ui.actionRotate_Left,
+                                           ui.actionRotate_Right, ui.actionSwitchToPrevFile,
+                                           ui.actionSwitchToNextFile, ui.action_Close};
+        QList<QAction *> separators;
+        for (QAction *action : ui.toolBar->actions()) {
+            if (stripped.contains(action))
+                ui.toolBar->removeAction(action);
+            else if (action->isSeparator())
+                separators.append(action);
+        }
+        if (!separators.isEmpty()) {
+            ui.toolBar->removeAction(separators.takeFirst());
+            for (int turn = 0; turn < 3; ++turn) {
+                if (separators.isEmpty()) {
+                    ASSERT(false);
+                    continue;
+                }
+                ui.toolBar->removeAction(separators.takeLast());
+            }
+        }
+        ui.menu_Edit->removeAction(ui.actionRotate_Left);
+        ui.menu_Edit->removeAction(ui.actionRotate_Right);
+        for (QAction *action : ui.menu_Edit->actions()) {
+            if (action->isSeparator())
+                ui.menu_Edit->removeAction(action);
+        }
+    } else {
+        // The files navigator comes with the file browser.
+        connect(ui.actionRotate_Left, SIGNAL(triggered()), this, SLOT(onRotateLeft()));
+        connect(ui.actionRotate_Right, SIGNAL(triggered()), this, SLOT(onRotateRight()));
+    }
+
     auto *viewGroup = new QActionGroup(this);
     viewGroup->addAction(ui.actionView_Single);
     viewGroup->addAction(ui.actionView_Double);
     ui.actionCompareBeforeVsAfter->setShortcut(QKeySequence(QStringLiteral("D")));
+    auto *compareButton = qobject_cast<QAbstractButton *>(ui.toolBar->widgetForAction(ui.actionCompareBeforeVsAfter));
+    if (!compareButton) {
+        ASSERT(false);
+    } else {
+        m_sceneSwitcher =
+            new CBeforeVsAfterSceneSwitcher(compareButton, ui.actionCompareBeforeVsAfter->shortcut(), &m_currentView);
+        connect(compareButton, SIGNAL(pressed()), m_sceneSwitcher, SLOT(switchFromAfterToBefore()));
+        connect(compareButton, SIGNAL(released()), m_sceneSwitcher, SLOT(switchFromBeforeToAfter()));
+        connect(compareButton, SIGNAL(toggled(bool)), m_sceneSwitcher, SLOT(switchScene(bool)));
+        connect(m_sceneSwitcher, SIGNAL(sceneChanged(bool)), ui.actionCompareBeforeVsAfter, SLOT(setChecked(bool)));
+    }
     connect(ui.actionShowGridOverlay, SIGNAL(toggled(bool)), this, SLOT(onGridOverlayToggled()));
     connect(ui.actionShowGridOverlay, SIGNAL(toggled(bool)), ui.graphicsViewDAfter, SLOT(showGridOverlay(bool)));
     connect(ui.actionShowGridOverlay, SIGNAL(toggled(bool)), ui.graphicsViewSingle, SLOT(showGridOverlay(bool)));
@@ -354,9 +480,11 @@ int CMainWindow::dockWidthForLanguage() const
 
 void CMainWindow::setupSettingsPanel()
 {
-    CCorrectionModuleHost *host = moduleHost();
+    CCorrectionModuleHost *host = this->host();
     ui.settingsWidget->setCorrectionModules(host->modules(), host);
-    connect(this, SIGNAL(resizeSignal()), ui.dockWidgetSettings, SLOT(onHandleMouseRelease()));
+    connect(ui.settingsWidget, SIGNAL(heightIsChanged(int)), ui.dockWidgetSettings, SLOT(onWidgetHeightChanged(int)));
+    ui.dockWidgetSettings->setMainWindow(this);
+    connect(this, SIGNAL(resizeSignal()), ui.dockWidgetSettings, SLOT(adjustDockHeight()));
     connect(ui.dockWidgetSettings, SIGNAL(topLevelChanged(bool)), this, SLOT(onDockTopLevelChanged()));
     const int w = dockWidthForLanguage();
     ui.dockWidgetSettings->setFixedWidth(w);
@@ -373,11 +501,88 @@ void CMainWindow::setupSettingsPanel()
                 SLOT(onUpdateLastCommand()));
 }
 
-void CMainWindow::setupScripting() {}
+void CMainWindow::setupScripting()
+{
+    CScripting &scripting = CScripting::instance();
+    connect(&scripting, SIGNAL(testFinished()), this, SLOT(close()));
+    connect(&scripting, SIGNAL(createUndoCommandForSlider(const QString &)), this,
+            SLOT(scriptSliderUndoHelper(const QString &)));
+    CMessageBox::initializeScripting();
+    // Scripts run only when given on the program's own command line.
+    scripting.makeObjectScriptable(QStringLiteral("mainWindow"), this);
+    if (QObject *engineQ = engineObject(engine()))
+        scripting.makeObjectScriptable(QStringLiteral("processEngine"), engineQ);
+    scripting.makeObjectScriptable(QStringLiteral("undoController"), &CUndoController::instance());
+    scripting.makeObjectScriptable(QStringLiteral("nativeDialogs"), &CNativeDialogs::instance());
+    scripting.makeObjectScriptable(QStringLiteral("performanceLogger"), CPerformanceLogger::instance().data());
+    scripting.makeObjectScriptable(QStringLiteral("application"), m_app);
+    for (COutsidePanelWidget *panel : findChildren<COutsidePanelWidget *>())
+        scripting.makeObjectScriptable(panel->objectName(), panel);
+    for (ICorrectionModuleInterface *module : host()->modules())
+        scripting.makeObjectScriptable(module->serializableInterface()->key(), module->qobject());
+    for (CBaseCorrectionSettings *settings : findChildren<CBaseCorrectionSettings *>())
+        scripting.makeObjectScriptable(settings->objectName(), settings);
+}
 
-void CMainWindow::retranslateCustomUi() {}
+void CMainWindow::retranslateCustomUi()
+{
+    const int w = dockWidthForLanguage();
+    if (QWidget *title = ui.dockWidgetSettings->titleBarWidget()) {
+        title->setFixedSize(w, 23);
+        title->updateGeometry();
+    }
+    ui.dockWidgetSettings->setFixedWidth(w);
+    ui.scrollArea->setMinimumWidth(w - 12);
+    ui.scrollArea->setMaximumWidth(w);
+    ui.settingsWidget->setMinimumWidth(w - 12);
+    ui.settingsWidget->setMaximumWidth(w);
 
-void CMainWindow::applyLanguageTweaks() {}
+    ui.actionView_Single->setToolTip(formatToolbarTip(tr("Display corrected and initial image one behind the other"),
+                                                      ui.actionCompareBeforeVsAfter->shortcut(),
+                                                      tr("Press \"%1\" to toggle")));
+    ui.actionShowGridOverlay->setToolTip(ui.actionShowGridOverlay->text());
+    ui.actionCrop->setToolTip(toolbarTipText(ui.actionCrop));
+    if (m_fullScreenButton)
+        m_fullScreenButton->setToolTip(toolbarTipText(ui.actionFull_Screen));
+    ui.action_Close->setToolTip(ui.action_Close->data().toBool() ? tr("Return to recent images")
+                                                                 : tr("Return to image browser"));
+    updateHideControlsAction();
+    updateGridOverlayAction();
+    if (m_resetAllButton) {
+        m_resetAllButton->setToolTip(tr("Reset all tools"));
+        m_resetAllButton->setText(tr("Reset all"));
+    }
+    updateScreenModeTexts();
+    applyLanguageTweaks();
+}
+
+void CMainWindow::applyLanguageTweaks()
+{
+    const unsigned int language = CLanguageManager::instance()->currentLanguageNumber();
+    const double scaling = systemScalingFactor();
+    ui.menu_Edit->setProperty("lang", int(language));
+    auto pad = [](QAction *action, int spaces) { action->setText(action->text() + QString(spaces, QLatin1Char(' '))); };
+    if (language == 1036) {
+        if (qFuzzyCompare(scaling, 1.5)) {
+            pad(ui.actionShowGridOverlay, 10);
+            pad(ui.actionOpen_Folder_2, 10);
+        } else if (qFuzzyCompare(scaling, 2.5)) {
+            pad(ui.actionShowGridOverlay, 5);
+            pad(ui.actionOpen_Folder_2, 5);
+        }
+        reapplyWidgetQss(*ui.menu_Edit);
+    } else if (language == 1031) {
+        ui.menu_Edit->setProperty("scaling", scaling);
+        if (qFuzzyCompare(scaling, 1.5)) {
+            pad(ui.action_Preferences, 20);
+            pad(ui.actionShowGridOverlay, 10);
+        } else if (qFuzzyCompare(scaling, 2.5)) {
+            pad(ui.action_Preferences, 10);
+            pad(ui.actionShowGridOverlay, 10);
+        }
+        reapplyWidgetQss(*ui.menu_Edit);
+    }
+}
 
 // Slots of the views and the engine.
 
@@ -446,7 +651,23 @@ void CMainWindow::onViewDoubleManually()
     recordUndoStep(QStringLiteral("Switch to Double view"));
 }
 
-void CMainWindow::onApplyCorrectionByEnterKey() {}
+void CMainWindow::onApplyCorrectionByEnterKey()
+{
+    // The key handed to the editor passes Qt's shortcut map again and would
+    // come back here through the Enter shortcut.
+    if (m_forwardingEnter)
+        return;
+    m_forwardingEnter = true;
+    const bool taken = forwardKeyToFocusedEditor(Qt::Key_Enter, this);
+    m_forwardingEnter = false;
+    if (taken || m_spacePan)
+        return;
+    const QString key = currentCorrectionKey();
+    if (key == kKeystoningId || key == kHorizonId || key == kCropId || key == kTiltShiftId) {
+        host()->processUserActionAndNotify(key, UserActivity::correctionApplyed());
+        recordUndoStep(QStringLiteral("Apply and close tool"));
+    }
+}
 
 void CMainWindow::onAfterLoResUpdated()
 {
@@ -482,11 +703,22 @@ void CMainWindow::onRecentImagesMode(bool) {}
 
 void CMainWindow::onViewSingle()
 {
-    ui.actionView_Double->setEnabled(true);
-    ui.actionView_Single->setEnabled(true);
     ui.stackedWidget->setCurrentWidget(ui.pageSingleView);
     m_gestureManager->setEnabled(true);
+    ui.menuBar->setVisible(isStandalone());
+    placeFullScreenButton();
+    ui.toolBar->show();
+    placeFullScreenButton();
     m_currentView = ui.graphicsViewSingle;
+    {
+        const QSignalBlocker singleBlocker(ui.actionView_Single);
+        const QSignalBlocker doubleBlocker(ui.actionView_Double);
+        ui.actionView_Single->setChecked(true);
+        ui.actionView_Double->setChecked(false);
+    }
+    if (ui.actionView_Single->isChecked())
+        ui.graphicsViewSingle->updateHiResRegion(true);
+    emit updateCropSizeLabelUnits();
 }
 
 void CMainWindow::onViewDouble()
@@ -495,8 +727,42 @@ void CMainWindow::onViewDouble()
     ui.actionView_Single->setEnabled(true);
     ui.stackedWidget->setCurrentWidget(ui.pageBeforeAfter);
     m_gestureManager->setEnabled(true);
+    ui.menuBar->setVisible(isStandalone());
+    placeFullScreenButton();
+    ui.toolBar->show();
+    placeFullScreenButton();
     m_currentView = ui.graphicsViewDAfter;
+    {
+        const QSignalBlocker singleBlocker(ui.actionView_Single);
+        const QSignalBlocker doubleBlocker(ui.actionView_Double);
+        ui.actionView_Single->setChecked(false);
+        ui.actionView_Double->setChecked(true);
+    }
+    if (ui.actionView_Double->isChecked()) {
+        ui.graphicsViewDBefore->updateHiResRegion(true);
+        ui.graphicsViewDAfter->updateHiResRegion(true);
+    }
     emit updateCropSizeLabelUnits();
+}
+
+void CMainWindow::switchToImageBrowser(bool hideCorrectionControls)
+{
+    ASSERT(isStandalone());
+    ui.actionView_Single->setEnabled(false);
+    ui.actionView_Double->setEnabled(false);
+    if (hideCorrectionControls) {
+        for (QDockWidget *dock : dockWidgets())
+            dock->hide();
+        ui.settingsWidgetWithButton->hide();
+        ui.actionHide_Controls->setVisible(false);
+    }
+    // The folder shown in the browser follows the browser's own set-up.
+    m_openedImageFolder.clear();
+    ui.toolBar->hide();
+    placeFullScreenButton();
+    ui.stackedWidget->setCurrentWidget(ui.pageImageBrowser);
+    // Disabling also ends a gesture under way.
+    m_gestureManager->setEnabled(false);
 }
 
 void CMainWindow::onPanBy(int dx, int dy)
@@ -528,11 +794,39 @@ bool CMainWindow::imageBrowserModeActive()
     return ui.imageBrowserStackedWidget->currentWidget() == ui.imageBrowserPage;
 }
 
-void CMainWindow::applyCurrentCorrectionAAT() {}
-void CMainWindow::cancelCurrentCorrectionAAT() {}
+void CMainWindow::applyCurrentCorrectionAAT()
+{
+    for (QAbstractButton *button : ui.correctionToolPane->findChildren<QAbstractButton *>(QStringLiteral("applyButton"))) {
+        if (button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+}
+void CMainWindow::cancelCurrentCorrectionAAT()
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    onKeyEscPressed();
+}
 
-void CMainWindow::onKeyEscPressed() {}
-void CMainWindow::onCropTool() {}
+void CMainWindow::onKeyEscPressed()
+{
+    // Escape cancels the current tool; without one it leaves full screen.
+    if (host()->cancelCurrentCorrection())
+        return;
+    if (isInFullScreen())
+        onChangeScreenMode();
+}
+void CMainWindow::onCropTool()
+{
+    host()->processUserActionAndNotify(kCropId, UserActivity::specificCorrectionActivated(),
+                                       QStringLiteral("manualCrop"));
+    recordUndoStep(QStringLiteral("Activate crop tool"));
+}
 void CMainWindow::onUndo()
 {
     CUndoController::instance().undo();
@@ -542,7 +836,71 @@ void CMainWindow::onRedo()
     CUndoController::instance().redo();
 }
 
-void CMainWindow::onCorrectionOrModuleStateIsChanged() {}
+bool CMainWindow::isImageOpen() const
+{
+    IProcessEngine *processEngine = engine();
+    return processEngine && processEngine->isPictureLoaded();
+}
+
+QString CMainWindow::currentCorrectionKey() const
+{
+    return host()->currentCorrectionId();
+}
+
+void CMainWindow::onCorrectionOrModuleStateIsChanged()
+{
+    CCorrectionModuleHost *modules = host();
+    const QString key = modules->currentCorrectionId();
+    const bool open = isImageOpen();
+    CZoomController &zoom = CZoomController::instance();
+    if (key == kEmptyCorrectionId) {
+        zoom.setAllowZoomBelowFit(false);
+        m_lastCorrectionKey = key;
+        clearLayout(ui.correctionToolPane);
+        ui.correctionToolPane->hide();
+        if (useActionSave())
+            setActionEnabledByRule(ui.action_Save, open && m_modified);
+        setActionEnabledByRule(ui.saveButton, open && m_modified);
+        setActionEnabledByRule(ui.actionSave_As, open);
+        setActionEnabledByRule(ui.actionRotate_Left, open);
+        setActionEnabledByRule(ui.actionRotate_Right, open);
+        setActionEnabledByRule(ui.actionView_Double, open);
+        CHandTool::instance().onHandTool();
+    } else if (key == m_lastCorrectionKey && key != kCropId) {
+        if (ICorrectionModuleInterface *module = modules->moduleById(key))
+            module->updateToolPaneIcon();
+    } else {
+        clearLayout(ui.correctionToolPane);
+        m_lastCorrectionKey = key;
+        ICorrectionModuleInterface *module = modules->moduleById(key);
+        if (QWidget *pane = module ? module->createToolPane(this) : nullptr) {
+            CHandTool::instance().onFastPreview();
+            ui.correctionToolPane->layout()->addWidget(pane);
+            if (key == kTiltShiftId) {
+                zoom.setAllowZoomBelowFit(true);
+                onViewSingle();
+                setActionEnabledByRule(ui.actionView_Double, false);
+            } else {
+                zoom.setAllowZoomBelowFit(false);
+                setActionEnabledByRule(ui.actionView_Double, true);
+            }
+            ui.correctionToolPane->show();
+        }
+        if (useActionSave())
+            setActionEnabledByRule(ui.action_Save, false);
+        setActionEnabledByRule(ui.saveButton, false);
+        setActionEnabledByRule(ui.actionSave_As, false);
+        setActionEnabledByRule(ui.actionRotate_Left, false);
+        setActionEnabledByRule(ui.actionRotate_Right, false);
+    }
+    if (ui.stackedWidget->currentIndex() != 0 && modules->isToolInUse()) {
+        onViewSingle();
+        CHandTool::instance().onFastPreview();
+    }
+    setActionEnabledByRule(ui.actionView_Double, !modules->isToolInUse() && open);
+    setActionEnabledByRule(ui.actionCompareBeforeVsAfter, !modules->isToolInUse() && open);
+    emit toolStateIsChanged(key != kEmptyCorrectionId);
+}
 
 void CMainWindow::onAfterSceneRectChanged(QRectF rect)
 {
@@ -552,6 +910,10 @@ void CMainWindow::onAfterSceneRectChanged(QRectF rect)
 
 void CMainWindow::onShowImageSizePropertyIsChanged()
 {
+    const bool show = CSettings().value(QStringLiteral("showImageSize"), true).toBool();
+    ui.widgetDAfterSize->setVisible(show);
+    ui.widgetDBeforeSize->setVisible(show);
+    ui.widgetSingleSize->setVisible(show);
     updateImageSizeLabels();
     emit updateCropSizeLabelUnits();
 }
@@ -577,7 +939,15 @@ void CMainWindow::updateCursorOverScene()
     step = -step;
 }
 
-void CMainWindow::onResetAll() {}
+void CMainWindow::onResetAll()
+{
+    IProcessEngine *processEngine = engine();
+    // A picture without corrections has nothing to reset and gets no step.
+    const bool changed = processEngine && processEngine->hasCorrections(true);
+    host()->processUserActionAndNotify(kEmptyCorrectionId, UserActivity::resetAll());
+    if (changed)
+        recordUndoStep(QStringLiteral("Reset All"));
+}
 
 void CMainWindow::updateImageSizeLabels()
 {
@@ -603,12 +973,61 @@ void CMainWindow::recordUndoStep(const QString &text)
 
 bool CMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    return CBaseMainWindow::eventFilter(watched, event);
+    if (!event)
+        return false;
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::HideToParent) && watched->isWidgetType()) {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (dialog && dialog->windowModality() == Qt::WindowModal)
+            MacOSEnableMenuBar(type != QEvent::Show);
+    }
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ui.menuBar) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.menuBar, &escape);
+        }
+    }
+    if (type == QEvent::MouseButtonRelease && watched == ui.settingsExpandCollapseButton && isActiveWindow())
+        onPinUnpinDockWidget();
+    if (type == QEvent::ShortcutOverride &&
+        (qobject_cast<QLineEdit *>(watched) || qobject_cast<QComboBox *>(watched)) &&
+        watched->objectName() != QLatin1String("ThumbnailsViewEditor")) {
+        // The window's shortcuts with a modifier win over a text field; plain
+        // keys stay the field's, so typing never triggers a tool.
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers commandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (keyEvent->modifiers() & commandModifiers) {
+            event->ignore();
+            return true;
+        }
+    }
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isActiveWindow() &&
+        ui.stackedWidget->currentWidget() != ui.pageImageBrowser) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (QApplication::mouseButtons() != Qt::NoButton && !m_spacePan)
+            return false;
+        if (keyEvent->key() != Qt::Key_Space)
+            return false;
+        CHandTool &hand = CHandTool::instance();
+        if (!keyEvent->isAutoRepeat()) {
+            const bool toolActive = currentCorrectionKey() != kEmptyCorrectionId;
+            if (type == QEvent::KeyPress && toolActive && !hand.isActive())
+                hand.onHandTool();
+            else if (type == QEvent::KeyRelease && toolActive && hand.isActive())
+                hand.onFastPreview();
+        }
+        m_spacePan = hand.isActive();
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 void CMainWindow::resizeEvent(QResizeEvent *event)
 {
     CBaseMainWindow::resizeEvent(event);
+    placeFullScreenButton();
     emit resizeSignal();
     emit updateCropSizeLabelUnits();
 }
@@ -616,11 +1035,38 @@ void CMainWindow::resizeEvent(QResizeEvent *event)
 void CMainWindow::showEvent(QShowEvent *event)
 {
     CBaseMainWindow::showEvent(event);
-    if (m_firstShowPending) {
-        m_firstShowPending = false;
-        m_firstShowTime = QTime::currentTime();
-        emit firstTimeShowed();
+    if (!m_firstShowPending) {
+        ui.menuBar->adjustSize();
+        return;
     }
+    CScripting::instance().startScript();
+    m_firstShowTime = QTime::currentTime();
+    m_firstShowPending = false;
+    const bool standalone = isStandalone();
+    if (ui.stackedWidget->currentWidget() == ui.pageImageBrowser && standalone) {
+        for (QDockWidget *dock : dockWidgets())
+            dock->hide();
+        ui.settingsWidgetWithButton->hide();
+        ui.actionHide_Controls->setVisible(false);
+    } else {
+        restoreDockWidgetsState(this, dockWidgets());
+    }
+    bool read = false;
+    const int screenNumber = CSettings().value(QString::fromLatin1(g_mwScreenNumberKey), 0).toInt(&read);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (read && screenNumber >= 0 && screenNumber < screens.size() && screens.at(screenNumber) != screen())
+        move(screens.at(screenNumber)->availableGeometry().topLeft());
+    for (QAction *action : {ui.action_Open, ui.actionOpen_Folder, ui.actionOpen_Folder_2, ui.actionRecent_folders,
+                            ui.actionSave_As, ui.action_Close, ui.actionRotate_Left, ui.actionRotate_Right})
+        action->setVisible(standalone);
+    ui.menuBar->setVisible(standalone);
+    placeFullScreenButton();
+    ui.bottomToolBar->setVisible(!standalone);
+    placeFullScreenButton();
+    setBackgroundColor(-1, false);
+    emit firstTimeShowed();
+    CDelayedCall::invoke(100, this, "loadThumbnailsSize", true);
+    ui.menuBar->adjustSize();
 }
 
 void CMainWindow::changeEvent(QEvent *event)
@@ -634,10 +1080,50 @@ void CMainWindow::changeEvent(QEvent *event)
 
 QByteArray CMainWindow::serializeOwnState()
 {
-    return QByteArray();
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << qint32(ui.stackedWidget->currentIndex());
+    QVariantMap focus;
+    if (QWidget *widget = QApplication::focusWidget()) {
+        focus.insert(QStringLiteral("focusWidget"), quint64(quintptr(widget)));
+        focus.insert(QStringLiteral("focusWidgetObjectName"), widget->objectName());
+    }
+    stream << focus;
+    return bytes;
 }
 
-void CMainWindow::deserializeOwnState(const QByteArray &, bool, const QString &) {}
+void CMainWindow::deserializeOwnState(const QByteArray &state, bool, const QString &)
+{
+    QDataStream stream(state);
+    qint32 page = 0;
+    QVariantMap focus;
+    stream >> page;
+    if (stream.status() != QDataStream::Ok)
+        page = 0;
+    else
+        stream >> focus;
+    if (stream.status() != QDataStream::Ok)
+        focus.clear();
+    if (page == 1) {
+        if (!ui.actionView_Double->isChecked())
+            onViewDouble();
+    } else if (!ui.actionView_Single->isChecked() || ui.stackedWidget->currentIndex() != 0) {
+        // A step taken on the browser page comes back as the single view.
+        onViewSingle();
+    }
+    if (!focus.contains(QStringLiteral("focusWidget")) || !focus.contains(QStringLiteral("focusWidgetObjectName")))
+        return;
+    const quint64 address = focus.value(QStringLiteral("focusWidget")).toULongLong();
+    const QString name = focus.value(QStringLiteral("focusWidgetObjectName")).toString();
+    if (address == 0)
+        return;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (quint64(quintptr(widget)) == address && widget->objectName() == name) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
 
 QString CMainWindow::key() const
 {
@@ -646,7 +1132,13 @@ QString CMainWindow::key() const
 
 void CMainWindow::deserialize(const QByteArray &state, bool flag, const QString &text)
 {
+    QScrollBar *bar = ui.scrollArea->verticalScrollBar();
+    const bool wasVisible = bar->isVisible();
     CBaseMainWindow::deserialize(state, flag, text);
+    if (!wasVisible && bar->isVisible()) {
+        ui.scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ui.scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
 }
 
 int CMainWindow::availableDockHeight() const
@@ -661,22 +1153,29 @@ int CMainWindow::availableDockHeight() const
 
 void CMainWindow::registerCrashActions()
 {
-    if (ui.menu_Help->actions().contains(ui.actionMake_Crash))
+    if (actions().contains(ui.actionMake_Crash))
         return;
-    ui.menu_Help->addSeparator();
-    ui.menu_Help->addAction(ui.actionMake_Crash);
-    ui.menu_Help->addAction(ui.actionMake_ImageSaverCrash);
-    addAction(ui.actionMake_Crash);
-    addAction(ui.actionMake_ImageSaverCrash);
+    ui.actionMake_Crash->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     connect(ui.actionMake_Crash, SIGNAL(triggered()), this, SLOT(onMakeCrash()));
+    addAction(ui.actionMake_Crash);
+    ui.menu_Help->insertAction(ui.actionAbout, ui.actionMake_Crash);
     connect(ui.actionMake_ImageSaverCrash, SIGNAL(triggered()), this, SLOT(onMakeImageSaverCrash()));
+    addAction(ui.actionMake_ImageSaverCrash);
+    ui.menu_Help->insertAction(ui.actionAbout, ui.actionMake_ImageSaverCrash);
+    ui.menu_Help->insertSeparator(ui.actionAbout);
 }
 
 void CMainWindow::updateEditActions() {}
 
 void CMainWindow::setActionEnabledByRule(QAction *action, bool enabled)
 {
-    action->setEnabled(enabled);
+    CMainWindowUiLocker::setActionEnabled(m_uiLocker, action, enabled);
+}
+
+void CMainWindow::setActionEnabledByRule(QWidget *widget, bool enabled)
+{
+    // The locker keeps the bottom bar disabled as a whole while it blocks.
+    widget->setEnabled(enabled);
 }
 
 void CMainWindow::showToolPane(const QString &) {}
@@ -693,4 +1192,11 @@ void CMainWindow::clearLayout(QWidget *widget)
     }
 }
 
-void CMainWindow::saveWindowState() {}
+void CMainWindow::saveWindowState()
+{
+    // The browser page keeps the docks hidden; their layout is that of the editor.
+    if (!(isStandalone() && ui.stackedWidget->currentWidget() == ui.pageImageBrowser))
+        saveDockWidgetsState(dockWidgets());
+    const int screenNumber = QGuiApplication::screens().indexOf(screen());
+    CSettings().setValue(QString::fromLatin1(g_mwScreenNumberKey), qMax(0, screenNumber));
+}

@@ -28,10 +28,13 @@
 class CApplication;
 class CBaseGraphicsScene;
 class CBaseGraphicsView;
+class CBeforeAfterView;
 class CBalloonMenuButton;
 class CBeforeVsAfterSceneSwitcher;
 class COrvaneImageWrapper;
+class CCorrectionModuleHost;
 class CGestureManager;
+class IProcessEngine;
 class CIntegerBubbleCESlider;
 class CMainWindowUiLocker;
 class CRecentItems;
@@ -39,6 +42,7 @@ class CTriangleSignWidget;
 class CZoomLevelLabel;
 class IViewInterface;
 class QAction;
+class QDockWidget;
 class QKeyEvent;
 class QMenu;
 class QShortcut;
@@ -100,7 +104,11 @@ public:
     Ui_MainWindow &form() { return ui; }
     CBaseGraphicsScene *afterScene() const { return m_afterScene; }
     CBaseGraphicsScene *beforeScene() const { return m_beforeScene; }
-    CBaseGraphicsView *currentView() const { return m_currentView; }
+    CBeforeAfterView *currentView() const { return m_currentView; }
+    CMainWindowUiLocker *uiLocker() const { return m_uiLocker; }
+    QList<QDockWidget *> dockWidgets() const;
+    // Shows or hides the settings dock and column (the image editor's controls).
+    void setCorrectionControlsVisible(bool visible);
 
 signals:
     void keyPressedSignal(QKeyEvent *pEvent);
@@ -209,12 +217,22 @@ private:
     void setupScripting();
     void retranslateCustomUi();
     void applyLanguageTweaks();
+    void switchToImageBrowser(bool hideCorrectionControls);
+    void replaceUiLocker();
+    bool isImageOpen() const;
+    QString currentCorrectionKey() const;
     int dockWidthForLanguage() const;
 
     // State reactions.
     void updateImageSizeLabels();
     void updateEditActions();
+    // The window's enabling rules; while the locker blocks, the decision is
+    // kept for its unblock.
     void setActionEnabledByRule(QAction *action, bool enabled);
+    void setActionEnabledByRule(QWidget *widget, bool enabled);
+    bool isStandalone() const;
+    CCorrectionModuleHost *host() const;
+    IProcessEngine *engine() const;
     void showToolPane(const QString &correctionId);
     void clearLayout(QWidget *widget);
     void recordUndoStep(const QString &text);
@@ -235,7 +253,7 @@ private:
     CGestureManager *m_gestureManager = nullptr;
     CBaseGraphicsScene *m_afterScene = nullptr;
     CBaseGraphicsScene *m_beforeScene = nullptr;
-    CBaseGraphicsView *m_currentView = nullptr;
+    CBeforeAfterView *m_currentView = nullptr;
     QToolButton *m_resetAllButton = nullptr;
     QToolButton *m_fullScreenButton = nullptr;
     QShortcut *m_escapeShortcut = nullptr;
@@ -258,6 +276,7 @@ private:
     bool m_processingFinished = false;
     bool m_openErrorShown = false;
     bool m_spacePan = false;
+    bool m_forwardingEnter = false;
     QString m_lastCorrectionKey;
     QString m_imageBrowserLocalDir;
     QString m_openedImageFolder;

@@ -289,6 +289,34 @@ Bitte installieren Sie die Anwendung neu.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>All your corrections will be reset. Do you want to rotate image?</source>
+        <translation>Durch das Drehen des Bildes gehen alle bisherigen Änderungen verloren. Möchten Sie das Bild wirklich drehen?</translation>
+    </message>
+    <message>
+        <source>Standard Display</source>
+        <translation>Vollbild beenden</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>&amp;Show Controls</source>
+        <translation>Steuerelemente &amp;einblenden</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>Steuerelemente &amp;ausblenden</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>&amp;Raster einblenden</translation>
+    </message>
+    <message>
+        <source>Hide Grid overlay</source>
+        <translation>&amp;Raster ausblenden</translation>
+    </message>
+    <message>
         <source>Sorry, file could not be opened</source>
         <translation>Die Bilddatei kann nicht geladen werden.</translation>
     </message>
@@ -307,6 +335,38 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Diese Anwendung kann leider nicht mehrere Bilder gleichzeitig öffnen.</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image one behind the other</source>
+        <translation>Korrigiertes und ursprüngliches Bild nacheinander anzeigen</translation>
+    </message>
+    <message>
+        <source>Press &quot;%1&quot; to toggle</source>
+        <translation>Zum Umschalten „%1“ drücken</translation>
+    </message>
+    <message>
+        <source>Return to recent images</source>
+        <translation>Zurück zu den letzten Bildern</translation>
+    </message>
+    <message>
+        <source>Return to image browser</source>
+        <translation>Zurück zum Bildbrowser</translation>
+    </message>
+    <message>
+        <source>Reset all tools</source>
+        <translation>Alle Werkzeuge zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset all</source>
+        <translation>Alles zurücksetzen</translation>
     </message>
 </context>
 <context>
@@ -391,6 +451,229 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Aktuelles Orvane Vitreal-Modul löschen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Über Orvane Lineavo 3</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Datei ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Full Screen</source>
+        <translation>&amp;Vollbild</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>Bedienelemente &amp;ausblenden</translation>
+    </message>
+    <message>
+        <source>Hide controls</source>
+        <translation>Bedienelemente ausblenden</translation>
+    </message>
+    <message>
+        <source>H&amp;ide Loupe</source>
+        <translation>&amp;Lupe ausblenden</translation>
+    </message>
+    <message>
+        <source>&amp;Online user guide</source>
+        <translation>&amp;Online-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Getting started...</source>
+        <translation>&amp;Orvane Academy</translation>
+    </message>
+    <message>
+        <source>&amp;Check for updates...</source>
+        <translation>Nach &amp;Updates suchen...</translation>
+    </message>
+    <message>
+        <source>&amp;Visit web site</source>
+        <translation>&amp;Website besuchen</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Zuschneiden</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>Recent images</source>
+        <translation>Letzte Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image side by side</source>
+        <translation>Korrigiertes und ursprüngliches Bild nebeneinander anzeigen</translation>
+    </message>
+    <message>
+        <source>Fit to screen</source>
+        <translation>An Bildschirm anpassen</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>Auf 100 % zoomen</translation>
+    </message>
+    <message>
+        <source>Compare with current Snapshot</source>
+        <translation>Mit dem Originalbild vergleichen</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>&amp;Raster einblenden</translation>
+    </message>
+    <message>
+        <source>Rotate Left</source>
+        <translation>Nach links drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Right</source>
+        <translation>Nach rechts drehen</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>Vorheriges Bild</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>Nächstes Bild</translation>
+    </message>
+    <message>
+        <source>Open folder...</source>
+        <translation>Ordner öffnen...</translation>
+    </message>
+    <message>
+        <source>Open recent folder</source>
+        <translation>Letzten Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Image
+browser</source>
+        <translation>Bild-
+browser</translation>
+    </message>
+    <message>
+        <source>Recent
+images</source>
+        <translation>Letzte
+Bilder</translation>
+    </message>
+    <message>
+        <source>Open new image</source>
+        <translation>Neues Bild öffnen</translation>
+    </message>
+    <message>
+        <source>Online user guide</source>
+        <translation>Online-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>He&amp;lp</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>F&amp;ile</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Display</source>
+        <translation>&amp;Anzeige</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
     </message>
 </context>
 <context>

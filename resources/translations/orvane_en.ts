@@ -289,6 +289,34 @@ Please, reinstall the application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>All your corrections will be reset. Do you want to rotate image?</source>
+        <translation>Rotation of the image will cause all previous changes to be lost. Are you sure you want to rotate the image?</translation>
+    </message>
+    <message>
+        <source>Standard Display</source>
+        <translation>Exit full screen</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>&amp;Show Controls</source>
+        <translation>&amp;Show controls</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>&amp;Hide controls</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>Show &amp;Grid overlay</translation>
+    </message>
+    <message>
+        <source>Hide Grid overlay</source>
+        <translation>Hide &amp;Grid overlay</translation>
+    </message>
+    <message>
         <source>Sorry, file could not be opened</source>
         <translation>Image file cannot be loaded</translation>
     </message>
@@ -307,6 +335,38 @@ Please, reinstall the application.</translation>
     <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Sorry but this application doesn&apos;t support opening multiply images</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Preferences</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image one behind the other</source>
+        <translation>Display corrected and initial image one behind the other</translation>
+    </message>
+    <message>
+        <source>Press &quot;%1&quot; to toggle</source>
+        <translation>Press &quot;%1&quot; to toggle</translation>
+    </message>
+    <message>
+        <source>Return to recent images</source>
+        <translation>Return to recent images</translation>
+    </message>
+    <message>
+        <source>Return to image browser</source>
+        <translation>Return to image browser</translation>
+    </message>
+    <message>
+        <source>Reset all tools</source>
+        <translation>Reset all tools</translation>
+    </message>
+    <message>
+        <source>Reset all</source>
+        <translation>Reset all</translation>
     </message>
 </context>
 <context>
@@ -391,6 +451,229 @@ Please, reinstall the application.</translation>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Delete current Orvane Vitreal Module</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;About Orvane Lineavo 3</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>&amp;Open file...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Save &amp;as...</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Preferences</translation>
+    </message>
+    <message>
+        <source>&amp;Full Screen</source>
+        <translation>&amp;Full screen</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>&amp;Hide controls</translation>
+    </message>
+    <message>
+        <source>Hide controls</source>
+        <translation>Hide Controls</translation>
+    </message>
+    <message>
+        <source>H&amp;ide Loupe</source>
+        <translation>H&amp;ide Loupe</translation>
+    </message>
+    <message>
+        <source>&amp;Online user guide</source>
+        <translation>&amp;Online user guide                    </translation>
+    </message>
+    <message>
+        <source>&amp;Getting started...</source>
+        <translation>&amp;Orvane Academy</translation>
+    </message>
+    <message>
+        <source>&amp;Check for updates...</source>
+        <translation>&amp;Check for updates...</translation>
+    </message>
+    <message>
+        <source>&amp;Visit web site</source>
+        <translation>&amp;Visit www.orvanelabs.com</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Recent images</source>
+        <translation>Open recent file</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image side by side</source>
+        <translation>Display corrected and initial image side by side</translation>
+    </message>
+    <message>
+        <source>Fit to screen</source>
+        <translation>Fit to screen</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>Zoom to 100%</translation>
+    </message>
+    <message>
+        <source>Compare with current Snapshot</source>
+        <translation>Compare with the original image</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>Show &amp;Grid overlay</translation>
+    </message>
+    <message>
+        <source>Rotate Left</source>
+        <translation>Rotate left</translation>
+    </message>
+    <message>
+        <source>Rotate Right</source>
+        <translation>Rotate right</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>Previous image</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>Next image</translation>
+    </message>
+    <message>
+        <source>Open folder...</source>
+        <translation>Open folder...</translation>
+    </message>
+    <message>
+        <source>Open recent folder</source>
+        <translation>Open recent folder</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Image
+browser</source>
+        <translation>Image
+browser</translation>
+    </message>
+    <message>
+        <source>Recent
+images</source>
+        <translation>Recent
+images</translation>
+    </message>
+    <message>
+        <source>Open new image</source>
+        <translation>Open new image</translation>
+    </message>
+    <message>
+        <source>Online user guide</source>
+        <translation>Online user guide</translation>
+    </message>
+    <message>
+        <source>He&amp;lp</source>
+        <translation>He&amp;lp</translation>
+    </message>
+    <message>
+        <source>F&amp;ile</source>
+        <translation>F&amp;ile</translation>
+    </message>
+    <message>
+        <source>&amp;Display</source>
+        <translation>&amp;Display</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
     </message>
 </context>
 <context>

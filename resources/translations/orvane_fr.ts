@@ -289,6 +289,34 @@ Veuillez réinstaller l’application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>All your corrections will be reset. Do you want to rotate image?</source>
+        <translation>La rotation de l&apos;image entraînera la perte de toutes les modifications précédentes. Voulez-vous vraiment faire pivoter l&apos;image ?</translation>
+    </message>
+    <message>
+        <source>Standard Display</source>
+        <translation>Quitter le plein écran</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Plein écran</translation>
+    </message>
+    <message>
+        <source>&amp;Show Controls</source>
+        <translation>&amp;Afficher les commandes</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>&amp;Masquer les commandes</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>Afficher la &amp;grille</translation>
+    </message>
+    <message>
+        <source>Hide Grid overlay</source>
+        <translation>Masquer la &amp;grille</translation>
+    </message>
+    <message>
         <source>Sorry, file could not be opened</source>
         <translation>Impossible de charger le fichier image.</translation>
     </message>
@@ -307,6 +335,38 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>Désolé, cette application ne peut pas ouvrir plusieurs images à la fois.</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Préférences</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image one behind the other</source>
+        <translation>Afficher l&apos;image corrigée et l&apos;image d&apos;origine l&apos;une après l&apos;autre</translation>
+    </message>
+    <message>
+        <source>Press &quot;%1&quot; to toggle</source>
+        <translation>Appuyez sur « %1 » pour basculer</translation>
+    </message>
+    <message>
+        <source>Return to recent images</source>
+        <translation>Retour aux images récentes</translation>
+    </message>
+    <message>
+        <source>Return to image browser</source>
+        <translation>Retour au navigateur d&apos;images</translation>
+    </message>
+    <message>
+        <source>Reset all tools</source>
+        <translation>Réinitialiser tous les outils</translation>
+    </message>
+    <message>
+        <source>Reset all</source>
+        <translation>Tout réinitialiser</translation>
     </message>
 </context>
 <context>
@@ -391,6 +451,229 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Supprimer le module Orvane Vitreal actuel</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;About</source>
+        <translation>À &amp;propos d&apos;Orvane Lineavo 3</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>&amp;Ouvrir un fichier...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Enregistrer</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Enregistrer &amp;sous...</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Préférences</translation>
+    </message>
+    <message>
+        <source>&amp;Full Screen</source>
+        <translation>Plein &amp;écran</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>&amp;Masquer les commandes</translation>
+    </message>
+    <message>
+        <source>Hide controls</source>
+        <translation>Masquer les commandes</translation>
+    </message>
+    <message>
+        <source>H&amp;ide Loupe</source>
+        <translation>Masquer la &amp;loupe</translation>
+    </message>
+    <message>
+        <source>&amp;Online user guide</source>
+        <translation>&amp;Guide de l&apos;utilisateur en ligne</translation>
+    </message>
+    <message>
+        <source>&amp;Getting started...</source>
+        <translation>&amp;Orvane Academy</translation>
+    </message>
+    <message>
+        <source>&amp;Check for updates...</source>
+        <translation>&amp;Rechercher des mises à jour...</translation>
+    </message>
+    <message>
+        <source>&amp;Visit web site</source>
+        <translation>&amp;Visiter le site web</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Recadrer</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>&amp;Rétablir</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Fermer</translation>
+    </message>
+    <message>
+        <source>Recent images</source>
+        <translation>Ouvrir un fichier récent</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Ouvrir un dossier</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image side by side</source>
+        <translation>Afficher l&apos;image corrigée et l&apos;image d&apos;origine côte à côte</translation>
+    </message>
+    <message>
+        <source>Fit to screen</source>
+        <translation>Ajuster à l&apos;écran</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>Zoom à 100 %</translation>
+    </message>
+    <message>
+        <source>Compare with current Snapshot</source>
+        <translation>Comparer avec l&apos;image d&apos;origine</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>Afficher la &amp;grille</translation>
+    </message>
+    <message>
+        <source>Rotate Left</source>
+        <translation>Faire pivoter à gauche</translation>
+    </message>
+    <message>
+        <source>Rotate Right</source>
+        <translation>Faire pivoter à droite</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>Image précédente</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>Image suivante</translation>
+    </message>
+    <message>
+        <source>Open folder...</source>
+        <translation>Ouvrir un dossier...</translation>
+    </message>
+    <message>
+        <source>Open recent folder</source>
+        <translation>Ouvrir un dossier récent</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Réduire</translation>
+    </message>
+    <message>
+        <source>Image
+browser</source>
+        <translation>Navigateur
+d&apos;images</translation>
+    </message>
+    <message>
+        <source>Recent
+images</source>
+        <translation>Images
+récentes</translation>
+    </message>
+    <message>
+        <source>Open new image</source>
+        <translation>Ouvrir une nouvelle image</translation>
+    </message>
+    <message>
+        <source>Online user guide</source>
+        <translation>Guide de l&apos;utilisateur en ligne</translation>
+    </message>
+    <message>
+        <source>He&amp;lp</source>
+        <translation>&amp;Aide</translation>
+    </message>
+    <message>
+        <source>F&amp;ile</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Display</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Édition</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenêtre</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
     </message>
 </context>
 <context>

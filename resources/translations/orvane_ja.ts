@@ -289,6 +289,34 @@ Please, reinstall the application.</source>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>All your corrections will be reset. Do you want to rotate image?</source>
+        <translation>画像を回転すると、これまでの変更はすべて失われます。画像を回転してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>Standard Display</source>
+        <translation>全画面表示を終了</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全画面表示</translation>
+    </message>
+    <message>
+        <source>&amp;Show Controls</source>
+        <translation>コントロールを表示(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>コントロールを非表示(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>グリッドを表示(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Hide Grid overlay</source>
+        <translation>グリッドを非表示(&amp;G)</translation>
+    </message>
+    <message>
         <source>Sorry, file could not be opened</source>
         <translation>画像ファイルを読み込めません。</translation>
     </message>
@@ -307,6 +335,38 @@ Please, reinstall the application.</source>
     <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>申し訳ありませんが、このアプリケーションでは複数の画像を同時に開くことはできません。</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>終了(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>環境設定(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image one behind the other</source>
+        <translation>補正後の画像と元の画像を切り替えて表示</translation>
+    </message>
+    <message>
+        <source>Press &quot;%1&quot; to toggle</source>
+        <translation>「%1」キーで切り替え</translation>
+    </message>
+    <message>
+        <source>Return to recent images</source>
+        <translation>最近の画像に戻る</translation>
+    </message>
+    <message>
+        <source>Return to image browser</source>
+        <translation>画像ブラウザーに戻る</translation>
+    </message>
+    <message>
+        <source>Reset all tools</source>
+        <translation>すべてのツールをリセット</translation>
+    </message>
+    <message>
+        <source>Reset all</source>
+        <translation>すべてリセット</translation>
     </message>
 </context>
 <context>
@@ -391,6 +451,229 @@ Please, reinstall the application.</source>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>現在の Orvane Vitreal モジュールを削除</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;About</source>
+        <translation>Orvane Lineavo 3 について(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>ファイルを開く(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>名前を付けて保存(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>環境設定(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Full Screen</source>
+        <translation>フルスクリーン(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Hide Controls</source>
+        <translation>コントロールを隠す(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Hide controls</source>
+        <translation>コントロールを隠す</translation>
+    </message>
+    <message>
+        <source>H&amp;ide Loupe</source>
+        <translation>ルーペを隠す(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Online user guide</source>
+        <translation>オンラインユーザーガイド(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Getting started...</source>
+        <translation>Orvane Academy(&amp;G)</translation>
+    </message>
+    <message>
+        <source>&amp;Check for updates...</source>
+        <translation>アップデートを確認(&amp;C)...</translation>
+    </message>
+    <message>
+        <source>&amp;Visit web site</source>
+        <translation>Web サイトを表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>終了(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>切り抜き</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>元に戻す(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>やり直し(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>閉じる(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Recent images</source>
+        <translation>最近使ったファイルを開く</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>フォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Display corrected and initial image side by side</source>
+        <translation>補正後の画像と元の画像を並べて表示</translation>
+    </message>
+    <message>
+        <source>Fit to screen</source>
+        <translation>画面に合わせる</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>100% に拡大</translation>
+    </message>
+    <message>
+        <source>Compare with current Snapshot</source>
+        <translation>元の画像と比較</translation>
+    </message>
+    <message>
+        <source>Show Grid overlay</source>
+        <translation>グリッドを表示(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Rotate Left</source>
+        <translation>左に回転</translation>
+    </message>
+    <message>
+        <source>Rotate Right</source>
+        <translation>右に回転</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>前の画像</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>次の画像</translation>
+    </message>
+    <message>
+        <source>Open folder...</source>
+        <translation>フォルダーを開く...</translation>
+    </message>
+    <message>
+        <source>Open recent folder</source>
+        <translation>最近使ったフォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Image
+browser</source>
+        <translation>画像
+ブラウザー</translation>
+    </message>
+    <message>
+        <source>Recent
+images</source>
+        <translation>最近の
+画像</translation>
+    </message>
+    <message>
+        <source>Open new image</source>
+        <translation>新しい画像を開く</translation>
+    </message>
+    <message>
+        <source>Online user guide</source>
+        <translation>オンラインユーザーガイド</translation>
+    </message>
+    <message>
+        <source>He&amp;lp</source>
+        <translation>ヘルプ(&amp;L)</translation>
+    </message>
+    <message>
+        <source>F&amp;ile</source>
+        <translation>ファイル(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Display</source>
+        <translation>表示(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>ウィンドウ</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
     </message>
 </context>
 <context>

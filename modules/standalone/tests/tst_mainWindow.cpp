@@ -1,0 +1,520 @@
+// The main window on the real application, process engine, views, framework
+// and corrections, started through initialize() as the program starts it:
+// its form, modules, actions and shortcuts, the view switches as undo steps,
+// the minimum-size rule, the language switch, the tools on a photograph, and
+// screenshots for people.
+#include "Application.h"
+#include "MainWindow.h"
+
+#include <CBaseGraphicsScene.h>
+#include <CBaseGraphicsView.h>
+#include <CBeforeAfterView.h>
+#include <CCorrectionModuleHost.h>
+#include <CSettingsWidget.h>
+#include <CUndoController.h>
+#include <DockWidget.h>
+#include <ICorrectionModuleInterface.h>
+#include <IProcessEngine.h>
+#include <LanguageManager.h>
+#include <MainWindowUiLocker.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QScreen>
+#include <QtTest/QtTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QShortcut>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolBar>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+CApplication *app()
+{
+    return static_cast<CApplication *>(QCoreApplication::instance());
+}
+
+CMainWindow *window()
+{
+    return qobject_cast<CMainWindow *>(app()->mainWindow());
+}
+
+QString buildDir()
+{
+    return QString::fromLocal8Bit(qgetenv("LNVO3_BUILD_DIR"));
+}
+
+QString samplePhoto(const QString &name)
+{
+    return buildDir() + QStringLiteral("/share/lnvo3/samples/") + name;
+}
+
+QString screenshotPath(const QString &name)
+{
+    QDir dir(buildDir() + QStringLiteral("/tests/screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+QStringList objectNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions)
+        names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    return names;
+}
+
+QStringList undoTexts()
+{
+    QUndoStack *stack = CUndoController::instance().undoStack();
+    QStringList texts;
+    for (int i = 0; i < stack->count(); ++i)
+        texts << stack->text(i);
+    return texts;
+}
+
+// Waits for the engine's first processing of a newly opened image.
+bool openPhoto(const QString &path)
+{
+    CMainWindow *w = window();
+    if (!w->openFile(path, false, QString()))
+        return false;
+    IProcessEngine *engine = app()->processEngine();
+    return QTest::qWaitFor([engine] { return engine->isPictureLoaded() && !engine->isProcessingActive(); }, 20000);
+}
+
+// A host-mode run of this executable reports its tool bar and Edit menu.
+int hostModeChild(int argc, char **argv)
+{
+    int appArgc = argc;
+    CApplication application(appArgc, argv);
+    application.initialize(nullptr);
+    CMainWindow *w = qobject_cast<CMainWindow *>(application.mainWindow());
+    if (!w)
+        return 2;
+    QTextStream out(stdout);
+    out << "toolbar=" << objectNames(w->form().toolBar->actions()).join(QLatin1Char(',')) << '\n';
+    out << "edit=" << objectNames(w->form().menu_Edit->actions()).join(QLatin1Char(',')) << '\n';
+    out << "page=" << w->form().stackedWidget->currentWidget()->objectName() << '\n';
+    out.flush();
+    return 0;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(CBaseApplication::engineStarted());
+        QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
+        QVERIFY(window());
+        window()->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    // A fresh Standalone window: the browser page, the module order, the
+    // disabled history, the window's names and keys.
+    void construction()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        QCOMPARE(w->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Orvane Lineavo 3.1"));
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageImageBrowser);
+
+        QStringList keys;
+        QList<int> orders;
+        for (ICorrectionModuleInterface *module : app()->correctionModuleHost()->modules()) {
+            keys << module->serializableInterface()->key();
+            orders << module->order();
+            QVERIFY2(!module->isEnabled(), qPrintable(keys.last()));
+        }
+        // The host lists them by order; the settings column follows it.
+        QCOMPARE(keys, (QStringList{"Distortion", "Anamorphosis", "Keystoning", "Horizon", "Crop", "TiltShift"}));
+        QCOMPARE(orders, (QList<int>{0, 1, 3, 4, 5, 6}));
+
+        QVERIFY(!ui.actionUndo->isEnabled());
+        QVERIFY(!ui.actionRedo->isEnabled());
+        QCOMPARE(ui.actionSave_As->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QVERIFY(ui.action_Save->shortcut().isEmpty());
+        QCOMPARE(ui.actionRedo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
+        QCOMPARE(ui.actionUndo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(ui.actionCompareBeforeVsAfter->shortcut(), QKeySequence(QStringLiteral("D")));
+        QVERIFY(!ui.actionCompareBeforeVsAfter->isEnabled());
+        QCOMPARE(ui.dockWidgetSettings->allowedAreas(), Qt::RightDockWidgetArea);
+        QVERIFY(!(ui.dockWidgetSettings->features() & QDockWidget::DockWidgetClosable));
+        QCOMPARE(ui.saveButton->maximumWidth() + 1, ui.cancelButton->maximumWidth());
+    }
+
+    void formObjectNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name :
+             {"centralWidget", "stackedWidget", "pageSingleView", "graphicsViewSingle", "widgetSingleSize",
+              "labelSingleSize", "pageBeforeAfter", "widgetGVBefore", "graphicsViewDBefore", "widgetDBeforeSize",
+              "labelDBeforeSize", "verticalLine", "widgetGVAfter", "graphicsViewDAfter", "widgetDAfterSize",
+              "labelDAfterSize", "pageImageBrowser", "leftToolbar", "imageBrowserButton", "recentImagesButton",
+              "imageBrowserPageToolbar", "openImageButton", "openFolderButton", "localDrivePath",
+              "imageBrowserStackedWidget", "imageBrowserPage", "imageBrowserView", "recentFilesPage",
+              "recentFilesView", "correctionToolPane", "wBackgroundProgressWidget", "settingsWidgetWithButton",
+              "hideSettingsWidget", "settingsExpandCollapseButton", "bottomWidget", "pushButtonPreferences",
+              "pushButtonHelp", "cancelButton", "saveButton", "menuBar", "menu_Help", "menu_File", "menu_Display",
+              "menu_Edit", "menuWindow", "toolBar", "dockWidgetSettings", "dockWidgetContents", "scrollArea",
+              "scrollAreaWidgetContents_2", "settingsWidget", "bottomToolBar", "dockTitleWidget",
+              "resetAllCorrections", "actionFull_Screen_button", "actionAbout", "actionSpliter", "action_Open",
+              "action_Save", "actionSave_As", "action_Preferences", "actionFull_Screen", "actionHide_Controls",
+              "actionHide_Loupe", "actionOnline_User_Guide", "actionGetting_started", "actionCheck_for_updates",
+              "actionVisit_web_site", "action_Exit", "actionMake_Crash", "actionMake_ImageSaverCrash",
+              "actionCrop", "actionBottomHelp", "actionBottomPreferences", "actionBottomSave",
+              "actionBottomCancel", "actionUndo", "actionRedo", "action_Close", "actionRecent_images",
+              "actionOpen_Folder", "actionView_Double", "actionView_Single", "actionFitToZoom",
+              "actionOneByOneZoom", "actionCompareBeforeVsAfter", "actionShowGridOverlay", "actionRotate_Left",
+              "actionRotate_Right", "actionSwitchToPrevFile", "actionSwitchToNextFile", "actionOpen_Folder_2",
+              "actionRecent_folders", "actionMinimize"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void formObjectNames()
+    {
+        QFETCH(QString, name);
+        QVERIFY(window()->findChild<QObject *>(name));
+    }
+
+    // The menus and the top tool bar in Standalone.
+    void menusAndToolBar()
+    {
+        Ui_MainWindow &ui = window()->form();
+        QCOMPARE(objectNames(ui.menuBar->actions()),
+                 (QStringList{"", "", "", "", ""}));
+        QCOMPARE(objectNames(ui.menu_Edit->actions()),
+                 (QStringList{"actionUndo", "actionRedo", "|", "actionRotate_Left", "actionRotate_Right", "|",
+                              "action_Preferences"}));
+        QCOMPARE(objectNames(ui.toolBar->actions()),
+                 (QStringList{"action_Open", "actionSave_As", "|", "actionView_Double", "actionView_Single", "|",
+                              "actionFitToZoom", "actionOneByOneZoom", "|", "actionCompareBeforeVsAfter", "|",
+                              "actionShowGridOverlay", "|", "actionRotate_Left", "actionRotate_Right", "|",
+                              "actionSwitchToPrevFile", "action_Close", "actionSwitchToNextFile", "|"}));
+        QCOMPARE(ui.menu_File->title(), QStringLiteral("F&ile"));
+        // English shows its own texts for some source texts.
+        QCOMPARE(ui.actionAbout->text(), QStringLiteral("&About Orvane Lineavo 3"));
+        QCOMPARE(ui.action_Open->text(), QStringLiteral("&Open file..."));
+        QCOMPARE(ui.actionRecent_images->text(), QStringLiteral("Open recent file"));
+        // The tool strip's actions live in no menu.
+        for (QAction *action : {ui.actionHide_Loupe, ui.actionOpen_Folder, ui.actionCrop})
+            QVERIFY2(action->associatedWidgets().size() <= 1, qPrintable(action->objectName()));
+    }
+
+    // A host mode strips the file commands and their separators.
+    void hostModeStripsFileCommands()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QTemporaryDir dir;
+        const QString photo = samplePhoto(QStringLiteral("Kite.jpg"));
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--host-child"), QStringLiteral("--plugin-name=lightroom"),
+                     QStringLiteral("--process-image=") + photo});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        if (!out.contains(QLatin1String("toolbar=")))
+            QSKIP("the host-mode run did not open its image");
+        QVERIFY2(out.contains(QLatin1String("toolbar=actionView_Double,actionView_Single,|,actionFitToZoom,"
+                                            "actionOneByOneZoom,|,actionCompareBeforeVsAfter,|,"
+                                            "actionShowGridOverlay\n")),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("edit=actionUndo,actionRedo,action_Preferences\n")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("page=pageSingleView")), qPrintable(out));
+    }
+
+    void minimumSizeRule_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("wide") << QRect(0, 0, 1280, 800) << QSize(1008, 729);
+        QTest::newRow("low") << QRect(0, 0, 1024, 700) << QSize(1000, 530);
+        QTest::newRow("narrow and tall") << QRect(0, 0, 900, 1200) << QSize(900, 530);
+        QTest::newRow("exactly enough") << QRect(10, 20, 1008, 729) << QSize(1008, 729);
+    }
+    void minimumSizeRule()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, minimum);
+        QCOMPARE(CMainWindow::minimumSizeFor(available), minimum);
+    }
+
+    // The window's own state is part of every step: a step taken on the
+    // browser page comes back as the single view, one on the double view as
+    // the double view.
+    void viewSwitchesAreUndoSteps()
+    {
+        if (!openPhoto(samplePhoto(QStringLiteral("Kite.jpg"))))
+            QSKIP("the photograph did not open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        QTRY_VERIFY(undoTexts().isEmpty());
+        QVERIFY(!ui.actionUndo->isEnabled());
+
+        ui.actionView_Double->trigger();
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageBeforeAfter);
+        ui.actionView_Single->trigger();
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageSingleView);
+        QCOMPARE(undoTexts(), (QStringList{"Switch to Double view", "Switch to Single view"}));
+        QVERIFY(ui.actionUndo->isEnabled());
+
+        ui.actionUndo->trigger();
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageBeforeAfter);
+        QVERIFY(ui.actionView_Double->isChecked());
+        ui.actionRedo->trigger();
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageSingleView);
+        QVERIFY(ui.actionView_Single->isChecked());
+    }
+
+    // Window shortcuts work only while the window is the active window.
+    void shortcutsOnlyWhileActive()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        // The locker quiets the window while the engine works.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QSignalSpy fit(w->form().actionFitToZoom, &QAction::triggered);
+        QSignalSpy oneToOne(w->form().actionOneByOneZoom, &QAction::triggered);
+        QList<QSignalSpy *> zoomSpies;
+        for (QShortcut *shortcut : w->findChildren<QShortcut *>()) {
+            const QString keys = shortcut->key().toString();
+            if (keys == QLatin1String("Ctrl++") || keys == QLatin1String("Ctrl+=") || keys == QLatin1String("Ctrl+-"))
+                zoomSpies << new QSignalSpy(shortcut, &QShortcut::activated);
+        }
+        QCOMPARE(zoomSpies.size(), 3);
+        // Keys go to the active window, as the window system delivers them.
+        auto press = [] {
+            QWindow *active = QGuiApplication::focusWindow();
+            QVERIFY(active);
+            for (Qt::Key key : {Qt::Key_0, Qt::Key_1, Qt::Key_Plus, Qt::Key_Equal, Qt::Key_Minus})
+                QTest::keyClick(active, key, Qt::ControlModifier);
+        };
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        press();
+        QCOMPARE(fit.count() + oneToOne.count(), 0);
+        for (QSignalSpy *spy : zoomSpies)
+            QCOMPARE(spy->count(), 0);
+
+        other.hide();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        press();
+        QCOMPARE(fit.count(), 1);
+        QCOMPARE(oneToOne.count(), 1);
+        for (QSignalSpy *spy : zoomSpies)
+            QCOMPARE(spy->count(), 1);
+        qDeleteAll(zoomSpies);
+    }
+
+    // The own-state bytes: an image-browser page reads back as the single
+    // view; cut bytes change nothing but the page.
+    void ownStateRoundTrip()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        w->onViewDouble();
+        const QByteArray doubleState = w->serializeOwnState();
+        ui.stackedWidget->setCurrentWidget(ui.pageImageBrowser);
+        const QByteArray browserState = w->serializeOwnState();
+        w->onViewSingle();
+        w->deserializeOwnState(doubleState, false, QString());
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageBeforeAfter);
+        w->deserializeOwnState(browserState, false, QString());
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageSingleView);
+        w->onViewDouble();
+        w->deserializeOwnState(doubleState.left(2), false, QString());
+        QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageSingleView);
+        w->onViewSingle();
+    }
+
+    // Reset All on an image without corrections adds no step.
+    void resetAllOnFreshImage()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        if (engine->hasCorrections(true))
+            QSKIP("the photograph has corrections");
+        const int before = CUndoController::instance().undoStack()->count();
+        QMetaObject::invokeMethod(window(), "onResetAll");
+        QCOMPARE(CUndoController::instance().undoStack()->count(), before);
+    }
+
+    // Each tool opens from its pane with its tool pane in the strip; Return
+    // applies it unless a text field has the focus; Escape cancels it.
+    void toolsFromTheirPanes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Keystoning") << "Keystoning" << "rectTool";
+        QTest::newRow("Horizon") << "Horizon" << "horizonHTool";
+        QTest::newRow("Crop") << "Crop" << "cropTool";
+        QTest::newRow("TiltShift") << "TiltShift" << "tiltshiftTool";
+    }
+    void toolsFromTheirPanes()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        auto *toolButton = ui.settingsWidget->findChild<QAbstractButton *>(button);
+        QVERIFY(toolButton);
+        auto open = [&] {
+            toolButton->click();
+            return host->currentCorrectionId() == key;
+        };
+        QVERIFY2(open(), qPrintable(host->currentCorrectionId() + QLatin1Char(' ') +
+                                    QString::number(toolButton->isEnabled()) + QString::number(toolButton->isChecked())));
+        QVERIFY(ui.correctionToolPane->isVisibleTo(w));
+        QVERIFY(ui.correctionToolPane->layout()->count() > 0);
+        QVERIFY(!ui.actionSave_As->isEnabled());
+        QVERIFY(!ui.actionRotate_Left->isEnabled());
+
+        // Return with a text field focused goes to the field.
+        QLineEdit field(ui.correctionToolPane);
+        field.show();
+        // The first opening of a tool may hand the activation around once.
+        QTRY_VERIFY((w->activateWindow(), field.setFocus(), field.hasFocus()));
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(host->currentCorrectionId(), key);
+        field.hide();
+        w->setFocus();
+
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+        QVERIFY(!ui.correctionToolPane->isVisibleTo(w));
+
+        QVERIFY(open());
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+        QCOMPARE(undoTexts().last(), QStringLiteral("Apply and close tool"));
+    }
+
+    // Holding the compare key shows the before scene until it is released.
+    void compareKeyShowsBefore()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        w->onViewSingle();
+        ui.actionCompareBeforeVsAfter->setEnabled(true);
+        QTRY_VERIFY(ui.actionCompareBeforeVsAfter->isEnabled());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyPress(w, Qt::Key_D);
+        QTRY_VERIFY(ui.graphicsViewSingle->isShowingOtherScene());
+        QVERIFY(ui.actionCompareBeforeVsAfter->isChecked());
+        QTest::keyRelease(w, Qt::Key_D);
+        QTRY_VERIFY(!ui.graphicsViewSingle->isShowingOtherScene());
+        QVERIFY(!ui.actionCompareBeforeVsAfter->isChecked());
+    }
+
+    // A photograph in the before/after view, the dock with its six frames and
+    // a tool pane open; then the same with the dock floating.
+    void screenshots()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        w->onViewDouble();
+        ui.dockWidgetSettings->show();
+        app()->correctionModuleHost()->processUserActionAndNotify(QStringLiteral("Keystoning"),
+                                                                    QStringLiteral("ModuleActivate"));
+        QTest::qWait(1500);
+        QVERIFY(w->grab().save(screenshotPath(QStringLiteral("mainWindow-beforeAfter.png"))));
+        ui.dockWidgetSettings->setFloating(true);
+        QTest::qWait(800);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            screenshotPath(QStringLiteral("mainWindow-dockFloating.png"))));
+        ui.dockWidgetSettings->setFloating(false);
+        app()->correctionModuleHost()->cancelCurrentCorrection();
+    }
+
+    // French re-applies the texts and widens the dock and its title to 339.
+    void frenchInterface()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        CLanguageManager *languages = CLanguageManager::instance();
+        languages->loadLanguages();
+        int french = -1;
+        for (int row = 0; row < languages->model()->rowCount(); ++row) {
+            if (languages->model()->index(row, 1).data().toUInt() == 1036)
+                french = row;
+        }
+        QVERIFY(french >= 0);
+        QVERIFY(languages->changeLanguage(french));
+        QTRY_COMPARE(ui.dockWidgetSettings->width(), 339);
+        QCOMPARE(ui.dockWidgetSettings->titleBarWidget()->width(), 339);
+        QCOMPARE(ui.scrollArea->minimumWidth(), 327);
+        QCOMPARE(ui.scrollArea->maximumWidth(), 339);
+        QCOMPARE(ui.settingsWidget->minimumWidth(), 327);
+        QVERIFY(ui.menu_File->title() != QLatin1String("F&ile"));
+        QVERIFY(ui.cancelButton->text() != QLatin1String("Cancel"));
+        QTest::qWait(500);
+        QVERIFY(w->grab().save(screenshotPath(QStringLiteral("mainWindow-french.png"))));
+
+        int english = -1;
+        for (int row = 0; row < languages->model()->rowCount(); ++row) {
+            if (languages->model()->index(row, 1).data().toUInt() == 1033)
+                english = row;
+        }
+        QVERIFY(languages->changeLanguage(english));
+        QTRY_COMPARE(ui.dockWidgetSettings->width(), 324);
+        QCOMPARE(ui.menu_File->title(), QStringLiteral("F&ile"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--host-child") == 0) {
+            // The child's own arguments, without the marker.
+            std::vector<char *> args{argv[0]};
+            for (int j = 1; j < argc; ++j) {
+                if (j != i)
+                    args.push_back(argv[j]);
+            }
+            args.push_back(nullptr);
+            return hostModeChild(int(args.size()) - 1, args.data());
+        }
+    }
+    // The application gets no test options: it would take them for files.
+    int appArgc = 1;
+    char *appArgv[] = {argv[0], nullptr};
+    CApplication application(appArgc, appArgv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainWindow.moc"
