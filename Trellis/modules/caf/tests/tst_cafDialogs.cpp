@@ -2,6 +2,7 @@
 // rows and progress bar, and the original-image EXIF dialog, under Xvfb.
 #include "CafTestSupport.h"
 
+#include "AppStyleSheets.h"
 #include "CafBackuper.h"
 #include "CafDownloadProgressWidget.h"
 #include "CafItem.h"
@@ -131,6 +132,8 @@ private slots:
         preferences.setValue(QLatin1String(CAFModulesManager::kDownloadHostKey), m_modules.hostSetting());
         preferences.sync();
         manager().setProcessEngine(&m_engine);
+        ORVANE_NAMESPACE::loadFonts();
+        ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
     }
 
     // ---- rows and bar ----
