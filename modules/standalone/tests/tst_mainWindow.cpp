@@ -448,16 +448,33 @@ private slots:
         Ui_MainWindow &ui = w->form();
         w->onViewDouble();
         ui.dockWidgetSettings->show();
-        app()->correctionModuleHost()->processUserActionAndNotify(QStringLiteral("Keystoning"),
-                                                                    QStringLiteral("ModuleActivate"));
-        QTest::qWait(1500);
+        auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        ui.actionFitToZoom->trigger();
+        auto *tool = ui.settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(tool);
+        tool->click();
+        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QTest::qWait(300);
         QVERIFY(w->grab().save(screenshotPath(QStringLiteral("mainWindow-beforeAfter.png"))));
+
         ui.dockWidgetSettings->setFloating(true);
+        ui.dockWidgetSettings->move(w->geometry().right() - 420, w->geometry().top() + 120);
         QTest::qWait(800);
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
             screenshotPath(QStringLiteral("mainWindow-dockFloating.png"))));
         ui.dockWidgetSettings->setFloating(false);
         app()->correctionModuleHost()->cancelCurrentCorrection();
+
+        ui.actionFull_Screen->trigger();
+        if (QTest::qWaitFor([w] { return w->isFullScreen(); }, 3000)) {
+            QTest::qWait(800);
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                screenshotPath(QStringLiteral("mainWindow-fullScreen.png"))));
+            ui.actionFull_Screen->trigger();
+            QTRY_VERIFY(!w->isFullScreen());
+        }
     }
 
     // French re-applies the texts and widens the dock and its title to 339.
