@@ -679,6 +679,10 @@ Bilder</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Die Datei enthält keine gültigen EXIF-Daten</translation>
+    </message>
+    <message>
         <source>px</source>
         <translation>Pixel</translation>
     </message>
@@ -814,6 +818,144 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Weniger als %1 Stunden verbleibend</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installiert</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>Wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>Eine neuere Version des folgenden Orvane-Optikmoduls ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Aktuelle Version verwenden</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won't be applied)</source>
+        <translation>Keines davon (die Korrektur wird nicht angewendet)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Mehr über Orvane-Optikmodule erfahren</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>Der Download ist wegen eines Netzwerkproblems fehlgeschlagen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Auswahl des Orvane-Optikmoduls</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Auswahl des Orvane-Optikmoduls</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Welches Orvane-Optikmodul passt zu diesem Bild?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Originalbild laden</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo muss die Originalbilddatei öffnen</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Warum ist das nötig?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>Um optische Verzeichnungen zu korrigieren, benötigt Orvane Lineavo sehr genaue Angaben zu den Aufnahmeparametern. Diese stehen in den EXIF-Daten der Datei, die Ihre Kamera aufgenommen hat, fehlen aber im aktuellen Bild - vermutlich, weil das Foto in einer anderen Software bearbeitet wurde.
+
+Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur diese Daten aus.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Originalbild laden</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Die Datei enthält keine gültigen EXIF-Daten</translation>
     </message>
 </context>
 </TS>

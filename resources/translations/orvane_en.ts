@@ -679,6 +679,10 @@ images</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>File does not contain any valid EXIF data</translation>
+    </message>
+    <message>
         <source>px</source>
         <translation>px</translation>
     </message>
@@ -814,6 +818,144 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Less than %1 hours remaining</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>To be downloaded</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>To be updated</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>An updated version of the following Orvane Optical Module is available.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Use current version</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won't be applied)</source>
+        <translation>None of the above (correction won't be applied)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Learn more about Orvane Optical Modules</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Downloading...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Updating...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>The download failed because the file cannot be written on disk.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>The download failed because the file cannot be written on disk.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>The download failed because of a network connection issue. Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Orvane Optical Module Selection</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Orvane Optical Module Selection</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Which Orvane Optical Module corresponds to this image?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Load original image</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo needs to open the original image file</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Why do I need to do that?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Load original image</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>File does not contain any valid EXIF data</translation>
     </message>
 </context>
 </TS>

@@ -679,6 +679,10 @@ récentes</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Le fichier ne contient aucune donnée EXIF valide</translation>
+    </message>
+    <message>
         <source>px</source>
         <translation>px</translation>
     </message>
@@ -814,6 +818,144 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Moins de %1 heures restantes</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installé</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>À télécharger</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>À mettre à jour</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>Une version plus récente du module optique Orvane suivant est disponible.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Utiliser la version actuelle</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won't be applied)</source>
+        <translation>Aucun de ceux-ci (la correction ne sera pas appliquée)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>En savoir plus sur les modules optiques Orvane</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Sélectionner</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Téléchargement...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Mise à jour...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>Le téléchargement a échoué à cause d'un problème de connexion réseau. Veuillez réessayer.</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Sélection du module optique Orvane</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Sélection du module optique Orvane</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Quel module optique Orvane correspond à cette image ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Charger l'image originale</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo doit ouvrir le fichier de l'image originale</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Pourquoi dois-je faire cela ?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>Pour corriger la distorsion optique, Orvane Lineavo a besoin d'informations très précises sur les paramètres de prise de vue. Ces informations figurent dans les données EXIF du fichier pris par votre appareil, mais elles sont absentes de l'image actuelle - sans doute parce que la photo a été modifiée dans un autre logiciel.
+
+Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se contentera d'en lire ces données.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Charger l'image originale</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Le fichier ne contient aucune donnée EXIF valide</translation>
     </message>
 </context>
 </TS>

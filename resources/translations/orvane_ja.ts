@@ -679,6 +679,10 @@ images</source>
 <context>
     <name>QObject</name>
     <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>ファイルに有効な EXIF データがありません</translation>
+    </message>
+    <message>
         <source>px</source>
         <translation>ピクセル</translation>
     </message>
@@ -814,6 +818,144 @@ images</source>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>残り%1時間未満</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>インストール済み</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>ダウンロード予定</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>アップデート予定</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>次の Orvane 光学モジュールの新しいバージョンがあります。</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>現在のバージョンを使用</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won't be applied)</source>
+        <translation>該当なし（補正は適用されません）</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Orvane 光学モジュールの詳細</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>ダウンロード中...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>アップデート中...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>ネットワーク接続の問題でダウンロードに失敗しました。もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Orvane 光学モジュールの選択</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Orvane 光学モジュールの選択</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>この画像に対応する Orvane 光学モジュールはどれですか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>元画像を読み込む</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo は元の画像ファイルを開く必要があります</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>なぜ必要なのですか？</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>光学的な歪みを補正するために、Orvane Lineavo には撮影条件の正確な情報が必要です。この情報はカメラで撮影したファイルの EXIF データにありますが、現在の画像にはありません。別のソフトウェアで写真が変更されたためと考えられます。
+
+ここで指定するファイルは変更されません。Orvane Lineavo はこのデータを読み取るだけです。</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>元画像を読み込む</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>ファイルに有効な EXIF データがありません</translation>
     </message>
 </context>
 </TS>
