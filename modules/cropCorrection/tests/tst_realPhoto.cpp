@@ -20,6 +20,7 @@
 #include "HiDpiPaletteToolButton.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
+#include "StubModule.h"
 #include "StyledComboBox.h"
 #include "ViewTestSupport.h"
 
@@ -41,6 +42,20 @@
 using ORVANE_NAMESPACE::CSettings;
 
 namespace {
+
+// A correction the crop only has to see become current.
+class PlainModule : public StubModule<CBaseCorrectionModule>
+{
+public:
+    PlainModule(const QString &key, int order) : StubModule(order), m_key(key) {}
+    QByteArray serialize() override { return QByteArray(); }
+    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
+    QString key() const override { return m_key; }
+    void attachToHost(ICorrectionModuleHost *) override {}
+
+private:
+    QString m_key;
+};
 
 const QString kCrop = QStringLiteral("Crop");
 
@@ -103,6 +118,8 @@ private slots:
         m_view->show();
         m_host->setAfterScene(m_scene.get());
         m_host->registerModule(m_module);
+        m_host->registerModule(new PlainModule(QStringLiteral("Horizon"), 2));
+        m_host->registerModule(new PlainModule(QStringLiteral("Keystoning"), 3));
         CUndoController &undo = CUndoController::instance();
         undo.setApplicationInterface(TestApplication::instance());
         undo.registerObject(m_engine.get());
@@ -338,6 +355,50 @@ private slots:
         QVERIFY(settle());
         QCOMPARE(m_engine->cachedSizeOfProcessedResultImage(), QSize(1280, 640));
         QVERIFY(near(engineCropRect(m_engine->resultDictionary()), moved, 1e-3));
+    }
+
+    // Another tool made current turns a manual crop automatic and takes
+    // "Auto" and "Constrain to image" away until it is done; a barrel
+    // distortion takes away the constraint, a pincushion does not.
+    void otherToolsRestrictTheCrop_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("Horizon") << "Horizon";
+        QTest::newRow("Keystoning") << "Keystoning";
+    }
+    void otherToolsRestrictTheCrop()
+    {
+        if (m_readBack)
+            QSKIP("second run");
+        QFETCH(QString, tool);
+        startManualCrop();
+        m_host->processUserActionAndNotify(tool, UserActivity::specificCorrectionActivated(), QString());
+        QVERIFY(settle());
+        QCOMPARE(m_host->currentCorrectionId(), tool);
+        QCOMPARE(m_module->cropType(), int(CCropCorrection::AutoCrop));
+        QVERIFY(!m_settings->autoToolButton()->isEnabled());
+        QVERIFY(!m_settings->constrainBox()->isEnabled());
+        QCOMPARE(m_settings->autoToolButton()->toolTip(),
+                 QStringLiteral("Automatic mode is only available for Perspective and Horizon tool"));
+        m_host->processUserActionAndNotify(tool, UserActivity::correctionApplyed(), QString());
+        QVERIFY(settle());
+        QCOMPARE(m_host->currentCorrectionId(), emptyCorrectionId());
+        QVERIFY(m_settings->autoToolButton()->isEnabled());
+        QVERIFY(m_settings->constrainBox()->isEnabled());
+        QVERIFY(m_settings->autoToolButton()->toolTip().isEmpty());
+
+        m_settings->constrainBox()->setChecked(true);
+        for (const CCEDualString *type : {&kCEPincushion, &kCEBarrel}) {
+            QVERIFY(m_engine->addCEDictionaryParameters({{key(kCEDistortionActive), Orvane::Value(true)},
+                                                         {key(kCEDistortionType), Orvane::Value(key(*type))},
+                                                         {key(kCEDistortionIntensity), Orvane::Value(0.5)}}));
+            QVERIFY(settle());
+            emit m_host->correctionOrModuleStateIsChanged();
+            const bool pincushion = type == &kCEPincushion;
+            QCOMPARE(m_settings->constrainBox()->isEnabled(), pincushion);
+            QCOMPARE(m_settings->constrainBox()->isChecked(), pincushion);
+            QCOMPARE(m_module->constrainToImage(), pincushion);
+        }
     }
 
     // For a person to look at: the tool on the photograph with its grid, the
