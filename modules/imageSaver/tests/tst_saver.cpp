@@ -2,170 +2,101 @@
 // ("Orvane Lineavo 3") on 127.0.0.1, starts lnvo3_saver, sends it files and
 // reads its replies, the files it writes and its settings.
 
-#include "ApplicationCommand.h"
-#include "DataExchange.h"
-#include "FileCommands.h"
-#include "ProtocolData.h"
-#include "ReportCommands.h"
+#include "SaverDriver.h"
+
 #include "TcpFrameParser.h"
-#include "TcpSessionSecret.h"
-#include "TcpSocketFactory.h"
 #include "TransportGate.h"
 
-#include <DrawnPhoto.h>
-#include <Settings.h>
+#include <CEutilsValues.h>
+#include <OrvaneImageWrapper.h>
 #include <SharedUtils.h>
-#include <storageLocation.h>
 #include <posix/PosixCrashWatcherImplementation.h>
 
-#include <OrvaneFramework/Value.h>
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Image.h>
+#include <OrvaneFramework/PixelData.h>
 
-#include <QtCore/QDirIterator>
-#include <QtCore/QProcess>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
-#include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtTest/QtTest>
 
 #include <csignal>
-#include <memory>
 
-namespace Cmd = ApplicationCommand;
-using namespace ORVANE_NAMESPACE;
+#include <sys/statvfs.h>
+
+using namespace SaverDriver;
 
 namespace {
 
-const QString kDriver = QStringLiteral("Orvane Lineavo 3");
-const QString kSaver = QStringLiteral("ImageSaverDaemon");
-const QString kFlagKey = QStringLiteral("imageSaverCrashKey");
-constexpr int kWaitMs = 30000;
-
-struct Reply
+// The saver in a mount namespace of its own with a tmpfs of `size` over `folder`.
+QStringList onTmpfs(const QString &folder, const QString &size)
 {
-    QString id;
-    QVariantMap parameters;
-    QString input() const { return parameters.value(Cmd::Keys::InputFileName).toString(); }
-    QString output() const { return parameters.value(Cmd::Keys::OutputFileName).toString(); }
-    int code() const { return parameters.value(Cmd::Keys::ErrorCode).toInt(); }
-    bool isProgress(int processed, int total) const
-    {
-        return id == Cmd::CProcessingProgressCommand::id()
-               && parameters.value(Cmd::Keys::ProgressCount).toDouble() == 0.0
-               && parameters.value(Cmd::Keys::ProcessedCount).toInt() == processed
-               && parameters.value(Cmd::Keys::TotalCount).toInt() == total;
+    return {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=$1 tmpfs \"$2\" && exec \"$3\""), QStringLiteral("sh"), size, folder,
+            QStringLiteral(LNVO3_SAVER)};
+}
+
+bool canMountTmpfs(const QString &folder)
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("-m"), QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                              QStringLiteral("-o"), QStringLiteral("size=1m"), QStringLiteral("tmpfs"), folder})
+           == 0;
+}
+
+// The rows of an 8-bit RGB picture as the framework reads the file.
+QByteArray pixelsOf(const QString &path, QSize *size = nullptr)
+{
+    Orvane::Status status;
+    Orvane::Image *image = Orvane::LoadFullImage(QFile::encodeName(path).constData(), Orvane::FileFormat(-1),
+                                                 Orvane::Dictionary(), status);
+    if (!image)
+        return QByteArray();
+    QByteArray bytes;
+    if (const Orvane::PixelData *pixels = image->GetPixelData()) {
+        const int rowBytes = pixels->GetWidth() * 3 * Orvane::PixelData::BytesPerSample(pixels->GetSampleType());
+        const auto *base = static_cast<const char *>(pixels->ConstBuffer());
+        for (int y = 0; base && y < pixels->GetHeight(); ++y)
+            bytes.append(base + size_t(y) * pixels->GetBytesPerRow(), rowBytes);
+        if (size)
+            *size = QSize(pixels->GetWidth(), pixels->GetHeight());
     }
-};
-
-// The main program's end: takes commands from the saver only.
-class CDriverExchange : public Orvane_IPC_Protocol::CDataExchange
-{
-public:
-    CDriverExchange()
-    {
-        connect(this, &CDataExchange::newCommandRecieved, this,
-                [this](const Cmd::CApplicationCommand *command) {
-                    Reply r;
-                    r.id = command->message()->id();
-                    for (const QString &key : command->message()->keys())
-                        r.parameters.insert(key, command->message()->value(key));
-                    replies.append(r);
-                },
-                Qt::DirectConnection);
-    }
-    bool registerSender(const QString &senderId) override { return senderId == kSaver; }
-    QList<Reply> replies;
-};
-
-bool portIsFree(int port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, quint16(port));
+    image->Release();
+    return bytes;
 }
 
-int freePort(int parity)
+// The engine's own full-size 8-bit render of a file with a dictionary, as the saver sets it up.
+QByteArray engineRender(const QString &path, Orvane::Dictionary dictionary)
 {
-    for (int tries = 0; tries < 1000; ++tries) {
-        const int port = 20000 + 2 * QRandomGenerator::global()->bounded(5000) + parity;
-        if (portIsFree(port) && portIsFree(port + 2))
-            return port;
-    }
-    return 0;
+    std::unique_ptr<COrvaneImageWrapper> wrapper(
+        COrvaneImageWrapper::openFile(path, 13, COrvaneImageWrapper::kLevelFullChecked, -1));
+    if (!wrapper || !wrapper->image())
+        return QByteArray();
+    dictionary.SetValueForKey("OutputRotation", Orvane::Value(CEutils::rotationFromExifOrientation(wrapper->exif())));
+    Orvane::Agent agent(wrapper->image());
+    Orvane::Target *target = agent.AddTarget(1, dictionary, Orvane::Filter::IdentityFilter);
+    int width = 0;
+    int height = 0;
+    if (!target || !target->ComputeScaledOutputSize(0, width, height))
+        return QByteArray();
+    Orvane::PixelData pixels(Orvane::kSampleTypeUInt8, Orvane::kSampleLayoutRGB, width, height, "");
+    if (!target->ComputeScaledOutputImage(pixels, 0, nullptr))
+        return QByteArray();
+    QByteArray bytes;
+    for (int y = 0; y < height; ++y)
+        bytes.append(static_cast<const char *>(pixels.ConstBuffer()) + size_t(y) * pixels.GetBytesPerRow(), width * 3);
+    agent.RemoveTarget(target->GetName());
+    return bytes;
 }
 
-void store(const QString &key, const QVariant &value)
+QStringList temporariesOf(const QString &folder, const QString &outputName)
 {
-    CSettings settings;
-    if (value.isValid())
-        settings.setValue(key, value);
-    else
-        settings.remove(key);
-    settings.sync();
-}
-
-QVariant stored(const QString &key)
-{
-    CSettings settings;
-    settings.sync();
-    return settings.value(key);
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms = kWaitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(kWaitMs);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A JPEG photograph with the camera tags a real one has.
-QString writePhoto(const QString &path, int width, int height, int orientation = 1)
-{
-    drawnPhoto(width, height).save(path, "JPEG", 92);
-    run(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation Short %1").arg(orientation),
-                                  QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Orvane Test"),
-                                  QStringLiteral("-M"), QStringLiteral("set Exif.Image.Model Drawn 1"),
-                                  QStringLiteral("-M"), QStringLiteral("set Exif.Photo.DateTimeOriginal 2024:05:06 07:08:09"),
-                                  path});
-    return path;
-}
-
-QString exifValue(const QString &path, const QString &key)
-{
-    const QStringList lines = run(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-PEkv"), path})
-                                  .split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.startsWith(key + QLatin1Char(' ')))
-            return line.mid(key.size()).trimmed();
-    }
-    return QString();
-}
-
-Cmd::CFileProcessCommand fileCommand(const QString &input, const QString &output, int quality = 90,
-                                     bool tiff8Bit = false, bool tiffCompression = false,
-                                     const Orvane::Dictionary &dictionary = Orvane::Dictionary())
-{
-    return Cmd::CFileProcessCommand(quality, tiff8Bit, tiffCompression, dictionary, input, output, QString(), QString());
-}
-
-QStringList folderEntries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return folderEntries(folder).filter(QRegularExpression(
+        QStringLiteral("^\\.%1\\.......$").arg(QRegularExpression::escape(outputName))));
 }
 
 } // namespace
 
-class TestSaver : public QObject
+class TestSaver : public QObject, private CSaverFixture
 {
     Q_OBJECT
 private slots:
@@ -187,24 +118,15 @@ private slots:
     void crashCommand_data();
     void crashCommand();
     void plantedLinkAndLeftoversAreNeverWrittenThrough();
+    void killedWhileWritingLeavesTheTargetIntact();
+    void fullVolumeFailsTheWriteAndKeepsTheOldFile();
+    void withoutALoopbackPortTheSaverEndsAt255();
+    void keystoningGivesTheEngineRender();
+    void calibrationModule_data();
+    void calibrationModule();
     void unauthenticatedSocketGetsNothingDone();
     void saverEndsWithItsParent();
     void logging();
-
-private:
-    bool startSaver(const QStringList &extraSettingsOff = QStringList());
-    void send(const Cmd::CApplicationCommand &command);
-    QList<Reply> finished() const;
-    bool finishedCount(int count) { return waitUntil([&] { return finished().size() >= count; }); }
-    int indexOf(const std::function<bool(const Reply &)> &match, int from = 0) const;
-    QString bigInput();
-    bool saverExited();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<IPC::CTcpSocketFactory> m_factory;
-    std::unique_ptr<CDriverExchange> m_exchange;
-    std::unique_ptr<QProcess> m_saver;
-    QString m_bigInput;
 };
 
 void TestSaver::initTestCase()
@@ -214,81 +136,14 @@ void TestSaver::initTestCase()
 
 void TestSaver::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    const int driverPort = freePort(1);
-    const int saverPort = freePort(0);
-    QVERIFY(driverPort && saverPort);
-    store(IPC::TcpSessionSecret::portKey(kDriver), driverPort);
-    store(IPC::TcpSessionSecret::portKey(kSaver), saverPort);
-    store(IPC::TcpSessionSecret::secretKey(kSaver), QVariant());
-    m_factory = std::make_unique<IPC::CTcpSocketFactory>(kDriver);
-    m_exchange = std::make_unique<CDriverExchange>();
-    QVERIFY(m_factory->startServer());
-    m_exchange->setTransport(m_factory.get());
+    setUpDriver();
 }
 
 void TestSaver::cleanup()
 {
-    if (m_saver) {
-        m_saver->kill();
-        m_saver->waitForFinished(kWaitMs);
-        m_saver.reset();
-    }
-    m_exchange.reset();
-    m_factory.reset();
-    m_dir.reset();
+    tearDownDriver();
 }
 
-bool TestSaver::startSaver(const QStringList &)
-{
-    store(IPC::TcpSessionSecret::secretKey(kSaver), QVariant());
-    m_saver = std::make_unique<QProcess>();
-    m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_saver->start(QStringLiteral(LNVO3_SAVER), {QStringLiteral("--ignored-argument")});
-    if (!m_saver->waitForStarted(kWaitMs))
-        return false;
-    return waitUntil([] { return stored(IPC::TcpSessionSecret::secretKey(kSaver)).isValid(); });
-}
-
-void TestSaver::send(const Cmd::CApplicationCommand &command)
-{
-    m_exchange->sendData(kSaver, command.toByteArray(), false);
-}
-
-QList<Reply> TestSaver::finished() const
-{
-    QList<Reply> result;
-    for (const Reply &r : m_exchange->replies) {
-        if (r.id == Cmd::CFileProcessingFinishedCommand::id())
-            result.append(r);
-    }
-    return result;
-}
-
-int TestSaver::indexOf(const std::function<bool(const Reply &)> &match, int from) const
-{
-    for (int i = from; i < m_exchange->replies.size(); ++i) {
-        if (match(m_exchange->replies.at(i)))
-            return i;
-    }
-    return -1;
-}
-
-// 24 MP: long enough to render that a cancel or quit lands in the middle.
-QString TestSaver::bigInput()
-{
-    const QString path = m_dir->filePath(QStringLiteral("big.jpg"));
-    if (!QFile::exists(path))
-        writePhoto(path, 6000, 4000);
-    return path;
-}
-
-bool TestSaver::saverExited()
-{
-    // Waiting in the event loop: the link must keep delivering meanwhile.
-    return waitUntil([this] { return m_saver->state() == QProcess::NotRunning; });
-}
 
 void TestSaver::failedChecksReportTheirCode_data()
 {
@@ -298,6 +153,7 @@ void TestSaver::failedChecksReportTheirCode_data()
     QTest::newRow("input missing") << "inputMissing" << int(Cmd::InputFileNotFound) << false;
     QTest::newRow("input is a folder") << "inputFolder" << int(Cmd::InputFileNotFound) << false;
     QTest::newRow("output folder missing") << "outputFolderMissing" << int(Cmd::OutputFolderNotFound) << false;
+    QTest::newRow("less than 10 MiB free") << "noSpace" << int(Cmd::NotEnoughSpace) << false;
     QTest::newRow("written by an earlier file") << "earlierFile" << int(Cmd::OutputFileExists) << true;
     QTest::newRow("no file can be created") << "procSelf" << int(Cmd::OutputFolderWriteProtected) << true;
 }
@@ -307,10 +163,25 @@ void TestSaver::failedChecksReportTheirCode()
     QFETCH(QString, condition);
     QFETCH(int, code);
     QFETCH(bool, outputInReply);
-    QVERIFY(startSaver());
     const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 64, 48);
     QString input = photo;
     QString output = m_dir->filePath(QStringLiteral("out.jpg"));
+    // What the saver sees of the output: a 5 MiB tmpfs exists in its own mount namespace only.
+    QString seenOutput = output;
+    if (condition == QLatin1String("noSpace")) {
+        const QString volume = m_dir->filePath(QStringLiteral("volume"));
+        QVERIFY(QDir().mkpath(volume));
+        if (!canMountTmpfs(volume))
+            QSKIP("no tmpfs can be mounted in a mount namespace of its own here (unshare -m refused)");
+        QVERIFY(startSaver(onTmpfs(volume, QStringLiteral("5m"))));
+        output = volume + QStringLiteral("/out.jpg");
+        seenOutput = QStringLiteral("/proc/%1/root%2").arg(m_saver->processId()).arg(output);
+        struct statvfs volumeInfo;
+        QVERIFY(::statvfs(QFile::encodeName(QFileInfo(seenOutput).absolutePath()).constData(), &volumeInfo) == 0);
+        QVERIFY(qint64(volumeInfo.f_bavail) * qint64(volumeInfo.f_frsize) < 10485760);
+    } else {
+        QVERIFY(startSaver());
+    }
     if (condition == QLatin1String("inputMissing"))
         input = m_dir->filePath(QStringLiteral("none.jpg"));
     else if (condition == QLatin1String("inputFolder"))
@@ -336,7 +207,7 @@ void TestSaver::failedChecksReportTheirCode()
     QCOMPARE(started >= 0, bool(earlier));
     if (earlier)
         QVERIFY(started < finishedAt - 2);
-    QCOMPARE(QFile::exists(output), bool(earlier));
+    QCOMPARE(QFile::exists(seenOutput), bool(earlier));
 }
 
 void TestSaver::passingFilesReportInOrderAndChooseTheirFormat()
@@ -550,33 +421,207 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 64, 48);
     const QString output = m_dir->filePath(QStringLiteral("out.jpg"));
     const QString victim = m_dir->filePath(QStringLiteral("victim.txt"));
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("keep me");
-    }
-    // A link at the saver's own temporary name, and a half-written file of a saver that is gone.
-    QVERIFY(QFile::link(victim, QStringLiteral("%1.%2.tmp").arg(output).arg(m_saver->processId())));
-    QProcess gone;
-    gone.start(QStringLiteral("true"), QStringList());
-    QVERIFY(gone.waitForStarted());
-    const qint64 gonePid = gone.processId();
-    QVERIFY(gone.waitForFinished());
-    {
-        QFile leftover(QStringLiteral("%1.%2.tmp").arg(output).arg(gonePid));
-        QVERIFY(leftover.open(QIODevice::WriteOnly));
-        leftover.write("half");
-    }
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(victim, "keep me"));
+    // Names of the save's temporary pattern: a planted link, a file a killed save left behind,
+    // and one a save under way holds open.
+    const QString planted = m_dir->filePath(QStringLiteral(".out.jpg.AAAAAA"));
+    const QString leftover = m_dir->filePath(QStringLiteral(".out.jpg.BBBBBB"));
+    const QString inUse = m_dir->filePath(QStringLiteral(".out.jpg.CCCCCC"));
+    QVERIFY(QFile::link(victim, planted));
+    QVERIFY(write(leftover, "half"));
+    QFile held(inUse);
+    QVERIFY(held.open(QIODevice::WriteOnly));
+    held.write("writing");
+    held.flush();
+
     send(fileCommand(photo, output));
     QVERIFY(finishedCount(1));
     QCOMPARE(finished().first().code(), 0);
     QFile file(victim);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
+    QVERIFY(QFileInfo(planted).isSymLink());
     QVERIFY(!QFileInfo(output).isSymLink());
     QCOMPARE(QImageReader(output).size(), QSize(64, 48));
-    QStringList expected = {QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QStringLiteral("victim.txt")};
+    const QStringList expected = {QStringLiteral(".out.jpg.AAAAAA"), QStringLiteral(".out.jpg.CCCCCC"),
+                                  QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QStringLiteral("victim.txt")};
     QCOMPARE(folderEntries(m_dir->path()), expected);
+}
+
+void TestSaver::killedWhileWritingLeavesTheTargetIntact()
+{
+    QVERIFY(startSaver());
+    const QString input = bigInput();
+    const QString output = m_dir->filePath(QStringLiteral("big.tif"));
+    {
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the earlier output");
+    }
+    send(fileCommand(input, output));
+    QVERIFY(waitUntil([&] { return !temporariesOf(m_dir->path(), QStringLiteral("big.tif")).isEmpty(); }));
+    ::kill(pid_t(m_saver->processId()), SIGKILL);
+    QVERIFY(saverExited());
+    QCOMPARE(m_saver->exitStatus(), QProcess::CrashExit);
+    QFile old(output);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the earlier output"));
+    old.close();
+    QCOMPARE(temporariesOf(m_dir->path(), QStringLiteral("big.tif")).size(), 1);
+
+    // The next saver replaces the output and removes what the killed one left.
+    m_exchange->replies.clear();
+    QVERIFY(startSaver());
+    const QString small = writePhoto(m_dir->filePath(QStringLiteral("small.jpg")), 64, 48);
+    send(fileCommand(small, output, 90, true));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), 0);
+    const QStringList expected = {QStringLiteral("big.jpg"), QStringLiteral("big.tif"), QStringLiteral("small.jpg")};
+    QCOMPARE(folderEntries(m_dir->path()), expected);
+    QSize size;
+    QVERIFY(!pixelsOf(output, &size).isEmpty());
+    QCOMPARE(size, QSize(64, 48));
+}
+
+void TestSaver::fullVolumeFailsTheWriteAndKeepsTheOldFile()
+{
+    // 16 MiB pass the free-space check; the 16-bit TIFF of 36 MB does not fit.
+    const QString volume = m_dir->filePath(QStringLiteral("volume"));
+    QVERIFY(QDir().mkpath(volume));
+    if (!canMountTmpfs(volume))
+        QSKIP("no tmpfs can be mounted in a mount namespace of its own here (unshare -m refused)");
+    const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 3000, 2000);
+    QVERIFY(startSaver(onTmpfs(volume, QStringLiteral("16m"))));
+    const QString seen = QStringLiteral("/proc/%1/root%2").arg(m_saver->processId()).arg(volume);
+    const QString output = volume + QStringLiteral("/out.tif");
+    {
+        QFile old(seen + QStringLiteral("/out.tif"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    send(fileCommand(photo, output));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), int(Cmd::ProcessingError));
+    QVERIFY(hasStarted());
+    QCOMPARE(folderEntries(seen), QStringList{QStringLiteral("out.tif")});
+    QFile old(seen + QStringLiteral("/out.tif"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+void TestSaver::withoutALoopbackPortTheSaverEndsAt255()
+{
+    // The saver listens only on 127.0.0.1, from its stored port upwards; here none is to be had.
+    QTcpServer holder;
+    holder.listen(QHostAddress::LocalHost, 32767);
+    store(IPC::TcpSessionSecret::portKey(kSaver), 32767);
+    store(kFlagKey, QVariant());
+    QProcess saver;
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(QStringLiteral(LNVO3_SAVER), QStringList());
+    QVERIFY(saver.waitForFinished(kWaitMs));
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.exitCode(), 255);
+    QCOMPARE(stored(kFlagKey).toString(), QStringLiteral("finished"));
+    QVERIFY(!stored(IPC::TcpSessionSecret::secretKey(kSaver)).isValid());
+}
+
+void TestSaver::keystoningGivesTheEngineRender()
+{
+    QVERIFY(startSaver());
+    const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 300, 200);
+    const QString output = m_dir->filePath(QStringLiteral("k.tif"));
+    const Orvane::Dictionary keystoning{{"KeystoningActive", Orvane::Value(true)},
+                                        {"KeystoningUpDown", Orvane::Value(40.0)},
+                                        {"KeystoningLeftRight", Orvane::Value(-25.0)}};
+    send(fileCommand(photo, output, 90, true, false, keystoning));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), 0);
+
+    QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
+    const QByteArray expected = engineRender(photo, keystoning);
+    const QByteArray uncorrected = engineRender(photo, Orvane::Dictionary());
+    Orvane::Engine::Finalize();
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(expected != uncorrected);
+    QVERIFY(pixelsOf(output) == expected);
+}
+
+void TestSaver::calibrationModule_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("corrected");
+    QTest::addColumn<QString>("logged");
+    // module: where "CafFileName" points. "folder": the module folder's own copy.
+    QTest::newRow("module of the folder") << "folder" << "Auto" << true << "Calibration module was loaded";
+    QTest::newRow("empty path") << "empty" << "Auto" << false << "Calibration path is empty.";
+    QTest::newRow("lower-case auto") << "folder" << "auto" << false << "";
+    QTest::newRow("outside the folder") << "outside" << "Auto" << false << "Calibration module loading error";
+    QTest::newRow("link out of the folder") << "link" << "Auto" << false << "Calibration module loading error";
+    QTest::newRow("not a module id") << "badId" << "Auto" << false << "Calibration module loading error";
+}
+
+void TestSaver::calibrationModule()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, type);
+    QFETCH(bool, corrected);
+    QFETCH(QString, logged);
+    const QString shipped =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lnvo3/caf/C36841a_000.caf");
+    QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+    const QString modules = CStorageLocation::cafDataPath();
+    const QString outside = m_dir->filePath(QStringLiteral("C36841a_000.caf"));
+    QVERIFY(QFile::copy(shipped, outside));
+    QString caf;
+    if (module == QLatin1String("folder") || module == QLatin1String("link"))
+        caf = modules + QStringLiteral("/C36841a_000.caf");
+    else if (module == QLatin1String("badId"))
+        caf = modules + QStringLiteral("/lens.caf");
+    else if (module == QLatin1String("outside"))
+        caf = outside;
+    QFile::remove(caf);
+    if (module == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, caf));
+    else if (module != QLatin1String("outside") && !caf.isEmpty())
+        QVERIFY(QFile::copy(shipped, caf));
+
+    QDir(CStorageLocation::loggerFilesPath()).removeRecursively();
+    QVERIFY(startSaver());
+    const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 400, 300, 1,
+                                     {QStringLiteral("Exif.Image.Make Canon"),
+                                      QStringLiteral("Exif.Image.Model Canon PowerShot G12"),
+                                      QStringLiteral("Exif.Photo.FocalLength Rational 6100/1000")});
+    const QString output = m_dir->filePath(QStringLiteral("c.tif"));
+    const QString reference = m_dir->filePath(QStringLiteral("ref.tif"));
+    const Orvane::Dictionary distortion{{"DistortionActive", Orvane::Value(true)},
+                                        {"DistortionType", Orvane::Value(type.toStdString())}};
+    Cmd::CFileProcessCommand command = fileCommand(photo, output, 90, true, false, distortion);
+    command.setParameter(Cmd::Keys::CafFileName, caf);
+    send(command);
+    send(fileCommand(photo, reference, 90, true));
+    QVERIFY(finishedCount(2));
+    QCOMPARE(finished().at(0).code(), 0);
+    QCOMPARE(finished().at(1).code(), 0);
+    send(Cmd::CQuitCommand());
+    QVERIFY(saverExited());
+    QFile::remove(caf);
+
+    const QByteArray pixels = pixelsOf(output);
+    QVERIFY(!pixels.isEmpty());
+    QCOMPARE(pixels != pixelsOf(reference), corrected);
+    const QString text = logText();
+    QVERIFY(!text.isEmpty());
+    if (logged.isEmpty())
+        QVERIFY2(!text.contains(QStringLiteral("alibration")), qPrintable(text));
+    else
+        QVERIFY2(text.contains(logged), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("Calibration module was loaded")), corrected);
 }
 
 void TestSaver::unauthenticatedSocketGetsNothingDone()
@@ -622,13 +667,7 @@ void TestSaver::logging()
     send(Cmd::CQuitCommand());
     QVERIFY(saverExited());
     store(QStringLiteral("logSaverParams"), QVariant());
-    QString text;
-    QDirIterator files(logs, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
+    const QString text = logText();
     if (text.isEmpty())
         QSKIP("the logger library is not built here");
     QVERIFY(QRegularExpression(QStringLiteral("Current time \\(UTC\\): \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ")).match(text).hasMatch());

@@ -42,8 +42,9 @@ bool isJpegOutput(const QString &absolutePath);
 // for JPEG, a quality in 0..100.
 bool isRequestValid(const ImageProcessingData &data);
 
-// Removes `<output>.<n>.tmp` files left by savers that no longer run (or by
-// this process), so a killed save does not survive the next one.
+// Removes the save's temporary files of this output (`.<name>.` and six
+// characters) that no process holds open any more, so the file of a killed
+// save does not survive the next one.
 void removeStaleTemporaryFiles(const QString &absoluteOutputPath);
 
 // Renders the corrected image at full size and writes it with its EXIF
