@@ -1,26 +1,39 @@
 #include "Application.h"
 
 #include "MainWindow.h"
-#include "PlaceholderProcessEngine.h"
 
 #include <posix/PosixCrashWatcherImplementation.h>
 
+#include <CCorrectionModuleHost.h>
 #include <CEutils.h>
+#include <CUndoController.h>
+#include <ProcessEngine.h>
 
 #include <Log.h>
 #include <MessageBox.h>
 #include <Scripting.h>
+#include <Settings.h>
 #include <SharedUtils.h>
 
+#include <QtCore/QDataStream>
 #include <QtCore/QFileInfo>
 
 using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const char kFakeCommandText[] = "Fake command";
+
+} // namespace
 
 CApplication::CApplication(int &argc, char **argv) : CBaseApplication(argc, argv) {}
 
 CApplication::~CApplication()
 {
     setNotFirstLaunch();
+    // The window and its panes go while the engine and the modules they use
+    // still exist; the host, a Qt child, goes last with the application.
+    deleteMainWindow();
     m_processEngine.reset();
     CEutils::setProcessingHook(nullptr);
     CEutils::setStateHook(nullptr);
@@ -28,24 +41,38 @@ CApplication::~CApplication()
 
 IProcessEngine *CApplication::processEngine()
 {
-    return placeholderProcessEngine();
+    if (!m_processEngine && engineStarted())
+        m_processEngine = std::make_unique<CProcessEngine>();
+    return m_processEngine.get();
 }
 
-CPlaceholderProcessEngine *CApplication::placeholderProcessEngine()
+CCorrectionModuleHost *CApplication::correctionModuleHost()
 {
-    if (!m_processEngine)
-        m_processEngine = std::make_unique<CPlaceholderProcessEngine>();
-    return m_processEngine.get();
+    if (!m_correctionModuleHost)
+        m_correctionModuleHost = new CCorrectionModuleHost(this);
+    return m_correctionModuleHost;
 }
 
 QByteArray CApplication::saveApplicationState()
 {
-    // No object registers state until the undo machinery exists.
-    return QByteArray();
+    CUndoCommand command(QString::fromLatin1(kFakeCommandText));
+    CUndoController::instance().initializeCommand(&command, CUndoCommand::State());
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << command.currentState();
+    return bytes;
 }
 
-void CApplication::restoreApplicationState(const QByteArray &)
+void CApplication::restoreApplicationState(const QByteArray &state)
 {
+    CUndoCommand::State map;
+    QDataStream stream(state);
+    stream >> map;
+    if (stream.status() != QDataStream::Ok)
+        map.clear();
+    CUndoCommand command(QString::fromLatin1(kFakeCommandText));
+    CUndoController::instance().initializeCommand(&command, map);
+    command.undo();
     emit appStateWasRestored();
 }
 
@@ -74,6 +101,17 @@ CBaseMainWindow *CApplication::createMainWindow()
 {
     auto *window = new CMainWindow(this);
     window->setImageActionsEnabled(false);
+    // The usage-statistics handler joins with the online services; these are its receivers.
+    if (QObject *statistics = statisticHandler()) {
+        connect(window, SIGNAL(firstTimeShowed()), statistics, SLOT(sendSessionStartedStatistics()));
+        connect(window, SIGNAL(updateImageSavedStatistics(QString)), statistics,
+                SLOT(sendImageSavedStatistics(QString)));
+    }
+    CSettings settings(nullptr, false);
+    const QString key = QStringLiteral("crashForceRegisterKey");
+    if (m_forceCrashActions
+        || (settings.contains(key) && settings.value(key).toString() == QLatin1String("true")))
+        window->registerCrashActions();
     return window;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The main program's application object: the base application with the
-// product's process engine, main window, options and refusals.
+// product's process engine, correction-module host, main window, options and
+// refusals, and the application's state as the undo machinery captures it.
 #include <BaseApplication.h>
 
 #include <memory>
 
-class CPlaceholderProcessEngine;
+class CCorrectionModuleHost;
+class CProcessEngine;
 
 class CApplication : public CBaseApplication
 {
@@ -14,8 +16,11 @@ public:
     CApplication(int &argc, char **argv);
     ~CApplication() override;
 
+    // Created on first use; null while the correction engine has not started.
     IProcessEngine *processEngine() override;
-    CPlaceholderProcessEngine *placeholderProcessEngine();
+    // Created on first use, a Qt child of the application; never null.
+    CCorrectionModuleHost *correctionModuleHost();
+    // The state of every object registered with the undo controller.
     QByteArray saveApplicationState() override;
     void restoreApplicationState(const QByteArray &state) override;
 
@@ -36,7 +41,8 @@ protected:
 private:
     AppInitCode refuseSeveralImages();
 
-    std::unique_ptr<CPlaceholderProcessEngine> m_processEngine;
+    std::unique_ptr<CProcessEngine> m_processEngine;
+    CCorrectionModuleHost *m_correctionModuleHost = nullptr;
     int m_singleLaunchCount = 0;
     bool m_forceCrashActions = false;
 };

@@ -1,45 +1,392 @@
-// Opening and closing images in the main window.
+// Opening and closing images in the main window: handing a loaded image to
+// the process engine and the views, the no-image state, the title, the
+// modified state and the reactions to the engine's first processing and to
+// its processing errors.
 #include "MainWindow.h"
 
 #include "Application.h"
 
-#include <ApplicationTypes.h>
-#include <Log.h>
-#include <MessageBox.h>
+#include <MainWindowUiLocker.h>
 
+#include <CBaseGraphicsScene.h>
+#include <CBaseGraphicsView.h>
+#include <CBeforeAfterView.h>
+#include <CCorrectionModuleHost.h>
+#include <CESupportedFileFormat.h>
+#include <CSettingsWidget.h>
+#include <CUndoController.h>
+#include <CZoomLevelLabel.h>
+#include <GestureManager.h>
+#include <HandTool.h>
+#include <IProcessEngine.h>
+#include <OrvaneImageWrapper.h>
+#include <PerformanceLogger.h>
+#include <RecentItems.h>
+
+#include <DelayedCall.h>
+#include <FileUtils.h>
+#include <Log.h>
+#include <MacOSFunctions.h>
+#include <MessageBox.h>
+#include <OperationCompletionWaiter.h>
+#include <SharedConstants.h>
+#include <SharedUtils.h>
+
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolBar>
 
 using namespace ORVANE_NAMESPACE;
 
-void CMainWindow::setImageActionsEnabled(bool enabled)
+namespace {
+
+constexpr int kBoxHeight = 165;
+// Host modes (the image view's headers bring the process engine's own
+// ApplicationMode type, so the application's enumeration is not included).
+constexpr int kStandalone = 1;
+constexpr int kPhotoshop = 2;
+constexpr int kAperture = 4;
+
+// One processing-error box at a time, for the whole program.
+bool s_errorBoxShown = false;
+
+// Blocks the window at once for an open and releases it on every way out.
+class CBlockDuringOpen
 {
-    m_imageActionsEnabled = enabled;
+public:
+    explicit CBlockDuringOpen(CMainWindowUiLocker *locker) : m_locker(locker)
+    {
+        if (m_locker)
+            m_locker->block(false);
+    }
+    ~CBlockDuringOpen() { release(); }
+    void release()
+    {
+        if (m_locker)
+            m_locker->unblock(true);
+        m_locker.clear();
+    }
+
+private:
+    QPointer<CMainWindowUiLocker> m_locker;
+};
+
+// Opens the image in the engine and waits for "fileOpenCompleted(bool)".
+bool openInEngine(IProcessEngine *engine, const COrvaneImageWrapperPtr &image, int mode)
+{
+    COperationCompletionWaiterWithResult waiter(engine->asQObject(), SIGNAL(fileOpenCompleted(bool)));
+    engine->openImage(image, mode);
+    waiter.startWaiting();
+    return waiter.isOperationSuccess();
 }
 
-void CMainWindow::browseFolderOfFile(const QString &) {}
-
-void CMainWindow::resetForNewImage() {}
-
-bool CMainWindow::openImage(const QSharedPointer<COrvaneImageWrapper> &, bool)
+QString baseTitle()
 {
-    return false;
+    return QStringLiteral("%1.%2").arg(g_appTitle).arg(1);
 }
 
-bool CMainWindow::openHostImage(const QSharedPointer<COrvaneImageWrapper> &)
+// Observable in every run, with or without the logger: scripted and program
+// tests wait for it.
+void reportOpened(const QString &what)
 {
-    return false;
+    logLine('D', what);
+    qInfo("%s", qPrintable(what));
+}
+
+bool isValidSize(const QSize &size)
+{
+    return size.width() >= 1 && size.height() >= 1;
+}
+
+} // namespace
+
+bool CMainWindow::openImage(const COrvaneImageWrapperPtr &image, bool addToRecentFiles)
+{
+    if (!image || image->storedFilePath().isEmpty())
+        return false;
+    CBlockDuringOpen block(m_uiLocker);
+    IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+    if (!engine) {
+        ASSERT_X(false, QStringLiteral("no process engine to open the image"));
+        return false;
+    }
+    const int mode = m_app->applicationMode();
+    if (!openInEngine(engine, image, mode)) {
+        CMessageBox::warning(this, tr("Sorry, file could not be opened"), kBoxHeight);
+        return false;
+    }
+    const QString path = image->storedFilePath();
+    reportOpened(QStringLiteral("Image opened: ") + path);
+
+    ui.actionView_Double->setEnabled(true);
+    ui.actionView_Single->setEnabled(true);
+    if (ui.actionView_Double->isChecked())
+        onViewDouble();
+    else
+        onViewSingle();
+    if (mode == kStandalone)
+        setCorrectionControlsVisible(true);
+    if (!isValidSize(m_initialImageSize)) {
+        m_initialImageSize = engine->originalImageSize();
+        CPerformanceLogger::instance()->setPicture(m_initialImageSize, path);
+    }
+    m_openedImageFolder = QFileInfo(path).absolutePath();
+    if (addToRecentFiles && mode == kStandalone && m_recentFilesMenu)
+        m_recentFilesMenu->addItem(path);
+    if (isMinimized())
+        showNormal();
+    return true;
+}
+
+bool CMainWindow::openHostImage(const COrvaneImageWrapperPtr &image)
+{
+    bool opened = false;
+    if (image) {
+        CBlockDuringOpen block(m_uiLocker);
+        IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+        if (engine && openInEngine(engine, image, m_app->applicationMode())) {
+            opened = true;
+            reportOpened(QStringLiteral("Host image opened: %1 x %2").arg(image->size().width()).arg(image->size().height()));
+            CUndoController::instance().createUndoCommand(QStringLiteral("Image is opened"));
+            if (!isValidSize(m_initialImageSize))
+                m_initialImageSize = engine->originalImageSize();
+        }
+        block.release();
+        activateWindow();
+    }
+    if (!opened)
+        CMessageBox::warning(this, tr("Sorry, file could not be opened"), kBoxHeight);
+    return opened;
 }
 
 bool CMainWindow::openFolder(const QString &path)
 {
-    return QFileInfo(path).isDir();
+    if (path.isEmpty() || !QDir().exists(path))
+        return false;
+    CDelayedCall::invokeWithArgs(0, this, "delayedDoOpenFolder", path, true);
+    return true;
 }
 
 void CMainWindow::clearOpenedImage()
 {
-    setWindowTitle(g_appTitle);
+    delete m_zoomLevelLabel.data();
+    if (m_uiLocker) {
+        // Its destructor restores the interface and may still ask the window.
+        CMainWindowUiLocker *locker = m_uiLocker;
+        m_uiLocker = nullptr;
+        delete locker;
+    }
+    switchToImageBrowser(true);
+}
+
+void CMainWindow::resetForNewImage()
+{
+    IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+    if (engine)
+        engine->resetBeforeOpen();
+    m_initialImageSize = QSize(-1, -1);
+    m_resultImageSize = QSize(-1, -1);
+    m_afterShowsBefore = false;
+    for (QLabel *label : {ui.labelSingleSize, ui.labelDBeforeSize, ui.labelDAfterSize})
+        label->setText(QString());
+    m_processingFinished = false;
+    m_openErrorShown = false;
+    setImageModified(false);
+    setActionEnabledByRule(ui.action_Close, false);
+    ui.graphicsViewSingle->resetForClosedImage();
+    ui.graphicsViewDBefore->resetForClosedImage();
+    ui.graphicsViewDAfter->resetForClosedImage();
+    m_beforeScene->clearImage();
+    m_afterScene->clearImage();
+    m_app->correctionModuleHost()->resetForNewImage();
+    CUndoController::instance().resetUndoStack();
+    m_lastCorrectionKey.clear();
+    onCorrectionOrModuleStateIsChanged();
+    CHandTool::instance().setBlocked(true);
+    setOpenedFileTitle(QString());
+    setImageActionsEnabled(false);
+
+    replaceUiLocker();
+}
+
+void CMainWindow::browseFolderOfFile(const QString &path)
+{
+    if (!m_app || m_app->applicationMode() != kStandalone)
+        return;
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        ASSERT(false);
+        return;
+    }
+    m_openedImageFolder = file.absolutePath();
+    setImageBrowserLocalDir(m_openedImageFolder, true, true);
+}
+
+bool CMainWindow::openMultipleImages()
+{
+    MacOSEnableMenuBar(false);
+    QCoreApplication::processEvents();
+    WindowActivator::activate(this);
+    CMessageBox::warning(this, tr("Sorry but this application doesn't support opening multiply images"), kBoxHeight);
+    MacOSEnableMenuBar(true);
+    return true;
+}
+
+void CMainWindow::setImageActionsEnabled(bool enabled)
+{
+    m_imageActionsEnabled = enabled;
+    for (QAction *action : {ui.actionSave_As, ui.action_Close, ui.actionRotate_Left, ui.actionRotate_Right,
+                            ui.actionCompareBeforeVsAfter})
+        setActionEnabledByRule(action, enabled);
+    if (enabled) {
+        ASSERT_X(!m_zoomLevelLabel, QStringLiteral("the zoom-level label exists already"));
+        // It places itself centred, 18 pixels below the top of the page stack.
+        auto *label = new CZoomLevelLabel(ui.stackedWidget, ui.stackedWidget);
+        label->textLabel()->setAlignment(Qt::AlignCenter);
+        label->layout()->setContentsMargins(0, 0, 0, 0);
+        label->hide();
+        m_zoomLevelLabel = label;
+        CHandTool::instance().onHandTool();
+    } else {
+        delete m_zoomLevelLabel.data();
+    }
+    for (QAction *action : {ui.actionFitToZoom, ui.actionOneByOneZoom, ui.actionShowGridOverlay})
+        setActionEnabledByRule(action, enabled);
+}
+
+void CMainWindow::setCorrectionControlsVisible(bool visible)
+{
+    const QList<QDockWidget *> docks = dockWidgets();
+    if (visible) {
+        bool anyDocked = false;
+        for (QDockWidget *dock : docks) {
+            dock->show();
+            anyDocked = anyDocked || !dock->isFloating();
+        }
+        ui.settingsWidgetWithButton->setVisible(anyDocked);
+    } else {
+        for (QDockWidget *dock : docks)
+            dock->hide();
+        ui.settingsWidgetWithButton->hide();
+    }
+    ui.actionHide_Controls->setVisible(visible);
+}
+
+void CMainWindow::setOpenedFileTitle(const QString &path)
+{
+    const int mode = m_app ? m_app->applicationMode() : 0;
+    if (path.isEmpty() || mode == kPhotoshop || mode == kAperture) {
+        setWindowTitle(baseTitle());
+        return;
+    }
+    const QFileInfo file(path);
+    logLine('D', QStringLiteral("Opened image file size: ") + QString::number(file.size()));
+    setWindowTitle(baseTitle() + QStringLiteral(" - ") + file.fileName());
+}
+
+void CMainWindow::onFinishImageProcessing()
+{
+    IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+    setImageModified(engine && engine->isPictureChanged());
+    if (m_processingFinished)
+        return;
+    // The first processing that puts a picture on the before scene counts.
+    if (!m_beforeScene || m_beforeScene->isEmpty())
+        return;
+    ui.settingsWidget->setEnabled(true);
+    CHandTool::instance().setBlocked(false);
+    m_processingFinished = true;
+    // The history of the new image starts here.
+    CUndoController &undo = CUndoController::instance();
+    undo.resetUndoStack();
+    undo.createUndoCommand();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CMainWindow::onImageProcessingError(int errorCode)
+{
+    if (errorCode == 0 || errorCode == 3)
+        return;
+    if (m_processingFinished) {
+        if (s_errorBoxShown)
+            return;
+        CUndoController &undo = CUndoController::instance();
+        QString text;
+        if (errorCode == 7) {
+            text = tr("Perspective correction cannot be applied from current anchor points location");
+        } else if (undo.undoStack()->undoText() == QLatin1String("Activate auto distortion correction")) {
+            text = tr("Orvane Lineavo cannot find the EXIF data it needs in this file. It is probably not the "
+                      "original image file.");
+        } else {
+            logError(QStringLiteral("Unhandled processing error, code = %1").arg(errorCode));
+            text = tr("Image can not be processed with current parameters");
+        }
+        s_errorBoxShown = true;
+        CMessageBox::critical(this, text, kBoxHeight);
+        if (s_errorBoxShown) {
+            undo.removeLastStep();
+            s_errorBoxShown = false;
+        }
+        return;
+    }
+    if (m_openErrorShown)
+        return;
+    m_openErrorShown = true;
+    CMessageBox::critical(this, tr("Sorry, file could not be opened"), kBoxHeight);
+    if (!m_app || m_app->applicationMode() == kStandalone) {
+        closeOpenedFile();
+        return;
+    }
+    // A host gets no window on an image that never processed: the run ends with -1.
+    m_app->endRunWithOpenFailure();
+    close();
+}
+
+void CMainWindow::setImageModified(bool modified)
+{
+    m_modified = modified;
+    IProcessEngine *engine = modified && m_app ? m_app->processEngine() : nullptr;
+    bool canSave = engine && engine->isPictureLoaded()
+                   && m_app->correctionModuleHost()->currentCorrectionId() == emptyCorrectionId();
+    if (canSave && m_app->applicationMode() != kPhotoshop) {
+        const Orvane::FileFormat format = engine->inputFormat();
+        canSave = (format == Orvane::kFileFormatJPEG || format == Orvane::kFileFormatTIFF)
+                  && CESupportedFileFormat::isFormatSupported(format);
+    }
+    if (useActionSave())
+        setActionEnabledByRule(ui.action_Save, canSave);
+    ui.saveButton->setEnabled(canSave);
+}
+
+bool CMainWindow::isImageModified() const
+{
+    if (!m_app || m_app->applicationMode() != kStandalone || !m_modified)
+        return m_modified;
+    const QString opened = openedFilePath();
+    if (opened.isEmpty())
+        return m_modified;
+    if (!m_recentFilesMenu) {
+        ASSERT_X(false, QStringLiteral("Attempt to access not created CRecentItems object!"));
+        return m_modified;
+    }
+    // Unsaved work keeps its file at the top of the recent files.
+    const QStringList &recent = m_recentFilesMenu->items();
+    if (recent.isEmpty() || !isEqualFileOrDirNames(QFileInfo(recent.first()), QFileInfo(opened), ComparePath))
+        m_recentFilesMenu->addItem(opened);
+    return m_modified;
+}
+
+void CMainWindow::setQuitEnabled(bool enabled)
+{
+    ui.action_Exit->setEnabled(enabled);
+    enableWindowCloseButton(winId(), enabled);
 }
 
 bool CMainWindow::returnResultToPhotoshop()
@@ -49,45 +396,7 @@ bool CMainWindow::returnResultToPhotoshop()
 
 bool CMainWindow::saveOpenedFileTo(const QString &path)
 {
-    // Saving needs the process engine; until then nothing is written.
+    // Saving comes with the file-save workflow; until then nothing is written.
     logError(QStringLiteral("Saving is not available: ") + path);
     return false;
 }
-
-void CMainWindow::setImageModified(bool modified)
-{
-    m_modified = modified;
-}
-
-bool CMainWindow::isImageModified() const
-{
-    return m_modified;
-}
-
-void CMainWindow::setOpenedFileTitle(const QString &path)
-{
-    if (path.isEmpty()) {
-        setWindowTitle(g_appTitle + QStringLiteral(".1"));
-        return;
-    }
-    setWindowTitle(g_appTitle + QStringLiteral(".1 - ") + QFileInfo(path).fileName());
-    logLine('D', QStringLiteral("Opened image file size: ") + QString::number(QFileInfo(path).size()));
-}
-
-bool CMainWindow::openMultipleImages()
-{
-    if (menuBar())
-        menuBar()->setEnabled(false);
-    QCoreApplication::processEvents();
-    WindowActivator::activate(this);
-    CMessageBox::warning(this, tr("Sorry but this application doesn't support opening multiply images"), 165);
-    if (menuBar())
-        menuBar()->setEnabled(true);
-    return true;
-}
-
-void CMainWindow::setQuitEnabled(bool) {}
-
-void CMainWindow::onImageProcessingError(int) {}
-
-void CMainWindow::onFinishImageProcessing() {}

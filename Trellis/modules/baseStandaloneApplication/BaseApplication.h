@@ -105,6 +105,8 @@ protected:
     // Called with the host image read from the Photoshop exchange files,
     // before the application keeps it.
     virtual void hostImageLoaded(const ORVANE_NAMESPACE::PhotoshopHostImage &image) {}
+    // The handler made by createStatisticHandler; null before or without one.
+    QObject *statisticHandler() const { return m_statisticHandler; }
     // Deletes the main window; the product's destructor calls it while the
     // process engine and the whole application still exist.
     void deleteMainWindow();

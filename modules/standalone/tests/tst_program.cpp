@@ -161,7 +161,7 @@ private slots:
         handOver.start();
         QVERIFY(handOver.waitForFinished(kRunTimeoutMs));
         QCOMPARE(handOver.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Open image request: " + first.toUtf8()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + first.toUtf8()), 10000);
         QVERIFY(runningErrors.contains("Main window brought to the front"));
 
         // Several files are refused by the running instance, with its warning.
@@ -202,6 +202,45 @@ private slots:
             QCOMPARE(back.exitCode(&ok), 3);
             QVERIFY(ok);
         }
+    }
+
+    // A photograph given on the command line opens in the real window; the
+    // scripted user closes it again. Without a saved result the run ends with 3.
+    void sampleFromTheCommandLineOpensAndTheRunEnds()
+    {
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("close.js"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("scripting.compare(mainWindow.openedFileName(), \"Kite.jpg\");\n"
+                   "mainWindow.closeApp();\n");
+        file.close();
+        const QString sample =
+            qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");
+        QByteArray errors;
+        QCOMPARE(runToEnd({sample, QStringLiteral("--script=") + script}, &errors), 3);
+        QVERIFY2(errors.contains("Image opened: " + sample.toUtf8()), errors.constData());
+        QVERIFY2(!errors.contains("Dialog shown:"), errors.constData());
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("closeReport.txt")));
+        QVERIFY2(report.contains("PASS"), report.constData());
+    }
+
+    // The host's pixels reach the window through the process engine.
+    void photoshopRunWithWindowOpensTheHostImage()
+    {
+        QTemporaryDir dir;
+        const QString settingsFile = writeExchange(dir.path(), true, 8, -1);
+        QVERIFY(!settingsFile.isEmpty());
+        QProcess running;
+        prepare(running, programPath(), {QStringLiteral("--plugin-name=photoshop"), QStringLiteral("--process-image"),
+                                         settingsFile});
+        QByteArray errors;
+        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Main window shown"), kRunTimeoutMs);
+        QVERIFY2(errors.contains("Host image opened: 40 x 32"), errors.constData());
+        running.kill();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
     void killedRunLeavesStarted()
