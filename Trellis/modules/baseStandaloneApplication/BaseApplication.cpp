@@ -1,6 +1,7 @@
 #include "BaseApplication.h"
 
 #include "BaseMainWindow.h"
+#include "CAFModulesManager.h"
 #include "CommandLine.h"
 #include "EngineStart.h"
 #include "SingleInstance.h"
@@ -101,6 +102,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     m_errStrings.Retranslate();
 
     startEngine();
+    CAFModulesManager::instance().init();
 }
 
 CBaseApplication::~CBaseApplication()
@@ -109,6 +111,9 @@ CBaseApplication::~CBaseApplication()
     deleteMainWindow();
     m_hostImageWrapper.reset();
     m_hostImage.reset();
+    CAFModulesManager &modules = CAFModulesManager::instance();
+    modules.unloadCafList();
+    modules.setProcessEngine(nullptr);
     if (engineStarted()) {
         EngineStart::shutdownCorrectionEngine();
         setEngineStarted(false);
@@ -258,7 +263,7 @@ CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashW
     m_exitCodeFilePath = commandLine.value(QStringLiteral("exit-code-file"));
     m_statisticHandler = createStatisticHandler();
     if (engineStarted())
-        processEngine();
+        CAFModulesManager::instance().setProcessEngine(processEngine());
 
     const QStringList files = commandLine.files();
     switch (applicationModeFromPluginName(commandLine.value(QStringLiteral("plugin-name")))) {
