@@ -11,6 +11,7 @@
 #include <OrvaneFramework/Calibration.h>
 
 #include <QtCore/QDataStream>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
 
@@ -134,6 +135,32 @@ private slots:
         QVERIFY(writeModule(module("C800a_000", "NewCam", "N1"), lineavo2));
         manager().init();
         QVERIFY(!QFile::exists(CAFModulesManager::moduleFilePath(QStringLiteral("C800a_000"))));
+    }
+
+    void moduleFolderThatCannotBeCreated()
+    {
+        // The folder is computed once per process: a second process sees it.
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        QFile blocker(data + QStringLiteral("/Orvane_Labs"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // Should a query go out, it meets a refusing port, as in every test.
+        QSettings preferences(home.filePath(QStringLiteral("config/Orvane Labs/lnvo3/Preferences.ini")), QSettings::IniFormat);
+        preferences.setValue(QLatin1String(CAFModulesManager::kModuleHostKey), QStringLiteral("http://127.0.0.1:1"));
+        preferences.sync();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LNVO3_CAF_BLOCKED_FOLDER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
     }
 
     void deletedListAndEmbeddedModulesComeBack()
@@ -535,5 +562,27 @@ private slots:
     }
 };
 
-LNVO3_CAF_TEST_MAIN(TestCafManager)
+// The child run of moduleFolderThatCannotBeCreated: its data root holds a
+// regular file where the product's folder belongs.
+int runWithBlockedFolder(int argc, char **argv)
+{
+    CafTestApplication app(argc, argv);
+    CAFModulesManager &m = manager();
+    m.init();
+    const bool stamped = ORVANE_NAMESPACE::CSettings().contains(QLatin1String(CAFModulesManager::kLastCheckKey));
+    const bool listed = QFile::exists(CAFModulesManager::cafListFilePath());
+    return !m.isCafListLoaded() && !stamped && !listed ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("LNVO3_CAF_BLOCKED_FOLDER"))
+        return runWithBlockedFolder(argc, argv);
+    CafTestApplication app(argc, argv);
+    Orvane::Engine::Initialize(Orvane::Engine::Configuration());
+    TestCafManager tc;
+    const int result = QTest::qExec(&tc, argc, argv);
+    Orvane::Engine::Finalize();
+    return result;
+}
 #include "tst_cafManager.moc"
