@@ -109,6 +109,8 @@ public:
     QList<QDockWidget *> dockWidgets() const;
     // Shows or hides the settings dock and column (the image editor's controls).
     void setCorrectionControlsVisible(bool visible);
+    // Writes the docks' layout to the settings, unless the browser page hides them.
+    void storeDockLayout();
 
 signals:
     void keyPressedSignal(QKeyEvent *pEvent);

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 
+#include <MainWindowHelpers.h>
 #include <MainWindowUiLocker.h>
 
 #include <CBaseGraphicsScene.h>
@@ -117,6 +118,8 @@ bool CMainWindow::openImage(const COrvaneImageWrapperPtr &image, bool addToRecen
         ASSERT_X(false, QStringLiteral("no process engine to open the image"));
         return false;
     }
+    if (engine->isPictureLoaded())
+        storeDockLayout();
     const int mode = m_app->applicationMode();
     if (!openInEngine(engine, image, mode)) {
         CMessageBox::warning(this, tr("Sorry, file could not be opened"), kBoxHeight);
@@ -188,6 +191,8 @@ void CMainWindow::clearOpenedImage()
 
 void CMainWindow::resetForNewImage()
 {
+    if (m_app && m_app->applicationMode() == kStandalone)
+        storeDockLayout();
     IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
     if (engine)
         engine->resetBeforeOpen();
@@ -265,18 +270,22 @@ void CMainWindow::setCorrectionControlsVisible(bool visible)
 {
     const QList<QDockWidget *> docks = dockWidgets();
     if (visible) {
-        bool anyDocked = false;
-        for (QDockWidget *dock : docks) {
-            dock->show();
-            anyDocked = anyDocked || !dock->isFloating();
-        }
-        ui.settingsWidgetWithButton->setVisible(anyDocked);
+        restoreDockWidgetsState(this, docks);
+        ui.settingsWidgetWithButton->setVisible(!dockedDockWidgets(docks).isEmpty());
     } else {
+        storeDockLayout();
         for (QDockWidget *dock : docks)
             dock->hide();
         ui.settingsWidgetWithButton->hide();
     }
     ui.actionHide_Controls->setVisible(visible);
+}
+
+void CMainWindow::storeDockLayout()
+{
+    // On the browser page the docks are hidden: the stored layout is the editor's.
+    if (ui.stackedWidget->currentWidget() != ui.pageImageBrowser)
+        saveDockWidgetsState(dockWidgets());
 }
 
 void CMainWindow::setOpenedFileTitle(const QString &path)

@@ -22,9 +22,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <CSettingsWidget.h>
+#include <DockWidget.h>
 
 #include <QtWidgets/QAction>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
@@ -209,6 +211,27 @@ private slots:
         window()->onViewSingle();
         QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
         QCOMPARE(window()->form().stackedWidget->currentWidget(), window()->form().pageSingleView);
+    }
+
+    // A dock the user floated stays where it is when the next image opens.
+    void floatingDockSurvivesTheNextOpen()
+    {
+        QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
+        QDockWidget *dock = window()->form().dockWidgetSettings;
+        dock->setFloating(true);
+        const QPoint place(200, 150);
+        dock->move(place);
+        QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
+        QVERIFY(dock->isFloating());
+        QVERIFY(dock->isVisible());
+        QCOMPARE(dock->pos(), place);
+        CSettings settings(nullptr, false);
+        QVERIFY(settings.value(QStringLiteral("app_floating") + dock->objectName()).toBool());
+
+        dock->setFloating(false);
+        QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
+        QVERIFY(!dock->isFloating());
+        QVERIFY(window()->form().settingsWidgetWithButton->isVisible());
     }
 
     // The keystoning tools start from the points of the camera's orientation.
