@@ -247,10 +247,10 @@ private slots:
     void hooksRunBesideARefillOfTheDefaultPoints()
     {
         CEutils::ensureDefaultKeystoningPoints();
-        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
         std::atomic<int> notCleaned{0};
         std::thread worker([&] {
-            for (int i = 0; i < 2000 && !stop; ++i) {
+            for (int i = 0; i < 500; ++i) {
                 const Orvane::Dictionary state =
                     dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "8Points"},
                           {&kCEKeystoningPoints, CEutils::defaultEightPoints()}});
@@ -261,10 +261,11 @@ private slots:
                 if (cleaned.Count() > 2)
                     ++notCleaned;
             }
+            done = true;
         });
-        for (int i = 0; i < 200; ++i)
+        // Refills for as long as the worker runs (a bounded number of rounds).
+        for (int i = 0; !done; ++i)
             CEutils::setDefaultKeystoningPoints(i % 4);
-        stop = true;
         worker.join();
         CEutils::setDefaultKeystoningPoints(0);
         QCOMPARE(notCleaned.load(), 0);
