@@ -34,6 +34,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGraphicsSceneMouseEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -355,6 +356,62 @@ private slots:
         QVERIFY(settle());
         QCOMPARE(m_engine->cachedSizeOfProcessedResultImage(), QSize(1280, 640));
         QVERIFY(near(engineCropRect(m_engine->resultDictionary()), moved, 1e-3));
+    }
+
+    // A corner drag whose pointer spans a box taller than wide turns 4/3 into
+    // 3/4; the engine's new result arrives while the handle is still held,
+    // and undo of the drag goes back to where it began, "CropRatio" too.
+    void dragUndoesToWhereItBegan()
+    {
+        if (m_readBack)
+            QSKIP("second run");
+        CUndoController &undo = CUndoController::instance();
+        startManualCrop();
+        m_settings->aspectRatioChooser()->selectAspectRatioIndex(0, true);
+        QVERIFY(settle());
+        CCropGraphicsRect *rect = m_module->cropGraphicsRect();
+        rect->setCropRect(QRectF(0.35, 0.3, 0.2, 0.2));
+        m_settings->aspectRatioChooser()->selectAspectRatioIndex(7, true);
+        QVERIFY(settle());
+        QCOMPARE(QString::number(m_engine->resultDictionary().GetValueForKey(key(kCECropRatio)).AsDouble(), 'g', 6),
+                 QStringLiteral("1.33333"));
+        const QRectF start = rect->normalizedCropRect();
+        const QRectF shown(rect->mainRect()->pos(), rect->mainRect()->rect().size());
+        QVERIFY2(qAbs(shown.width() / shown.height() - 4.0 / 3.0) < 0.01, qPrintable(text(shown)));
+
+        CCropPoint *corner = nullptr;
+        for (CCropPoint *point : rect->cropPoints())
+            if (point->name() == QLatin1String("CropRightBottom"))
+                corner = point;
+        QVERIFY(corner);
+        QSignalSpy results(m_engine.get(), &CProcessEngine::transformOutParamsChanged);
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::LeftButton);
+        press.setButtons(Qt::LeftButton);
+        press.setScenePos(corner->scenePos());
+        m_scene->sendEvent(corner, &press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setButtons(Qt::LeftButton);
+        move.setScenePos(shown.topLeft() + QPointF(shown.width() * 0.5, shown.width() * 1.3));
+        m_scene->sendEvent(corner, &move);
+        const QRectF flipped(rect->mainRect()->pos(), rect->mainRect()->rect().size());
+        QVERIFY2(qAbs(flipped.width() / flipped.height() - 3.0 / 4.0) < 0.01, qPrintable(text(flipped)));
+        QVERIFY(qAbs(m_engine->resultDictionary().GetValueForKey(key(kCECropRatio)).AsDouble() - 0.75) < 1e-4);
+        QVERIFY(results.count() > 0 || results.wait(20000));
+        QVERIFY(settle());
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setButton(Qt::LeftButton);
+        release.setScenePos(move.scenePos());
+        m_scene->sendEvent(corner, &release);
+        QEvent ungrab(QEvent::UngrabMouse);
+        m_scene->sendEvent(corner, &ungrab);
+        QCOMPARE(undo.undoStack()->undoText(), QStringLiteral("Crop rect moved"));
+
+        undo.undo();
+        QVERIFY(settle());
+        QVERIFY2(near(rect->normalizedCropRect(), start, 1e-3), qPrintable(text(rect->normalizedCropRect())));
+        QCOMPARE(QString::number(m_engine->resultDictionary().GetValueForKey(key(kCECropRatio)).AsDouble(), 'g', 6),
+                 QStringLiteral("1.33333"));
     }
 
     // Another tool made current turns a manual crop automatic and takes
