@@ -1,5 +1,7 @@
 #include "BackgroundSaver.h"
 
+#include "BackgroundSaverProgressWidget.h"
+
 #include "DataExchangeClientSide.h"
 #include "FileCommands.h"
 #include "ProtocolData.h"
@@ -13,6 +15,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLayout>
 
 namespace Cmd = ApplicationCommand;
 
@@ -90,7 +94,7 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     m_files.append(file);
     emit backgroundProcessingStarted(1);
     if (m_linkState == LinkState::None)
-        startSaver();
+        startSaver(true);
 }
 
 bool CBackgroundSaver::sendCommand(const PendingFile &file)
@@ -101,9 +105,16 @@ bool CBackgroundSaver::sendCommand(const PendingFile &file)
     return m_client->send(command);
 }
 
-void CBackgroundSaver::startSaver()
+void CBackgroundSaver::startSaver(bool showStart)
 {
+    // Set before the strip's wait: a save during it joins this start.
     m_linkState = LinkState::Starting;
+    if (showStart && m_progressWidget) {
+        const QPointer<CBackgroundSaver> self(this);
+        m_progressWidget->showStartingProgress();
+        if (!self || m_linkState != LinkState::Starting)
+            return;
+    }
     auto *factory = new IPC::CTcpSocketFactory(kProductTitle);
     QString error;
     if (!factory->startServer(&error)) {
@@ -173,7 +184,7 @@ void CBackgroundSaver::onDaemonClosed()
         else
             failFile(file, Cmd::ProcessingError);
     }
-    startSaver();
+    startSaver(false);
 }
 
 void CBackgroundSaver::removeTemporaryFiles(qint64 saverPid) const
@@ -229,6 +240,8 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
     } else if (const auto *progress = dynamic_cast<const Cmd::CProcessingProgressCommand *>(command)) {
         const int total = progress->parameter(Cmd::Keys::TotalCount).toInt();
         if (total == 0) {
+            if (m_progressWidget)
+                m_progressWidget->onProgressChanged(0, 0, 0.0);
             emit progressChanged(0.0, 0, 0);
             resetBatch();
             emit batchFinished();
@@ -236,9 +249,11 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
             emit backgroundProcessingFinished();
             return;
         }
-        emit progressChanged(progress->parameter(Cmd::Keys::ProgressCount).toDouble(),
-                             progress->parameter(Cmd::Keys::ProcessedCount).toInt() + m_batchOffset,
-                             total + m_batchOffset);
+        const double current = progress->parameter(Cmd::Keys::ProgressCount).toDouble();
+        const int processed = progress->parameter(Cmd::Keys::ProcessedCount).toInt() + m_batchOffset;
+        if (m_progressWidget)
+            m_progressWidget->onProgressChanged(processed, total + m_batchOffset, current);
+        emit progressChanged(current, processed, total + m_batchOffset);
     } else if (const auto *started = dynamic_cast<const Cmd::CFileProcessingStartedCommand *>(command)) {
         const QString input = started->parameter(Cmd::Keys::InputFileName).toString();
         const QString output = started->parameter(Cmd::Keys::OutputFileName).toString();
@@ -323,6 +338,8 @@ void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
     emit batchFinished();
     for (const PendingFile &file : files)
         emit imageSaveError(QFileInfo(file.command.inputFile), error);
+    if (m_progressWidget)
+        m_progressWidget->onProgressChanged(0, 0, 0.0);
     emit progressChanged(0.0, 0, 0);
     resetBatch();
 }
@@ -337,6 +354,8 @@ void CBackgroundSaver::cancelPendingTasks()
 {
     if (m_linkState != LinkState::None)
         m_client->send(Cmd::CCancelPendingTasksCommand());
+    if (m_progressWidget)
+        m_progressWidget->markCanceled();
     const QList<PendingFile> files = m_files;
     m_files.clear();
     for (const PendingFile &file : files)
@@ -365,4 +384,32 @@ void CBackgroundSaver::onImageSaveComplete(const QFileInfo &, const QFileInfo &)
 void CBackgroundSaver::onImageSaveError(const QFileInfo &, Cmd::SaveErrorCode)
 {
     emit imageSaveCompleated(false);
+}
+
+void CBackgroundSaver::setupProgressWidget(QWidget *parent)
+{
+    ASSERT(parent);
+    ASSERT(!m_progressWidget);
+    auto *strip = new CBackgroundSaverProgressWidget();
+    m_progressWidget = strip;
+    connect(this, &CBackgroundSaver::imageSaveError, strip, &CBackgroundSaverProgressWidget::onImageSaveError);
+    connect(this, &CBackgroundSaver::imageSaveComplete, strip, &CBackgroundSaverProgressWidget::onImageSaveComplete);
+    connect(this, &CBackgroundSaver::backgroundProcessingStarted, strip,
+            &CBackgroundSaverProgressWidget::onFilesAddedForProcessing);
+    connect(strip, &CBackgroundSaverProgressWidget::cancelRequest, this, &CBackgroundSaver::cancelPendingTasks);
+    if (!parent)
+        return;
+    if (QLayout *layout = parent->layout()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(strip);
+    } else {
+        auto *box = new QHBoxLayout(parent);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(strip);
+    }
+}
+
+CBackgroundSaverProgressWidget *CBackgroundSaver::progressWidget() const
+{
+    return m_progressWidget;
 }

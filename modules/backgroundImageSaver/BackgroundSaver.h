@@ -19,6 +19,9 @@
 
 #include <memory>
 
+class CBackgroundSaverProgressWidget;
+class QWidget;
+
 namespace IPC {
 class CTcpSocketFactory;
 }
@@ -63,6 +66,10 @@ public:
     // for that input would be handled.
     void reportSaved(const QString &inputFile);
     void reportFailed(const QString &inputFile, int error);
+
+    // Creates the saving status strip inside `parent` and wires it.
+    void setupProgressWidget(QWidget *parent);
+    CBackgroundSaverProgressWidget *progressWidget() const;
 
     // The usage-statistics handler of the application (not owned), which
     // receives sendAbnormalTerminationStatistics(QString, QString) by name
@@ -111,7 +118,8 @@ private:
     enum class LinkState { None, Starting, Linked };
 
     bool sendCommand(const PendingFile &file);
-    void startSaver();
+    // showStart: the strip shows the start of a first save (a restart continues its batch).
+    void startSaver(bool showStart);
     // The entry a reply of the saver is about, or -1.
     int indexOfReply(const QString &input, const QString &output) const;
     void finishReply(const QString &input, const QString &output, int code);
@@ -125,6 +133,7 @@ private:
 
     IPC::CTcpSocketFactory *m_transportFactory = nullptr;
     std::unique_ptr<Orvane_IPC_Protocol::CDataExchangeClientSide> m_client;
+    QPointer<CBackgroundSaverProgressWidget> m_progressWidget;
     QPointer<QObject> m_statisticHandler;
     bool m_isProcessing = false;
     QList<PendingFile> m_files;

@@ -37,6 +37,11 @@ int CRemainingTimer::sampleCount() const
     return d->samples.size();
 }
 
+double CRemainingTimer::lastPercent() const
+{
+    return d->lastPercent;
+}
+
 void CRemainingTimer::start(double percent)
 {
     if (d->elapsed)

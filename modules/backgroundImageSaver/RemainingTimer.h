@@ -32,6 +32,7 @@ public:
     static QString textForRemaining(qint64 ms);
 
     int sampleCount() const;
+    double lastPercent() const;
 
 private:
     struct Data;

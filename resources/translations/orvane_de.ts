@@ -958,4 +958,84 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
         <translation>Die Datei enthält keine gültigen EXIF-Daten</translation>
     </message>
 </context>
+<context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Bild %1 von %2 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 von %2 gespeichert</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Abgebrochen!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>%1 Fehler anzeigen</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>%1 Fehler anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>Was ist schiefgelaufen?</translation>
+    </message>
+</context>
+<context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn't be saved as </source>
+        <translation>1 Bild konnte nicht gespeichert werden, da </translation>
+    </message>
+    <message>
+        <source>%1 images couldn't be saved as </source>
+        <translation>%1 Bilder konnten nicht gespeichert werden, da </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>das Ausgangsbild nicht gefunden wurde.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>im Zielordner bereits eine Datei mit demselben Namen existiert.</translation>
+    </message>
+    <message>
+        <source>there's no more space on the destination drive.</source>
+        <translation>auf dem Ziellaufwerk kein Speicherplatz mehr frei ist.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>der Zielordner schreibgeschützt ist.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn't be found.</source>
+        <translation>der Zielordner nicht gefunden wurde.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>ein Verarbeitungsfehler aufgetreten ist.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>der Vorgang abgebrochen wurde.</translation>
+    </message>
+</context>
 </TS>

@@ -958,4 +958,84 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>File does not contain any valid EXIF data</translation>
     </message>
 </context>
+<context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Saving image %1 of %2</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>Saved %1 of %2</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Canceled!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>Show %1 error</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>Show %1 errors</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>What went wrong?</translation>
+    </message>
+</context>
+<context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn't be saved as </source>
+        <translation>1 image couldn't be saved as </translation>
+    </message>
+    <message>
+        <source>%1 images couldn't be saved as </source>
+        <translation>%1 images couldn't be saved as </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>the input image could not be found.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>a file with the same name already exists in the destination folder.</translation>
+    </message>
+    <message>
+        <source>there's no more space on the destination drive.</source>
+        <translation>there's no more space on the destination drive.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>the destination folder is write protected.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn't be found.</source>
+        <translation>the destination folder couldn't be found.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>a processing error occurred.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>the operation was canceled.</translation>
+    </message>
+</context>
 </TS>

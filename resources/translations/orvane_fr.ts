@@ -958,4 +958,84 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
         <translation>Le fichier ne contient aucune donnée EXIF valide</translation>
     </message>
 </context>
+<context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Enregistrement de l'image %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 sur %2 enregistrées</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé !</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Annulé !</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>Afficher %1 erreur</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>Afficher %1 erreurs</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>Que s'est-il passé ?</translation>
+    </message>
+</context>
+<context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn't be saved as </source>
+        <translation>1 image n'a pas pu être enregistrée car </translation>
+    </message>
+    <message>
+        <source>%1 images couldn't be saved as </source>
+        <translation>%1 images n'ont pas pu être enregistrées car </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>l'image source est introuvable.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>un fichier du même nom existe déjà dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>there's no more space on the destination drive.</source>
+        <translation>il n'y a plus d'espace sur le disque de destination.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>le dossier de destination est protégé en écriture.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn't be found.</source>
+        <translation>le dossier de destination est introuvable.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>une erreur de traitement s'est produite.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>l'opération a été annulée.</translation>
+    </message>
+</context>
 </TS>

@@ -958,4 +958,84 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>ファイルに有効な EXIF データがありません</translation>
     </message>
 </context>
+<context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>画像 %1 / %2 を保存中</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 / %2 を保存しました</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>キャンセルしました!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>%1 件のエラーを表示</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>%1 件のエラーを表示</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>問題の内容</translation>
+    </message>
+</context>
+<context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn't be saved as </source>
+        <translation>1 枚の画像を保存できませんでした。理由: </translation>
+    </message>
+    <message>
+        <source>%1 images couldn't be saved as </source>
+        <translation>%1 枚の画像を保存できませんでした。理由: </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>元の画像が見つかりません。</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>保存先フォルダーに同じ名前のファイルが既にあります。</translation>
+    </message>
+    <message>
+        <source>there's no more space on the destination drive.</source>
+        <translation>保存先ドライブに空き容量がありません。</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>保存先フォルダーは書き込み禁止です。</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn't be found.</source>
+        <translation>保存先フォルダーが見つかりません。</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>処理エラーが発生しました。</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>操作がキャンセルされました。</translation>
+    </message>
+</context>
 </TS>

@@ -101,6 +101,7 @@ private slots:
     void pathsDifferingInCaseAreTwoFiles();
     void finishedReplyWithoutCodeIsAProcessingError();
     void cancelReportsEveryPendingFileAndWritesNone();
+    void crashedSaverIsReportedAsCrashed();
 
 private:
     QString photo(const QString &name, int width, int height);
@@ -413,6 +414,21 @@ void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
     QCOMPARE(m_errors->count(), pending);
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden).size(), m_completed->count());
     QCOMPARE(m_completed->count(), 5 - pending);
+}
+
+void TestBackgroundSaver::crashedSaverIsReportedAsCrashed()
+{
+    save(photo(QStringLiteral("x.jpg"), 400, 300), output(QStringLiteral("x.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
+    const qint64 first = m_saver->client()->lastSaverPid();
+    m_saver->crashDaemon();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->client()->isSaverAlive(), kWaitMs);
+    QCOMPARE(m_statistics.events, QStringList{QStringLiteral("LNCore Crashed")});
+    // Nothing was in flight: nothing is restarted.
+    QTest::qWait(200);
+    QVERIFY(!m_saver->client()->isSaverAlive());
+    QCOMPARE(m_saver->client()->lastSaverPid(), first);
+    QVERIFY(m_errors->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundSaver)

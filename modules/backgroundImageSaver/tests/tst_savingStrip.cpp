@@ -1,0 +1,240 @@
+// The saving status strip in a host widget made by the test, driven by the
+// background saver and the real lnvo3_saver (linked beside this program), and
+// its error window. Screenshots go to tests/screenshots.
+
+#include "BackgroundSaver.h"
+#include "BackgroundSaverProgressWidget.h"
+#include "DataExchangeClientSide.h"
+#include "ErrorCollection.h"
+#include "ErrorDialog.h"
+
+#include <AppStyleSheets.h>
+#include <DrawnPhoto.h>
+#include <LanguageManager.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace Cmd = ApplicationCommand;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+void screenshot(QWidget *widget, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(LNVO3_SCREENSHOTS));
+    widget->grab().save(QStringLiteral(LNVO3_SCREENSHOTS "/") + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestSavingStrip : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void batchCountsUpAndEndsDone();
+    void cancelEndsCanceledWithoutErrors();
+    void missingDestinationShowsTheErrorWindow();
+    void errorsAreGroupedByReason();
+    void aLaterSaveClearsEveryCodeButCanceled();
+
+private:
+    QString photo(const QString &name, int width = 2400, int height = 1600);
+    void save(const QString &input, const QString &output);
+    QLabel *label(const char *name) const { return m_strip->findChild<QLabel *>(QLatin1String(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<CBackgroundSaver> m_saver;
+    CBackgroundSaverProgressWidget *m_strip = nullptr;
+};
+
+void TestSavingStrip::initTestCase()
+{
+    QFile::remove(Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram());
+    QVERIFY(QFile::link(QStringLiteral(LNVO3_SAVER), Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram()));
+    ORVANE_NAMESPACE::loadFonts();
+    ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
+    ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+    languages->loadLanguages();
+    languages->setCurrentLanguageNumber(1033);
+    languages->loadLanguageForApp();
+}
+
+void TestSavingStrip::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_host = std::make_unique<QWidget>();
+    m_host->resize(760, 120);
+    new QVBoxLayout(m_host.get());
+    m_saver = std::make_unique<CBackgroundSaver>();
+    m_saver->setupProgressWidget(m_host.get());
+    m_strip = m_saver->progressWidget();
+    QVERIFY(m_strip);
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QVERIFY(!m_strip->isVisible());
+}
+
+void TestSavingStrip::cleanup()
+{
+    m_saver.reset();
+    m_host.reset();
+    m_dir.reset();
+}
+
+QString TestSavingStrip::photo(const QString &name, int width, int height)
+{
+    const QString path = m_dir->filePath(name);
+    if (!QFile::exists(path))
+        drawnPhoto(width, height).save(path, "JPEG", 92);
+    return path;
+}
+
+void TestSavingStrip::save(const QString &input, const QString &output)
+{
+    m_saver->sendFileProcessCommand(input, output, Orvane::Dictionary(), 90, false, false, QString(), QString());
+}
+
+void TestSavingStrip::batchCountsUpAndEndsDone()
+{
+    QDir(m_dir->path()).mkdir(QStringLiteral("out"));
+    QStringList seen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        const QString text = label("statusLabel")->text();
+        if (label("statusLabel")->isVisible() && (seen.isEmpty() || seen.last() != text))
+            seen.append(text);
+    });
+    watch.start(5);
+    for (int i = 0; i < 5; ++i)
+        save(photo(QStringLiteral("s%1.jpg").arg(i)), m_dir->filePath(QStringLiteral("out/s%1.jpg").arg(i)));
+    QVERIFY(m_strip->isVisible());
+    QTRY_VERIFY2_WITH_TIMEOUT(seen.contains(QStringLiteral("Saving image 3 of 5")), qPrintable(seen.join(QLatin1String(", "))),
+                              kWaitMs);
+    screenshot(m_host.get(), QStringLiteral("savingStrip_during"));
+    save(photo(QStringLiteral("late.jpg")), m_dir->filePath(QStringLiteral("out/late.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(label("errorLabel")->text() == QStringLiteral("Done!"), kWaitMs);
+    watch.stop();
+    screenshot(m_host.get(), QStringLiteral("savingStrip_done"));
+
+    QCOMPARE(seen.first(), QStringLiteral("Saving image 1 of 1"));
+    QVERIFY2(seen.contains(QStringLiteral("Saving image 3 of 6")) || seen.contains(QStringLiteral("Saving image 4 of 6")),
+             qPrintable(seen.join(QLatin1String(", "))));
+    QCOMPARE(seen.last(), QStringLiteral("Saving image 6 of 6"));
+    QVERIFY(!label("statusLabel")->isVisible());
+    QVERIFY(m_strip->findChild<QToolButton *>(QStringLiteral("doneButton"))->isVisible());
+    QVERIFY(!m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isVisible());
+    QVERIFY(m_strip->findChild<QToolButton *>(QStringLiteral("doneButton"))->styleSheet().contains(QLatin1String("checkmark")));
+    // Hidden 5 s after the end (and the 250 ms slide).
+    QTest::qWait(4000);
+    QVERIFY(m_strip->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isVisible(), 4000);
+}
+
+void TestSavingStrip::cancelEndsCanceledWithoutErrors()
+{
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    for (int i = 0; i < 5; ++i)
+        save(photo(QStringLiteral("c%1.jpg").arg(i), 4000, 3000), m_dir->filePath(QStringLiteral("c%1.tif").arg(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    QVERIFY(m_strip->totalCount() > 0);
+    QTest::mouseClick(m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QCOMPARE(m_strip->totalCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(label("errorLabel")->text() == QStringLiteral("Canceled!"), kWaitMs);
+    QCOMPARE(m_strip->errors()->count(), 0);
+    screenshot(m_host.get(), QStringLiteral("savingStrip_canceled"));
+}
+
+void TestSavingStrip::missingDestinationShowsTheErrorWindow()
+{
+    const QString input = photo(QStringLiteral("lost.jpg"), 300, 200);
+    save(input, m_dir->filePath(QStringLiteral("nowhere/lost.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isProcessing(), kWaitMs);
+    QVERIFY(m_strip->findChild<QToolButton *>(QStringLiteral("doneButton"))->styleSheet().contains(QLatin1String("alert")));
+    screenshot(m_host.get(), QStringLiteral("savingStrip_error"));
+
+    QStringList texts;
+    QString toolTip;
+    QSize size;
+    QTimer::singleShot(300, [&] {
+        auto *dialog = qobject_cast<CErrorDialog *>(QApplication::activePopupWidget());
+        QVERIFY(dialog);
+        size = dialog->size();
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            texts.append(l->text());
+        for (QWidget *w : dialog->findChildren<QWidget *>()) {
+            if (!w->toolTip().isEmpty())
+                toolTip = w->toolTip();
+        }
+        screenshot(dialog, QStringLiteral("savingStrip_errorWindow"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    m_strip->onLinkActivated(QStringLiteral("showErrorslink"));
+    QCOMPARE(size.width(), 330);
+    QVERIFY(size.height() <= 585);
+    QVERIFY2(texts.contains(QStringLiteral("1 image couldn't be saved as the destination folder couldn't be found.")),
+             qPrintable(texts.join(QLatin1String(" | "))));
+    QCOMPARE(toolTip, input);
+    // Seen and closed: the strip hides 5 s later.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isVisible(), 8000);
+    QCOMPARE(m_strip->errors()->count(), 0);
+}
+
+void TestSavingStrip::errorsAreGroupedByReason()
+{
+    ErrorCollection errors;
+    const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
+    for (const QString &name : names)
+        errors.addError(QFileInfo(m_dir->filePath(name)), Cmd::OutputFileExists);
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("d.jpg"))), Cmd::ProcessingError);
+    // A cancelled file's later error is ignored.
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::Canceled);
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::ProcessingError);
+    QCOMPARE(errors.count(), 4);
+
+    auto *dialog = new CErrorDialog(&errors);
+    QList<QLabel *> groups;
+    for (QLabel *l : dialog->findChildren<QLabel *>()) {
+        if (l->text().contains(QLatin1String("couldn't be saved")))
+            groups.append(l);
+    }
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0)->text(), QStringLiteral("3 images couldn't be saved as a file with the same name already exists in the destination folder."));
+    QCOMPARE(groups.at(1)->text(), QStringLiteral("1 image couldn't be saved as a processing error occurred."));
+    // The most recent failure of a reason comes first.
+    QStringList rows;
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->toolTip().isEmpty())
+            rows.append(QFileInfo(w->toolTip()).fileName());
+    }
+    QCOMPARE(rows, (QStringList{QStringLiteral("c.jpg"), QStringLiteral("b.jpg"), QStringLiteral("a.jpg"),
+                                QStringLiteral("d.jpg")}));
+    delete dialog;
+}
+
+void TestSavingStrip::aLaterSaveClearsEveryCodeButCanceled()
+{
+    const QFileInfo file(m_dir->filePath(QStringLiteral("f.jpg")));
+    m_strip->onImageSaveError(file, Cmd::OutputFolderNotFound);
+    m_strip->onImageSaveError(file, Cmd::OutputFileExists);
+    QCOMPARE(m_strip->errors()->count(), 2);
+    m_strip->onImageSaveComplete(file, QFileInfo());
+    QCOMPARE(m_strip->errors()->count(), 0);
+}
+
+QTEST_MAIN(TestSavingStrip)
+#include "tst_savingStrip.moc"
