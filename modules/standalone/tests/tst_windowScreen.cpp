@@ -10,6 +10,7 @@
 #include <CEutilsPoints.h>
 #include <DockWidget.h>
 #include <IProcessEngine.h>
+#include <MainWindowUiLocker.h>
 
 #include <QtGui/QDesktopServices>
 #include <QtTest/QtTest>
@@ -159,6 +160,34 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(app()->correctionModuleHost()->currentCorrectionId() != QStringLiteral("Crop"));
         QVERIFY(!w->isFullScreen());
+    }
+
+    void fullScreenFromTheButtonAndTheKey()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        auto *button = w->findChild<QToolButton *>(QStringLiteral("actionFull_Screen_button"));
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        // Not while the window is blocked for a processing run.
+        QVERIFY(waitForEngine());
+        QTRY_VERIFY(!w->uiLocker() || !w->uiLocker()->isApplied());
+        QVERIFY(button->isEnabled());
+        button->click();
+        QTRY_VERIFY(w->isFullScreen());
+        QTRY_VERIFY(button->isChecked());
+        const QKeySequence keys = ui.actionFull_Screen->shortcut();
+        if (keys.isEmpty()) {
+            button->click();
+            QTRY_VERIFY(!w->isFullScreen());
+            QSKIP("this desktop defines no full-screen key");
+        }
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keySequence(w, keys);
+        QTRY_VERIFY(!w->isFullScreen());
+        QTRY_VERIFY(!button->isChecked());
+        QTRY_VERIFY(ui.menuBar->isVisible());
     }
 
     void controlsKeyHidesAndShowsTheDock()
