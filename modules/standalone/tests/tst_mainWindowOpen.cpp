@@ -15,7 +15,10 @@
 #include <IProcessEngine.h>
 #include <PhotoshopDataStructure.h>
 #include <RecordingLogger.h>
+#include <MainWindowUiLocker.h>
 
+#include <CCorrectionModuleHost.h>
+#include <DelayedCall.h>
 #include <Settings.h>
 
 #include <QtCore/QProcess>
@@ -29,6 +32,7 @@
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
 #include <functional>
@@ -108,6 +112,15 @@ public:
     QStringList texts;
     std::function<void()> onShow;
 };
+
+// Saved for people to look at, once the window has painted.
+void saveScreenshot(const QString &name)
+{
+    QDir dir(qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/tests/screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    QTest::qWait(300);
+    QVERIFY(window()->grab().save(dir.filePath(name)));
+}
 
 bool tiltShiftActive()
 {
@@ -208,6 +221,7 @@ private slots:
         QVERIFY(open(samplePath(QStringLiteral("Path.jpg"))));
         QVERIFY(window()->form().actionView_Double->isChecked());
         QCOMPARE(window()->form().stackedWidget->currentWidget(), window()->form().pageBeforeAfter);
+        saveScreenshot(QStringLiteral("mainWindowOpen-double.png"));
         window()->onViewSingle();
         QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
         QCOMPARE(window()->form().stackedWidget->currentWidget(), window()->form().pageSingleView);
@@ -331,6 +345,37 @@ private slots:
         QVERIFY(!ui.actionUndo->isEnabled());
         QVERIFY(!ui.action_Close->isEnabled());
         QVERIFY(window()->beforeScene()->isEmpty());
+        saveScreenshot(QStringLiteral("mainWindowOpen-closed.png"));
+    }
+
+    // Saving is offered only for a modified JPEG or TIFF while no tool is open.
+    void saveFollowsTheModifiedState()
+    {
+        QVERIFY(open(samplePath(QStringLiteral("Kite.jpg"))));
+        // The bottom buttons are live again once the processing's block is lifted.
+        QTRY_VERIFY(!window()->uiLocker()->isApplied());
+        const Ui_MainWindow &ui = window()->form();
+        window()->setImageModified(false);
+        QVERIFY(!ui.saveButton->isEnabled());
+        window()->setImageModified(true);
+        QVERIFY(ui.saveButton->isEnabled());
+        QVERIFY(window()->isImageModified());
+
+        QVERIFY(QMetaObject::invokeMethod(window(), "onCropTool"));
+        QCOMPARE(app()->correctionModuleHost()->currentCorrectionId(), QStringLiteral("Crop"));
+        window()->setImageModified(true);
+        QVERIFY(!ui.saveButton->isEnabled());
+        QVERIFY(app()->correctionModuleHost()->cancelCurrentCorrection());
+        window()->setImageModified(false);
+    }
+
+    void openFolderNeedsAnExistingFolder()
+    {
+        QVERIFY(!window()->openFolder(QStringLiteral("/no/such/folder")));
+        QVERIFY(!CDelayedCall::isActive(window(), "delayedDoOpenFolder"));
+        QVERIFY(window()->openFolder(QDir::tempPath()));
+        QVERIFY(CDelayedCall::isActive(window(), "delayedDoOpenFolder"));
+        CDelayedCall::discard(window(), "delayedDoOpenFolder");
     }
 
     void applicationStateRoundTrip()
