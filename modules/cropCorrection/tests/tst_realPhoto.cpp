@@ -32,6 +32,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QtTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
@@ -412,6 +413,42 @@ private slots:
         QVERIFY2(near(rect->normalizedCropRect(), start, 1e-3), qPrintable(text(rect->normalizedCropRect())));
         QCOMPARE(QString::number(m_engine->resultDictionary().GetValueForKey(key(kCECropRatio)).AsDouble(), 'g', 6),
                  QStringLiteral("1.33333"));
+    }
+
+    // An arrow key moves the rectangle by one output pixel a press; held
+    // down, X11 sends pairs of auto-repeat releases and presses, and only the
+    // final release records a step.
+    void heldArrowKeyRecordsOneStep()
+    {
+        if (m_readBack)
+            QSKIP("second run");
+        startManualCrop();
+        m_settings->aspectRatioChooser()->selectAspectRatioIndex(0, true);
+        QVERIFY(settle());
+        CCropGraphicsRect *rect = m_module->cropGraphicsRect();
+        rect->setCropRect(QRectF(0.2, 0.2, 0.5, 0.5));
+        CUndoController::instance().createUndoCommand(QStringLiteral("Crop rect moved"));
+        CCropRect *main = rect->mainRect();
+        const QPointF before = main->pos();
+        const QRectF normalisedBefore = rect->normalizedCropRect();
+        QUndoStack *history = CUndoController::instance().undoStack();
+        const int steps = history->count();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+        m_scene->sendEvent(main, &press);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
+            m_scene->sendEvent(main, &release);
+            QKeyEvent again(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+            m_scene->sendEvent(main, &again);
+        }
+        QCOMPARE(history->count(), steps);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+        m_scene->sendEvent(main, &release);
+        QCOMPARE(main->pos(), before - QPointF(6, 0));
+        QCOMPARE(history->count(), steps + 1);
+        CUndoController::instance().undo();
+        QVERIFY(settle());
+        QVERIFY2(near(rect->normalizedCropRect(), normalisedBefore, 1e-6), qPrintable(text(rect->normalizedCropRect())));
     }
 
     // Another tool made current turns a manual crop automatic and takes
