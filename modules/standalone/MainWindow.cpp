@@ -24,6 +24,8 @@
 #include <MainWindowUiLocker.h>
 #include <TriangleSignWidget.h>
 
+#include <ThumbnailsView.h>
+
 #include <BackgroundSaver.h>
 #include <CBaseCorrectionSettings.h>
 #include <COutsidePanelWidget.h>
@@ -39,6 +41,7 @@
 #include <CropCorrection.h>
 #include <TiltShiftCorrection.h>
 
+#include <AboutDlg.h>
 #include <DelayedCall.h>
 #include <DrawingUtils.h>
 #include <MacOSFunctions.h>
@@ -536,6 +539,8 @@ void CMainWindow::retranslateCustomUi()
     ui.scrollArea->setMaximumWidth(w);
     ui.settingsWidget->setMinimumWidth(w - 12);
     ui.settingsWidget->setMaximumWidth(w);
+    ui.recentFilesView->m_emptyText = tr("You have no image history yet");
+    ui.imageBrowserView->m_emptyText = tr("No image found in current directory");
 
     ui.actionView_Single->setToolTip(formatToolbarTip(tr("Display corrected and initial image one behind the other"),
                                                       ui.actionCompareBeforeVsAfter->shortcut(),
@@ -637,7 +642,13 @@ void CMainWindow::onPreferences()
     logLine('D', QStringLiteral("Preferences dialog is not available yet"));
 }
 
-void CMainWindow::on_actionAbout_triggered() {}
+void CMainWindow::on_actionAbout_triggered()
+{
+    auto *about = new CAboutDlg(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowState(Qt::WindowNoState);
+    about->show();
+}
 
 void CMainWindow::onViewSingleManually()
 {
@@ -677,7 +688,13 @@ void CMainWindow::onAfterLoResUpdated()
 
 // The file-browser slots are the browser's own; until it is wired they keep
 // their contract and do nothing.
-void CMainWindow::onThumbnailSizeValueChanged(CCEDualString, int) {}
+void CMainWindow::onThumbnailSizeValueChanged(CCEDualString, int val)
+{
+    // Slider values 2..10 are column counts 10..2; the views ignore others.
+    const int step = 12 - val;
+    ui.recentFilesView->setVignetteSize(step);
+    ui.imageBrowserView->setVignetteSize(step);
+}
 void CMainWindow::onZoomFileBrowserView(int) {}
 void CMainWindow::onRecentFileWasRemoved(QFileInfo) {}
 void CMainWindow::onImageBrowserFolderWasRenamed(QFileInfo, QFileInfo) {}
@@ -698,8 +715,16 @@ void CMainWindow::setImageBrowserLocalDir(QString newDir, bool addToRecent)
 }
 void CMainWindow::loadThumbnailsSize() {}
 void CMainWindow::onUpdate_qss() {}
-void CMainWindow::onImageBrowserMode(bool) {}
-void CMainWindow::onRecentImagesMode(bool) {}
+void CMainWindow::onImageBrowserMode(bool checked)
+{
+    if (checked)
+        ui.imageBrowserStackedWidget->setCurrentWidget(ui.imageBrowserPage);
+}
+void CMainWindow::onRecentImagesMode(bool checked)
+{
+    if (checked)
+        ui.imageBrowserStackedWidget->setCurrentWidget(ui.recentFilesPage);
+}
 
 void CMainWindow::onViewSingle()
 {

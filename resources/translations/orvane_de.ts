@@ -368,6 +368,14 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>Reset all</source>
         <translation>Alles zurücksetzen</translation>
     </message>
+    <message>
+        <source>You have no image history yet</source>
+        <translation>Sie haben noch keinen Bildverlauf</translation>
+    </message>
+    <message>
+        <source>No image found in current directory</source>
+        <translation>Im aktuellen Ordner wurde kein Bild gefunden</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

@@ -368,6 +368,14 @@ Please, reinstall the application.</translation>
         <source>Reset all</source>
         <translation>Reset all</translation>
     </message>
+    <message>
+        <source>You have no image history yet</source>
+        <translation>You have no image history yet</translation>
+    </message>
+    <message>
+        <source>No image found in current directory</source>
+        <translation>No image file found in current directory</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

@@ -368,6 +368,14 @@ Veuillez réinstaller l’application.</translation>
         <source>Reset all</source>
         <translation>Tout réinitialiser</translation>
     </message>
+    <message>
+        <source>You have no image history yet</source>
+        <translation>Vous n&apos;avez pas encore d&apos;historique d&apos;images</translation>
+    </message>
+    <message>
+        <source>No image found in current directory</source>
+        <translation>Aucune image trouvée dans le dossier actuel</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

@@ -368,6 +368,14 @@ Please, reinstall the application.</source>
         <source>Reset all</source>
         <translation>すべてリセット</translation>
     </message>
+    <message>
+        <source>You have no image history yet</source>
+        <translation>画像の履歴はまだありません</translation>
+    </message>
+    <message>
+        <source>No image found in current directory</source>
+        <translation>現在のフォルダーに画像が見つかりません</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

@@ -19,11 +19,13 @@
 #include <MainWindowUiLocker.h>
 
 #include <QtCore/QProcess>
+#include <QtGui/QCursor>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAction>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -157,6 +159,60 @@ private slots:
         QCOMPARE(ui.dockWidgetSettings->allowedAreas(), Qt::RightDockWidgetArea);
         QVERIFY(!(ui.dockWidgetSettings->features() & QDockWidget::DockWidgetClosable));
         QCOMPARE(ui.saveButton->maximumWidth() + 1, ui.cancelButton->maximumWidth());
+    }
+
+    // A cast by the serialisation ids finds the form part, by the window
+    // interface's id the window itself.
+    void interfaceCasts()
+    {
+        CMainWindow *w = window();
+        void *formPart = static_cast<SerializableUiImpl *>(w);
+        QCOMPARE(w->qt_metacast("CACFA073-CC06-41BD-A594-F56B26D0B697"),
+                 static_cast<void *>(static_cast<ISerializableUiInterface *>(w)));
+        QCOMPARE(w->qt_metacast("104F2567-D45C-4219-8719-C5A207397CDC"),
+                 static_cast<void *>(static_cast<ISerializableInterface *>(static_cast<SerializableUiImpl *>(w))));
+        QVERIFY(formPart);
+        QCOMPARE(w->qt_metacast("B024AFF8-FED4-45F5-8FEB-22F9C6A153AA"),
+                 static_cast<void *>(static_cast<IMainWindowInterface *>(w)));
+        QCOMPARE(w->qt_metacast("CMainWindow"), static_cast<void *>(w));
+        QCOMPARE(w->key(), QStringLiteral("MainWindow"));
+    }
+
+    // The small slots: rounded scene sizes clear the labels until both sizes
+    // are positive; the cursor nudge goes right, then back; the browser
+    // page slots switch only on true.
+    void inlineSlots()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        QVERIFY(QMetaObject::invokeMethod(w, "onInitialImageSizeChanged", Q_ARG(QSize, QSize(640, 480))));
+        QVERIFY(QMetaObject::invokeMethod(w, "onAfterSceneRectChanged", Q_ARG(QRectF, QRectF(0, 0, 99.5, 0.4))));
+        QVERIFY(ui.labelSingleSize->text().isEmpty());
+        QVERIFY(ui.labelDBeforeSize->text().isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(w, "onAfterSceneRectChanged", Q_ARG(QRectF, QRectF(0, 0, 99.5, 80.2))));
+        QVERIFY(ui.labelSingleSize->text().contains(QLatin1String("100")));
+        QVERIFY(ui.labelDBeforeSize->text().contains(QLatin1String("640")));
+        QVERIFY(QMetaObject::invokeMethod(w, "onAfterViewIsSwithedToOtherScene"));
+        QVERIFY(ui.labelSingleSize->text().contains(QLatin1String("640")));
+        QVERIFY(ui.actionCompareBeforeVsAfter->isChecked());
+        QVERIFY(QMetaObject::invokeMethod(w, "onAfterViewIsSwithedToThisScene"));
+        QVERIFY(ui.labelSingleSize->text().contains(QLatin1String("100")));
+        QVERIFY(!ui.actionCompareBeforeVsAfter->isChecked());
+
+        const QPoint start(400, 300);
+        QCursor::setPos(start);
+        QTRY_COMPARE(QCursor::pos(), start);
+        QVERIFY(QMetaObject::invokeMethod(w, "updateCursorOverScene"));
+        QTRY_COMPARE(QCursor::pos(), start + QPoint(1, 0));
+        QVERIFY(QMetaObject::invokeMethod(w, "updateCursorOverScene"));
+        QTRY_COMPARE(QCursor::pos(), start);
+
+        QVERIFY(QMetaObject::invokeMethod(w, "onRecentImagesMode", Q_ARG(bool, true)));
+        QVERIFY(!w->imageBrowserModeActive());
+        QVERIFY(QMetaObject::invokeMethod(w, "onImageBrowserMode", Q_ARG(bool, false)));
+        QVERIFY(!w->imageBrowserModeActive());
+        QVERIFY(QMetaObject::invokeMethod(w, "onImageBrowserMode", Q_ARG(bool, true)));
+        QVERIFY(w->imageBrowserModeActive());
     }
 
     void formObjectNames_data()
