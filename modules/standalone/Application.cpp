@@ -4,6 +4,7 @@
 
 #include <posix/PosixCrashWatcherImplementation.h>
 
+#include <CAFModulesManager.h>
 #include <CCorrectionModuleHost.h>
 #include <CEutils.h>
 #include <CUndoController.h>
@@ -55,8 +56,13 @@ CCorrectionModuleHost *CApplication::correctionModuleHost()
 
 QByteArray CApplication::saveApplicationState()
 {
+    // The calibration modules' lock is turned over for the capture, so their
+    // state is left out of it.
+    CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
+    modules.setSerializationLocked(!modules.isSerializationLocked());
     CUndoCommand command(QString::fromLatin1(kFakeCommandText));
     CUndoController::instance().initializeCommand(&command, CUndoCommand::State());
+    modules.setSerializationLocked(!modules.isSerializationLocked());
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << command.currentState();

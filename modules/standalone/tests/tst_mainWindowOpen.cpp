@@ -7,6 +7,7 @@
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
 
+#include <CAFModulesManager.h>
 #include <CBaseGraphicsScene.h>
 #include <CEParameterKeys.h>
 #include <CEutils.h>
@@ -388,6 +389,12 @@ private slots:
         stream >> map;
         QVERIFY(map.contains(QStringLiteral("ProcessEngine")));
         QVERIFY(map.contains(QStringLiteral("MainWindow")));
+        // The calibration modules' own state stays out of the application's.
+        CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
+        QVERIFY(!modules.isSerializationLocked());
+        QVERIFY(!modules.serialize().isEmpty());
+        QVERIFY(map.contains(modules.key()));
+        QVERIFY(map.value(modules.key()).isEmpty());
 
         QVERIFY(engine()->changePropertyBool(kCETiltShiftActive, true));
         QSignalSpy restored(app(), &CApplication::appStateWasRestored);
@@ -463,6 +470,8 @@ private slots:
         QByteArray output;
         QCOMPARE(runChild(QStringLiteral("crashActions"), arguments, &output), 0);
         QVERIFY2(output.contains(shown ? "Crash actions: shown" : "Crash actions: none"), output.constData());
+        // A host's title names no file (the run is in Aperture's mode).
+        QVERIFY2(output.contains("Title: Orvane Lineavo 3.1\n"), output.constData());
         CSettings settings(nullptr, false);
         settings.remove(QStringLiteral("crashForceRegisterKey"));
     }
@@ -512,6 +521,7 @@ int runChildRole(const QString &role, int argc, char *argv[])
             auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
             const bool shown = mainWindow->form().menu_Help->actions().contains(mainWindow->form().actionMake_Crash);
             std::printf("Crash actions: %s\n", shown ? "shown" : "none");
+            std::printf("Title: %s\n", qPrintable(mainWindow->windowTitle()));
             std::fflush(stdout);
             return 0;
         });
