@@ -384,6 +384,33 @@ private slots:
         qDeleteAll(zoomSpies);
     }
 
+    // Letters typed into a text field stay the field's: the one-key
+    // shortcuts (C crop, G grid, P controls) do not fire; a command key still
+    // reaches the window.
+    void typingInATextField()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QSignalSpy crop(ui.actionCrop, &QAction::triggered);
+        QSignalSpy grid(ui.actionShowGridOverlay, &QAction::triggered);
+        QSignalSpy controls(ui.actionHide_Controls, &QAction::triggered);
+        QSignalSpy fit(ui.actionFitToZoom, &QAction::triggered);
+        QLineEdit field(ui.bottomWidget);
+        field.show();
+        QTRY_VERIFY((w->activateWindow(), field.setFocus(), field.hasFocus()));
+        QWindow *handle = w->windowHandle();
+        for (Qt::Key key : {Qt::Key_C, Qt::Key_G, Qt::Key_P})
+            QTest::keyClick(handle, key);
+        QCOMPARE(field.text(), QStringLiteral("cgp"));
+        QCOMPARE(crop.count() + grid.count() + controls.count(), 0);
+        QTest::keyClick(handle, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(fit.count(), 1);
+    }
+
     // The own-state bytes: an image-browser page reads back as the single
     // view; cut bytes change nothing but the page.
     void ownStateRoundTrip()
