@@ -146,7 +146,8 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->isFullScreen());
         QTRY_VERIFY(ui.menuBar->isVisible());
-        QVERIFY(ui.actionMinimize->isEnabled());
+        // Once a block for the processing that follows is lifted.
+        QTRY_VERIFY(ui.actionMinimize->isEnabled());
         QTRY_COMPARE(w->geometry(), normal);
         QTRY_COMPARE(ui.actionFull_Screen->text(), QLatin1Char('&')
                                                        + QCoreApplication::translate("CMainWindow", "Full Screen")

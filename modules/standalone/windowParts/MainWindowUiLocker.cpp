@@ -75,7 +75,14 @@ QList<QAction *> CMainWindowUiLocker::lockedActions() const
     QList<QAction *> actions;
     if (!m_mainWindow)
         return actions;
-    const QList<QAction *> all = m_mainWindow->actions();
+    // The window's own actions: those added to it and those it owns, which
+    // its form puts into the menus and tool bars only.
+    QList<QAction *> all = m_mainWindow->actions();
+    const QList<QAction *> owned = m_mainWindow->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QAction *action : owned) {
+        if (!all.contains(action))
+            all.append(action);
+    }
     for (QAction *action : all) {
         const QString name = action->objectName();
         if (name != QLatin1String("actionUndo") && name != QLatin1String("actionRedo"))

@@ -22,8 +22,9 @@ public:
     static constexpr int g_unblockDelayMs = 200;
 
     // The window's children are found by their object names: "settingsWidget",
-    // "menuBar", "toolBar", "bottomWidget", "correctionToolPane", and the
-    // actions "actionUndo" and "actionRedo", which are left alone.
+    // "menuBar", "toolBar", "bottomWidget", "correctionToolPane". The actions
+    // are the window's (added to it or owned by it), but for "actionUndo" and
+    // "actionRedo", which are left alone.
     explicit CMainWindowUiLocker(QMainWindow *mainWindow);
     // Restores a window that is still blocked.
     ~CMainWindowUiLocker() override;

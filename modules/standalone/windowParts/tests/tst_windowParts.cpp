@@ -65,6 +65,11 @@ struct LockedWindow
             menu->addAction(action);
             actions.insert(QLatin1String(name), action);
         }
+        // Owned by the window and shown only in its menu, as the form makes most.
+        auto *rotate = new QAction(QStringLiteral("Rotate Right"), &window);
+        rotate->setObjectName(QStringLiteral("actionRotate_Right"));
+        menu->addAction(rotate);
+        actions.insert(rotate->objectName(), rotate);
         QObject::connect(saveButton, &QPushButton::clicked, actions.value("actionSave"), &QAction::trigger);
     }
 
@@ -148,6 +153,7 @@ private slots:
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
         QVERIFY(!w.saveButton->isEnabled());
         QVERIFY(!w.action("actionSave")->isEnabled());
+        QVERIFY(!w.action("actionRotate_Right")->isEnabled());
         QVERIFY(w.action("actionUndo")->isEnabled());
         QVERIFY(!w.action("actionRedo")->isEnabled());
         locker.unblock(false);
@@ -155,6 +161,7 @@ private slots:
         for (QWidget *widget : w.lockedWidgets())
             QVERIFY(widget->isEnabled());
         QVERIFY(w.action("actionSave")->isEnabled());
+        QVERIFY(w.action("actionRotate_Right")->isEnabled());
         QVERIFY(w.action("actionUndo")->isEnabled());
         QVERIFY(!w.action("actionRedo")->isEnabled());
         QVERIFY(!w.action("actionSave")->property("previousEnabledState").isValid());
