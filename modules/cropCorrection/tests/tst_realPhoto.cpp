@@ -224,6 +224,21 @@ private slots:
 
     }
 
+    // The automatic crop of a 10 degree horizon leaves nothing off the
+    // content in a full-resolution rendering.
+    void automaticCropHasNoTransparentPixel()
+    {
+        if (m_readBack)
+            QSKIP("second run");
+        openDrawnUnderHorizon(false);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_module->cropType(), int(CCropCorrection::AutoCrop));
+        QVERIFY(m_engine->resultDictionary().GetValueForKey(key(kCECropActive)).AsBool());
+        QVERIFY(m_engine->resultDictionary().GetValueForKey(key(kCECropAuto)).AsBool());
+        expectNothingOffContent();
+    }
+
     // Under a 10 degree horizon (and a pincushion) a constrained rectangle
     // dragged and moved past the content stops on it, and a full-resolution
     // rendering of the applied crop has no transparent pixel inside.
@@ -238,24 +253,9 @@ private slots:
         if (m_readBack)
             QSKIP("second run");
         QFETCH(bool, pincushion);
-        // The sample photograph has pure black pixels of its own; a drawn one
-        // of its size has none, so every black pixel of a rendering without
-        // alpha lies off the content.
-        const QString drawn = m_dir.filePath(QStringLiteral("drawn.jpg"));
-        QVERIFY(drawnPhoto(2560, 1600).save(drawn, "JPEG", 92));
-        QPoint first;
-        QCOMPARE(offContentPixels(QImage(drawn), &first), 0);
-        QVERIFY(open(drawn));
-        Orvane::Dictionary corrections{{key(kCEKeystoningActive), Orvane::Value(true)},
-                                       {key(kCEKeystoningHorizonActive), Orvane::Value(true)},
-                                       {key(kCEKeystoningHorizon), Orvane::Value(10.0)}};
-        if (pincushion) {
-            corrections.SetValueForKey(key(kCEDistortionActive), Orvane::Value(true));
-            corrections.SetValueForKey(key(kCEDistortionType), Orvane::Value(key(kCEPincushion)));
-            corrections.SetValueForKey(key(kCEDistortionIntensity), Orvane::Value(0.5));
-        }
-        QVERIFY(m_engine->addCEDictionaryParameters(corrections));
-        QVERIFY(settle());
+        openDrawnUnderHorizon(pincushion);
+        if (QTest::currentTestFailed())
+            return;
         m_settings->constrainBox()->setChecked(true);
         QVERIFY(m_settings->constrainBox()->isEnabled());
         QVERIFY(m_module->constrainToImage());
@@ -300,26 +300,16 @@ private slots:
             QVERIFY2(opened.contains(c), qPrintable(QStringLiteral("%1, %2").arg(c.x()).arg(c.y())));
 
         // While the tool is open the picture is shown uncropped: its turned
-        // corners are transparent, which is what the check below looks for.
+        // corners lie off the content, which is what the check below finds.
         const QImage uncropped = fullResolution();
         QVERIFY(!uncropped.isNull());
+        QPoint first;
         QVERIFY(offContentPixels(uncropped, &first) > 1000);
 
         applyTool();
-        QVERIFY(settle());
-        const QImage rendering = fullResolution();
-        QVERIFY(!rendering.isNull());
-        QCOMPARE(rendering.size(), m_engine->cachedSizeOfProcessedResultImage());
-        const int transparent = offContentPixels(rendering, &first);
-        QVERIFY2(transparent == 0, qPrintable(QStringLiteral("%1 pixels off the content of %2 x %3, the first at %4, %5")
-                                                  .arg(transparent)
-                                                  .arg(rendering.width())
-                                                  .arg(rendering.height())
-                                                  .arg(first.x())
-                                                  .arg(first.y())));
+        expectNothingOffContent();
         if (!pincushion)
             QVERIFY(ViewTest::grabWidget(m_view.get()).save(ViewTest::screenshotPath(QStringLiteral("crop-applied-horizon.png"))));
-
     }
 
     // Undoing the apply brings back the uncropped picture, whose size
@@ -646,6 +636,45 @@ private:
         QMetaObject::invokeMethod(m_toolPane, "apply");
         QVERIFY(settle());
         QCOMPARE(m_host->currentCorrectionId(), emptyCorrectionId());
+    }
+
+    // The drawn picture of the sample's size, turned by a 10 degree horizon
+    // and, when asked, bent by a pincushion at half intensity. The sample
+    // photograph has pure black pixels of its own; the drawn one has none, so
+    // every black pixel of a rendering without alpha lies off the content.
+    void openDrawnUnderHorizon(bool pincushion)
+    {
+        const QString drawn = m_dir.filePath(QStringLiteral("drawn.jpg"));
+        QVERIFY(drawnPhoto(2560, 1600).save(drawn, "JPEG", 92));
+        QPoint first;
+        QCOMPARE(offContentPixels(QImage(drawn), &first), 0);
+        QVERIFY(open(drawn));
+        Orvane::Dictionary corrections{{key(kCEKeystoningActive), Orvane::Value(true)},
+                                       {key(kCEKeystoningHorizonActive), Orvane::Value(true)},
+                                       {key(kCEKeystoningHorizon), Orvane::Value(10.0)}};
+        if (pincushion) {
+            corrections.SetValueForKey(key(kCEDistortionActive), Orvane::Value(true));
+            corrections.SetValueForKey(key(kCEDistortionType), Orvane::Value(key(kCEPincushion)));
+            corrections.SetValueForKey(key(kCEDistortionIntensity), Orvane::Value(0.5));
+        }
+        QVERIFY(m_engine->addCEDictionaryParameters(corrections));
+        QVERIFY(settle());
+    }
+
+    void expectNothingOffContent()
+    {
+        QVERIFY(settle());
+        const QImage rendering = fullResolution();
+        QVERIFY(!rendering.isNull());
+        QCOMPARE(rendering.size(), m_engine->cachedSizeOfProcessedResultImage());
+        QPoint first;
+        const int off = offContentPixels(rendering, &first);
+        QVERIFY2(off == 0, qPrintable(QStringLiteral("%1 pixels off the content in %2 x %3, the first at %4, %5")
+                                          .arg(off)
+                                          .arg(rendering.width())
+                                          .arg(rendering.height())
+                                          .arg(first.x())
+                                          .arg(first.y())));
     }
 
     // Pixels off the content beyond a one-pixel edge: transparent ones, or,
