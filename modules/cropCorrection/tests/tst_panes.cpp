@@ -283,6 +283,12 @@ private slots:
         strip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&strip));
         QVERIFY(strip.grab().save(ViewTest::screenshotPath(QStringLiteral("crop-toolpane.png"))));
+        auto *inner = qobject_cast<CInternalSlider *>(
+            static_cast<CCropToolPane *>(toolPane)->opacitySlider()->innerSlider());
+        inner->showBubble();
+        QTest::qWait(100);
+        QVERIFY(inner->bubble()->isVisible());
+        QVERIFY(strip.grab().save(ViewTest::screenshotPath(QStringLiteral("crop-toolpane-bubble.png"))));
     }
 };
 
