@@ -156,7 +156,8 @@ bool CMainWindow::openHostImage(const COrvaneImageWrapperPtr &image)
         IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
         if (engine && openInEngine(engine, image, m_app->applicationMode())) {
             opened = true;
-            reportOpened(QStringLiteral("Host image opened: %1 x %2").arg(image->size().width()).arg(image->size().height()));
+            const QSize size = image->size();
+            reportOpened(QStringLiteral("Host image opened: %1 x %2").arg(size.width()).arg(size.height()));
             CUndoController::instance().createUndoCommand(QStringLiteral("Image is opened"));
             if (!isValidSize(m_initialImageSize))
                 m_initialImageSize = engine->originalImageSize();
