@@ -32,6 +32,8 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QtTest>
 #include <QtWidgets/QCheckBox>
@@ -498,7 +500,14 @@ private slots:
         m_module->cropGraphicsRect()->setCropRect(QRectF(0.15, 0.12, 0.6, 0.62));
         QTest::qWait(300);
         QVERIFY(m_module->cropGraphicsRect()->gridLines().first()->isVisible());
-        QVERIFY(m_module->cropSizeLabel()->isVisible());
+        CCropSizeLabel *label = m_module->cropSizeLabel();
+        QVERIFY(label->isVisible());
+        // Output pixels of the crop, in a box of max(70, text width + 10) x 20.
+        QCOMPARE(label->text(), QStringLiteral("1536 x 992 px"));
+        QCOMPARE(label->rect(),
+                 QRectF(0, 0, qMax(70, QFontMetrics(label->font()).horizontalAdvance(label->text()) + 10), 20));
+        // "Lucida Sans Unicode" is not on the machine: the program's Roboto stands in.
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("RobotoRegular"));
         QVERIFY(m_module->overlayRect()->isVisible());
         QCOMPARE(m_module->overlayRect()->maskAlpha(), 153);
         QVERIFY(ViewTest::grabWidget(m_view.get()).save(ViewTest::screenshotPath(QStringLiteral("crop-tool-photo.png"))));
