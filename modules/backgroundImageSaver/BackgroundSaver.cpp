@@ -9,6 +9,12 @@
 #include "TcpSocketFactory.h"
 
 #include <CrashWatcher.h>
+#include <ServiceHost.h>
+#include <SharedUtils.h>
+#include <SoapTransport.h>
+#include <ZipCrashReport.h>
+#include <storageLocation.h>
+#include <posix/PosixCrashParser.h>
 #include <Log.h>
 #include <Settings.h>
 #include <posix/PosixCrashWatcherImplementation.h>
@@ -25,6 +31,12 @@ const QString kProductTitle = QStringLiteral("Orvane Lineavo 3");
 const QString kSaverCrashKey = QStringLiteral("imageSaverCrashKey");
 const QString kSaverInstance = QStringLiteral("LNCore");
 constexpr int kMaxSends = 2;
+// Where the saver's crash reports go; an administrator may name another host
+// in the preferences file.
+const QString kReportHostKey = QStringLiteral("ReportCourier/HostName");
+const QString kDefaultReportHost = QStringLiteral("crashreports.orvanelabs.com");
+const QString kReportPath = QStringLiteral("/CollectDumpInfo/WSCollectDump.asmx");
+const QString kReportNamespace = QStringLiteral("http://webservices.orvanelabs.com/CollectDump");
 } // namespace
 
 CBackgroundSaver::CBackgroundSaver(QObject *parent)
@@ -206,6 +218,7 @@ void CBackgroundSaver::followUpSaverEnd()
     for (const QString &key : crashedKeys)
         CCrashWatcher::writeFlag(key, QStringLiteral("crashed"), settings);
     settings.sync();
+    reportSaverCrash();
     const QString flag = settings.value(kSaverCrashKey).toString();
     QString reason;
     if (flag == QLatin1String("started"))
@@ -219,6 +232,40 @@ void CBackgroundSaver::followUpSaverEnd()
     if (m_statisticHandler)
         QMetaObject::invokeMethod(m_statisticHandler, "sendAbnormalTerminationStatistics", Qt::DirectConnection,
                                   Q_ARG(QString, kSaverInstance), Q_ARG(QString, reason));
+}
+
+void CBackgroundSaver::reportSaverCrash()
+{
+    if (!OrvaneUtils::crashReportSendingAllowed())
+        return;
+    static CPosixCrashParser parser;
+    const QDir temporary(OrvaneUtils::CStorageLocation::crashTempFilesPath());
+    if (temporary.entryList({QStringLiteral("*") + parser.reportFileExtension()}).isEmpty())
+        return;
+    auto *report = new OrvaneUtils::CZipCrashReport(kSaverInstance, &parser, QString(), QString(), this);
+    report->prepareReport();
+
+    CSoapMessage message;
+    message.setMethod(QStringLiteral("ReportCrash"), kReportNamespace);
+    message.addMethodArgument(QStringLiteral("platform"), QStringLiteral("Mac"));
+    message.addMethodArgument(QStringLiteral("product"), kProductTitle);
+    message.addMethodArgument(QStringLiteral("version"), QStringLiteral("3.1.251.0"));
+    QFile zip(report->zipFilePath());
+    const QByteArray bytes = zip.open(QIODevice::ReadOnly) ? zip.readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+        emit report->resultOfSend(false);
+        return;
+    }
+    message.addMethodArgument(QStringLiteral("data"), QString::fromLatin1(bytes.toBase64()));
+    // HTTPS with certificate checks unless the setting says "http://".
+    const CServiceHost host = CServiceHost::fromPreferences(kReportHostKey, kDefaultReportHost, true);
+    if (!host.isValid()) {
+        emit report->resultOfSend(false);
+        return;
+    }
+    report->transport().setHost(host.host, host.secure, host.port);
+    report->transport().setAction(kReportNamespace + QStringLiteral("/ReportCrash"));
+    report->transport().submitRequest(message, kReportPath);
 }
 
 void CBackgroundSaver::onGateError(const QString &error)

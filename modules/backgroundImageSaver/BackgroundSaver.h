@@ -129,6 +129,8 @@ private:
     void resetBatch();
     void removeTemporaryFiles(qint64 saverPid) const;
     void followUpSaverEnd();
+    // Uploads the saver's crash report when one was saved and the user allows it.
+    void reportSaverCrash();
     void releaseTransport();
 
     IPC::CTcpSocketFactory *m_transportFactory = nullptr;
