@@ -199,9 +199,16 @@ public:
         m_exchange->setTransport(m_factory.get());
     }
 
-    void tearDownDriver()
+    // A saver still running is asked to quit; false when it then does not end
+    // with code 0 (a sanitizer's findings in the saver change its exit code).
+    bool tearDownDriver()
     {
+        bool clean = true;
         if (m_saver) {
+            if (m_saver->state() == QProcess::Running) {
+                send(Cmd::CQuitCommand());
+                clean = saverExited() && m_saver->exitStatus() == QProcess::NormalExit && m_saver->exitCode() == 0;
+            }
             m_saver->kill();
             m_saver->waitForFinished(kWaitMs);
             m_saver.reset();
@@ -209,6 +216,7 @@ public:
         m_exchange.reset();
         m_factory.reset();
         m_dir.reset();
+        return clean;
     }
 
     // Starts the saver, or `command` whose last step execs it, and waits until it listens.

@@ -7,14 +7,12 @@
 #include "TcpFrameParser.h"
 #include "TransportGate.h"
 
-#include <CEutilsValues.h>
-#include <OrvaneImageWrapper.h>
+#include "EngineRender.h"
+
 #include <SharedUtils.h>
 #include <posix/PosixCrashWatcherImplementation.h>
 
-#include <OrvaneCorrectionEngine/CorrectionEngine.h>
 #include <OrvaneFramework/Image.h>
-#include <OrvaneFramework/PixelData.h>
 
 #include <QtGui/QImageReader>
 #include <QtNetwork/QTcpSocket>
@@ -64,27 +62,13 @@ QByteArray pixelsOf(const QString &path, QSize *size = nullptr)
     return bytes;
 }
 
-// The engine's own full-size 8-bit render of a file with a dictionary, as the saver sets it up.
-QByteArray engineRender(const QString &path, Orvane::Dictionary dictionary)
+// The rows of an 8-bit render.
+QByteArray rowsOf(const Orvane::PixelData &pixels)
 {
-    std::unique_ptr<COrvaneImageWrapper> wrapper(
-        COrvaneImageWrapper::openFile(path, 13, COrvaneImageWrapper::kLevelFullChecked, -1));
-    if (!wrapper || !wrapper->image())
-        return QByteArray();
-    dictionary.SetValueForKey("OutputRotation", Orvane::Value(CEutils::rotationFromExifOrientation(wrapper->exif())));
-    Orvane::Agent agent(wrapper->image());
-    Orvane::Target *target = agent.AddTarget(1, dictionary, Orvane::Filter::IdentityFilter);
-    int width = 0;
-    int height = 0;
-    if (!target || !target->ComputeScaledOutputSize(0, width, height))
-        return QByteArray();
-    Orvane::PixelData pixels(Orvane::kSampleTypeUInt8, Orvane::kSampleLayoutRGB, width, height, "");
-    if (!target->ComputeScaledOutputImage(pixels, 0, nullptr))
-        return QByteArray();
     QByteArray bytes;
-    for (int y = 0; y < height; ++y)
-        bytes.append(static_cast<const char *>(pixels.ConstBuffer()) + size_t(y) * pixels.GetBytesPerRow(), width * 3);
-    agent.RemoveTarget(target->GetName());
+    for (int y = 0; y < pixels.GetHeight(); ++y)
+        bytes.append(static_cast<const char *>(pixels.ConstBuffer()) + size_t(y) * pixels.GetBytesPerRow(),
+                     pixels.GetWidth() * 3);
     return bytes;
 }
 
@@ -141,7 +125,7 @@ void TestSaver::init()
 
 void TestSaver::cleanup()
 {
-    tearDownDriver();
+    QVERIFY(tearDownDriver());
 }
 
 
@@ -543,11 +527,12 @@ void TestSaver::keystoningGivesTheEngineRender()
     QCOMPARE(finished().first().code(), 0);
 
     QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
-    const QByteArray expected = engineRender(photo, keystoning);
-    const QByteArray uncorrected = engineRender(photo, Orvane::Dictionary());
+    const std::unique_ptr<Orvane::PixelData> keystoned = engineRender(photo, keystoning, true);
+    const std::unique_ptr<Orvane::PixelData> uncorrected = engineRender(photo, Orvane::Dictionary(), true);
     Orvane::Engine::Finalize();
-    QVERIFY(!expected.isEmpty());
-    QVERIFY(expected != uncorrected);
+    QVERIFY(keystoned && uncorrected);
+    const QByteArray expected = rowsOf(*keystoned);
+    QVERIFY(expected != rowsOf(*uncorrected));
     QVERIFY(pixelsOf(output) == expected);
 }
 

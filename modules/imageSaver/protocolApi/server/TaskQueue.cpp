@@ -77,6 +77,8 @@ CBaseBackgroundImageSaveTask::~CBaseBackgroundImageSaveTask()
 void CBaseBackgroundImageSaveTask::run()
 {
     CPosixCrashWatcherImplementation::prepareCurrentThread();
+    const bool handedOver = m_handedOver.load(std::memory_order_acquire);
+    ASSERT(handedOver);
     const bool ok = ImageProcessing::processImage(m_data);
     const int code = ok ? ApplicationCommand::NoError : ApplicationCommand::ProcessingError;
     QMetaObject::invokeMethod(m_queue, "fileProcessed", Qt::QueuedConnection,
@@ -193,6 +195,7 @@ void CBaseBackgroundImageSaveTaskQueue::processNextImage()
             QMutexLocker locker(&m_lock);
             m_runningToken = task->token();
         }
+        task->handOver();
         m_pool.start(task, 0);
     } else {
         delete task;

@@ -53,8 +53,12 @@ public:
 
     const ImageProcessingDataPtr &data() const { return m_data; }
     const std::shared_ptr<CCustomTestable> &token() const { return m_token; }
+    // Publishes the record to the worker that runs the task. The pool's own
+    // hand-over does too, but inside Qt, where the thread checker cannot see it.
+    void handOver() { m_handedOver.store(true, std::memory_order_release); }
 
 private:
+    std::atomic<bool> m_handedOver{false};
     CBaseBackgroundImageSaveTaskQueue *m_queue;
     ImageProcessingDataPtr m_data;
     std::shared_ptr<CCustomTestable> m_token;
