@@ -197,6 +197,33 @@ private slots:
         QVERIFY(parameters.GetValueForKey(key(kCECropAuto)).AsBool());
     }
 
+    // The minimum crop is 2 % of the smaller side of the opened picture, and
+    // never below 32 output pixels.
+    void minimumSizeFollowsThePicture_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("minimum");
+        QTest::newRow("1000 x 3000") << QSize(1000, 3000) << 32;
+        QTest::newRow("4000 x 3000") << QSize(4000, 3000) << 60;
+    }
+    void minimumSizeFollowsThePicture()
+    {
+        if (m_readBack)
+            QSKIP("second run");
+        QFETCH(QSize, size);
+        QFETCH(int, minimum);
+        const QString drawn = m_dir.filePath(QStringLiteral("sized.jpg"));
+        QVERIFY(drawnPhoto(size.width(), size.height()).save(drawn, "JPEG", 90));
+        // A step of the previous picture: the crop's first result starts the
+        // history afresh.
+        startManualCrop();
+        QVERIFY(CUndoController::instance().undoStack()->canUndo());
+        QVERIFY(open(drawn));
+        QCOMPARE(m_module->cropType(), int(CCropCorrection::AutoCrop));
+        QCOMPARE(m_module->cropGraphicsRect()->minCropRectSize(), minimum);
+        QVERIFY(!CUndoController::instance().undoStack()->canUndo());
+    }
+
     // The rectangle shown on a picture turned a quarter clockwise is stored
     // in the frame of the unturned picture.
     void applyStoresTheUnturnedRectangle()
