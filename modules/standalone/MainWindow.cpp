@@ -966,12 +966,9 @@ void CMainWindow::updateCursorOverScene()
 
 void CMainWindow::onResetAll()
 {
-    IProcessEngine *processEngine = engine();
-    // A picture without corrections has nothing to reset and gets no step.
-    const bool changed = processEngine && processEngine->hasCorrections(true);
+    // The undo controller takes no "Reset All" step on a fresh history.
     host()->processUserActionAndNotify(kEmptyCorrectionId, UserActivity::resetAll());
-    if (changed)
-        recordUndoStep(QStringLiteral("Reset All"));
+    recordUndoStep(QStringLiteral("Reset All"));
 }
 
 void CMainWindow::updateImageSizeLabels()

@@ -11,6 +11,7 @@
 #include <CBeforeAfterView.h>
 #include <CCorrectionModuleHost.h>
 #include <CSettingsWidget.h>
+#include <CUndoCommand.h>
 #include <CUndoController.h>
 #include <DockWidget.h>
 #include <ICorrectionModuleInterface.h>
@@ -328,6 +329,12 @@ private slots:
         QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageSingleView);
         QCOMPARE(undoTexts(), (QStringList{"Switch to Double view", "Switch to Single view"}));
         QVERIFY(ui.actionUndo->isEnabled());
+        // Each step holds the window's, the engine's and the host's state.
+        QUndoStack *stack = CUndoController::instance().undoStack();
+        const auto *step = dynamic_cast<const CUndoCommand *>(stack->command(stack->count() - 1));
+        QVERIFY(step);
+        for (const char *key : {"MainWindow", "ProcessEngine", "CorrectionModuleHost"})
+            QVERIFY2(step->currentState().contains(QLatin1String(key)), key);
 
         ui.actionUndo->trigger();
         QCOMPARE(ui.stackedWidget->currentWidget(), ui.pageBeforeAfter);
@@ -432,17 +439,15 @@ private slots:
         w->onViewSingle();
     }
 
-    // Reset All on an image without corrections adds no step.
+    // Reset All on a freshly opened image adds no step.
     void resetAllOnFreshImage()
     {
-        IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
-        if (engine->hasCorrections(true))
-            QSKIP("the photograph has corrections");
-        const int before = CUndoController::instance().undoStack()->count();
-        QMetaObject::invokeMethod(window(), "onResetAll");
-        QCOMPARE(CUndoController::instance().undoStack()->count(), before);
+        if (!openPhoto(samplePhoto(QStringLiteral("Path.jpg"))))
+            QSKIP("the photograph did not open");
+        QTRY_VERIFY(undoTexts().isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(window(), "onResetAll"));
+        QVERIFY(undoTexts().isEmpty());
+        QVERIFY(!window()->form().actionUndo->isEnabled());
     }
 
     // Each tool opens from its pane with its tool pane in the strip; Return
@@ -466,6 +471,8 @@ private slots:
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
+        // The locker keeps the settings column disabled while the engine works.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
         auto *toolButton = ui.settingsWidget->findChild<QAbstractButton *>(button);
         QVERIFY(toolButton);
         auto open = [&] {
