@@ -416,6 +416,9 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     const QString leftover = m_dir->filePath(QStringLiteral(".out.jpg.BBBBBB"));
     const QString inUse = m_dir->filePath(QStringLiteral(".out.jpg.CCCCCC"));
     QVERIFY(QFile::link(victim, planted));
+    // And one at the predictable name of older saves.
+    const QString predictable = QStringLiteral("%1.%2.tmp").arg(output).arg(m_saver->processId());
+    QVERIFY(QFile::link(victim, predictable));
     QVERIFY(write(leftover, "half"));
     QFile held(inUse);
     QVERIFY(held.open(QIODevice::WriteOnly));
@@ -432,7 +435,8 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     QVERIFY(!QFileInfo(output).isSymLink());
     QCOMPARE(QImageReader(output).size(), QSize(64, 48));
     const QStringList expected = {QStringLiteral(".out.jpg.AAAAAA"), QStringLiteral(".out.jpg.CCCCCC"),
-                                  QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QStringLiteral("victim.txt")};
+                                  QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QFileInfo(predictable).fileName(),
+                                  QStringLiteral("victim.txt")};
     QCOMPARE(folderEntries(m_dir->path()), expected);
 }
 
@@ -455,7 +459,14 @@ void TestSaver::killedWhileWritingLeavesTheTargetIntact()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the earlier output"));
     old.close();
-    QCOMPARE(temporariesOf(m_dir->path(), QStringLiteral("big.tif")).size(), 1);
+    // What the killed save left: its own exclusively created file (mode 0600), never a link.
+    const QStringList left = temporariesOf(m_dir->path(), QStringLiteral("big.tif"));
+    QCOMPARE(left.size(), 1);
+    const QFileInfo leftover(m_dir->filePath(left.first()));
+    QVERIFY(!leftover.isSymLink());
+    QCOMPARE(leftover.permissions() & (QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup
+                                       | QFile::ReadOther | QFile::WriteOther),
+             QFile::ReadUser | QFile::WriteUser);
 
     // The next saver replaces the output and removes what the killed one left.
     m_exchange->replies.clear();
