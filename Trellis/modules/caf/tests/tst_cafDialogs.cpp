@@ -17,6 +17,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -441,6 +442,46 @@ private slots:
         QCOMPARE(passes, 2);
         QCOMPARE(driver.messages, QStringList{"File does not contain any valid EXIF data"});
         QCOMPARE(image->filePath(), own);
+    }
+
+    void exifDialogRefusesTheImagesOwnFile()
+    {
+        const QString own = m_photos.filePath(QStringLiteral("own-file.jpg"));
+        QVERIFY(drawnPhoto(200, 150).save(own, "JPEG"));
+        const COrvaneImageWrapperPtr image = openImage(own);
+        CFileSelectionForExifDialog dialog(nullptr, image);
+        bool stayed = false;
+        QString filter;
+        ModalDriver driver([&](QWidget *modal) {
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                filter = files->nameFilters().join(QLatin1Char(';'));
+                files->selectFile(own);
+                QMetaObject::invokeMethod(files, "accept");
+                return false;
+            }
+            if (modal != &dialog)
+                return false;
+            if (!driver.messages.isEmpty()) {
+                stayed = dialog.isDialogVisible();
+                dialog.clickOnCancel();
+                return true;
+            }
+            if (!dialog.property("opened").toBool()) {
+                dialog.setProperty("opened", true);
+                // Queued: the file dialog's own loop must not run inside this timer's slot.
+                QMetaObject::invokeMethod(dialog.findChild<QPushButton *>(QStringLiteral("openPushButton")), "click",
+                                          Qt::QueuedConnection);
+            }
+            return false;
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(driver.messages, QStringList{"File does not contain any valid EXIF data"});
+        QVERIFY(stayed);
+        QVERIFY(!dialog.isFileLoadedSuccessfully());
+        QVERIFY2(filter.startsWith(QLatin1String("Image files (*.jpeg *.jpe *.jpg *.tiff *.tif *.dng *.cr2 ")),
+                 qPrintable(filter));
+        QCOMPARE(ORVANE_NAMESPACE::CSettings().value(QStringLiteral("defaultOpenedDirForExifOriginalFile")).toString(),
+                 QFileInfo(own).absolutePath());
     }
 
     void exifDialogTakesACameraFile()
