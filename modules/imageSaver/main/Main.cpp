@@ -58,7 +58,6 @@ int main(int argc, char *argv[])
     // The main program collects and sends this process's reports.
     crashReporter.setEndAfterCrash(false);
     crashWatcher.startRun(QStringLiteral("imageSaverCrashKey"));
-    crashReporter.setEndAfterCrash(false);
     Orvane::Render::SetThreadStartHook(&CPosixCrashWatcherImplementation::prepareCurrentThread);
 
     // Leaving the background priority class has no Linux counterpart.
