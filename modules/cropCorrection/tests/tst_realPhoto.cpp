@@ -617,6 +617,19 @@ private slots:
         QCOMPARE(model->rowCount(), model->firstCustomRow() + 1);
         QCOMPARE(model->index(model->firstCustomRow()).data().toString(), QStringLiteral("7/5"));
         QCOMPARE(model->ratioAt(model->firstCustomRow()), 1.4);
+
+        // Switched off, the crop leaves the history alone on a new picture.
+        CUndoController &undo = CUndoController::instance();
+        undo.resetUndoStack();
+        undo.createUndoCommand(QStringLiteral("baseline"));
+        m_engine->addCEDictionaryParameters({{key(kCEKeystoningActive), Orvane::Value(true)},
+                                             {key(kCEKeystoningHorizonActive), Orvane::Value(true)},
+                                             {key(kCEKeystoningHorizon), Orvane::Value(2.0)}});
+        undo.createUndoCommand(QStringLiteral("Horizon changed"));
+        QVERIFY(undo.undoStack()->canUndo());
+        QVERIFY(open(m_path));
+        QVERIFY(!m_host->isModuleEnabled(kCrop));
+        QVERIFY(undo.undoStack()->canUndo());
     }
 
 private:
