@@ -5,6 +5,7 @@
 
 #include "BackgroundSaver.h"
 #include "DataExchangeClientSide.h"
+#include "RecordingStatistics.h"
 #include "ReportCommands.h"
 
 #include <DrawnPhoto.h>
@@ -70,17 +71,6 @@ bool decodes(const QString &path)
     QImageReader reader(path);
     return !reader.read().isNull();
 }
-
-class CRecordingStatistics : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void sendAbnormalTerminationStatistics(const QString &instance, const QString &reason)
-    {
-        events.append(instance + QLatin1Char(' ') + reason);
-    }
-    QStringList events;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "BackgroundSaver.h"
 #include "DataExchangeClientSide.h"
+#include "RecordingStatistics.h"
 
 #include <DrawnPhoto.h>
 #include <Settings.h>
@@ -58,17 +59,6 @@ class ReportServer : public KDSoapServer
     Q_OBJECT
 public:
     QObject *createServerObject() override { return new ReportService; }
-};
-
-class CRecordingStatistics : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void sendAbnormalTerminationStatistics(const QString &instance, const QString &reason)
-    {
-        events.append(instance + QLatin1Char(' ') + reason);
-    }
-    QStringList events;
 };
 
 void setReportHost(const QString &host)
