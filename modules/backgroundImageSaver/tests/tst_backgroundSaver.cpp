@@ -92,6 +92,7 @@ private slots:
     void finishedReplyWithoutCodeIsAProcessingError();
     void cancelReportsEveryPendingFileAndWritesNone();
     void crashedSaverIsReportedAsCrashed();
+    void commandTooLargeForTheLinkFailsAtOnce();
 
 private:
     QString photo(const QString &name, int width, int height);
@@ -419,6 +420,19 @@ void TestBackgroundSaver::crashedSaverIsReportedAsCrashed()
     QVERIFY(!m_saver->client()->isSaverAlive());
     QCOMPARE(m_saver->client()->lastSaverPid(), first);
     QVERIFY(m_errors->isEmpty());
+}
+
+void TestBackgroundSaver::commandTooLargeForTheLinkFailsAtOnce()
+{
+    const Orvane::Dictionary huge{{"note", Orvane::Value(std::string(17 * 1024 * 1024, 'x'))}};
+    const QString input = photo(QStringLiteral("h.jpg"), 100, 100);
+    m_saver->sendFileProcessCommand(input, output(QStringLiteral("h.jpg")), huge, 90, false, false, QString(),
+                                    QString());
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), input);
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QVERIFY(!m_saver->isProcessing());
+    QVERIFY(!m_saver->client()->isSaverAlive());
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundSaver)

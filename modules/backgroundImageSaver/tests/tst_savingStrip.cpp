@@ -45,6 +45,7 @@ private slots:
     void cleanup();
 
     void batchCountsUpAndEndsDone();
+    void aSaveDuringTheStartWaitJoinsThatStart();
     void cancelEndsCanceledWithoutErrors();
     void missingDestinationShowsTheErrorWindow();
     void errorsAreGroupedByReason();
@@ -142,6 +143,36 @@ void TestSavingStrip::batchCountsUpAndEndsDone()
     QTest::qWait(4000);
     QVERIFY(m_strip->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isVisible(), 4000);
+}
+
+void TestSavingStrip::aSaveDuringTheStartWaitJoinsThatStart()
+{
+    QSignalSpy saved(m_saver.get(), &CBackgroundSaver::imageSaveComplete);
+    const QString second = photo(QStringLiteral("j2.jpg"), 300, 200);
+    bool savedDuringWait = false;
+    QTimer::singleShot(100, [&] {
+        savedDuringWait = true;
+        save(second, m_dir->filePath(QStringLiteral("j2_out.jpg")));
+    });
+    // Returns after the strip's 600 ms start display.
+    save(photo(QStringLiteral("j1.jpg"), 300, 200), m_dir->filePath(QStringLiteral("j1_out.jpg")));
+    QVERIFY(savedDuringWait);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, kWaitMs);
+    const qint64 pid = m_saver->client()->lastSaverPid();
+    QVERIFY(pid > 0);
+    // One saver: this process has one child, the saver just used.
+    QDir proc(QStringLiteral("/proc"));
+    int children = 0;
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == QCoreApplication::applicationPid())
+            ++children;
+    }
+    QCOMPARE(children, 1);
 }
 
 void TestSavingStrip::cancelEndsCanceledWithoutErrors()
