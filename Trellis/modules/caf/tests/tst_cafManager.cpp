@@ -13,6 +13,9 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QSignalSpy>
 
 using namespace CafTest;
@@ -340,6 +343,31 @@ private slots:
         QCOMPARE(m.moduleFound(), found);
         if (!ids.isEmpty())
             QCOMPARE(m.moduleDescription(ids.first()), found ? QStringLiteral("Model 7 standard") : QStringLiteral("Fixture module"));
+    }
+
+    void twoEntriesOfOneModuleGiveOneCandidate()
+    {
+        CAFModulesManager &m = manager();
+        m.unloadCafList();
+        QFile::setPermissions(CAFModulesManager::cafListFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(writeList(fixtureList()));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(CAFModulesManager::cafListFilePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(QStringLiteral("INSERT INTO entries SELECT 'C100a_000@2', cid, make, model, lens, "
+                                               "focal_min, focal_max, 99 FROM entries WHERE raw_id = 'C100a_000@1'")),
+                     qPrintable(query.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        m.init();
+        const COrvaneImageWrapperPtr image = openImage(cameraPhoto(m_photos.filePath(QStringLiteral("twice.jpg")),
+                                                                  QStringLiteral("TestCam"), QStringLiteral("Model 7")));
+        m.setCurrentImage(true, image);
+        QCOMPARE(m.rawMatchingModuleIds().size(), 3);
+        QCOMPARE(m.matchingModuleIds(), (QStringList{"C100a_000", "C200b_001"}));
     }
 
     void aListEntryThatLeavesTheFolderIsNoCandidate()
