@@ -364,8 +364,17 @@ void CCropSettings::deserializeOwnState(const QByteArray &state, bool, const QSt
         return;
     if (map.contains(QLatin1String(kCropToolKey)))
         setCheckedSilently(m_cropTool, map.value(QLatin1String(kCropToolKey)).toBool());
-    if (map.contains(QLatin1String(kRatioKey)))
-        selectRatioRow(map.value(QLatin1String(kRatioKey)).toInt());
+    if (map.contains(QLatin1String(kRatioKey))) {
+        // Only a row that names a ratio: a damaged state must neither open the
+        // custom-ratio editor nor leave the chooser without a row.
+        const int row = map.value(QLatin1String(kRatioKey)).toInt();
+        const ARModel *model = m_aspectRatio->model();
+        const bool choosable = model && row >= 0 && row < model->rowCount() && row != model->separatorRow()
+                               && row != model->addEntryRow();
+        ASSERT_X(choosable, QStringLiteral("No aspect ratio in row %1").arg(row));
+        if (choosable)
+            selectRatioRow(row);
+    }
     if (map.contains(QLatin1String(kAutoToolKey)))
         setCheckedSilently(m_autoTool, map.value(QLatin1String(kAutoToolKey)).toBool());
     if (map.contains(QLatin1String(kConstrainKey)))

@@ -14,6 +14,7 @@
 #include "HiDpiPaletteToolButton.h"
 #include "StyledComboBox.h"
 
+#include <RecordingLogger.h>
 #include <Settings.h>
 
 #include <QtWidgets/QAbstractItemView>
@@ -190,6 +191,37 @@ private slots:
         other.pane->deserializeOwnState(writeMap(map), false, QString());
         QCOMPARE(other.pane->aspectRatioChooser()->rememberedRow(), 3);
         QCOMPARE(other.pane->aspectRatioChooser()->comboBox()->currentIndex(), 3);
+    }
+
+    // A stored row that names no ratio leaves the chooser as it was.
+    void restoreRefusesRowsWithoutARatio_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("separator") << 9;
+        QTest::newRow("Add Custom...") << 10;
+        QTest::newRow("beyond the list") << 99;
+        QTest::newRow("negative") << -3;
+    }
+    void restoreRefusesRowsWithoutARatio()
+    {
+        QFETCH(int, row);
+        Rig rig;
+        ARWidget *chooser = rig.pane->aspectRatioChooser();
+        CStyledComboBox *box = chooser->comboBox();
+        box->setCurrentIndex(6);
+        emit box->activated(6);
+        QVariantMap map;
+        map.insert(QStringLiteral("ui.comboBoxAspectRatio"), row);
+        map.insert(QStringLiteral("ui.cbConstrainToImage"), true);
+        CRecordingLogger logger;
+        rig.host.activities.clear();
+        rig.pane->deserializeOwnState(writeMap(map), false, QString());
+        QCOMPARE(box->currentIndex(), 6);
+        QVERIFY(!box->isEditable());
+        QCOMPARE(chooser->rememberedRow(), 6);
+        QVERIFY(rig.pane->constrainBox()->isChecked());
+        QVERIFY(rig.host.activities.isEmpty());
+        QCOMPARE(logger.count(QStringLiteral("No aspect ratio in row")), 1);
     }
 
     void toolPane()
