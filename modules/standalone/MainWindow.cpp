@@ -830,16 +830,14 @@ void CMainWindow::applyCurrentCorrectionAAT()
 }
 void CMainWindow::cancelCurrentCorrectionAAT()
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
+    // What the Escape key does.
     onKeyEscPressed();
 }
 
 void CMainWindow::onKeyEscPressed()
 {
+    if (m_sendingMenuEscape)
+        return;
     // Escape cancels the current tool; without one it leaves full screen.
     if (host()->cancelCurrentCorrection())
         return;
@@ -1005,9 +1003,13 @@ bool CMainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ui.menuBar) {
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ui.menuBar && !m_sendingMenuEscape) {
+            // Qt offers the synthetic key to the shortcuts as well; it only
+            // closes the menu bar and never reaches the window's Escape.
+            m_sendingMenuEscape = true;
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(ui.menuBar, &escape);
+            m_sendingMenuEscape = false;
         }
     }
     if (type == QEvent::MouseButtonRelease && watched == ui.settingsExpandCollapseButton && isActiveWindow())

@@ -279,6 +279,7 @@ private:
     bool m_openErrorShown = false;
     bool m_spacePan = false;
     bool m_forwardingEnter = false;
+    bool m_sendingMenuEscape = false;
     QString m_lastCorrectionKey;
     QString m_imageBrowserLocalDir;
     QString m_openedImageFolder;

@@ -485,6 +485,10 @@ private slots:
         QVERIFY(ui.correctionToolPane->layout()->count() > 0);
         QVERIFY(!ui.actionSave_As->isEnabled());
         QVERIFY(!ui.actionRotate_Left->isEnabled());
+        // Tab also closes the menu bar with an Escape of its own, which must
+        // not reach the tool.
+        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(host->currentCorrectionId(), key);
 
         // Return with a text field focused goes to the field.
         QLineEdit field(ui.correctionToolPane);
@@ -616,6 +620,9 @@ int main(int argc, char *argv[])
             return hostModeChild(int(args.size()) - 1, args.data());
         }
     }
+    // A message box that a run raises (a processing error, say) is dismissed
+    // and logged instead of waiting for a click.
+    qputenv("LNVO3_TEST_DISMISS_DIALOGS", "1");
     // The application gets no test options: it would take them for files.
     int appArgc = 1;
     char *appArgv[] = {argv[0], nullptr};
