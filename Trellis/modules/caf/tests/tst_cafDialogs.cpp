@@ -271,9 +271,22 @@ private slots:
         QCOMPARE(manager().currentLoadedCId(), QStringLiteral("C400a_000"));
     }
 
+    void aSlowDownloadShowsItsProgressAndCanBeCancelled_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("mainButton");
+        QTest::addColumn<QString>("busyButton");
+        QTest::newRow("download") << false << "Download" << "Downloading...";
+        QTest::newRow("update") << true << "Update" << "Updating...";
+    }
     void aSlowDownloadShowsItsProgressAndCanBeCancelled()
     {
-        prepare({}, QStringLiteral("OtherCam"), QStringLiteral("Model 9"));
+        QFETCH(bool, update);
+        QFETCH(QString, mainButton);
+        QFETCH(QString, busyButton);
+        const QString path = CAFModulesManager::moduleFilePath(QStringLiteral("C400a_000"));
+        prepare(update ? QStringList{"C400a_000"} : QStringList{}, QStringLiteral("OtherCam"), QStringLiteral("Model 9"));
+        const QByteArray before = readAll(path);
         HttpResponder::Answer answer;
         answer.body = QByteArray(1024, ' ');
         answer.sendFirst = 512;
@@ -282,7 +295,7 @@ private slots:
         QString size;
         QString part;
         QString button;
-        QString busyButton;
+        QString busy;
         bool busyAction = false;
         bool otherRowEnabled = true;
         ModalDriver driver([&](QWidget *modal) {
@@ -300,22 +313,25 @@ private slots:
                 return false;
             size = form.lbDownloadedSize->text();
             part = form.lbDownloadedPart->text();
-            busyButton = dialog->buttonText();
+            busy = dialog->buttonText();
             busyAction = dialog->form().downloadButton->property("action").toBool();
             otherRowEnabled = dialog->item(1)->isEnabled();
-            screenshot(dialog, QStringLiteral("downloading"));
+            if (!update)
+                screenshot(dialog, QStringLiteral("downloading"));
             form.cancelDownloadButton->click();
             return true;
         });
         QCOMPARE(manager().showCalibrationModulesDialog(), 0);
-        QCOMPARE(button, QStringLiteral("Download"));
+        QCOMPARE(button, mainButton);
         QCOMPARE(size, QStringLiteral("512B of 1024B"));
         QCOMPARE(part, QStringLiteral("50%"));
-        QCOMPARE(busyButton, QStringLiteral("Downloading..."));
+        QCOMPARE(busy, busyButton);
         QVERIFY(busyAction);
         QVERIFY(!otherRowEnabled);
         QVERIFY(driver.messages.isEmpty());
-        QVERIFY(!QFile::exists(CAFModulesManager::moduleFilePath(QStringLiteral("C400a_000"))));
+        QCOMPARE(QFile::exists(path), update);
+        QCOMPARE(readAll(path), before);
+        QVERIFY(!hasBackup());
         m_modules.releaseHeld(true);
     }
 
