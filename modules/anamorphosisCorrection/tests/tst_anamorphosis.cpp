@@ -318,14 +318,17 @@ private slots:
             COrvaneImageWrapper::openFile(sample, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
         QVERIFY2(photo, qPrintable(error));
         QImage lastPreview;
+        int previewCount = 0;
         QObject previews;
         connect(engine, &CProcessEngine::loResResultImageProcessed, &previews,
-                [&lastPreview](const CProcessedImagePixmap &pixmap) { lastPreview = pixmap.toImage(); });
+                [&](const CProcessedImagePixmap &pixmap) {
+                    lastPreview = pixmap.toImage();
+                    ++previewCount;
+                });
         engine->resetBeforeOpen();
         QVERIFY(engine->openImage(photo, 1));
         host->resetForNewImage();
-        const auto settle = [] { QVERIFY(UndoWalk::settle(engine)); };
-        settle();
+        QVERIFY(UndoWalk::settle(engine));
         QTRY_VERIFY_WITH_TIMEOUT(!lastPreview.isNull(), 60000);
         const QImage original = lastPreview;
 
@@ -382,7 +385,7 @@ private slots:
             {"Slider value changed", [&] { move("sliderIntensity", 40); }},
             {"Anamorphosis Fisheye tool disabled", [&] { tool("fisheyeTool")->click(); }},
         };
-        const bool walked = UndoWalk::walk(steps, state, settle);
+        const bool walked = UndoWalk::walk(steps, state, {engine, [&previewCount] { return previewCount; }, {}});
         const QObjectList children = form->children();
         qDeleteAll(children);
         TestApplication::instance()->engine = nullptr;

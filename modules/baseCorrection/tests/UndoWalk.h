@@ -48,21 +48,45 @@ struct Step
     std::function<void()> run;
 };
 
-// `settle` waits until the engine has finished what a step or a replay
-// started. Starts from a fresh history with a baseline.
-inline bool walk(const QVector<Step> &steps, const std::function<QString()> &state,
-                 const std::function<void()> &settle)
+// What a step or a replay started, finished: when it changed the engine's
+// parameters, a new preview (`previews` counts them; a loaded machine can
+// stretch the engine's coalescing delay past any idle check), then the
+// engine idle, then `after` (late results reaching the modules).
+struct Engine
+{
+    IProcessEngine *engine = nullptr;
+    std::function<int()> previews;
+    std::function<void()> after;
+
+    bool run(const std::function<void()> &action) const
+    {
+        const QByteArray before = engine->serialize();
+        const int seen = previews();
+        action();
+        if (engine->serialize() != before && !QTest::qWaitFor([&] { return previews() > seen; }, 20000))
+            qWarning("no preview after a change of the engine's parameters");
+        const bool idle = settle(engine);
+        if (after)
+            after();
+        return idle;
+    }
+};
+
+// Starts from a fresh history with a baseline.
+inline bool walk(const QVector<Step> &steps, const std::function<QString()> &state, const Engine &engine)
 {
     CUndoController &undo = CUndoController::instance();
     QUndoStack *stack = undo.undoStack();
-    undo.resetUndoStack();
-    undo.createUndoCommand(QStringLiteral("baseline"));
-    settle();
+    if (!engine.run([&undo] {
+            undo.resetUndoStack();
+            undo.createUndoCommand(QStringLiteral("baseline"));
+        }))
+        return false;
     QStringList states{state()};
     for (const Step &step : steps) {
         const int before = stack->count();
-        step.run();
-        settle();
+        if (!engine.run(step.run))
+            return false;
         const QString recorded = stack->count() > 0 ? stack->text(stack->count() - 1) : QString();
         if (stack->count() != before + 1 || recorded != step.text) {
             qWarning().noquote() << "step" << step.text << "recorded" << stack->count() - before << "entries, last"
@@ -76,8 +100,8 @@ inline bool walk(const QVector<Step> &steps, const std::function<QString()> &sta
         }
     }
     for (int i = steps.size(); i > 0; --i) {
-        undo.undo();
-        settle();
+        if (!engine.run([&undo] { undo.undo(); }))
+            return false;
         if (state() != states.at(i - 1)) {
             qWarning().noquote() << "undo of" << steps.at(i - 1).text << "\n  gives   " << state() << "\n  expected"
                                  << states.at(i - 1);
@@ -85,8 +109,8 @@ inline bool walk(const QVector<Step> &steps, const std::function<QString()> &sta
         }
     }
     for (int i = 1; i <= steps.size(); ++i) {
-        undo.redo();
-        settle();
+        if (!engine.run([&undo] { undo.redo(); }))
+            return false;
         if (state() != states.at(i)) {
             qWarning().noquote() << "redo of" << steps.at(i - 1).text << "\n  gives   " << state() << "\n  expected"
                                  << states.at(i);

@@ -392,9 +392,13 @@ private slots:
         };
 
         QImage lastPreview;
+        int previewCount = 0;
         QObject previews;
         connect(engine.get(), &CProcessEngine::loResResultImageProcessed, &previews,
-                [&lastPreview](const CProcessedImagePixmap &pixmap) { lastPreview = pixmap.toImage(); });
+                [&](const CProcessedImagePixmap &pixmap) {
+                    lastPreview = pixmap.toImage();
+                    ++previewCount;
+                });
         const auto state = [&] {
             const Orvane::Dictionary result = engine->resultDictionary();
             const Orvane::Value type = result.GetValueForKey("DistortionType");
@@ -423,7 +427,7 @@ private slots:
             {"Slider value changed", [&] { move("autoDistorsionIntensity", 37); }},
             {"Caf module was deleted", [&] { frame->clickAdditionalHeaderControl(); }},
         };
-        const bool walked = UndoWalk::walk(steps, state, [this] { QVERIFY(UndoWalk::settle(engine.get())); });
+        const bool walked = UndoWalk::walk(steps, state, {engine.get(), [&previewCount] { return previewCount; }, {}});
         const QObjectList children = form->children();
         qDeleteAll(children);
         QFile::remove(modulePath);

@@ -655,9 +655,12 @@ private slots:
         const QPointF c(size.width() / 2.0, size.height() / 2.0);
         a->setPos(a->parentItem()->mapFromScene(c + QPointF(-400, 400 * slope)));
         b->setPos(b->parentItem()->mapFromScene(c + QPointF(400, -400 * slope)));
+        QSignalSpy shown(rig.scene.get(), &CBaseGraphicsScene::loResUpdated);
         rig.horizon->toolItemMoved(b, nullptr, true);
         QVERIFY(std::abs(rig.horizon->rotationAngle() - 5.0) < 0.01);
         rig.act(QStringLiteral("CorrectionApplyed"));
+        // The levelled picture, however late a loaded machine makes it.
+        QVERIFY(shown.count() > 0 || shown.wait(20000));
         rig.settle();
 
         const QImage result = rig.resultImage();
@@ -794,7 +797,10 @@ private slots:
             {"Activate auto correction", [&] { tool("horizonAutoTool")->click(); }},
             {"Deactivate auto correction", [&] { tool("horizonAutoTool")->click(); }},
         };
-        const bool walked = UndoWalk::walk(steps, state, [&rig] { rig.settle(); });
+        // The scene's picture and the line placed on it, both settled.
+        QSignalSpy shown(rig.scene.get(), &CBaseGraphicsScene::loResUpdated);
+        const UndoWalk::Engine engine{rig.engine.get(), [&shown] { return int(shown.count()); }, [&rig] { rig.settle(); }};
+        const bool walked = UndoWalk::walk(steps, state, engine);
         const QObjectList children = rig.form->children();
         qDeleteAll(children);
         QVERIFY(walked);
