@@ -16,6 +16,8 @@
 #include <DockWidget.h>
 #include <ICorrectionModuleInterface.h>
 #include <IProcessEngine.h>
+#include <IViewInterface.h>
+#include <LNOpenGLViewport.h>
 #include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
 
@@ -98,6 +100,8 @@ bool openPhoto(const QString &path)
 // A host-mode run of this executable reports its tool bar and Edit menu.
 int hostModeChild(int argc, char **argv)
 {
+    // This run also takes the desktop OpenGL path of the views.
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
     int appArgc = argc;
     CApplication application(appArgc, argv);
     application.initialize(nullptr);
@@ -108,6 +112,11 @@ int hostModeChild(int argc, char **argv)
     out << "toolbar=" << objectNames(w->form().toolBar->actions()).join(QLatin1Char(',')) << '\n';
     out << "edit=" << objectNames(w->form().menu_Edit->actions()).join(QLatin1Char(',')) << '\n';
     out << "page=" << w->form().stackedWidget->currentWidget()->objectName() << '\n';
+    QStringList viewports;
+    for (IViewInterface *view : w->imageViews())
+        viewports << view->graphicsView()->viewport()->metaObject()->className();
+    out << "viewports=" << viewports.join(QLatin1Char(',')) << '\n';
+    out << "openGLViewports=" << w->findChildren<CLNOpenGLViewport *>().size() << '\n';
     out.flush();
     return 0;
 }
@@ -293,6 +302,12 @@ private slots:
                  qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("edit=actionUndo,actionRedo,action_Preferences\n")), qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("page=pageSingleView")), qPrintable(out));
+        // Under desktop OpenGL each view has exactly one OpenGL viewport.
+        QVERIFY2(out.contains(QLatin1String("viewports=CLNOpenGLViewport,CLNOpenGLViewport,CLNOpenGLViewport\n")),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("openGLViewports=3\n")), qPrintable(out));
+        // This run is on raster viewports.
+        QVERIFY(window()->findChildren<CLNOpenGLViewport *>().isEmpty());
     }
 
     void minimumSizeRule_data()
