@@ -9,6 +9,7 @@
 #include "ColorBubbleCESlider.h"
 #include "AppStyleSheets.h"
 #include "CBaseCorrectionModule.h"
+#include "CBaseCorrectionToolPane.h"
 #include "CBaseGraphicsScene.h"
 #include "CBeforeAfterView.h"
 #include "CCorrectionItems.h"
@@ -724,6 +725,38 @@ private slots:
         rig.settle();
         QTest::qWait(200);
         QVERIFY(ViewTest::grabWidget(rig.view.get()).save(ViewTest::screenshotPath(QStringLiteral("horizon-after.png"))));
+    }
+
+    // A line colour chosen in the tool pane repaints the line on the picture.
+    void chosenColourRepaintsTheLine()
+    {
+        Rig &rig = *m_rig;
+        QVERIFY(rig.open(seascape(QSize(800, 600), 0), QStringLiteral("flat.jpg")));
+        rig.view->setZoom(100.0);
+        rig.act(QStringLiteral("SpecificCorrectionActivated"), QStringLiteral("HorizontalCorrection"));
+        rig.settle();
+        std::unique_ptr<QWidget> pane(rig.horizon->createToolPane(nullptr));
+        auto *tool = qobject_cast<CBaseCorrectionToolPane *>(pane.get());
+        QVERIFY(tool);
+        CRectangleNode *a = node(rig.scene.get(), QStringLiteral("LeftTop"));
+        CRectangleNode *b = node(rig.scene.get(), QStringLiteral("RightTop"));
+        const QPoint middle = rig.view->mapFromScene((a->scenePos() + b->scenePos()) / 2);
+        const auto lineIs = [&](const QColor &colour) {
+            const QImage shown = rig.view->viewport()->grab().toImage();
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QColor pixel = shown.pixelColor(middle + QPoint(0, dy));
+                if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                        std::abs(pixel.blue() - colour.blue()) < 60)
+                    return true;
+            }
+            return false;
+        };
+        const QColor chosen(10, 200, 30);
+        QVERIFY(!lineIs(chosen));
+        emit tool->onColorChanged(chosen);
+        QTRY_VERIFY(lineIs(chosen));
+        emit tool->onColorChanged(QColor(230, 40, 200));
+        QTRY_VERIFY(lineIs(QColor(230, 40, 200)));
     }
 
     // Each step of the panes is one history entry: the line tool switched
