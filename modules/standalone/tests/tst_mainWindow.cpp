@@ -421,9 +421,9 @@ private slots:
         QSignalSpy grid(ui.actionShowGridOverlay, &QAction::triggered);
         QSignalSpy controls(ui.actionHide_Controls, &QAction::triggered);
         QSignalSpy fit(ui.actionFitToZoom, &QAction::triggered);
-        QLineEdit field(ui.bottomWidget);
+        QLineEdit field(ui.centralWidget);
         field.show();
-        QTRY_VERIFY((w->activateWindow(), field.setFocus(), field.hasFocus()));
+        QTRY_VERIFY((QApplication::setActiveWindow(w), field.setFocus(), field.hasFocus()));
         QWindow *handle = w->windowHandle();
         for (Qt::Key key : {Qt::Key_C, Qt::Key_G, Qt::Key_P})
             QTest::keyClick(handle, key);
@@ -509,7 +509,7 @@ private slots:
         QLineEdit field(ui.correctionToolPane);
         field.show();
         // The first opening of a tool may hand the activation around once.
-        QTRY_VERIFY((w->activateWindow(), field.setFocus(), field.hasFocus()));
+        QTRY_VERIFY((QApplication::setActiveWindow(w), field.setFocus(), field.hasFocus()));
         QTest::keyClick(w, Qt::Key_Return);
         QCOMPARE(host->currentCorrectionId(), key);
         field.hide();
