@@ -21,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
 
@@ -31,6 +32,8 @@ const QString kProductTitle = QStringLiteral("Orvane Lineavo 3");
 const QString kSaverCrashKey = QStringLiteral("imageSaverCrashKey");
 const QString kSaverInstance = QStringLiteral("LNCore");
 constexpr int kMaxSends = 2;
+// How long the replies of a saver that has ended may take to arrive.
+constexpr int kLastRepliesMs = 1000;
 // Where the saver's crash reports go; an administrator may name another host
 // in the preferences file.
 const QString kReportHostKey = QStringLiteral("ReportCourier/HostName");
@@ -95,6 +98,13 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     file.sends = 1;
 
     m_isProcessing = true;
+    if (m_endPending && !m_quitSent) {
+        // Sent with the files in flight once the ended saver's replies are in.
+        file.sends = 0;
+        m_files.append(file);
+        emit backgroundProcessingStarted(1);
+        return;
+    }
     if (m_quitSent || !sendCommand(file)) {
         // After the quit nothing starts a saver; a command too large for the link never leaves.
         emit backgroundProcessingStarted(1);
@@ -137,12 +147,15 @@ void CBackgroundSaver::startSaver(bool showStart)
         return;
     }
     m_transportFactory = factory;
+    m_saverLinkOpen = false;
+    connect(factory, &IPC::CTransportFactory::fatalError, this, &CBackgroundSaver::onSaverLinkClosed);
     m_client->open(m_transportFactory);
 }
 
 void CBackgroundSaver::releaseTransport()
 {
     if (m_transportFactory) {
+        m_transportFactory->disconnect(this);
         m_transportFactory->deleteLater();
         m_transportFactory = nullptr;
     }
@@ -164,8 +177,33 @@ void CBackgroundSaver::onDaemonStartFailed()
 
 void CBackgroundSaver::onDaemonClosed()
 {
-    if (m_linkState == LinkState::None)
+    if (m_linkState == LinkState::None || m_endPending)
         return;
+    if (!m_saverLinkOpen) {
+        handleSaverEnd();
+        return;
+    }
+    // Read what the saver sent before it went: a file it finished is not sent again.
+    m_endPending = true;
+    QTimer::singleShot(kLastRepliesMs, this, [this] {
+        if (m_endPending)
+            handleSaverEnd();
+    });
+}
+
+void CBackgroundSaver::onSaverLinkClosed()
+{
+    if (sender() != m_transportFactory)
+        return;
+    m_saverLinkOpen = false;
+    if (m_endPending)
+        handleSaverEnd();
+}
+
+void CBackgroundSaver::handleSaverEnd()
+{
+    m_endPending = false;
+    m_saverLinkOpen = false;
     m_linkState = LinkState::None;
     releaseTransport();
     removeTemporaryFiles(m_client->lastSaverPid());
@@ -277,6 +315,7 @@ void CBackgroundSaver::onGateError(const QString &error)
 
 void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *command)
 {
+    m_saverLinkOpen = true;
     if (const auto *finished = dynamic_cast<const Cmd::CFileProcessingFinishedCommand *>(command)) {
         // A report without a code is no success.
         const int code = finished->message()->contains(Cmd::Keys::ErrorCode)

@@ -102,6 +102,7 @@ private slots:
     void onDaemonStarted();
     void onDaemonStartFailed();
     void onDaemonClosed();
+    void onSaverLinkClosed();
     void onGateError(const QString &error);
     void onNewCommandReceived(const ApplicationCommand::CApplicationCommand *command);
     void onImageSaveComplete(const QFileInfo &inputPath, const QFileInfo &outputPath);
@@ -127,6 +128,8 @@ private:
     void endBatchWithFailures(ApplicationCommand::SaveErrorCode error);
     void failFile(const PendingFile &file, ApplicationCommand::SaveErrorCode error);
     void resetBatch();
+    // The saver has gone and every reply it sent has been read.
+    void handleSaverEnd();
     void removeTemporaryFiles(qint64 saverPid) const;
     void followUpSaverEnd();
     // Uploads the saver's crash report when one was saved and the user allows it.
@@ -145,6 +148,10 @@ private:
     // ended before the current saver started: added to its counts.
     int m_finishedInBatch = 0;
     int m_batchOffset = 0;
+    // The saver's connection to this process is open; replies may still be
+    // on their way when its process has ended.
+    bool m_saverLinkOpen = false;
+    bool m_endPending = false;
 };
 
 Q_DECLARE_METATYPE(ApplicationCommand::SaveErrorCode)

@@ -14,6 +14,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtGui/QImageReader>
 #include <QtTest/QtTest>
 
@@ -86,6 +87,7 @@ private slots:
     void batchIsSavedInOrderWithRisingCounts();
     void filesInFlightSurviveAKilledSaver();
     void aFileWhoseSaverDiesTwiceFails();
+    void repliesSentBeforeTheSaverDiedAreHeard();
     void missingSaverFailsTheSaveWithoutBlocking();
     void oneSaverPerStartAndOnlyItIsToldToQuit();
     void pathsDifferingInCaseAreTwoFiles();
@@ -282,6 +284,23 @@ void TestBackgroundSaver::aFileWhoseSaverDiesTwiceFails()
     // The next save starts a saver again.
     save(photo(QStringLiteral("b.jpg"), 400, 300), output(QStringLiteral("b.jpg")));
     QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 2, kWaitMs);
+}
+
+void TestBackgroundSaver::repliesSentBeforeTheSaverDiedAreHeard()
+{
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    save(photo(QStringLiteral("r1.jpg"), 300, 200), output(QStringLiteral("r1.jpg")));
+    save(photo(QStringLiteral("r2.jpg"), 6000, 4000), output(QStringLiteral("r2.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    // This process reads nothing while the saver finishes the small file and
+    // dies: its reply and its end are both waiting when the loop runs again.
+    QThread::msleep(1500);
+    ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() + m_errors->count() == 2, kWaitMs);
+    // Sent again, the finished file would fail as "already exists".
+    QVERIFY2(m_errors->isEmpty(), qPrintable(QString::number(errorCodes().value(0))));
+    QVERIFY(decodes(output(QStringLiteral("r1.jpg"))));
+    QVERIFY(decodes(output(QStringLiteral("r2.jpg"))));
 }
 
 void TestBackgroundSaver::missingSaverFailsTheSaveWithoutBlocking()
