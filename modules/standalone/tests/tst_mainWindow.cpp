@@ -11,6 +11,8 @@
 #include <CBeforeAfterView.h>
 #include <CCorrectionModuleHost.h>
 #include <CSettingsWidget.h>
+#include <CropCorrection.h>
+#include <CropGraphicsRect.h>
 #include <CUndoCommand.h>
 #include <CUndoController.h>
 #include <DockWidget.h>
@@ -523,6 +525,43 @@ private slots:
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
         QCOMPARE(undoTexts().last(), QStringLiteral("Apply and close tool"));
+    }
+
+    // The engine's new transform parameters reach the crop module before the
+    // undo controller refreshes the last step, so a deferred crop restore is
+    // in that step's after-state.
+    void deferredCropRestoreBeforeLastStepRefresh()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        auto *cropButton = w->form().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("cropTool"));
+        QVERIFY(cropButton);
+        cropButton->click();
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Crop"));
+        auto *crop = qobject_cast<CCropCorrection *>(host->moduleById(QStringLiteral("Crop"))->qobject());
+        QVERIFY(crop && crop->cropGraphicsRect());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive(), 20000);
+
+        const QByteArray before = crop->serialize();
+        const QRectF rectBefore = crop->cropGraphicsRect()->normalizedCropRect();
+        QVERIFY(crop->cropGraphicsRect()->setCropRect(QRectF(0.2, 0.25, 0.5, 0.4)));
+        CUndoController::instance().createUndoCommand(QStringLiteral("Crop rect moved"));
+        QVERIFY(crop->serialize() != before);
+        crop->deserialize(before, true);
+        QVERIFY(QMetaObject::invokeMethod(engine->asQObject(), "transformOutParamsChanged"));
+        const QRectF restored = crop->cropGraphicsRect()->normalizedCropRect();
+        QVERIFY2(qAbs(restored.x() - rectBefore.x()) < 1e-6 && qAbs(restored.width() - rectBefore.width()) < 1e-6,
+                 qPrintable(QStringLiteral("%1 %2").arg(restored.x()).arg(restored.width())));
+        QUndoStack *stack = CUndoController::instance().undoStack();
+        const auto *step = dynamic_cast<const CUndoCommand *>(stack->command(stack->count() - 1));
+        QVERIFY(step);
+        QCOMPARE(step->currentState().value(QStringLiteral("CorrectionModuleHost")), host->serialize());
+        host->cancelCurrentCorrection();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
     }
 
     // Holding the compare key shows the before scene until it is released.
