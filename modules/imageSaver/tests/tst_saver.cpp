@@ -510,7 +510,8 @@ void TestSaver::fullVolumeFailsTheWriteAndKeepsTheOldFile()
 
 void TestSaver::withoutALoopbackPortTheSaverEndsAt255()
 {
-    // The saver listens only on 127.0.0.1, from its stored port upwards; here none is to be had.
+    // The saver listens only on 127.0.0.1, from its stored port upwards to 32767; here it may
+    // start only at 32767, which is held (by this test, or already by another program).
     QTcpServer holder;
     holder.listen(QHostAddress::LocalHost, 32767);
     store(IPC::TcpSessionSecret::portKey(kSaver), 32767);
