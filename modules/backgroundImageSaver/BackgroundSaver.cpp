@@ -19,6 +19,7 @@
 #include <Settings.h>
 #include <posix/PosixCrashWatcherImplementation.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -63,7 +64,10 @@ CBackgroundSaver::CBackgroundSaver(QObject *parent)
 
 CBackgroundSaver::~CBackgroundSaver()
 {
-    closeDaemon();
+    // The program's instance goes after the application object: its saver
+    // then ends with this process and is told nothing.
+    if (QCoreApplication::instance())
+        closeDaemon();
     // The client first: it must not report the saver's end into a half-destroyed object.
     m_client->disconnect(this);
     m_client.reset();

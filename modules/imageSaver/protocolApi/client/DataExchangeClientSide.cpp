@@ -1,6 +1,7 @@
 #include "DataExchangeClientSide.h"
 
 #include "ApplicationCommand.h"
+#include "ReportCommands.h"
 #include "Log.h"
 #include "Settings.h"
 #include "TcpFrameParser.h"
@@ -70,10 +71,13 @@ CDataExchangeClientSide::~CDataExchangeClientSide()
     setTransport(nullptr);
     if (m_process) {
         QProcess *process = m_process->process();
-        // A saver that was told to quit gets a moment to do so; any other
-        // would be ended with this process anyway.
-        if (process->state() == QProcess::Running)
+        // A saver that was told to quit gets a moment to do so; any other is
+        // asked to end as its parent's end would ask it.
+        if (process->state() == QProcess::Running) {
+            if (!m_quitSent)
+                process->terminate();
             process->waitForFinished(5000);
+        }
         process->disconnect(m_process);
         delete m_process;
     }
@@ -91,6 +95,8 @@ bool CDataExchangeClientSide::send(const ApplicationCommand::CApplicationCommand
         OrvaneUtils::logError(QStringLiteral("IPC sending error occurred: message too large"));
         return false;
     }
+    if (dynamic_cast<const ApplicationCommand::CQuitCommand *>(&command))
+        m_quitSent = true;
     if (!m_hasGate) {
         m_queue.append(bytes);
         return true;

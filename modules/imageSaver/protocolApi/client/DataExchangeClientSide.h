@@ -59,8 +59,8 @@ class CDataExchangeClientSide : public CDataExchange
     Q_OBJECT
 public:
     explicit CDataExchangeClientSide(QObject *parent = nullptr);
-    // Deletes the queue and the gate. A saver that is still running is left
-    // to end with this process (or with the quit command already sent).
+    // Deletes the queue and the gate; a saver still running is given up to
+    // 5 s to end, on the quit command sent or else on SIGTERM.
     ~CDataExchangeClientSide() override;
 
     // Queues the command until the gate exists, else sends it. False, and
@@ -110,6 +110,7 @@ private:
     QPointer<IPC::CTransportFactory> m_pendingTransport;
     QList<QByteArray> m_queue;
     bool m_hasGate = false;
+    bool m_quitSent = false;
     qint64 m_lastPid = 0;
 };
 
