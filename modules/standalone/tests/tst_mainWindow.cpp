@@ -16,6 +16,7 @@
 #include <CUndoCommand.h>
 #include <CUndoController.h>
 #include <DockWidget.h>
+#include <HandTool.h>
 #include <ICorrectionModuleInterface.h>
 #include <IProcessEngine.h>
 #include <IViewInterface.h>
@@ -30,6 +31,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAction>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -38,6 +40,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QShortcut>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
 
@@ -525,6 +528,55 @@ private slots:
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
         QCOMPARE(undoTexts().last(), QStringLiteral("Apply and close tool"));
+    }
+
+    // Return with a line edit, a combo box or a slider focused goes to that
+    // editor and leaves the tool open; Space holds the hand tool meanwhile.
+    void returnGoesToTheFocusedEditor_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("line edit") << "QLineEdit";
+        QTest::newRow("combo box") << "QComboBox";
+        QTest::newRow("slider") << "QSlider";
+    }
+    void returnGoesToTheFocusedEditor()
+    {
+        QFETCH(QString, editor);
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        auto *horizon = ui.settingsWidget->findChild<QAbstractButton *>(QStringLiteral("horizonHTool"));
+        QVERIFY(horizon);
+        horizon->click();
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
+
+        std::unique_ptr<QWidget> field;
+        if (editor == QLatin1String("QLineEdit"))
+            field.reset(new QLineEdit(ui.centralWidget));
+        else if (editor == QLatin1String("QComboBox"))
+            field.reset(new QComboBox(ui.centralWidget));
+        else
+            field.reset(new QSlider(Qt::Horizontal, ui.centralWidget));
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->show();
+        QTRY_VERIFY((QApplication::setActiveWindow(w), field->setFocus(), field->hasFocus()));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
+
+        field.reset();
+        w->setFocus();
+        CHandTool &hand = CHandTool::instance();
+        QTest::keyPress(w->windowHandle(), Qt::Key_Space);
+        QVERIFY(hand.isActive());
+        QTest::keyRelease(w->windowHandle(), Qt::Key_Space);
+        QVERIFY(!hand.isActive());
+
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
     }
 
     // The engine's new transform parameters reach the crop module before the
