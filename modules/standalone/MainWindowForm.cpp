@@ -107,6 +107,30 @@ template <class View> View *newView(QWidget *parent, const char *name)
     return view;
 }
 
+struct PairColumnNames
+{
+    const char *column, *columnLayout, *view, *row, *rowLayout, *label;
+};
+
+// A column of the before/after page: its view, a zero-height spacer and the
+// size row under the view.
+template <class View>
+QWidget *newPairColumn(QWidget *page, const PairColumnNames &names, QVBoxLayout *&layout, View *&view,
+                       QSpacerItem *&spacer, QWidget *&row, QHBoxLayout *&rowLayout, QSpacerItem *&rowSpacer,
+                       QLabel *&label)
+{
+    QWidget *column = newWidget(page, names.column);
+    column->setMinimumSize(0, 0);
+    layout = newLayout<QVBoxLayout>(column, names.columnLayout, 6, 0, 0, 0, 0);
+    view = newView<View>(column, names.view);
+    layout->addWidget(view);
+    spacer = new QSpacerItem(40000, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    layout->addItem(spacer);
+    row = newSizeRow(column, names.row, names.rowLayout, 58, rowLayout, rowSpacer, label, names.label);
+    layout->addWidget(row);
+    return column;
+}
+
 QPushButton *newSquareButton(QWidget *parent, const char *name)
 {
     auto *button = new QPushButton(parent);
@@ -260,33 +284,21 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
 
     pageBeforeAfter = newWidget(nullptr, "pageBeforeAfter");
     horizontalLayout_6 = newLayout<QHBoxLayout>(pageBeforeAfter, "horizontalLayout_6", 6, 10, 10, 10, 10);
-    widgetGVBefore = newWidget(pageBeforeAfter, "widgetGVBefore");
-    widgetGVBefore->setMinimumSize(0, 0);
-    verticalLayout_7 = newLayout<QVBoxLayout>(widgetGVBefore, "verticalLayout_7", 6, 0, 0, 0, 0);
-    graphicsViewDBefore = newView<CBaseGraphicsView>(widgetGVBefore, "graphicsViewDBefore");
-    verticalLayout_7->addWidget(graphicsViewDBefore);
-    verticalSpacer_7 = new QSpacerItem(40000, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    verticalLayout_7->addItem(verticalSpacer_7);
-    widgetDBeforeSize = newSizeRow(widgetGVBefore, "widgetDBeforeSize", "horizontalLayout_7", 58, horizontalLayout_7,
-                                   horizontalSpacer_7, labelDBeforeSize, "labelDBeforeSize");
-    verticalLayout_7->addWidget(widgetDBeforeSize);
+    widgetGVBefore = newPairColumn(pageBeforeAfter, {"widgetGVBefore", "verticalLayout_7", "graphicsViewDBefore",
+                                                      "widgetDBeforeSize", "horizontalLayout_7", "labelDBeforeSize"},
+                                   verticalLayout_7, graphicsViewDBefore, verticalSpacer_7, widgetDBeforeSize,
+                                   horizontalLayout_7, horizontalSpacer_7, labelDBeforeSize);
     horizontalLayout_6->addWidget(widgetGVBefore);
     verticalLine = new QFrame(pageBeforeAfter);
     verticalLine->setObjectName(QStringLiteral("verticalLine"));
     verticalLine->setFrameShape(QFrame::VLine);
     verticalLine->setFrameShadow(QFrame::Sunken);
     horizontalLayout_6->addWidget(verticalLine);
-    widgetGVAfter = newWidget(pageBeforeAfter, "widgetGVAfter");
-    widgetGVAfter->setMinimumSize(0, 0);
+    widgetGVAfter = newPairColumn(pageBeforeAfter, {"widgetGVAfter", "verticalLayout", "graphicsViewDAfter",
+                                                    "widgetDAfterSize", "horizontalLayout_8", "labelDAfterSize"},
+                                  verticalLayout, graphicsViewDAfter, verticalSpacer, widgetDAfterSize,
+                                  horizontalLayout_8, horizontalSpacer_8, labelDAfterSize);
     widgetGVAfter->setMaximumSize(16777215, 16777215);
-    verticalLayout = newLayout<QVBoxLayout>(widgetGVAfter, "verticalLayout", 6, 0, 0, 0, 0);
-    graphicsViewDAfter = newView<CBeforeAfterView>(widgetGVAfter, "graphicsViewDAfter");
-    verticalLayout->addWidget(graphicsViewDAfter);
-    verticalSpacer = new QSpacerItem(40000, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    verticalLayout->addItem(verticalSpacer);
-    widgetDAfterSize = newSizeRow(widgetGVAfter, "widgetDAfterSize", "horizontalLayout_8", 58, horizontalLayout_8,
-                                  horizontalSpacer_8, labelDAfterSize, "labelDAfterSize");
-    verticalLayout->addWidget(widgetDAfterSize);
     horizontalLayout_6->addWidget(widgetGVAfter);
     stackedWidget->addWidget(pageBeforeAfter);
 
