@@ -135,6 +135,11 @@ CThumbnailsView::CThumbnailsView(QWidget *parent)
     connect(m_model, SIGNAL(fileWasRenamed(QFileInfo, QFileInfo)), this, SIGNAL(fileWasRenamed(QFileInfo, QFileInfo)));
     connect(m_model, &CFileDataModel::scanningWasStarted, this, &CThumbnailsView::onScanningWasStarted);
     connect(m_model, &CFileDataModel::scanningWasFinished, this, &CThumbnailsView::onScanningWasFinished);
+    // The cells ask for their thumbnails when painted: once loads are allowed
+    // again, the cells left waiting meanwhile (quick ones asking for their
+    // sharp thumbnail) must be painted once more.
+    connect(m_model, &CFileDataModel::thumbnailProcessingPermissionsHasChanged, this,
+            [this] { viewport()->update(); });
 
     auto *shortcut = new QShortcut(deleteKeySequence(), this, SLOT(deleteSelection()), nullptr,
                                    Qt::ApplicationShortcut);

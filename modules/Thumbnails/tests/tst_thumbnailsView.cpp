@@ -20,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+
 #include <memory>
 
 using namespace ThumbnailsTestFiles;
@@ -127,6 +129,17 @@ bool writePhotos(const QDir &dir, int count)
     return true;
 }
 
+// The test pictures' gradient inside `rect`: red grows from left to right,
+// blue stays at half.
+bool isTestGradient(const QImage &image, const QRect &rect)
+{
+    const int y = rect.center().y();
+    const QColor left = image.pixelColor(rect.left() + rect.width() / 5, y);
+    const QColor right = image.pixelColor(rect.right() - rect.width() / 5, y);
+    const auto halfBlue = [](const QColor &c) { return qAbs(c.blue() - 128) <= 16; };
+    return halfBlue(left) && halfBlue(right) && right.red() - left.red() >= 60;
+}
+
 } // namespace
 
 class TestThumbnailsView : public QObject
@@ -137,9 +150,13 @@ private slots:
     {
         qRegisterMetaType<const CThumbnailsView *>("const CThumbnailsView*");
         addProgramFormats(true);
+        // The good thumbnails render through the engine, started as the program does.
+        QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
         ORVANE_NAMESPACE::loadFonts();
         ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
     }
+
+    void cleanupTestCase() { Orvane::Engine::Finalize(); }
 
     void grid_data()
     {
@@ -262,15 +279,31 @@ private slots:
         f.view.showFolder(dir.path());
         // The corrupt file may be refused by the scanner or shown broken.
         QVERIFY(QTest::qWaitFor([&] { return f.proxy.rowCount() >= 30; }, 10000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (int r = 0; r < 5; ++r)
-                    if (f.proxy.index(r, 0).data(CFileDataModel::ThumbnailStateRole).toInt() <
-                        CAbstractThumbnailsManager::ThumbnailLowResLoaded)
-                        return false;
-                return true;
-            },
-            15000));
+        // Every cell in sight ends with its sharp thumbnail, the picture itself.
+        QList<QModelIndex> shown;
+        for (int r = 0; r < f.proxy.rowCount(); ++r) {
+            const QModelIndex index = f.proxy.index(r, 0);
+            if (f.view.viewport()->rect().intersects(f.view.visualRect(index)) &&
+                index.data(CFileDataModel::SourcePathRole).toString() != corrupt.fileName())
+                shown << index;
+        }
+        QVERIFY(shown.size() >= 10);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (const QModelIndex &index : qAsConst(shown))
+                             if (index.data(CFileDataModel::ThumbnailStateRole).toInt() !=
+                                 CAbstractThumbnailsManager::ThumbnailHiResLoaded)
+                                 return false;
+                         return true;
+                     },
+                     15000),
+                 qPrintable(QStringLiteral("state of the first cell: %1")
+                                .arg(shown.first().data(CFileDataModel::ThumbnailStateRole).toInt())));
+        for (const QModelIndex &index : qAsConst(shown)) {
+            const QImage thumbnail = index.data(Qt::DecorationRole).value<QPixmap>().toImage();
+            QVERIFY(!thumbnail.isNull());
+            QVERIFY2(isTestGradient(thumbnail, thumbnail.rect()), qPrintable(index.data().toString()));
+        }
 
         QSignalSpy open(&f.view, &CThumbnailsView::requestToOpenFile);
         const QModelIndex first = f.proxy.index(0, 0);
@@ -317,6 +350,13 @@ private slots:
         QCOMPARE(shot.pixelColor(selectedCell.topLeft() + QPoint(1, 1)), QColor(QStringLiteral("#8cbcda")));
         const QRect hoverCell = f.view.visualRect(f.proxy.index(2, 0));
         QCOMPARE(shot.pixelColor(hoverCell.topLeft() + QPoint(2, 2)), QColor(QStringLiteral("#333333")));
+        // The cells show the pictures, not the broken-content icon.
+        for (int r = 0; r < 3; ++r) {
+            const QRect area = f.view.thumbnailsDelegate()->imageRect(f.view.visualRect(f.proxy.index(r, 0)));
+            QVERIFY2(isTestGradient(shot, area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4,
+                                                        -area.height() / 4)),
+                     qPrintable(QString::number(r)));
+        }
         f.view.clear();
     }
 
