@@ -26,6 +26,7 @@ namespace {
 const QString kLinkName = QStringLiteral("showErrorslink");
 const QString kLinkColour = QStringLiteral("#ffffff");
 const QString kLinkHoverColour = QStringLiteral("#bbbbbb");
+constexpr int kStripHeight = 81;
 constexpr int kStartWaitMs = 600;
 constexpr int kRefreshMs = 100;
 constexpr int kHideDelayMs = 5000;
@@ -74,10 +75,10 @@ void CBackgroundSaverProgressWidget::buildForm()
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("BackgroundProgressWidget"));
-    resize(967, 81);
+    resize(967, kStripHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setMinimumHeight(81);
-    setMaximumHeight(81);
+    setMinimumHeight(kStripHeight);
+    setMaximumHeight(kStripHeight);
 
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout"));
@@ -207,7 +208,9 @@ void CBackgroundSaverProgressWidget::showProgress()
 {
     CDelayedCall::discard(this, kHideSlot);
     if (!m_isProcessing && !isVisible())
-        CAnimationManager::instance().animate(this, CAnimationManager::ExpandHeight);
+        // The form's height: after a slide shut the strip's own height is 0
+        // and its size hint is not the 81 px of the form.
+        CAnimationManager::instance().animate(this, CAnimationManager::ExpandHeight, kStripHeight);
     m_cancelButton->show();
     updateErrorLabel(false);
     m_progressBar->startAnimation();

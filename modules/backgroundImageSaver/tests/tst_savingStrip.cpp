@@ -50,6 +50,7 @@ private slots:
     void missingDestinationShowsTheErrorWindow();
     void errorsAreGroupedByReason();
     void aLaterSaveClearsEveryCodeButCanceled();
+    void aSecondBatchSlidesOpenToTheFullHeight();
 
 private:
     QString photo(const QString &name, int width = 2400, int height = 1600);
@@ -265,6 +266,19 @@ void TestSavingStrip::aLaterSaveClearsEveryCodeButCanceled()
     QCOMPARE(m_strip->errors()->count(), 2);
     m_strip->onImageSaveComplete(file, QFileInfo());
     QCOMPARE(m_strip->errors()->count(), 0);
+}
+
+void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()
+{
+    for (int batch = 0; batch < 2; ++batch) {
+        m_strip->onFilesAddedForProcessing(1);
+        m_strip->onProgressChanged(0, 1, 10.0);
+        QTRY_COMPARE(m_strip->height(), 81);
+        QVERIFY(m_strip->isVisible());
+        m_strip->onProgressChanged(0, 0, 0.0);
+        QVERIFY(QMetaObject::invokeMethod(m_strip, "runHideAnimation"));
+        QTRY_VERIFY(!m_strip->isVisible());
+    }
 }
 
 QTEST_MAIN(TestSavingStrip)
