@@ -548,6 +548,7 @@ private slots:
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
+        host->cancelCurrentCorrection();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
         auto *horizon = ui.settingsWidget->findChild<QAbstractButton *>(QStringLiteral("horizonHTool"));
         QVERIFY(horizon);
@@ -568,7 +569,7 @@ private slots:
         QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
 
         field.reset();
-        w->setFocus();
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
         CHandTool &hand = CHandTool::instance();
         QTest::keyPress(w->windowHandle(), Qt::Key_Space);
         QVERIFY(hand.isActive());
