@@ -109,6 +109,7 @@ CBaseApplication::~CBaseApplication()
 {
     // The product's destructor has normally deleted the window already.
     deleteMainWindow();
+    m_photoshopResult.reset();
     m_hostImageWrapper.reset();
     m_hostImage.reset();
     CAFModulesManager &modules = CAFModulesManager::instance();
@@ -422,8 +423,7 @@ int CBaseApplication::run()
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
         }
-        // The corrected pixels come from the process engine; none exist yet.
-        return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), nullptr);
+        return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
     }
     if (!m_runFailed)
         exec();

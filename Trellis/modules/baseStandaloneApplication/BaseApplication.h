@@ -27,6 +27,9 @@ class COrvaneImageWrapper;
 namespace ORVANE_NAMESPACE {
 struct PhotoshopHostImage;
 }
+namespace Orvane {
+class PixelData;
+}
 
 class CBaseApplication : public QApplication,
                          public IApplicationInterface,
@@ -69,6 +72,11 @@ public:
     // closed by its caller, the event loop ends (or does not start).
     void endRunWithOpenFailure();
     bool runFailed() const { return m_runFailed; }
+    // Photoshop mode: the corrected pixels the window hands back; the run
+    // writes them for the connector when the window has closed. Replaces and
+    // releases the previous ones.
+    void setPhotoshopResult(const QSharedPointer<Orvane::PixelData> &pixels) { m_photoshopResult = pixels; }
+    QSharedPointer<Orvane::PixelData> photoshopResult() const { return m_photoshopResult; }
     bool noSaveDialog() const { return m_noSaveDialog; }
     QString resultFilePath() const { return m_resultFilePath; }
     QString exitCodeFilePath() const { return m_exitCodeFilePath; }
@@ -127,6 +135,7 @@ private:
     std::unique_ptr<ORVANE_NAMESPACE::PhotoshopHostImage> m_hostImage;
     // The engine's image over the host's pixels; owns them.
     QSharedPointer<COrvaneImageWrapper> m_hostImageWrapper;
+    QSharedPointer<Orvane::PixelData> m_photoshopResult;
     QString m_previousRunState;
     QDateTime m_startTime;
     CBaseMainWindow *m_mainWindow = nullptr;

@@ -158,6 +158,8 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     if (!child.waitForFinished(kProcessingTimeoutMs)) {
         child.kill();
         child.waitForFinished();
+        if (output)
+            *output = child.readAll();
         return -1000;
     }
     if (output)
@@ -213,6 +215,8 @@ private slots:
         QCOMPARE(CUndoController::instance().undoStack()->count(), 0);
         QVERIFY(!window()->form().actionUndo->isEnabled());
         QVERIFY(!window()->form().actionRedo->isEnabled());
+        // Nothing was changed yet: quitting asks nothing.
+        QVERIFY(!window()->isImageModified());
     }
 
     void doubleViewWhenChecked()
@@ -419,9 +423,21 @@ private slots:
         QCOMPARE(output.count("Dialog shown: " + fileCannotBeOpened().toUtf8()), 1);
     }
 
-    // In Photoshop the connector reads the failure from the exchange record.
-    void photoshopRunWithAHostImageThatNeverProcessesEndsWithMinusOne()
+    // Photoshop runs with a window: the connector reads the outcome from the
+    // exchange record, with the corrected pixels the window handed back.
+    void photoshopRunWritesItsOutcomeBack_data()
     {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::newRow("accepted result") << QStringLiteral("photoshopResult") << 0 << 64;
+        QTest::newRow("image never processes") << QStringLiteral("photoshopOpenError") << -1 << 0;
+    }
+    void photoshopRunWritesItsOutcomeBack()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, exitCode);
+        QFETCH(int, pictureWidth);
         QTemporaryDir dir;
         const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
         PhotoshopDataStructure record;
@@ -433,14 +449,16 @@ private slots:
         QVERIFY(record.serialize(pixels.data(), width, height, 8));
 
         QByteArray output;
-        QCOMPARE(runChild(QStringLiteral("photoshopOpenError"), {settingsFile}, &output), -1);
-        QCOMPARE(output.count("Dialog shown: " + fileCannotBeOpened().toUtf8()), 1);
+        const int code = runChild(role, {settingsFile}, &output);
+        QVERIFY2(code == exitCode, output.constData());
+        QCOMPARE(output.count("Dialog shown: " + fileCannotBeOpened().toUtf8()), exitCode == -1 ? 1 : 0);
         PhotoshopDataStructure back;
         back.setSettingsFileName(settingsFile.toStdString());
         QVERIFY(back.deserialize());
         bool ok = false;
-        QCOMPARE(back.exitCode(&ok), -1);
+        QCOMPARE(back.exitCode(&ok), exitCode);
         QVERIFY(ok);
+        QCOMPARE(back.pictureWidth(), pictureWidth);
     }
 
     void crashActions_data()
@@ -497,6 +515,22 @@ int withApplication(std::vector<QByteArray> arguments, const std::function<int(C
 // The second-process roles.
 int runChildRole(const QString &role, int argc, char *argv[])
 {
+    if (role == QLatin1String("photoshopResult")) {
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QByteArray(argv[1])};
+        return withApplication(arguments, [](CApplication &application) {
+            // What the window's Save does in Photoshop: the corrected pixels go to the host.
+            const QSharedPointer<Orvane::PixelData> pixels = application.processEngine()->processOpenedImageForPS();
+            if (!pixels)
+                return 11;
+            application.setPhotoshopResult(pixels);
+            application.processEngine()->setCurrentDictionaryAsSaveDictionary();
+            application.baseMainWindow()->setImageModified(false);
+            setResultAccepted(true);
+            QTimer::singleShot(0, application.baseMainWindow(), &QWidget::close);
+            return application.run();
+        });
+    }
     const bool photoshop = role == QLatin1String("photoshopOpenError");
     if (role == QLatin1String("hostOpenError") || photoshop) {
         std::vector<QByteArray> arguments{QByteArray(argv[0])};
