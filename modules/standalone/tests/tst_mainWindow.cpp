@@ -122,6 +122,8 @@ int hostModeChild(int argc, char **argv)
         viewports << view->graphicsView()->viewport()->metaObject()->className();
     out << "viewports=" << viewports.join(QLatin1Char(',')) << '\n';
     out << "openGLViewports=" << w->findChildren<CLNOpenGLViewport *>().size() << '\n';
+    out << "menuBar=" << w->form().menuBar->isVisibleTo(w) << " bottomBar=" << w->form().bottomToolBar->isVisibleTo(w)
+        << " save=" << w->form().saveButton->isVisibleTo(w) << '\n';
     out.flush();
     return 0;
 }
@@ -311,6 +313,8 @@ private slots:
         QVERIFY2(out.contains(QLatin1String("viewports=CLNOpenGLViewport,CLNOpenGLViewport,CLNOpenGLViewport\n")),
                  qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("openGLViewports=3\n")), qPrintable(out));
+        // A host run works with the bottom bar instead of the menu bar.
+        QVERIFY2(out.contains(QLatin1String("menuBar=0 bottomBar=1 save=1\n")), qPrintable(out));
         // This run is on raster viewports.
         QVERIFY(window()->findChildren<CLNOpenGLViewport *>().isEmpty());
     }
