@@ -183,12 +183,10 @@ private slots:
     void interfaceCasts()
     {
         CMainWindow *w = window();
-        void *formPart = static_cast<SerializableUiImpl *>(w);
         QCOMPARE(w->qt_metacast("CACFA073-CC06-41BD-A594-F56B26D0B697"),
                  static_cast<void *>(static_cast<ISerializableUiInterface *>(w)));
         QCOMPARE(w->qt_metacast("104F2567-D45C-4219-8719-C5A207397CDC"),
                  static_cast<void *>(static_cast<ISerializableInterface *>(static_cast<SerializableUiImpl *>(w))));
-        QVERIFY(formPart);
         QCOMPARE(w->qt_metacast("B024AFF8-FED4-45F5-8FEB-22F9C6A153AA"),
                  static_cast<void *>(static_cast<IMainWindowInterface *>(w)));
         QCOMPARE(w->qt_metacast("CMainWindow"), static_cast<void *>(w));
@@ -581,6 +579,23 @@ private slots:
         QVERIFY(!hand.isActive());
 
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+    }
+
+    // "C" opens the crop tool as an undo step; Escape cancels it.
+    void cropKey()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
+        QTest::keyClick(w->windowHandle(), Qt::Key_C);
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Crop"));
+        QCOMPARE(undoTexts().last(), QStringLiteral("Activate crop tool"));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
     }
 
