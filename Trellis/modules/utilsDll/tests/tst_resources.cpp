@@ -33,7 +33,7 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("entries");
-        QTest::newRow("icons") << ":/icons" << 354;
+        QTest::newRow("icons") << ":/icons" << 358;
         QTest::newRow("fonts") << ":/fonts" << 8;
         QTest::newRow("qss") << ":/qss" << 7;
         QTest::newRow("toolbar") << ":/icons/toolbar" << 49 + 12;
@@ -66,7 +66,7 @@ private slots:
             QVERIFY2(reader.size().isValid() && !reader.size().isEmpty(), qPrintable(path));
             ++checked;
         }
-        QCOMPARE(checked, 354);
+        QCOMPARE(checked, 358);
     }
 
     void compressedEntriesReadBackWhole()
@@ -99,7 +99,6 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("extra mac sheet") << ":/qss/extra-mac-fr.qss";
-        QTest::newRow("crop png") << ":/icons/crop/crop.png";
         QTest::newRow("separator") << ":/icons/separator/separator_horizontal.png";
     }
     void namesNoOneShipsAreMissing()
@@ -120,6 +119,9 @@ private slots:
         QTest::newRow("palette check mark") << ":/icons/checkBox/palette_checkmark_on.svg" << QSize(15, 15);
         QTest::newRow("logo 96") << ":/icons/app_icon/logo_96.png" << QSize(128, 121);
         QTest::newRow("logo 1024") << ":/icons/app_icon/logo_1024.png" << QSize(1024, 1024);
+        for (const char *state : {"", "-active", "-disabled", "-hover"})
+            QTest::newRow(qPrintable(QString("crop action%1").arg(state)))
+                << QString(":/icons/crop/crop%1.png").arg(state) << QSize(28, 28);
     }
     void pictureSizes()
     {
