@@ -4,13 +4,15 @@
 // - <format>_command_to_finished_ms (targets: JPEG <= 2000, TIFF <= 4000):
 //   from sending the file-process command to its finished reply;
 // - <format>_vs_in_process_ratio: that time over rendering and writing the
-//   same file in this process with the same engine and framework calls, i.e.
-//   what the separate process and its link add;
+//   same file in this process with the same engine start and framework calls,
+//   i.e. what the separate process and its link add;
 // - <format>_peak_rss_mb and <format>_peak_ratio (target <= 3): the saver's
 //   peak memory (VmHWM of a saver that saved only that format) over the
 //   decoded input plus the output buffer.
 #include "EngineRender.h"
 #include "SaverDriver.h"
+
+#include <EngineStart.h>
 
 #include <OrvaneFramework/Image.h>
 
@@ -84,7 +86,8 @@ int main(int argc, char **argv)
     const QString input = writePhoto(dir.filePath(QStringLiteral("photo-24mp.jpg")), 6000, 4000);
     const double decodedInput = 6000.0 * 4000.0 * 3.0;
 
-    if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
+    // The engine as the saver starts it (pool sizes, log levels from the same settings).
+    if ((EngineStart::initialiseCorrectionEngine() & 1) == 0)
         return 1;
     struct Format
     {
@@ -102,7 +105,7 @@ int main(int argc, char **argv)
             local[f].push_back(inProcessMs(input, output, formats[f].jpeg));
         }
     }
-    Orvane::Engine::Finalize();
+    EngineStart::shutdownCorrectionEngine();
 
     for (int f = 0; f < 2; ++f) {
         const Format &format = formats[f];
