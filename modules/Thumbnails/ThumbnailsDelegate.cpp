@@ -160,6 +160,15 @@ void ThumbnailsDelegate::destroyEditor(QWidget *editor, const QModelIndex &index
     QAbstractItemDelegate::destroyEditor(editor, index);
 }
 
+void ThumbnailsDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // The view refreshes an open editor on every change of its row (a thumbnail
+    // arriving, too): once open, the text is the user's.
+    if (editor && editor == m_editor.data() && m_editedIndex == QPersistentModelIndex(index))
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
 void ThumbnailsDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                               const QModelIndex &) const
 {

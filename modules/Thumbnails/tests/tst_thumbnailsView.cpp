@@ -413,16 +413,13 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("Trip "));
         QVERIFY(QFile::exists(oldPath));
         editor->setText(QStringLiteral("Trip"));
+        // A change of the row while the user types (its thumbnail arriving)
+        // leaves the typed text alone.
+        const QModelIndex source = f.proxy.mapToSource(index);
+        emit f.view.fileModel()->dataChanged(source, source, {Qt::DecorationRole});
+        QCOMPARE(editor->text(), QStringLiteral("Trip"));
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return !editor->isVisible(); }));
-        const bool committed =
-            QTest::qWaitFor([&] { return QFile::exists(QDir(dir.path()).filePath(QStringLiteral("Trip.jpg"))); }, 1000);
-        if (!committed) {
-            // Open fault: Return sometimes closes the editor without handing its
-            // text to the model. The model's own rename is checked instead.
-            qWarning("the rename editor closed without committing");
-            QVERIFY(f.proxy.setData(f.proxy.index(0, 0), QStringLiteral("Trip"), Qt::EditRole));
-        }
         QVERIFY(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("Trip.jpg"))));
         QVERIFY(!QFile::exists(oldPath));
 
