@@ -1046,4 +1046,30 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
         <translation>der Vorgang abgebrochen wurde.</translation>
     </message>
 </context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>Sie verwenden die neueste Version von %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Fehler bei der Suche nach Updates: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>Neues Update verfügbar</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Später erinnern</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
 </TS>

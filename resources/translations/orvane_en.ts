@@ -1046,4 +1046,30 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>the operation was canceled.</translation>
     </message>
 </context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>You are using the latest version of %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Check for update error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>A new update is available</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Remind me later</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+</context>
 </TS>

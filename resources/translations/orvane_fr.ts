@@ -1046,4 +1046,30 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
         <translation>l'opération a été annulée.</translation>
     </message>
 </context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>Vous utilisez la dernière version de %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Erreur lors de la recherche de mises à jour : %1</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>Nouvelle mise à jour disponible</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Me le rappeler plus tard</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+</context>
 </TS>

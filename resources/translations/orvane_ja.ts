@@ -1046,4 +1046,30 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>操作がキャンセルされました。</translation>
     </message>
 </context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>%1 は最新バージョンです。</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>アップデートの確認エラー: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>新しいアップデートがあります</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>後で通知する</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+</context>
 </TS>

@@ -2,16 +2,14 @@
 // setting rule every online service reads its host with.
 
 #include "ServiceHost.h"
+#include "SelfSignedTls.h"
 #include "SoapTransport.h"
 
 #include <KDSoapClient/KDSoapMessage.h>
 #include <KDSoapServer/KDSoapServer.h>
 #include <KDSoapServer/KDSoapServerObjectInterface.h>
 
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QSslConfiguration>
-#include <QtNetwork/QSslKey>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -193,23 +191,9 @@ private slots:
     // client can turn the check off.
     void selfSignedCertificateFails()
     {
-        QTemporaryDir dir;
-        const QString key = dir.filePath(QStringLiteral("key.pem"));
-        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        QSslConfiguration tls;
+        if (!makeSelfSignedTls(&tls))
             QSKIP("openssl could not make a test certificate");
-        QFile keyFile(key);
-        QFile certFile(cert);
-        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
-        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
 
         ServiceServer tlsServer;
         tlsServer.setPath(kPath);
