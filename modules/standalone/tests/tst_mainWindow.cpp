@@ -92,14 +92,24 @@ QStringList undoTexts()
     return texts;
 }
 
-// Waits for the engine's first processing of a newly opened image.
+// Opens a photograph and waits until the engine has processed it once and
+// reported its transform output: both restart the undo history.
 bool openPhoto(const QString &path)
 {
     CMainWindow *w = window();
+    IProcessEngine *engine = app()->processEngine();
+    QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
+    QSignalSpy transformed(engine->asQObject(), SIGNAL(transformOutParamsChanged()));
     if (!w->openFile(path, false, QString()))
         return false;
-    IProcessEngine *engine = app()->processEngine();
-    return QTest::qWaitFor([engine] { return engine->isPictureLoaded() && !engine->isProcessingActive(); }, 20000);
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            return finished.count() > 0 && transformed.count() > 0 && engine->isPictureLoaded() &&
+                   !engine->isProcessingActive();
+        },
+        20000);
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 // A host-mode run of this executable reports its tool bar and Edit menu.
@@ -580,6 +590,34 @@ private slots:
 
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
         QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+    }
+
+    // A tool opened while the locker blocks the window keeps Save As and the
+    // rotations disabled after the unblock: the window's rules decided last.
+    void toolOpenedDuringBlock()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QVERIFY(ui.actionSave_As->isEnabled());
+        QVERIFY(ui.actionRotate_Left->isEnabled());
+        w->uiLocker()->block(false);
+        QVERIFY(w->uiLocker()->isApplied());
+        host->processUserActionAndNotify(QStringLiteral("Crop"), QStringLiteral("SpecificCorrectionActivated"),
+                                         QStringLiteral("manualCrop"));
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Crop"));
+        w->uiLocker()->unblock(false);
+        QVERIFY(!w->uiLocker()->isApplied());
+        QVERIFY(!ui.actionSave_As->isEnabled());
+        QVERIFY(!ui.actionRotate_Left->isEnabled());
+        QVERIFY(!ui.actionRotate_Right->isEnabled());
+        host->cancelCurrentCorrection();
+        QTRY_VERIFY(ui.actionSave_As->isEnabled());
+        QVERIFY(ui.actionRotate_Left->isEnabled());
     }
 
     // "C" opens the crop tool as an undo step; Escape cancels it.
