@@ -2,7 +2,7 @@
 // its saved state, and its pane's tools, sliders and form state; a
 // screenshot of the pane with its sliders open; undo and redo of every step
 // of the pane on a photograph with the real process engine.
-#include "../../baseCorrection/tests/UndoWalk.h"
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "AppStyleSheets.h"
 #include "CAnamorphosisCorrection.h"
 #include "CAnamorphosisSettings.h"
@@ -291,8 +291,7 @@ private slots:
     // they were before it, redo as they were after.
     void undoAndRedoOfEachStep()
     {
-        const QString sample = qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()) +
-                               QStringLiteral("/share/lnvo3/samples/ColorfulCups.jpg");
+        const QString sample = RealEngine::samplePhoto(QStringLiteral("ColorfulCups.jpg"));
         if (!QFileInfo::exists(sample))
             QSKIP("the shipped sample is not built");
         QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
@@ -304,19 +303,15 @@ private slots:
         static FormWindow *form = new FormWindow;
         TestApplication::instance()->engine = engine;
         host->registerModule(module);
+        RealEngine::registerWithHistory(engine, host);
         CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
-        undo.registerObject(engine);
-        undo.registerObject(host);
         undo.registerObject(form);
         // As the main window does: late engine output refreshes the newest step.
         connect(engine, &CProcessEngine::transformOutParamsChanged, &undo, &CUndoController::onUpdateLastCommand,
                 Qt::UniqueConnection);
 
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(sample, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        QVERIFY2(photo, qPrintable(error));
+        const COrvaneImageWrapperPtr photo = RealEngine::readPhoto(sample);
+        QVERIFY(photo);
         QImage lastPreview;
         int previewCount = 0;
         QObject previews;

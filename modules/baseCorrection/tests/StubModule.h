@@ -2,6 +2,8 @@
 // The contract operations a test module has no use for, answered plainly,
 // over a module base (CBaseCorrectionModule or one derived from it). The test
 // module adds its key, its state and attachToHost.
+#include "CBaseCorrectionModule.h"
+
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
@@ -25,4 +27,19 @@ public:
     }
     QWidget *createSettingsWidget(QWidget *parent) override { return new QWidget(parent); }
     QString title() const override { return this->key(); }
+};
+
+// A correction with a key and an order and nothing to keep: a neighbour the
+// host needs present.
+class KeyOnlyModule : public StubModule<CBaseCorrectionModule>
+{
+public:
+    KeyOnlyModule(const QString &key, int order) : StubModule(order), m_key(key) {}
+    QByteArray serialize() override { return QByteArray(); }
+    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
+    QString key() const override { return m_key; }
+    void attachToHost(ICorrectionModuleHost *) override {}
+
+private:
+    QString m_key;
 };

@@ -13,6 +13,7 @@
 #include "LinkPainter.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
+#include "RealEngineRig.h"
 #include "RecordingLogger.h"
 #include "ToolTestSupport.h"
 
@@ -455,10 +456,8 @@ void TestItemSets::screenshotOverPhotograph()
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy shown(&scene, &CBaseGraphicsScene::loResUpdated);
-        QString error;
-        COrvaneImageWrapperPtr image(
-            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        QVERIFY2(image, qPrintable(error));
+        const COrvaneImageWrapperPtr image = RealEngine::readPhoto(path);
+        QVERIFY(image);
         engine->resetBeforeOpen();
         QVERIFY(engine->openImage(image, 1));
         QVERIFY(shown.count() > 0 || shown.wait(kRenderTimeoutMs));

@@ -2,6 +2,7 @@
 // the normalised tool points it keeps through an engine whose conversions
 // are an exact homography, and the state entries it adds.
 #include "AppStyleSheets.h"
+#include "RealEngineRig.h"
 #include "CBaseCorrectionLineResourceHolder.h"
 #include "CBaseGraphicsScene.h"
 #include "CBaseKeystoningCorrection.h"
@@ -449,10 +450,8 @@ private slots:
             path = dir.filePath(QStringLiteral("photo.jpg"));
             QVERIFY(ViewTest::drawnPhoto(1920, 1080).save(path, "JPEG", 92));
         }
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        QVERIFY2(photo, qPrintable(error));
+        const COrvaneImageWrapperPtr photo = RealEngine::readPhoto(path);
+        QVERIFY(photo);
 
         auto engine = std::make_unique<CProcessEngine>();
         TestApplication::instance()->engine = engine.get();
@@ -462,13 +461,10 @@ private slots:
         {
             CBaseGraphicsScene scene(false);
             CBeforeAfterView view;
-            view.attachScene(&scene);
-            view.setProcessEngine(engine.get());
-            view.setCorrectionModuleHost(host);
+            RealEngine::joinView(&view, &scene, engine.get(), host);
             view.resize(900, 600);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            host->setAfterScene(&scene);
             host->registerModule(module);
 
             QSignalSpy previews(&scene, &CBaseGraphicsScene::loResUpdated);

@@ -3,6 +3,7 @@
 // stored rectangle of a turned picture, constrain to image under a 10 degree
 // horizon checked on a full-resolution rendering, undo across a change of the
 // corrected size, and the settings read back by a second run of this program.
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "ARModel.h"
 #include "ARWidget.h"
 #include "AppStyleSheets.h"
@@ -47,20 +48,6 @@ using ORVANE_NAMESPACE::CSettings;
 
 namespace {
 
-// A correction the crop only has to see become current.
-class PlainModule : public StubModule<CBaseCorrectionModule>
-{
-public:
-    PlainModule(const QString &key, int order) : StubModule(order), m_key(key) {}
-    QByteArray serialize() override { return QByteArray(); }
-    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
-    QString key() const override { return m_key; }
-    void attachToHost(ICorrectionModuleHost *) override {}
-
-private:
-    QString m_key;
-};
-
 const QString kCrop = QStringLiteral("Crop");
 
 // Set in the second run, which only reads the settings back.
@@ -104,8 +91,7 @@ private slots:
         ORVANE_NAMESPACE::loadFonts();
         ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
         m_readBack = qEnvironmentVariableIsSet(kReadBackVariable);
-        m_path = QDir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()))
-                     .filePath(QStringLiteral("share/lnvo3/samples/Path.jpg"));
+        m_path = RealEngine::samplePhoto(QStringLiteral("Path.jpg"));
         if (!QFileInfo::exists(m_path))
             QSKIP("The sample photographs are not in the build tree");
 
@@ -115,19 +101,15 @@ private slots:
         m_module = new CCropCorrection;
         m_scene = std::make_unique<CBaseGraphicsScene>(false);
         m_view = std::make_unique<CBeforeAfterView>();
-        m_view->attachScene(m_scene.get());
-        m_view->setProcessEngine(m_engine.get());
-        m_view->setCorrectionModuleHost(m_host);
+        RealEngine::joinView(m_view.get(), m_scene.get(), m_engine.get(), m_host);
         m_view->resize(1000, 680);
         m_view->show();
-        m_host->setAfterScene(m_scene.get());
         m_host->registerModule(m_module);
-        m_host->registerModule(new PlainModule(QStringLiteral("Horizon"), 2));
-        m_host->registerModule(new PlainModule(QStringLiteral("Keystoning"), 3));
+        // Corrections the crop only has to see become current.
+        m_host->registerModule(new KeyOnlyModule(QStringLiteral("Horizon"), 2));
+        m_host->registerModule(new KeyOnlyModule(QStringLiteral("Keystoning"), 3));
+        RealEngine::registerWithHistory(m_engine.get(), m_host);
         CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
-        undo.registerObject(m_engine.get());
-        undo.registerObject(m_host);
         // After the crop's own connection, as the window makes it.
         connect(m_engine.get(), &CProcessEngine::transformOutParamsChanged, &undo,
                 &CUndoController::onUpdateLastCommand);
@@ -635,21 +617,8 @@ private slots:
 private:
     bool open(const QString &path)
     {
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        if (!photo) {
-            qWarning() << error;
+        if (!RealEngine::open(m_engine.get(), m_host, m_scene.get(), m_view.get(), path))
             return false;
-        }
-        QSignalSpy previews(m_scene.get(), &CBaseGraphicsScene::loResUpdated);
-        m_engine->resetBeforeOpen();
-        if (!m_engine->openImage(photo, 1))
-            return false;
-        m_host->resetForNewImage();
-        if (previews.isEmpty() && !previews.wait(60000))
-            return false;
-        m_view->setZoom(m_view->fitToViewZoom());
         m_opened = path;
         return settle();
     }
@@ -776,18 +745,7 @@ private:
         return image;
     }
 
-    bool settle()
-    {
-        const auto idle = [this] { return !m_engine->isProcessingActive() && !m_engine->hasTasksForProcessing(); };
-        for (int round = 0; round < 100; ++round) {
-            if (!QTest::qWaitFor(idle, 60000))
-                return false;
-            QTest::qWait(300);
-            if (idle())
-                return true;
-        }
-        return false;
-    }
+    bool settle() { return UndoWalk::settle(m_engine.get()); }
 
     bool m_readBack = false;
     QTemporaryDir m_dir;

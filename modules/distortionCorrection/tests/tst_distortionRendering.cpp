@@ -2,7 +2,7 @@
 // engine: the manual shapes bend a straight grid, a module made from known
 // coefficients straightens a grid distorted with them, the module offer at a
 // new image's first preview, and undo and redo of every step of the pane.
-#include "../../baseCorrection/tests/UndoWalk.h"
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "CCorrectionModuleHost.h"
 #include "CDistortionCorrection.h"
 #include "CDistortionSettings.h"
@@ -143,13 +143,6 @@ bool tagAsCameraOriginal(const QString &path)
     return QProcess::execute(QStringLiteral("exiv2"), args) == 0;
 }
 
-COrvaneImageWrapperPtr openPhoto(const QString &path)
-{
-    QString error;
-    return COrvaneImageWrapperPtr(
-        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-}
-
 } // namespace
 
 class DistortionRenderingTest : public QObject
@@ -166,7 +159,7 @@ class DistortionRenderingTest : public QObject
     // Opens the photograph and waits for its first corrected preview.
     bool open(const QString &path)
     {
-        const COrvaneImageWrapperPtr image = openPhoto(path);
+        const COrvaneImageWrapperPtr image = RealEngine::readPhoto(path);
         if (!image)
             return false;
         QSignalSpy previews(engine.get(), &CProcessEngine::loResResultImageProcessed);

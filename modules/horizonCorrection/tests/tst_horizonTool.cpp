@@ -5,7 +5,7 @@
 // every step of the panes.
 #include "../../baseCorrection/tests/StubModule.h"
 #include "../../baseCorrection/tests/ToolTestSupport.h"
-#include "../../baseCorrection/tests/UndoWalk.h"
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "ColorBubbleCESlider.h"
 #include "AppStyleSheets.h"
 #include "CBaseCorrectionModule.h"
@@ -41,17 +41,6 @@
 #include <memory>
 
 namespace {
-
-// Keystoning as far as horizon cares: its enabled flag.
-class KeystoningStandIn : public StubModule<CBaseCorrectionModule>
-{
-public:
-    KeystoningStandIn() : StubModule(3) {}
-    QByteArray serialize() override { return QByteArray(); }
-    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
-    QString key() const override { return QStringLiteral("Keystoning"); }
-    void attachToHost(ICorrectionModuleHost *) override {}
-};
 
 const QColor kSky(120, 170, 230);
 const QColor kSea(20, 60, 110);
@@ -129,17 +118,12 @@ struct Rig
         TestApplication::instance()->engine = engine.get();
         scene = std::make_unique<CBaseGraphicsScene>(false);
         view = std::make_unique<CBeforeAfterView>();
-        CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
         // As the main window does: the picture, the corrections, the forms.
-        undo.registerObject(engine.get());
-        undo.registerObject(host);
+        RealEngine::registerWithHistory(engine.get(), host);
+        CUndoController &undo = CUndoController::instance();
         undo.registerObject(form);
-        view->attachScene(scene.get());
-        view->setProcessEngine(engine.get());
-        view->setCorrectionModuleHost(host);
+        RealEngine::joinView(view.get(), scene.get(), engine.get(), host);
         view->resize(900, 600);
-        host->setAfterScene(scene.get());
         host->registerModule(keystoning);
         host->registerModule(horizon);
         // As the main window does: late engine output refreshes the newest step.
@@ -165,13 +149,9 @@ struct Rig
     }
     bool openFile(const QString &path)
     {
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        if (!photo) {
-            qWarning("%s", qPrintable(error));
+        const COrvaneImageWrapperPtr photo = RealEngine::readPhoto(path);
+        if (!photo)
             return false;
-        }
         QSignalSpy previews(scene.get(), &CBaseGraphicsScene::loResUpdated);
         QSignalSpy results(engine.get(), &CProcessEngine::loResResultImageProcessed);
         QSignalSpy opened(engine.get(), &CProcessEngine::fileOpenCompleted);
@@ -222,7 +202,8 @@ struct Rig
     QTemporaryDir dir;
     std::unique_ptr<CProcessEngine> engine = std::make_unique<CProcessEngine>();
     CCorrectionModuleHost *host = new CCorrectionModuleHost;
-    KeystoningStandIn *keystoning = new KeystoningStandIn;
+    // Keystoning as far as horizon cares: its enabled flag.
+    KeyOnlyModule *keystoning = new KeyOnlyModule(QStringLiteral("Keystoning"), 3);
     CHorizonCorrection *horizon = new CHorizonCorrection;
     std::unique_ptr<CBaseGraphicsScene> scene;
     std::unique_ptr<CBeforeAfterView> view;
@@ -691,8 +672,7 @@ private slots:
     // before and after applying: screenshots for a person to look at.
     void realPhotograph()
     {
-        const QString sample = qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()) +
-                               QStringLiteral("/share/lnvo3/samples/BytheWater.jpg");
+        const QString sample = RealEngine::samplePhoto(QStringLiteral("BytheWater.jpg"));
         QImage original(sample);
         if (original.isNull())
             QSKIP("the shipped sample is not built");

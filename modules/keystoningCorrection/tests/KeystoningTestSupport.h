@@ -3,6 +3,7 @@
 // process engine, the host with its state machine, the After view and the
 // undo history; drawn façades written as JPEG with EXIF; reading the
 // rendered result.
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "CBaseGraphicsScene.h"
 #include "CBeforeAfterView.h"
 #include "CCorrectionItems.h"
@@ -152,18 +153,11 @@ public:
         module = new CKeystoningCorrection(itemSet);
         scene = std::make_unique<CBaseGraphicsScene>(false);
         view = std::make_unique<CBeforeAfterView>();
-        view->attachScene(scene.get());
-        view->setProcessEngine(engine.get());
-        view->setCorrectionModuleHost(host);
+        RealEngine::joinView(view.get(), scene.get(), engine.get(), host);
         view->resize(900, 640);
         view->show();
-        host->setAfterScene(scene.get());
         host->registerModule(module);
-        CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
-        // As the main window does: the picture, then the corrections.
-        undo.registerObject(engine.get());
-        undo.registerObject(host);
+        RealEngine::registerWithHistory(engine.get(), host);
     }
     ~Program()
     {
@@ -179,40 +173,13 @@ public:
     // host's reset for a new image, then a fresh history.
     bool open(const QString &path)
     {
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        if (!photo) {
-            qWarning() << error;
+        if (!RealEngine::open(engine.get(), host, scene.get(), view.get(), path))
             return false;
-        }
-        QSignalSpy previews(scene.get(), &CBaseGraphicsScene::loResUpdated);
-        engine->resetBeforeOpen();
-        if (!engine->openImage(photo, 1))
-            return false;
-        host->resetForNewImage();
-        if (previews.count() == 0 && !previews.wait(60000))
-            return false;
-        view->setZoom(view->fitToViewZoom());
-        CUndoController::instance().resetUndoStack();
-        CUndoController::instance().createUndoCommand(QStringLiteral("baseline"));
+        RealEngine::startHistory();
         return settle();
     }
 
-    // Waits until the engine has no work and none comes within the engine's
-    // coalescing delay (a change reprocesses 200 ms after it was made).
-    bool settle()
-    {
-        const auto idle = [this] { return !engine->isProcessingActive() && !engine->hasTasksForProcessing(); };
-        for (int round = 0; round < 100; ++round) {
-            if (!QTest::qWaitFor(idle, 60000))
-                return false;
-            QTest::qWait(300);
-            if (idle())
-                return true;
-        }
-        return false;
-    }
+    bool settle() { return UndoWalk::settle(engine.get()); }
 
     void dispatch(const QString &activity, const QString &argument = QString())
     {

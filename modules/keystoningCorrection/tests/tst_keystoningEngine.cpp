@@ -30,17 +30,6 @@ using namespace KeystoningTest;
 
 namespace {
 
-// The horizon correction as far as keystoning sees it: on or off.
-class HorizonStandIn : public StubModule<CBaseCorrectionModule>
-{
-public:
-    HorizonStandIn() : StubModule(2) {}
-    QByteArray serialize() override { return QByteArray(); }
-    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
-    QString key() const override { return QStringLiteral("Horizon"); }
-    void attachToHost(ICorrectionModuleHost *) override {}
-};
-
 QVector<double> numbers(const Orvane::Dictionary &dictionary, const CCEDualString &key)
 {
     QVector<double> out;
@@ -91,7 +80,8 @@ private:
     QTemporaryDir m_dir;
     QString m_facade;
     QString m_flat;
-    HorizonStandIn *m_horizon = nullptr;
+    // The horizon correction as far as keystoning sees it: on or off.
+    KeyOnlyModule *m_horizon = nullptr;
 
     CKeystoningCorrection *module() const { return m_program->module; }
     CCorrectionItems *items() const { return m_program->itemSet; }
@@ -167,7 +157,7 @@ private slots:
         QVERIFY(writeFile(m_facade, jpegWithExif(drawnFacade())));
         QVERIFY(writeFile(m_flat, jpegWithExif(flatGrey())));
         m_program = std::make_unique<Program>();
-        m_horizon = new HorizonStandIn;
+        m_horizon = new KeyOnlyModule(QStringLiteral("Horizon"), 2);
         m_program->host->registerModule(m_horizon);
         QVERIFY(QTest::qWaitForWindowExposed(m_program->view.get()));
     }
@@ -617,8 +607,7 @@ private slots:
     // its two colours.
     void screenshotsOverARealPhotograph()
     {
-        const QString path = QDir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()))
-                                 .filePath(QStringLiteral("share/lnvo3/samples/Path.jpg"));
+        const QString path = RealEngine::samplePhoto(QStringLiteral("Path.jpg"));
         if (!QFileInfo::exists(path))
             QSKIP("The sample photographs are not in the build tree");
         QVERIFY(m_program->open(path));

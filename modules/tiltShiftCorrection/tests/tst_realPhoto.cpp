@@ -6,6 +6,7 @@
 // after a perspective and a quarter turn, the high-resolution tile against
 // the whole picture, the items' size on screen at every zoom, the line colour,
 // and screenshots of the tool and its panes for a person to look at.
+#include "../../baseCorrection/tests/RealEngineRig.h"
 #include "AppStyleSheets.h"
 #include "CBaseGraphicsScene.h"
 #include "CBeforeAfterView.h"
@@ -127,8 +128,7 @@ private slots:
         QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
         ORVANE_NAMESPACE::loadFonts();
         ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
-        m_path = QDir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()))
-                     .filePath(QStringLiteral("share/lnvo3/samples/Path.jpg"));
+        m_path = RealEngine::samplePhoto(QStringLiteral("Path.jpg"));
         if (!QFileInfo::exists(m_path))
             QSKIP("The sample photographs are not in the build tree");
 
@@ -138,9 +138,7 @@ private slots:
         m_module = new CTiltShiftCorrection;
         m_scene = std::make_unique<CBaseGraphicsScene>(false);
         m_view = std::make_unique<CBeforeAfterView>();
-        m_view->attachScene(m_scene.get());
-        m_view->setProcessEngine(m_engine.get());
-        m_view->setCorrectionModuleHost(m_host);
+        RealEngine::joinView(m_view.get(), m_scene.get(), m_engine.get(), m_host);
         connect(m_view.get(), &CBaseGraphicsView::visibleRectChanged, m_engine.get(),
                 &CProcessEngine::processHiResImage);
         connect(m_view.get(), &CBaseGraphicsView::zoomFactorChanged, m_engine.get(), &CProcessEngine::setZoomFactor);
@@ -148,12 +146,8 @@ private slots:
         CZoomController::instance().registerView(m_view.get(), CZoomController::PrimaryView);
         m_view->resize(1000, 680);
         m_view->show();
-        m_host->setAfterScene(m_scene.get());
         m_host->registerModule(m_module);
-        CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
-        undo.registerObject(m_engine.get());
-        undo.registerObject(m_host);
+        RealEngine::registerWithHistory(m_engine.get(), m_host);
 
         // The settings column's share: the pane in its frame. The window's:
         // a tool pane made anew whenever the current correction changes.
@@ -178,18 +172,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_hiResTiles = std::make_unique<QSignalSpy>(m_engine.get(), &CProcessEngine::hiResResultImageProcessed);
 
-        QString error;
-        const COrvaneImageWrapperPtr photo(
-            COrvaneImageWrapper::openFile(m_path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        QVERIFY2(photo, qPrintable(error));
-        QSignalSpy previews(m_scene.get(), &CBaseGraphicsScene::loResUpdated);
-        m_engine->resetBeforeOpen();
-        QVERIFY(m_engine->openImage(photo, 1));
-        m_host->resetForNewImage();
-        QVERIFY(previews.count() > 0 || previews.wait(60000));
-        m_view->setZoom(m_view->fitToViewZoom());
-        undo.resetUndoStack();
-        undo.createUndoCommand(QStringLiteral("baseline"));
+        QVERIFY(RealEngine::open(m_engine.get(), m_host, m_scene.get(), m_view.get(), m_path));
+        RealEngine::startHistory();
         QVERIFY(settle());
         m_plain = rendered();
         QVERIFY(!m_plain.isNull());
@@ -732,18 +716,7 @@ private:
         QCOMPARE(zoomer.zoom(), zoom);
     }
 
-    bool settle()
-    {
-        const auto idle = [this] { return !m_engine->isProcessingActive() && !m_engine->hasTasksForProcessing(); };
-        for (int round = 0; round < 100; ++round) {
-            if (!QTest::qWaitFor(idle, 60000))
-                return false;
-            QTest::qWait(300);
-            if (idle())
-                return true;
-        }
-        return false;
-    }
+    bool settle() { return UndoWalk::settle(m_engine.get()); }
 
     QImage rendered()
     {
