@@ -10,6 +10,7 @@
 #include <AppStyleSheets.h>
 #include <RecordingLogger.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
@@ -594,11 +595,10 @@ private slots:
         const QString key = f.proxy.index(0, 0).data(CFileDataModel::ItemKeyRole).toString();
 
         // Copied in by another process: appears in the folder view only.
-        QVERIFY(QFile::copy(QDir(elsewhere.path()).filePath(QStringLiteral("IMG_0000.jpg")),
-                            QDir(dir.path()).filePath(QStringLiteral("copied.jpg"))));
-        const bool appeared = QTest::qWaitFor([&] { return f.proxy.rowCount() == 2; }, 2000);
-        if (!appeared)
-            QSKIP("open fault: a file copied in by another process does not reach the folder view yet");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QDir(elsewhere.path()).filePath(QStringLiteral("IMG_0000.jpg")),
+                                                          QDir(dir.path()).filePath(QStringLiteral("copied.jpg"))}),
+                 0);
+        QVERIFY(QTest::qWaitFor([&] { return f.proxy.rowCount() == 2; }, 5000));
         QTest::qWait(300);
         QCOMPARE(recent.proxy.rowCount(), 1);
 
