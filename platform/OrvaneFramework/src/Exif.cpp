@@ -32,8 +32,12 @@ void xmpLock(void *, bool lock)
         g_xmpLock.unlock();
 }
 
+thread_local WarningCapture *t_capture = nullptr;
+
 void exivLog(int level, const char *text)
 {
+    if (t_capture && level >= Exiv2::LogMsg::warn)
+        t_capture->add(text ? text : "");
     Log("Exiv2", level >= Exiv2::LogMsg::error ? kLogLevelWarning : kLogLevelDebug, "%s", text ? text : "");
 }
 
@@ -104,6 +108,19 @@ Value numberAt(const Exiv2::Exifdatum &d, long i)
 }
 
 } // namespace
+
+WarningCapture::WarningCapture() : m_outer(t_capture) { t_capture = this; }
+WarningCapture::~WarningCapture() { t_capture = m_outer; }
+void WarningCapture::add(const std::string &text) { m_messages.push_back(text); }
+
+bool WarningCapture::mentions(const char *word) const
+{
+    for (const std::string &m : m_messages) {
+        if (m.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 void initialize()
 {
@@ -414,8 +431,17 @@ bool Exif::Load(const char *utf8Path, FileFormat format, const Dictionary &optio
                 status.set(2, "Exif::Load", "cannot read the metadata of " + path);
                 return false;
             }
+            ExifIo::WarningCapture warnings;
             image->readMetadata();
             ExifIo::dropOversized(image->exifData(), path);
+            // A block Exiv2 could not decode, even in part, is left out whole.
+            if (warnings.mentions("IPTC"))
+                Log("OrvaneFramework", kLogLevelWarning, "the IPTC block is damaged and is not kept: %s", path.c_str());
+            else if (image->iptcData().size() > ExifIo::kMaxMetadataBytes)
+                Log("OrvaneFramework", kLogLevelWarning, "the IPTC block of %ld bytes is not kept: %s",
+                    image->iptcData().size(), path.c_str());
+            else if (!image->iptcData().empty())
+                fresh->iptc = std::make_unique<Exiv2::IptcData>(image->iptcData());
             ExifIo::toValues(image->exifData(), optionOn(options, kImageLoadOptionEXIFMakerNote), fresh->values,
                              fresh->hasMakerNote);
             fresh->original = std::make_unique<Exiv2::ExifData>(image->exifData());

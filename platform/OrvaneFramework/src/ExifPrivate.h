@@ -1,12 +1,14 @@
 #pragma once
 // The record behind Exif: our key/value view plus what a save needs to keep the file's own
-// metadata intact (the parsed Exiv2 data, the XMP packet and the ICC bytes).
+// metadata intact (the parsed Exiv2 data, the IPTC record, the XMP packet and the ICC bytes).
 
 #include "OrvaneFramework/Exif.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Orvane {
 
@@ -16,6 +18,8 @@ struct Exif::Private
     // What `values` held right after the load: a save writes only keys that differ from it.
     Dictionary loadedValues;
     std::unique_ptr<Exiv2::ExifData> original;
+    // The IPTC datasets as read, in their order; empty when the file has none or a damaged block.
+    std::unique_ptr<Exiv2::IptcData> iptc;
     std::string xmpPacket;
     std::string icc;
     bool hasMakerNote = false;
@@ -23,7 +27,8 @@ struct Exif::Private
     Private() = default;
     Private(const Private &o)
         : values(o.values), loadedValues(o.loadedValues),
-          original(o.original ? std::make_unique<Exiv2::ExifData>(*o.original) : nullptr), xmpPacket(o.xmpPacket),
+          original(o.original ? std::make_unique<Exiv2::ExifData>(*o.original) : nullptr),
+          iptc(o.iptc ? std::make_unique<Exiv2::IptcData>(*o.iptc) : nullptr), xmpPacket(o.xmpPacket),
           icc(o.icc), hasMakerNote(o.hasMakerNote)
     {
     }
@@ -39,6 +44,22 @@ namespace ExifIo {
 
 // Once per process, before any thread uses Exiv2: XMP toolkit with a lock, quiet log handler.
 void initialize();
+// While alive, Exiv2's warnings on this thread are also collected here (they stay logged).
+class WarningCapture
+{
+public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    // True when a collected warning mentions the word (case-sensitive).
+    bool mentions(const char *word) const;
+    void add(const std::string &text);
+
+private:
+    std::vector<std::string> m_messages;
+    WarningCapture *m_outer;
+};
 // One tag above kMaxTagBytes, or the tags beyond kMaxMetadataBytes in all, are dropped (and
 // logged) as they are read: a hostile array would otherwise cost many times its size as values
 // and be copied into every save.

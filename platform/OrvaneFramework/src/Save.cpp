@@ -18,44 +18,59 @@ namespace Orvane {
 
 namespace {
 
-// Writes the record into the freshly encoded file: EXIF (changes applied, dimensions set),
-// the input's XMP with its orientation and dimensions kept in step.
+// The input's XMP with its orientation and dimensions kept in step with the EXIF written.
+void setXmp(Exiv2::Image &image, const std::string &packet, const Exiv2::ExifData &data, int width, int height)
+{
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) != 0) {
+        Log("OrvaneFramework", kLogLevelWarning, "the XMP packet does not parse; not written");
+        return;
+    }
+    const auto orientation = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != data.end() && xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+        xmp["Xmp.tiff.Orientation"] = std::to_string(orientation->toLong());
+    for (const char *k : {"Xmp.exif.PixelXDimension", "Xmp.tiff.ImageWidth"}) {
+        if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
+            xmp[k] = std::to_string(width);
+    }
+    for (const char *k : {"Xmp.exif.PixelYDimension", "Xmp.tiff.ImageLength"}) {
+        if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
+            xmp[k] = std::to_string(height);
+    }
+    image.setXmpData(xmp);
+}
+
+// Writes the record into the freshly encoded file: EXIF (changes applied, dimensions set), the
+// input's IPTC datasets unchanged, its XMP. IPTC that Exiv2 cannot write is left out (logged):
+// it never costs the save.
 bool writeMetadata(const std::string &file, const Exif &exif, int width, int height, std::string &error)
 {
     ExifIo::initialize();
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file);
-        if (!image.get())
-            return error = "cannot reopen the saved file", false;
-        image->readMetadata(); // keeps the ICC profile the encoder wrote
-        Exiv2::ExifData data = ExifIo::buildForSave(exif, width, height);
-        image->setExifData(data);
-        const std::string &packet = exif.GetXmpPacket();
-        if (!packet.empty()) {
-            Exiv2::XmpData xmp;
-            if (Exiv2::XmpParser::decode(xmp, packet) == 0) {
-                const auto orientation = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-                if (orientation != data.end() && xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
-                    xmp["Xmp.tiff.Orientation"] = std::to_string(orientation->toLong());
-                for (const char *k : {"Xmp.exif.PixelXDimension", "Xmp.tiff.ImageWidth"}) {
-                    if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
-                        xmp[k] = std::to_string(width);
-                }
-                for (const char *k : {"Xmp.exif.PixelYDimension", "Xmp.tiff.ImageLength"}) {
-                    if (xmp.findKey(Exiv2::XmpKey(k)) != xmp.end())
-                        xmp[k] = std::to_string(height);
-                }
-                image->setXmpData(xmp);
-            } else {
-                Log("OrvaneFramework", kLogLevelWarning, "the XMP packet does not parse; not written");
+    const Exif::Private &d = ExifAccess::d(exif);
+    bool withIptc = d.iptc && !d.iptc->empty();
+    for (;;) {
+        try {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file);
+            if (!image.get())
+                return error = "cannot reopen the saved file", false;
+            image->readMetadata(); // keeps the ICC profile the encoder wrote
+            Exiv2::ExifData data = ExifIo::buildForSave(exif, width, height);
+            image->setExifData(data);
+            if (withIptc)
+                image->setIptcData(*d.iptc);
+            if (!d.xmpPacket.empty())
+                setXmp(*image, d.xmpPacket, data, width, height);
+            image->writeMetadata();
+            return true;
+        } catch (const std::exception &e) {
+            if (!withIptc) {
+                error = std::string("cannot write the metadata: ") + e.what();
+                return false;
             }
+            Log("OrvaneFramework", kLogLevelWarning, "the IPTC record cannot be written (%s); saved without it", e.what());
+            withIptc = false;
         }
-        image->writeMetadata();
-    } catch (const std::exception &e) {
-        error = std::string("cannot write the metadata: ") + e.what();
-        return false;
     }
-    return true;
 }
 
 } // namespace

@@ -144,6 +144,25 @@ bool addMetadata(const std::string &path, const std::map<std::string, std::strin
     }
 }
 
+bool addIptc(const std::string &path, const std::vector<std::pair<std::string, std::string>> &datasets)
+{
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        Exiv2::IptcData &iptc = image->iptcData();
+        for (const auto &d : datasets) {
+            Exiv2::Iptcdatum datum{Exiv2::IptcKey(d.first)};
+            datum.setValue(d.second);
+            iptc.add(datum);
+        }
+        image->writeMetadata();
+        return true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "addIptc: %s\n", e.what());
+        return false;
+    }
+}
+
 std::string readFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);

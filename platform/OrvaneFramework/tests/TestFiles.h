@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace TestFiles {
 
@@ -26,6 +28,8 @@ bool writeDng(const std::string &path, const std::string &make, int photometric,
 // and an ICC profile, through Exiv2.
 bool addMetadata(const std::string &path, const std::map<std::string, std::string> &tags, const std::string &icc,
                  const std::string &thumbnailJpeg = std::string());
+// Adds IPTC datasets in the order given (a key may repeat, e.g. "Iptc.Application2.Keywords").
+bool addIptc(const std::string &path, const std::vector<std::pair<std::string, std::string>> &datasets);
 std::string readFile(const std::string &path);
 bool writeFile(const std::string &path, const std::string &bytes);
 // Output of a command (stdout), e.g. the exiv2 tool.

@@ -3,10 +3,13 @@
 #include <OrvaneFramework/ColorSpace.h>
 #include <OrvaneFramework/Exif.h>
 #include <OrvaneFramework/Image.h>
+#include <OrvaneFramework/Logging.h>
 #include <OrvaneFramework/Progress.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -343,6 +346,133 @@ TEST_F(Images, MakerNotesAreDecodedOnRequestAndKeptOnSave)
     const std::string dump = TestFiles::run("exiv2 -q -PEkv '" + out + "'");
     EXPECT_EQ(exivValue(dump, "Exif.Canon.FirmwareVersion"), "Firmware 1.00");
 }
+
+const std::vector<std::pair<std::string, std::string>> &iptcDatasets()
+{
+    static const std::vector<std::pair<std::string, std::string>> d = {
+        {"Iptc.Application2.ObjectName", "Rathaus"},
+        {"Iptc.Application2.Keywords", "architecture"},
+        {"Iptc.Application2.Keywords", "facade"},
+        {"Iptc.Application2.Keywords", "Kiel"},
+        {"Iptc.Application2.Caption", "Rathaus, Westfassade \xE2\x80\x94 Stra\xC3\x9F" "e"},
+        {"Iptc.Application2.Credit", "A. Fotograf"},
+    };
+    return d;
+}
+
+// The IPTC lines of an `exiv2 -PIkv` dump, in the file's order.
+std::string iptcLines(const std::string &file)
+{
+    return TestFiles::run("exiv2 -q -PIkv '" + file + "'");
+}
+
+// Log records at warning level and above, for the tests that expect one.
+std::vector<std::string> g_warnings;
+void recordWarnings(const char *, LogLevel level, const char *format, va_list args)
+{
+    if (level < kLogLevelWarning)
+        return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    g_warnings.push_back(text);
+}
+
+struct IptcCase
+{
+    const char *name;
+    bool tiffInput;
+    FileFormat output;
+};
+
+class IptcSave : public Images, public ::testing::WithParamInterface<IptcCase>
+{
+protected:
+    Fixture input(const std::string &stem)
+    {
+        const IptcCase &c = GetParam();
+        Fixture f = c.tiffInput ? make(stem + c.name + ".tif", kFileFormatTIFF, kSampleTypeUInt16, 60, 40)
+                                : make(stem + c.name + ".jpg", kFileFormatJPEG, kSampleTypeUInt8, 60, 40);
+        EXPECT_TRUE(TestFiles::addIptc(f.path, iptcDatasets()));
+        return f;
+    }
+    // Loads, saves corrected pixels in the case's format; the output's path.
+    std::string loadAndSave(const Fixture &in, const std::string &stem)
+    {
+        const IptcCase &c = GetParam();
+        Status st;
+        Image *img = LoadFullImage(in.path.c_str(), -1, fullOptions(), st);
+        EXPECT_NE(img, nullptr) << st.message;
+        if (!img)
+            return std::string();
+        auto exif = std::make_shared<Exif>(*img->GetExif());
+        img->Release();
+        exif->SetValue(Exif::kMetaDataOrientationKey, Value(1));
+        auto pixels = TestFiles::drawScene(kSampleTypeUInt8, 50, 30);
+        const std::string out = s_dir + "/" + stem + c.name + (c.output == kFileFormatJPEG ? ".jpg" : ".tif");
+        EXPECT_TRUE(SavePixelDataWithExif(*pixels, exif, c.output, out.c_str(),
+                                          Dictionary{{kImageSaveOptionEXIFData, true}, {kImageSaveOptionJPEGQuality, 90}}, st))
+            << st.message;
+        return out;
+    }
+};
+
+TEST_P(IptcSave, KeywordsAndCaptionSurviveTheSave)
+{
+    const Fixture in = input("iptc-in-");
+    const std::string before = iptcLines(in.path);
+    ASSERT_NE(before.find("Iptc.Application2.Keywords"), std::string::npos) << "the fixture has no IPTC";
+    const std::string out = loadAndSave(in, "iptc-out-");
+    const std::string after = iptcLines(out);
+    // Every dataset, repeats and order included, and the UTF-8 bytes of the caption.
+    EXPECT_EQ(after, before);
+    std::vector<std::string> keywords;
+    for (size_t at = after.find("Iptc.Application2.Keywords "); at != std::string::npos;
+         at = after.find("Iptc.Application2.Keywords ", at + 1))
+        keywords.push_back(exivValue(after.substr(at), "Iptc.Application2.Keywords"));
+    EXPECT_EQ(keywords, (std::vector<std::string>{"architecture", "facade", "Kiel"}));
+    EXPECT_EQ(exivValue(after, "Iptc.Application2.Caption"), "Rathaus, Westfassade \xE2\x80\x94 Stra\xC3\x9F" "e");
+    // The rest of the record is still there beside it.
+    const std::string dump = TestFiles::run("exiv2 -q -PEXkv '" + out + "'");
+    EXPECT_EQ(exivValue(dump, "Exif.Image.Make"), "Acme");
+    EXPECT_EQ(exivValue(dump, "Xmp.photoshop.City"), "Kiel");
+}
+
+TEST_P(IptcSave, DamagedBlockIsLoggedAndSkipped)
+{
+    Fixture in = input("iptc-bad-");
+    // Every keyword dataset claims 32767 bytes, more than the block holds.
+    std::string bytes = TestFiles::readFile(in.path);
+    const std::string marker("\x1c\x02\x19", 3);
+    int damaged = 0;
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 3)) {
+        bytes[at + 3] = '\x7f';
+        bytes[at + 4] = '\xff';
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0);
+    ASSERT_TRUE(TestFiles::writeFile(in.path, bytes));
+
+    g_warnings.clear();
+    SetLoggingToUseCallback(&recordWarnings);
+    const std::string out = loadAndSave(in, "iptc-bad-out-");
+    ResetToDefaultLogger();
+    ASSERT_FALSE(out.empty());
+    bool logged = false;
+    for (const std::string &w : g_warnings)
+        logged = logged || (w.find("IPTC") != std::string::npos && w.find(in.path) != std::string::npos);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(iptcLines(out).find("Iptc."), std::string::npos);
+    const std::string dump = TestFiles::run("exiv2 -q -PEXkv '" + out + "'");
+    EXPECT_EQ(exivValue(dump, "Exif.Image.Model"), "Pro 1");
+    EXPECT_EQ(exivValue(dump, "Xmp.xmp.Rating"), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, IptcSave,
+                         ::testing::Values(IptcCase{"jpegToJpeg", false, kFileFormatJPEG},
+                                           IptcCase{"jpegToTiff", false, kFileFormatTIFF},
+                                           IptcCase{"tiffToTiff", true, kFileFormatTIFF},
+                                           IptcCase{"tiffToJpeg", true, kFileFormatJPEG}),
+                         [](const ::testing::TestParamInfo<IptcCase> &i) { return std::string(i.param.name); });
 
 TEST_F(Images, XmpSidecarFillsGapsButExifWins)
 {
