@@ -12,6 +12,8 @@
 
 #include <OrvaneFramework/LuaSerializer.h>
 
+#include <QtNetwork/QNetworkInterface>
+
 #include <cstdlib>
 
 using namespace ORVANE_NAMESPACE;
@@ -21,6 +23,18 @@ namespace {
 
 const QString kEndpoint = QStringLiteral("ImageSaverDaemon");
 constexpr int kIdleQuitMs = 60000;
+
+// 127.0.0.1 can still be listened on while the loopback interface is down,
+// but nothing can connect to it then.
+bool loopbackIsUp()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack) && interface.flags().testFlag(QNetworkInterface::IsUp))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -47,8 +61,8 @@ CImageSaverApplication::CImageSaverApplication(int &argc, char **argv)
     connect(m_taskQueue, &Queue::fileProcessed, this, &CImageSaverApplication::onFileProcessed);
     connect(m_taskQueue, &Queue::progressChanged, this, &CImageSaverApplication::onProcessingProgressChanged);
 
-    QString error;
-    if (m_factory->startServer(&error)) {
+    QString error = QStringLiteral("the loopback interface is down");
+    if (loopbackIsUp() && m_factory->startServer(&error)) {
         m_factory->setParent(this);
         return;
     }

@@ -104,7 +104,8 @@ private slots:
     void plantedLinkAndLeftoversAreNeverWrittenThrough();
     void killedWhileWritingLeavesTheTargetIntact();
     void fullVolumeFailsTheWriteAndKeepsTheOldFile();
-    void withoutALoopbackPortTheSaverEndsAt255();
+    void withoutLoopbackTheSaverEndsAt255_data();
+    void withoutLoopbackTheSaverEndsAt255();
     void keystoningGivesTheEngineRender();
     void calibrationModule_data();
     void calibrationModule();
@@ -508,17 +509,33 @@ void TestSaver::fullVolumeFailsTheWriteAndKeepsTheOldFile()
     QCOMPARE(old.readAll(), QByteArray("old"));
 }
 
-void TestSaver::withoutALoopbackPortTheSaverEndsAt255()
+void TestSaver::withoutLoopbackTheSaverEndsAt255_data()
 {
+    QTest::addColumn<bool>("loopbackDown");
+    QTest::newRow("no port to listen on") << false;
+    QTest::newRow("loopback interface down") << true;
+}
+
+void TestSaver::withoutLoopbackTheSaverEndsAt255()
+{
+    QFETCH(bool, loopbackDown);
     // The saver listens only on 127.0.0.1, from its stored port upwards to 32767; here it may
     // start only at 32767, which is held (by this test, or already by another program).
     QTcpServer holder;
-    holder.listen(QHostAddress::LocalHost, 32767);
-    store(IPC::TcpSessionSecret::portKey(kSaver), 32767);
+    if (!loopbackDown) {
+        holder.listen(QHostAddress::LocalHost, 32767);
+        store(IPC::TcpSessionSecret::portKey(kSaver), 32767);
+    } else if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0) {
+        QSKIP("no network namespace of its own can be made here (unshare -rn refused)");
+    }
     store(kFlagKey, QVariant());
     QProcess saver;
     saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(QStringLiteral(LNVO3_SAVER), QStringList());
+    // In a network namespace of its own, whose loopback interface is down.
+    if (loopbackDown)
+        saver.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral(LNVO3_SAVER)});
+    else
+        saver.start(QStringLiteral(LNVO3_SAVER), QStringList());
     QVERIFY(saver.waitForFinished(kWaitMs));
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 255);
