@@ -17,7 +17,10 @@
 #include <QtGui/QPainter>
 #include <QtTest/QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DiskCache;
 
@@ -402,7 +405,78 @@ private slots:
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("open=1 writable=0 stored=0 read=48x32"));
         QCOMPARE(first.entryCount(), 1);
     }
+
+    void readOnlyFolderFallback_data()
+    {
+        QTest::addColumn<bool>("withCache");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("cache files present") << true << QByteArray("open=1 writable=0 stored=0 read=48x32");
+        QTest::newRow("no cache files") << false << QByteArray("open=0 writable=0 stored=0 read=0x0");
+    }
+    void readOnlyFolderFallback()
+    {
+        QFETCH(bool, withCache);
+        QFETCH(QByteArray, answer);
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        const QFileInfo a = touch(dir, "a.jpg"), b = touch(dir, "b.jpg");
+        if (withCache) {
+            CQImageDiskCache cache(dir, 4, 256, kSlot, "JPG", 80);
+            QVERIFY(cache.store(a, flatImage(48, 32), info(true)));
+        }
+        const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        auto bytesOf = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray index = bytesOf(indexPath(dir)), images = bytesOf(imagePath(dir));
+        // The child sees the folder read-only: by its mode, or for root (whom
+        // modes do not stop) through a read-only bind mount of its own.
+        const bool root = ::geteuid() == 0;
+        if (!root)
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--cache-child"), root ? QStringLiteral("try-store-read-only-mount")
+                                                           : QStringLiteral("try-store"),
+                     dir.path(), b.filePath(), a.filePath()});
+        const bool finished = child.waitForFinished(20000);
+        if (!root)
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(finished);
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        if (out == "no-mount")
+            QSKIP("no private mount namespace here to make the folder read-only for root");
+        QCOMPARE(out, answer);
+        // Nothing was written: no lock file, the same bytes.
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(bytesOf(indexPath(dir)), index);
+        QCOMPARE(bytesOf(imagePath(dir)), images);
+    }
+
+    void fileInPlaceOfTheFolder()
+    {
+        QTemporaryDir tmp;
+        const QFileInfo notAFolder = touch(QDir(tmp.path()), "cache");
+        const QFileInfo a = touch(QDir(tmp.path()), "a.jpg");
+        CQImageDiskCache cache(QDir(notAFolder.filePath()), 4, 256, kSlot, "JPG", 80);
+        QVERIFY(!cache.isOpen());
+        QVERIFY(!cache.isWritable());
+        QVERIFY(!cache.store(a, flatImage(48, 32), info(true)));
+        QVERIFY(cache.cachedImage(a).isNull());
+        QVERIFY(!cache.isUpToDate(a));
+        QCOMPARE(QFileInfo(notAFolder.filePath()).size(), qint64(6));
+    }
 };
+
+// Makes `folder` read-only for this process alone, root included: a private
+// mount namespace with a read-only bind mount of the folder.
+static bool mountReadOnly(const QByteArray &folder)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
 
 // The other process of the two-process cases.
 static int runChild(int argc, char **argv)
@@ -411,11 +485,15 @@ static int runChild(int argc, char **argv)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     CachedImageInfo::registerMetaType();
     const QString mode = QString::fromLocal8Bit(argv[2]);
+    QTextStream out(stdout);
+    if (mode == QLatin1String("try-store-read-only-mount") && !mountReadOnly(QByteArray(argv[3]))) {
+        out << "no-mount" << Qt::endl;
+        return 0;
+    }
     const QDir dir(QString::fromLocal8Bit(argv[3]));
     const QFileInfo file(QString::fromLocal8Bit(argv[4]));
     CQImageDiskCache cache(dir, 4, 256, kSlot, "JPG", 80);
     const bool stored = cache.store(file, flatImage(40, 30), info(true));
-    QTextStream out(stdout);
     if (mode == QLatin1String("store-and-wait")) {
         out << (stored ? "stored" : "failed") << Qt::endl;
         return app.exec(); // until killed
