@@ -411,18 +411,22 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     QVERIFY(write(victim, "keep me"));
-    // Names of the save's temporary pattern: a planted link, a file a killed save left behind,
-    // and one a save under way holds open.
+    // Names of the save's temporary pattern: a planted link, a file a killed save left behind
+    // (mode 0600, as the save creates it), one a save under way holds open, and a user's own.
     const QString planted = m_dir->filePath(QStringLiteral(".out.jpg.AAAAAA"));
     const QString leftover = m_dir->filePath(QStringLiteral(".out.jpg.BBBBBB"));
     const QString inUse = m_dir->filePath(QStringLiteral(".out.jpg.CCCCCC"));
+    const QString usersOwn = m_dir->filePath(QStringLiteral(".out.jpg.backup"));
+    QVERIFY(write(usersOwn, "the user's"));
     QVERIFY(QFile::link(victim, planted));
     // And one at the predictable name of older saves.
     const QString predictable = QStringLiteral("%1.%2.tmp").arg(output).arg(m_saver->processId());
     QVERIFY(QFile::link(victim, predictable));
     QVERIFY(write(leftover, "half"));
+    QVERIFY(QFile::setPermissions(leftover, QFile::ReadOwner | QFile::WriteOwner));
     QFile held(inUse);
     QVERIFY(held.open(QIODevice::WriteOnly));
+    QVERIFY(held.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     held.write("writing");
     held.flush();
 
@@ -435,7 +439,8 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     QVERIFY(QFileInfo(planted).isSymLink());
     QVERIFY(!QFileInfo(output).isSymLink());
     QCOMPARE(QImageReader(output).size(), QSize(64, 48));
-    const QStringList expected = {QStringLiteral(".out.jpg.AAAAAA"), QStringLiteral(".out.jpg.CCCCCC"),
+    const QStringList expected = {QStringLiteral(".out.jpg.AAAAAA"), QStringLiteral(".out.jpg.backup"),
+                                  QStringLiteral(".out.jpg.CCCCCC"),
                                   QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QFileInfo(predictable).fileName(),
                                   QStringLiteral("victim.txt")};
     QCOMPARE(folderEntries(m_dir->path()), expected);

@@ -186,12 +186,14 @@ void removeStaleTemporaryFiles(const QString &absoluteOutputPath)
     const QDir folder = output.dir();
     const QStringList names = folder.entryList({QStringLiteral(".%1.??????").arg(output.fileName())},
                                                QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    // Only plain files of this user: a link or someone else's file is left alone.
+    // Only plain files of this user with the temporary's mode 0600: a link, someone else's
+    // file or a user's own file that merely looks alike (".a.jpg.backup") is left alone.
     QList<QPair<QByteArray, FileId>> candidates;
     for (const QString &name : names) {
         const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
         struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && (st.st_mode & 07777) == 0600)
             candidates.append({path, FileId{st.st_dev, st.st_ino}});
     }
     if (candidates.isEmpty())
