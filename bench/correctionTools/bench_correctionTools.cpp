@@ -13,6 +13,7 @@
 //   six modules (two with the keystoning base's scene items) registered;
 //   undo_step_bytes: the before and after states one step keeps (the history
 //   has no limit).
+#include "../BenchEngine.h"
 #include "CBaseGraphicsScene.h"
 #include "CBaseGraphicsView.h"
 #include "CBaseKeystoningCorrection.h"
@@ -47,19 +48,6 @@ namespace {
 
 constexpr double kTickTargetMs = 1.0;
 constexpr double kCaptureTargetMs = 5.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The pointer is ours: the ticks are called here, not by a timer.
 class BenchDragPlatform : public INodeDragPlatform
@@ -174,16 +162,9 @@ int main(int argc, char **argv)
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("photo-24mp.jpg"));
-    if (!drawnPhoto(6000, 4000).save(path, "JPEG", 90))
+    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnPhoto(6000, 4000), dir.filePath(QStringLiteral("photo-24mp.jpg")));
+    if (!photo)
         return 1;
-    QString error;
-    const COrvaneImageWrapperPtr photo(
-        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-    if (!photo) {
-        std::fprintf(stderr, "cannot open the photograph: %s\n", qPrintable(error));
-        return 1;
-    }
 
     int status = 0;
     {
@@ -198,11 +179,7 @@ int main(int argc, char **argv)
         {
             CBaseGraphicsScene scene(false);
             CBaseGraphicsView view;
-            view.attachScene(&scene);
-            view.setProcessEngine(&engine);
-            view.resize(1280, 800);
-            view.show();
-            host->setAfterScene(&scene);
+            Bench::showView(view, scene, engine, *host);
 
             auto *keystoning = new KeystoningModule(QStringLiteral("Keystoning"), 3);
             auto *horizon = new KeystoningModule(QStringLiteral("Horizon"), 4);
@@ -221,7 +198,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "no preview\n");
                 return 1;
             }
-            settle(500);
+            Bench::pause(500);
             const QRectF picture = scene.sceneRect();
             keystoning->items()->setPoints({picture.topLeft() + QPointF(600, 500),
                                             picture.bottomLeft() + QPointF(700, -500),
@@ -308,8 +285,8 @@ int main(int argc, char **argv)
             }
             const int steps = undo.undoStack()->count();
 
-            const double tick = median(tickMs);
-            const double capture = median(captureMs);
+            const double tick = Bench::median(tickMs);
+            const double capture = Bench::median(captureMs);
             std::printf("image 6000x4000, view 1280x800, %d ticks, %d captures (%d steps kept)\n", ticks,
                         captures, steps);
             std::printf("drag_tick_ms %.3f (target <= %.1f) %s\n", tick, kTickTargetMs,
@@ -317,9 +294,9 @@ int main(int argc, char **argv)
             std::printf("drag_reach_px %.0f (scene pixels the corner got from its start)\n",
                         QLineF(start, farthest).length());
             std::printf("drag_tick_paints %.2f per tick\n", double(dirtyPaints) / ticks);
-            std::printf("drag_move_ms %.3f (the tick without any repaint)\n", median(moveMs));
+            std::printf("drag_move_ms %.3f (the tick without any repaint)\n", Bench::median(moveMs));
             std::printf("drag_tick_full_repaint_ms %.3f (the whole viewport repainted instead)\n",
-                        median(fullTickMs));
+                        Bench::median(fullTickMs));
             std::printf("undo_capture_ms %.3f (target <= %.1f) %s\n", capture, kCaptureTargetMs,
                         capture <= kCaptureTargetMs ? "met" : "MISSED");
             std::printf("undo_step_bytes %lld\n", static_cast<long long>(stepBytes));

@@ -10,6 +10,7 @@
 // result after the corrections changed, which is slower than the others and
 // would otherwise land in one of the steps.
 // Runs in a temporary HOME, so the user's settings are never touched.
+#include "../BenchEngine.h"
 #include "CBaseGraphicsScene.h"
 #include "CBaseGraphicsView.h"
 #include "CCorrectionModuleHost.h"
@@ -64,28 +65,17 @@ void report(const char *name, std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    // A private HOME and XDG folders before anything reads a setting.
-    QTemporaryDir home;
+    const Bench::PrivateHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, (home.path() + QLatin1Char('/') + QLatin1String(variable)).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
-    const QString path = home.filePath(QStringLiteral("drawn-24mp.jpg"));
-    if (!drawnPhoto(6000, 4000).save(path, "JPEG", 90))
+    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnPhoto(6000, 4000), home.filePath(QStringLiteral("drawn-24mp.jpg")));
+    if (!photo)
         return 1;
-    QString error;
-    const COrvaneImageWrapperPtr photo(
-        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-    if (!photo) {
-        std::fprintf(stderr, "cannot open the picture: %s\n", qPrintable(error));
-        return 1;
-    }
     int status = 0;
     {
         CProcessEngine engine;
@@ -93,11 +83,7 @@ int main(int argc, char **argv)
         auto *host = new CCorrectionModuleHost(&app);
         CBaseGraphicsScene scene(false);
         CBaseGraphicsView view;
-        view.attachScene(&scene);
-        view.setProcessEngine(&engine);
-        view.resize(1280, 800);
-        view.show();
-        host->setAfterScene(&scene);
+        Bench::showView(view, scene, engine, *host);
         auto *crop = new CCropCorrection;
         host->registerModule(crop);
 

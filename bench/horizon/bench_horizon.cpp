@@ -11,6 +11,7 @@
 // - auto_horizon_ms (target <= 300 ms): the GUI-thread time of the first
 //   automatic angle of a newly opened picture, and its ratio to opening the
 //   picture up to its first preview (auto_horizon_to_open_ratio).
+#include "../BenchEngine.h"
 #include "CAnamorphosisCorrection.h"
 #include "CBaseGraphicsScene.h"
 #include "CBaseGraphicsView.h"
@@ -41,32 +42,6 @@
 
 namespace {
 
-class PlainModule : public StubModule<CBaseCorrectionModule>
-{
-public:
-    PlainModule(const QString &key, int order) : StubModule(order), m_key(key) {}
-    QByteArray serialize() override { return QByteArray(); }
-    void deserialize(const QByteArray &, bool, const QString & = QString()) override {}
-    QString key() const override { return m_key; }
-    void attachToHost(ICorrectionModuleHost *) override {}
-
-private:
-    QString m_key;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QImage seascape()
 {
     QImage image(6000, 4000, QImage::Format_RGB32);
@@ -90,43 +65,28 @@ QImage seascape()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings, caches and module folders go to a private home, never the user's.
-    QTemporaryDir home;
+    const Bench::PrivateHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     TestApplication app(argc, argv);
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sea-24mp.jpg"));
-    if (!seascape().save(path, "JPEG", 90))
+    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(seascape(), dir.filePath(QStringLiteral("sea-24mp.jpg")));
+    if (!photo)
         return 1;
-    QString error;
-    const COrvaneImageWrapperPtr photo(
-        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-    if (!photo) {
-        std::fprintf(stderr, "cannot open the photograph: %s\n", qPrintable(error));
-        return 1;
-    }
     {
         CProcessEngine engine;
         app.engine = &engine;
         auto *host = new CCorrectionModuleHost(&app);
         CBaseGraphicsScene scene(false);
         CBaseGraphicsView view;
-        view.attachScene(&scene);
-        view.setProcessEngine(&engine);
-        view.resize(1280, 800);
-        view.show();
-        host->setAfterScene(&scene);
+        Bench::showView(view, scene, engine, *host);
         auto *horizon = new CHorizonCorrection;
         for (ICorrectionModuleInterface *module : std::initializer_list<ICorrectionModuleInterface *>{
-                 new PlainModule(QStringLiteral("Distortion"), 0), new CAnamorphosisCorrection, horizon,
-                 new PlainModule(QStringLiteral("Keystoning"), 3), new PlainModule(QStringLiteral("TiltShift"), 6),
-                 new PlainModule(QStringLiteral("Crop"), 5)})
+                 new KeyOnlyModule(QStringLiteral("Distortion"), 0), new CAnamorphosisCorrection, horizon,
+                 new KeyOnlyModule(QStringLiteral("Keystoning"), 3), new KeyOnlyModule(QStringLiteral("TiltShift"), 6),
+                 new KeyOnlyModule(QStringLiteral("Crop"), 5)})
             host->registerModule(module);
         QWidget column;
         QWidget *pane = horizon->createSettingsWidget(&column);
@@ -147,7 +107,7 @@ int main(int argc, char **argv)
                 return 1;
             }
             openMs.push_back(opening.nsecsElapsed() / 1e6);
-            settle(400);
+            Bench::pause(400);
             QElapsedTimer timer;
             timer.start();
             bool available = false;
@@ -159,7 +119,7 @@ int main(int argc, char **argv)
 
         host->processUserActionAndNotify(QStringLiteral("Horizon"), QStringLiteral("SpecificCorrectionActivated"),
                                          QStringLiteral("HorizontalCorrection"));
-        settle(600);
+        Bench::pause(600);
         std::vector<double> tickMs;
         for (int step = 1; step <= 21; ++step) {
             QElapsedTimer timer;
@@ -168,7 +128,7 @@ int main(int argc, char **argv)
             tickMs.push_back(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
-        settle(600);
+        Bench::pause(600);
 
         std::vector<double> releaseMs;
         CRectangleNode *first = nullptr;
@@ -194,15 +154,16 @@ int main(int argc, char **argv)
             if (!preview.wait(10000))
                 std::fprintf(stderr, "no levelled preview\n");
             releaseMs.push_back(timer.nsecsElapsed() / 1e6);
-            settle(300);
+            Bench::pause(300);
         }
 
-        std::printf("slider_tick_ms %.3f\n", median(tickMs));
-        std::printf("release_to_preview_ms %.1f\n", median(releaseMs));
-        std::printf("auto_horizon_ms %.1f\n", median(autoMs));
+        std::printf("slider_tick_ms %.3f\n", Bench::median(tickMs));
+        std::printf("release_to_preview_ms %.1f\n", Bench::median(releaseMs));
+        std::printf("auto_horizon_ms %.1f\n", Bench::median(autoMs));
         // The machine's speed taken out: the automatic angle against opening
         // the same picture up to its first preview.
-        std::printf("auto_horizon_to_open_ratio %.3f\n", median(autoMs) / std::max(1e-3, median(openMs)));
+        std::printf("auto_horizon_to_open_ratio %.3f\n",
+                    Bench::median(autoMs) / std::max(1e-3, Bench::median(openMs)));
         app.engine = nullptr;
         delete host;
     }

@@ -6,6 +6,7 @@
 //   corrected low-resolution preview arrives;
 // - auto_answer_ms (target <= 300 ms): the GUI-thread time of a first
 //   isAutoModeAvailable on a freshly opened picture.
+#include "../BenchEngine.h"
 #include "CBaseGraphicsScene.h"
 #include "CBeforeAfterView.h"
 #include "CCorrectionItems.h"
@@ -36,12 +37,6 @@ constexpr int kRounds = 7;
 constexpr int kAutoRounds = 5;
 constexpr double kReleaseTargetMs = 300.0;
 constexpr double kAutoTargetMs = 300.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 QImage drawnFacade(int w, int h)
 {
@@ -84,16 +79,9 @@ int main(int argc, char **argv)
     qRegisterMetaType<QVector<QPointF>>("ToolPoints");
     qRegisterMetaTypeStreamOperators<QVector<QPointF>>("ToolPoints");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("facade-24mp.jpg"));
-    if (!drawnFacade(6000, 4000).save(path, "JPEG", 90))
+    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnFacade(6000, 4000), dir.filePath(QStringLiteral("facade-24mp.jpg")));
+    if (!photo)
         return 1;
-    QString error;
-    const COrvaneImageWrapperPtr photo(
-        COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-    if (!photo) {
-        std::fprintf(stderr, "cannot open the photograph: %s\n", qPrintable(error));
-        return 1;
-    }
 
     int status = 0;
     {
@@ -105,12 +93,8 @@ int main(int argc, char **argv)
         {
             CBaseGraphicsScene scene(false);
             CBeforeAfterView view;
-            view.attachScene(&scene);
-            view.setProcessEngine(&engine);
             view.setCorrectionModuleHost(host);
-            view.resize(1280, 800);
-            view.show();
-            host->setAfterScene(&scene);
+            Bench::showView(view, scene, engine, *host);
             host->registerModule(module);
 
             std::vector<double> autoMs;
@@ -156,8 +140,8 @@ int main(int argc, char **argv)
                 QTest::qWait(800);
             }
 
-            const double release = median(releaseMs);
-            const double answer = median(autoMs);
+            const double release = Bench::median(releaseMs);
+            const double answer = Bench::median(autoMs);
             std::printf("image 6000x4000, view 1280x800, %d releases, %d first answers\n", int(releaseMs.size()),
                         int(autoMs.size()));
             std::printf("release_to_preview_ms %.1f (target <= %.0f) %s\n", release, kReleaseTargetMs,

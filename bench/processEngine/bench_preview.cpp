@@ -5,6 +5,7 @@
 //   delay that lets a slider burst become one rendering);
 // - render_to_preview_ms: the same without that delay (forceProcessImage);
 // - open_to_preview_ms and the peak resident memory.
+#include "../BenchSupport.h"
 #include "CEParameterKeys.h"
 #include "OrvaneImageWrapper.h"
 #include "ProcessEngine.h"
@@ -41,12 +42,6 @@ bool waitForPreview(CProcessEngine &engine, int timeoutMs)
     loop.exec();
     QObject::disconnect(c);
     return arrived;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -87,9 +82,7 @@ int main(int argc, char **argv)
     if (!waitForPreview(engine, 60000))
         return 1;
     const double openMs = timer.nsecsElapsed() / 1e6;
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    Bench::pause(500);
 
     const int rounds = 8;
     std::vector<double> changeMs;
@@ -111,8 +104,8 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &ru);
     std::printf("image 6000x4000\n");
     std::printf("open_to_preview_ms %.1f\n", openMs);
-    std::printf("change_to_preview_ms %.1f\n", median(changeMs));
-    std::printf("render_to_preview_ms %.1f\n", median(renderMs));
+    std::printf("change_to_preview_ms %.1f\n", Bench::median(changeMs));
+    std::printf("render_to_preview_ms %.1f\n", Bench::median(renderMs));
     std::printf("peak_rss_mb %.1f\n", double(ru.ru_maxrss) / 1024.0);
     Orvane::Engine::Finalize();
     return 0;

@@ -4,6 +4,7 @@
 // size, each sent the same 10,000 synthetic mouse moves, presses and
 // releases through the application. Run under Xvfb (or offscreen):
 //   xvfb-run -a build-dev/bin/lnvo3_bench_uiControls [rounds]
+#include "../BenchSupport.h"
 #include "CInternalSlider.h"
 #include "CSettingsWidget.h"
 #include "PanelTestSupport.h"
@@ -44,12 +45,6 @@ double sendEvents(QWidget *target)
         }
     }
     return timer.nsecsElapsed() / 1000.0 / kEvents;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -107,8 +102,8 @@ int main(int argc, char **argv)
         withEmpty.push_back(sendEvents(&empty));
         QCoreApplication::processEvents();
     }
-    const double a = median(withColumn);
-    const double b = median(withEmpty);
+    const double a = Bench::median(withColumn);
+    const double b = Bench::median(withEmpty);
     std::printf("settings column: %d frames, %d bubble sliders, %d bubbles created\n",
                 int(column.findChildren<QWidget *>(QRegularExpression(QStringLiteral("Pane$"))).size()),
                 int(sliders.size()), bubbles);
