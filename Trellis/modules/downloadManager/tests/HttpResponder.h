@@ -59,6 +59,7 @@ public:
 
     void setAnswer(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
     const QList<Request> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
 
     // Sends the rest of every held body (then closes) or cuts every held connection.
     void releaseHeld(bool cut)
