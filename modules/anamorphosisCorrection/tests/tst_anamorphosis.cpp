@@ -303,12 +303,8 @@ private slots:
         static FormWindow *form = new FormWindow;
         TestApplication::instance()->engine = engine;
         host->registerModule(module);
-        RealEngine::registerWithHistory(engine, host);
-        CUndoController &undo = CUndoController::instance();
-        undo.registerObject(form);
-        // As the main window does: late engine output refreshes the newest step.
-        connect(engine, &CProcessEngine::transformOutParamsChanged, &undo, &CUndoController::onUpdateLastCommand,
-                Qt::UniqueConnection);
+        RealEngine::registerWithHistory(engine, host, form);
+        RealEngine::refreshLastStepOnLateOutput(engine);
 
         const COrvaneImageWrapperPtr photo = RealEngine::readPhoto(sample);
         QVERIFY(photo);

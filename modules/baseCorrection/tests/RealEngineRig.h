@@ -28,13 +28,23 @@ inline void joinView(CBeforeAfterView *view, CBaseGraphicsScene *scene, CProcess
     host->setAfterScene(scene);
 }
 
-// As the main window registers them: the picture, then the corrections.
-inline void registerWithHistory(CProcessEngine *engine, CCorrectionModuleHost *host)
+// As the main window registers them: the picture, then the corrections,
+// then the window's forms when there is one.
+inline void registerWithHistory(CProcessEngine *engine, CCorrectionModuleHost *host, FormWindow *form = nullptr)
 {
     CUndoController &undo = CUndoController::instance();
     undo.setApplicationInterface(TestApplication::instance());
     undo.registerObject(engine);
     undo.registerObject(host);
+    if (form)
+        undo.registerObject(form);
+}
+
+// As the main window does: late engine output refreshes the newest step.
+inline void refreshLastStepOnLateOutput(CProcessEngine *engine)
+{
+    QObject::connect(engine, &CProcessEngine::transformOutParamsChanged, &CUndoController::instance(),
+                     &CUndoController::onUpdateLastCommand, Qt::UniqueConnection);
 }
 
 // The shipped sample photograph `name` in the build tree; it may not be

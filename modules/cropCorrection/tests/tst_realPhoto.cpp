@@ -109,10 +109,8 @@ private slots:
         m_host->registerModule(new KeyOnlyModule(QStringLiteral("Horizon"), 2));
         m_host->registerModule(new KeyOnlyModule(QStringLiteral("Keystoning"), 3));
         RealEngine::registerWithHistory(m_engine.get(), m_host);
-        CUndoController &undo = CUndoController::instance();
         // After the crop's own connection, as the window makes it.
-        connect(m_engine.get(), &CProcessEngine::transformOutParamsChanged, &undo,
-                &CUndoController::onUpdateLastCommand);
+        RealEngine::refreshLastStepOnLateOutput(m_engine.get());
 
         m_panes = std::make_unique<QWidget>();
         m_panes->setObjectName(QStringLiteral("settingsColumn"));

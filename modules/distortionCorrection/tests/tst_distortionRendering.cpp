@@ -188,17 +188,12 @@ private slots:
         DistortionTest::manager();
         engine = std::make_unique<FormatEngine>();
         TestApplication::instance()->engine = engine.get();
-        CUndoController &undo = CUndoController::instance();
-        undo.setApplicationInterface(TestApplication::instance());
         host = new CCorrectionModuleHost;
         module = new CDistortionCorrection;
         host->registerModule(module);
         form = new FormWindow;
-        undo.registerObject(engine.get());
-        undo.registerObject(host);
-        undo.registerObject(form);
-        // As the main window does: late engine output refreshes the newest step.
-        connect(engine.get(), &CProcessEngine::transformOutParamsChanged, &undo, &CUndoController::onUpdateLastCommand);
+        RealEngine::registerWithHistory(engine.get(), host, form);
+        RealEngine::refreshLastStepOnLateOutput(engine.get());
     }
 
     void cleanup() { DistortionTest::resetManager(); }

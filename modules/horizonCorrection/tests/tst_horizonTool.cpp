@@ -119,16 +119,12 @@ struct Rig
         scene = std::make_unique<CBaseGraphicsScene>(false);
         view = std::make_unique<CBeforeAfterView>();
         // As the main window does: the picture, the corrections, the forms.
-        RealEngine::registerWithHistory(engine.get(), host);
-        CUndoController &undo = CUndoController::instance();
-        undo.registerObject(form);
+        RealEngine::registerWithHistory(engine.get(), host, form);
         RealEngine::joinView(view.get(), scene.get(), engine.get(), host);
         view->resize(900, 600);
         host->registerModule(keystoning);
         host->registerModule(horizon);
-        // As the main window does: late engine output refreshes the newest step.
-        QObject::connect(engine.get(), &CProcessEngine::transformOutParamsChanged, &undo,
-                         &CUndoController::onUpdateLastCommand);
+        RealEngine::refreshLastStepOnLateOutput(engine.get());
         // The scene asks for previews only while its view is shown.
         view->show();
         QTest::qWaitForWindowExposed(view.get());
