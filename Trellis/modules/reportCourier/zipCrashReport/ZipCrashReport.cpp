@@ -14,6 +14,20 @@
 
 namespace ORVANE_NAMESPACE {
 
+namespace {
+
+// An element value of report.xml: markup escaped, and line breaks as
+// character references so the file keeps its nine lines.
+QString xmlValue(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    return escaped;
+}
+
+} // namespace
+
 struct CZipCrashReport::Private
 {
     QString product;
@@ -42,8 +56,10 @@ CZipCrashReport::CZipCrashReport(const QString &product, CBaseCrashParser *crash
 
 CZipCrashReport::~CZipCrashReport()
 {
+    // Only the archives this class makes: the report courier queues its own
+    // archives in the same folder.
     QDir folder(d->crashFolder);
-    const QStringList archives = folder.entryList({QStringLiteral("*.zip")}, QDir::Files);
+    const QStringList archives = folder.entryList({QStringLiteral("CrashReport_*.zip")}, QDir::Files);
     for (const QString &name : archives)
         folder.remove(name);
 }
@@ -72,12 +88,12 @@ void CZipCrashReport::prepareReport()
         out.setCodec("UTF-8");
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
             << "<OrvaneCrashReport>\n"
-            << "<Product>" << d->product << "</Product>\n"
+            << "<Product>" << xmlValue(d->product) << "</Product>\n"
             << "<Version>3.1.251.0</Version>\n"
-            << "<Config>" << getLastLaunchMode() << "</Config>\n"
-            << "<UserId>" << getUserID() << "</UserId>\n"
-            << "<Email>" << d->email << "</Email>\n"
-            << "<Comments>" << d->comments << "</Comments>\n"
+            << "<Config>" << xmlValue(getLastLaunchMode()) << "</Config>\n"
+            << "<UserId>" << xmlValue(getUserID()) << "</UserId>\n"
+            << "<Email>" << xmlValue(d->email) << "</Email>\n"
+            << "<Comments>" << xmlValue(d->comments) << "</Comments>\n"
             << "</OrvaneCrashReport>\n";
         out.flush();
         description.close();
