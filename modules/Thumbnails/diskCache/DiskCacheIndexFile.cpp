@@ -24,6 +24,10 @@ constexpr int kInfoPrefixBytes = 25;
 constexpr qint64 kMinEntryBytes = 4 + 32 + 4 + kInfoBytes + 4;
 constexpr qint64 kMinAgeNodeBytes = 8 + 4;
 constexpr qint64 kFreeSlotBytes = 8;
+// Far above any real cache; below them the slot and capacity sums fit their
+// types (a bound's slot in 32 bits, capacity plus a slot in 64).
+constexpr int kMaxThumbnailBound = 16384;
+constexpr qint64 kMaxSlotSize = qint64(1) << 30;
 
 const QByteArray &infoPrefix()
 {
@@ -112,8 +116,8 @@ bool decodeInfo(const QByteArray &bytes, QVariant *info)
 void IndexData::setParameters(int count, int bound, qint64 size)
 {
     slotCount = count > 0 ? count : 1;
-    thumbnailBound = bound > 31 ? bound : 32;
-    slotSize = size > 0 ? size : qint64(qint32(thumbnailBound * thumbnailBound * 3 + 100));
+    thumbnailBound = qBound(32, bound, kMaxThumbnailBound);
+    slotSize = size > 0 ? qMin(size, kMaxSlotSize) : qint64(qint32(thumbnailBound * thumbnailBound * 3 + 100));
     capacity = qint64(slotCount) * slotSize;
 }
 
@@ -217,6 +221,9 @@ bool parseIndex(const QByteArray &bytes, IndexData *out)
     if (!reader.read(slotSize))
         return false;
 
+    // Sizes no cache of this program writes are refused before any arithmetic.
+    if (bound > kMaxThumbnailBound || slotSize > kMaxSlotSize)
+        return false;
     data.setParameters(slotCount, bound, slotSize);
     const qint64 size = data.slotSize;
     auto onGrid = [&](qint64 offset) { return offset >= 0 && offset % size == 0 && offset < data.endOffset; };

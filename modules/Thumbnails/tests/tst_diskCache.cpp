@@ -298,11 +298,11 @@ private slots:
     void hostileIndexOpensEmpty_data()
     {
         QTest::addColumn<QByteArray>("index");
-        auto header = [](quint32 entries) {
+        auto header = [](quint32 entries, qint32 bound = 256) {
             QByteArray bytes;
             QDataStream s(&bytes, QIODevice::WriteOnly);
             s.setVersion(17);
-            s << QByteArray("JPG") << qint64(kSlot) << qint32(4) << qint32(256) << entries;
+            s << QByteArray("JPG") << qint64(kSlot) << qint32(4) << bound << entries;
             return bytes;
         };
         auto entry = [](const QString &key, qint64 offset, qint64 length, quint32 stringLength = 0) {
@@ -316,11 +316,11 @@ private slots:
             s << offset << length << qint64(0) << qint64(1) << serializeInfo(info(true)) << qint32(0);
             return bytes;
         };
-        auto tail = [](quint32 ages, quint32 freeSlots) {
+        auto tail = [](quint32 ages, quint32 freeSlots, qint64 slotSize = kSlot) {
             QByteArray bytes;
             QDataStream s(&bytes, QIODevice::WriteOnly);
             s.setVersion(17);
-            s << ages << qint64(1) << QStringLiteral("/a.jpg") << freeSlots << qint64(kSlot);
+            s << ages << qint64(1) << QStringLiteral("/a.jpg") << freeSlots << slotSize;
             return bytes;
         };
         QTest::newRow("entry count 0xFFFFFFFF") << header(0xFFFFFFFFu) + entry("/a.jpg", 0, 100) + tail(1, 0);
@@ -330,6 +330,10 @@ private slots:
         QTest::newRow("length past the slot") << header(1) + entry("/a.jpg", 0, kSlot + 1) + tail(1, 0);
         QTest::newRow("zero length") << header(1) + entry("/a.jpg", 0, 0) + tail(1, 0);
         QTest::newRow("huge string length") << header(1) + entry(QString(), 0, 100, 0x7FFFFFF0u) + tail(1, 0);
+        // Sizes whose products would overflow: the slot of a huge bound, and
+        // the capacity of a huge slot.
+        QTest::newRow("huge bound, slot from the bound") << header(1, 0x7FFFFFFF) + entry("/a.jpg", 0, 100) + tail(1, 0, 0);
+        QTest::newRow("huge slot size") << header(1) + entry("/a.jpg", 0, 100) + tail(1, 0, qint64(1) << 62);
         QTest::newRow("truncated") << (header(1) + entry("/a.jpg", 0, 100)).left(40);
         QByteArray badInfo = header(1) + entry("/a.jpg", 0, 100) + tail(1, 0);
         badInfo.replace(QByteArray("CachedImageInfo"), QByteArray("OtherImageInfoX"));
