@@ -31,6 +31,8 @@ constexpr int kSmallStepsPerZoomStep = 5;
 // Grid spacing limits in viewport pixels, and the grid line's colour.
 constexpr int kMinGridStep = 5;
 constexpr int kMaxGridStep = 200;
+// Largest scene extent the visible-region arithmetic takes (their difference stays in int).
+constexpr int kMaxExtent = 1 << 29;
 const QColor kGridColor(205, 205, 205, 180);
 
 double ratioOf(const QScrollBar *bar)
@@ -43,6 +45,15 @@ double ratioOf(const QScrollBar *bar)
 void setRatio(QScrollBar *bar, double ratio)
 {
     bar->setValue(bar->minimum() + int((bar->maximum() - bar->minimum()) * ratio));
+}
+
+// A scene extent in whole units; an empty or unbounded scene rectangle (one
+// that grows with far-off items) stays within int.
+int extentOf(double v)
+{
+    if (!(v > 0))
+        return 0;
+    return v >= kMaxExtent ? kMaxExtent : int(v);
 }
 
 // Origin of the visible region along one axis, in scene units.
@@ -178,11 +189,11 @@ void CBaseGraphicsView::scrollBy(int dx, int dy)
 
 void CBaseGraphicsView::onVisibleRectChanged(bool isDelayedRender)
 {
-    const int wv = int(viewport()->width() / m_scaleFactor);
-    const int hv = int(viewport()->height() / m_scaleFactor);
+    const int wv = extentOf(viewport()->width() / m_scaleFactor);
+    const int hv = extentOf(viewport()->height() / m_scaleFactor);
     const QRectF s = sceneRect();
-    const int x = visibleOrigin(horizontalScrollBar(), int(s.width()), wv);
-    const int y = visibleOrigin(verticalScrollBar(), int(s.height()), hv);
+    const int x = visibleOrigin(horizontalScrollBar(), extentOf(s.width()), wv);
+    const int y = visibleOrigin(verticalScrollBar(), extentOf(s.height()), hv);
     const QRect r(x, y, wv, hv);
     if (r != m_visibleImageRect) {
         m_visibleImageRect = r;

@@ -186,6 +186,22 @@ private slots:
         QCOMPARE(requests.count(), 0);
     }
 
+    void unboundedSceneKeepsTheVisibleRectInRange()
+    {
+        // A scene rectangle wider than int (far-off items grow it) must not
+        // overflow the visible-region arithmetic.
+        ViewFixture f(&m_engine);
+        f.view.setZoom(100);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        f.view.setSceneRect(QRectF(0, 0, 1e12, 1e12));
+        f.view.horizontalScrollBar()->setValue(f.view.horizontalScrollBar()->maximum());
+        f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+        const QRect r = f.view.visibleImageRect();
+        QVERIFY(r.x() > 0 && r.y() > 0);
+        QCOMPARE(r.size(), f.view.viewport()->size());
+    }
+
     void scrollRatiosRoundTrip()
     {
         ViewFixture f(&m_engine);
