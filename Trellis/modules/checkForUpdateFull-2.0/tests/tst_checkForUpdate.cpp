@@ -425,6 +425,28 @@ private slots:
             QCOMPARE(first.at(0), char(0x16)); // TLS handshake record
     }
 
+    // Only exactly "Debug" writes the answers to the log.
+    void debugServerResponse_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("Debug") << "Debug" << 1;
+        QTest::newRow("debug") << "debug" << 0;
+        QTest::newRow("missing") << QString() << 0;
+    }
+    void debugServerResponse()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, logged);
+        setPreference(g_checkForUpdateDebugResponseKey, value);
+        CCheckForUpdateManager manager(&m_window);
+        QVERIFY(runCheck(manager, false));
+        QCOMPARE(m_logger.count(QStringLiteral("Check for update response: ")), logged);
+        if (logged)
+            QCOMPARE(m_logger.count(QStringLiteral("NoUpdateFound")), 1);
+        setPreference(g_checkForUpdateDebugResponseKey, QString());
+    }
+
     // A self-signed certificate fails the check, whatever "IgnoreSSLErrors" says.
     void selfSignedCertificateFails()
     {
