@@ -63,12 +63,6 @@ function(lnvo3_qt_target target)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})
   endif()
-  if(Q_TEST)
-    # A test's moc output is included by its source, which leaves the target's
-    # own moc file empty: loading the precompiled header would be its only cost.
-    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
   target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
 endfunction()
 
