@@ -162,7 +162,8 @@ int main(int argc, char **argv)
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
     QTemporaryDir dir;
-    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnPhoto(6000, 4000), dir.filePath(QStringLiteral("photo-24mp.jpg")));
+    const COrvaneImageWrapperPtr photo =
+        Bench::writtenPhoto(drawnPhoto(6000, 4000), dir.filePath(QStringLiteral("photo-24mp.jpg")));
     if (!photo)
         return 1;
 

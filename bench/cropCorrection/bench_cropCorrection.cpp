@@ -73,7 +73,8 @@ int main(int argc, char **argv)
     TestApplication app(argc, argv);
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 1;
-    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnPhoto(6000, 4000), home.filePath(QStringLiteral("drawn-24mp.jpg")));
+    const COrvaneImageWrapperPtr photo =
+        Bench::writtenPhoto(drawnPhoto(6000, 4000), home.filePath(QStringLiteral("drawn-24mp.jpg")));
     if (!photo)
         return 1;
     int status = 0;

@@ -79,7 +79,8 @@ int main(int argc, char **argv)
     qRegisterMetaType<QVector<QPointF>>("ToolPoints");
     qRegisterMetaTypeStreamOperators<QVector<QPointF>>("ToolPoints");
     QTemporaryDir dir;
-    const COrvaneImageWrapperPtr photo = Bench::writtenPhoto(drawnFacade(6000, 4000), dir.filePath(QStringLiteral("facade-24mp.jpg")));
+    const COrvaneImageWrapperPtr photo =
+        Bench::writtenPhoto(drawnFacade(6000, 4000), dir.filePath(QStringLiteral("facade-24mp.jpg")));
     if (!photo)
         return 1;
 
