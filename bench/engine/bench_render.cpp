@@ -1,6 +1,7 @@
 // Render speed and memory of the engine on a synthetic 6000 x 4000 photograph
 // with distortion, vertical keystoning, a 2° horizon and a crop. Prints one
-// "name value" line per figure.
+// "name value" line per figure. The tilt-shift render runs in a child process of
+// its own, so that its memory peak is its own.
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 #include <OrvaneCorrectionEngine/GeometryModel.h>
@@ -14,6 +15,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,21 +66,79 @@ std::vector<std::uint8_t> scene()
     return px;
 }
 
+const Dictionary &benchParams()
+{
+    static const Dictionary params{{"DistortionActive", true}, {"DistortionType", "Barrel"}, {"DistortionIntensity", 0.5},
+                                   {"KeystoningActive", true}, {"KeystoningUpDown", 30}, {"KeystoningHorizonActive", true},
+                                   {"KeystoningHorizon", 2.0}, {"CropActive", true},
+                                   {"CropRect", ValueArray{0.05, 0.05, 0.9, 0.9}}};
+    return params;
+}
+
+struct TiltShiftFigures
+{
+    double ms = -1;
+    double peakBytes = 0;
+    double ioBytes = 0;
+};
+
+// The same render with the default tilt-shift blur, alone in a fresh process.
+TiltShiftFigures tiltShiftInChild()
+{
+    int fds[2];
+    TiltShiftFigures f;
+    if (::pipe(fds) != 0)
+        return f;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        Engine::Initialize(Engine::Configuration());
+        std::vector<std::uint8_t> pixels = scene();
+        std::unique_ptr<PixelData> host(
+            PixelData::CreateNoOwnership(pixels.data(), kSampleTypeUInt8, kSampleLayoutRGB, kW, kH));
+        ObjectRef<Image> img = ObjectRef<Image>::Adopt(CreateImageFromPixelData(*host));
+        Agent agent(img.get());
+        Dictionary params = benchParams();
+        params.SetValueForKey("TiltShiftActive", Value(true));
+        Target* t = agent.AddTarget(1, params);
+        int ow = 0, oh = 0;
+        TiltShiftFigures out;
+        if (t && t->ComputeScaledOutputSize(0, ow, oh)) {
+            PixelData px(kSampleTypeUInt8, kSampleLayoutRGB, ow, oh);
+            t->ComputeScaledOutputImage(px, 0, nullptr); // warm
+            out.ms = bestMs(3, [&] { t->ComputeScaledOutputImage(px, 0, nullptr); });
+            struct rusage ru;
+            getrusage(RUSAGE_SELF, &ru);
+            out.peakBytes = double(ru.ru_maxrss) * 1024.0;
+            out.ioBytes = double(pixels.size()) + double(ow) * oh * 3;
+        }
+        const ssize_t n = ::write(fds[1], &out, sizeof out);
+        ::_exit(n == ssize_t(sizeof out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (pid > 0) {
+        if (::read(fds[0], &f, sizeof f) != ssize_t(sizeof f))
+            f = TiltShiftFigures();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(fds[0]);
+    return f;
+}
+
 } // namespace
 
 int main()
 {
+    // First, while this process is still small and has no threads.
+    const TiltShiftFigures tilt = tiltShiftInChild();
     Engine::Initialize(Engine::Configuration());
     const int threads = Render::DefaultThreadCount();
     std::vector<std::uint8_t> pixels = scene();
     std::unique_ptr<PixelData> host(PixelData::CreateNoOwnership(pixels.data(), kSampleTypeUInt8, kSampleLayoutRGB, kW, kH));
     ObjectRef<Image> img = ObjectRef<Image>::Adopt(CreateImageFromPixelData(*host));
     Agent agent(img.get());
-
-    const Dictionary params{{"DistortionActive", true}, {"DistortionType", "Barrel"}, {"DistortionIntensity", 0.5},
-                            {"KeystoningActive", true}, {"KeystoningUpDown", 30}, {"KeystoningHorizonActive", true},
-                            {"KeystoningHorizon", 2.0}, {"CropActive", true},
-                            {"CropRect", ValueArray{0.05, 0.05, 0.9, 0.9}}};
+    const Dictionary &params = benchParams();
     Target* full = agent.AddTarget(1, params);
     int ow = 0, oh = 0;
     if (!full || !full->ComputeScaledOutputSize(0, ow, oh)) {
@@ -152,6 +213,14 @@ int main()
     std::printf("ratio_full_vs_copy %.3f\n", fullMs / copyMs);
     std::printf("ratio_preview_vs_full %.3f\n", previewMs / fullMs);
     std::printf("peak_rss_ratio %.3f\n", peak / io);
+    if (tilt.ms >= 0) {
+        std::printf("tiltshift_ms %.1f\n", tilt.ms);
+        std::printf("tiltshift_peak_rss_mb %.1f\n", tilt.peakBytes / 1048576.0);
+        std::printf("ratio_tiltshift_vs_full %.3f\n", tilt.ms / fullMs);
+        std::printf("tiltshift_peak_rss_ratio %.3f\n", tilt.peakBytes / tilt.ioBytes);
+    } else {
+        std::printf("tiltshift_ms failed\n");
+    }
     Engine::Finalize();
     return 0;
 }

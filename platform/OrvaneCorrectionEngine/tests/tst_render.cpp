@@ -1,7 +1,9 @@
 // Pixels: features land where the converters say, tiles match the whole image,
-// reductions are anti-aliased, renders can be cancelled.
+// reductions are anti-aliased, renders can be cancelled; the banded tilt-shift blur
+// matches the blur of the whole picture at once.
 #include "OrvaneCorrectionEngine/GeometryModel.h"
 #include "OrvaneCorrectionEngine/Renderer.h"
+#include "OrvaneCorrectionEngine/TiltShift.h"
 #include "TestScenes.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
 
 using namespace Orvane;
@@ -384,5 +387,162 @@ TEST(Render, ManyThreadsOnOneImageAgree)
     for (const Rgb8Image& o : outs)
         EXPECT_EQ(o.pixels, reference.pixels);
 }
+
+// The blur as it was done on the whole picture at once (float pyramid of the full frame),
+// kept as the reference the banded blur must reproduce. RGB8 only.
+void wholePictureTiltShift(Rgb8Image& img, Point o, Point dx, Point dy, const Blur::TiltShiftParameters& p,
+                           double pixelScale)
+{
+    struct Plane
+    {
+        int w = 0, h = 0;
+        std::vector<float> px;
+        const float* At(int x, int y) const
+        {
+            return &px[(std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) * 4];
+        }
+    };
+    const int kPhases = 4, kBins = 4;
+    auto levelOf = [](float r) { return r <= 5.0f ? 0 : int(std::ceil(std::log2(r / 5.0f))); };
+    auto binOf = [&](float rl) { return std::max(1, int(std::lround(rl * kBins))); };
+    const int w = img.width, h = img.height;
+    std::vector<float> radius(std::size_t(w) * h);
+    float maxR = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Point u{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y};
+            radius[std::size_t(y) * w + x] = float(Blur::BlurRadiusAt(p, u) / pixelScale);
+            maxR = std::max(maxR, radius[std::size_t(y) * w + x]);
+        }
+    if (maxR < 0.5f)
+        return;
+    std::vector<Plane> levels(1);
+    levels[0] = {w, h, std::vector<float>(std::size_t(w) * h * 4)};
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+        for (int c = 0; c < 3; ++c)
+            levels[0].px[i * 4 + c] = img.pixels[i * 3 + c];
+        levels[0].px[i * 4 + 3] = 255.0f;
+    }
+    for (int l = 1; l <= levelOf(maxR); ++l) {
+        const Plane& s = levels.back();
+        Plane d{(s.w + 1) / 2, (s.h + 1) / 2, {}};
+        d.px.resize(std::size_t(d.w) * d.h * 4);
+        for (int y = 0; y < d.h; ++y)
+            for (int x = 0; x < d.w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    d.px[(std::size_t(y) * d.w + x) * 4 + c] = 0.25f * (s.At(2 * x, 2 * y)[c] + s.At(2 * x + 1, 2 * y)[c]
+                                                                        + s.At(2 * x, 2 * y + 1)[c] + s.At(2 * x + 1, 2 * y + 1)[c]);
+        levels.push_back(std::move(d));
+    }
+    std::map<int, std::vector<float>> kernels;  // per bin: kPhases^2 normalised n x n kernels
+    auto kernel = [&](int bin) -> const std::vector<float>& {
+        auto it = kernels.find(bin);
+        if (it != kernels.end())
+            return it->second;
+        const double r = double(bin) / kBins;
+        const int kr = int(std::ceil(r)), n = 2 * kr + 2;
+        std::vector<float> k(std::size_t(kPhases) * kPhases * n * n);
+        for (int py = 0; py < kPhases; ++py)
+            for (int px = 0; px < kPhases; ++px) {
+                float* wk = &k[std::size_t(py * kPhases + px) * n * n];
+                double sum = 0;
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x) {
+                        const double v = Blur::KernelWeight(p.shape, x - kr - double(px) / kPhases, y - kr - double(py) / kPhases, r);
+                        wk[y * n + x] = float(v);
+                        sum += v;
+                    }
+                for (int i = 0; i < n * n; ++i)
+                    wk[i] = float(wk[i] / sum);
+            }
+        return kernels.emplace(bin, std::move(k)).first->second;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float r = radius[std::size_t(y) * w + x];
+            if (r < 0.5f)
+                continue;
+            const int l = levelOf(r);
+            const float scale = 1.0f / float(1 << l);
+            const int bin = binOf(r * scale);
+            const std::vector<float>& k = kernel(bin);
+            const int kr = int(std::ceil(double(bin) / kBins)), n = 2 * kr + 2;
+            const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
+            int bx = int(std::floor(px)), by = int(std::floor(py));
+            int fx = int(std::lround((px - bx) * kPhases)), fy = int(std::lround((py - by) * kPhases));
+            if (fx == kPhases)
+                fx = 0, ++bx;
+            if (fy == kPhases)
+                fy = 0, ++by;
+            const float* wk = &k[std::size_t(fy * kPhases + fx) * n * n];
+            float acc[4] = {0, 0, 0, 0};
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const float* s = levels[l].At(bx - kr + i, by - kr + j);
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += wk[j * n + i] * s[c];
+                }
+            for (int c = 0; c < 3; ++c)
+                img.pixels[(std::size_t(y) * w + x) * 3 + c] = std::uint8_t(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
+        }
+}
+
+struct BandCase
+{
+    const char* name;
+    int w, h;
+    double maxRadius;  // full-resolution pixels
+    double pixelScale;
+    const char* shape;
+    std::size_t bandBytes;
+};
+
+class TiltShiftBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(TiltShiftBands, MatchTheWholePictureBlur)
+{
+    const BandCase& c = GetParam();
+    // Texture at every scale, so any misplaced row or level shows.
+    const Rgb8Image src = Draw(c.w, c.h, [](double x, double y) {
+        return 0.5 + 0.25 * std::sin(x * 0.31) * std::cos(y * 0.17) + 0.25 * ((int(x / 13) + int(y / 9)) % 2);
+    });
+    Blur::TiltShiftParameters p;
+    // Frame pixels = output pixels times the scale: a sharp band across the middle, blur growing
+    // to the full radius above and below, the lower ramp tilted.
+    const double fw = c.w * c.pixelScale, fh = c.h * c.pixelScale;
+    p.top = {100, {fw * 0.5, fh * 0.45}, {fw * 0.5, fh * 0.2}};
+    p.bottom = {80, {fw * 0.4, fh * 0.55}, {fw * 0.6, fh * 0.8}};
+    for (const Blur::Shape& s : Blur::BuiltinShapes())
+        if (s.id == c.shape)
+            p.shape = s;
+    p.maxRadiusPx = c.maxRadius;
+    Rgb8Image reference = src;
+    wholePictureTiltShift(reference, {0.5 * c.pixelScale, 0.5 * c.pixelScale}, {c.pixelScale, 0}, {0, c.pixelScale}, p,
+                          c.pixelScale);
+    p.bandBytes = c.bandBytes;
+    Rgb8Image banded = src;
+    auto toFrame = [&](double x, double y, Point& u) {
+        u = {x * c.pixelScale, y * c.pixelScale};
+        return true;
+    };
+    ASSERT_TRUE(Blur::ApplyTiltShift(banded.Output(), toFrame, p, c.pixelScale, 3));
+    int worst = 0, blurred = 0;
+    for (std::size_t i = 0; i < src.pixels.size(); ++i) {
+        worst = std::max(worst, std::abs(int(banded.pixels[i]) - int(reference.pixels[i])));
+        blurred += reference.pixels[i] != src.pixels[i];
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(blurred, int(src.pixels.size() / 4)) << "the scene was hardly blurred";
+}
+
+// bandBytes / (16 * width) rows a band: from a few rows (many bands, results held back over
+// several of them) to the whole picture in one.
+INSTANTIATE_TEST_SUITE_P(Blur, TiltShiftBands, ::testing::Values(
+    BandCase{"levelZeroOnly", 160, 120, 4.0, 1.0, "Circular_medium", 16 * 160 * 5},
+    BandCase{"threeLevelsTinyBands", 203, 157, 36.0, 1.0, "Circular_soft", 16 * 203 * 3},
+    BandCase{"fiveLevelsOddSize", 241, 311, 150.0, 1.0, "6_Blades", 16 * 241 * 40},
+    BandCase{"scaledPreview", 180, 130, 90.0, 2.5, "9_Blades", 16 * 180 * 17},
+    BandCase{"oneBand", 150, 100, 60.0, 1.0, "Circular_sharp", std::size_t(32) << 20}),
+    [](const ::testing::TestParamInfo<BandCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "OrvaneCorrectionEngine/Geometry.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct TiltShiftParameters
     Gradient top, bottom;
     Shape shape;
     double maxRadiusPx = 0;  // at full resolution
+    // Working memory of one band of rows at the finest level: the picture is blurred a band at
+    // a time, and only that band's pyramid is held. Smaller bands cost more passes.
+    std::size_t bandBytes = std::size_t(32) << 20;
 };
 
 // Blur radius (full-resolution pixels) at a point of the uncropped output frame.
@@ -57,7 +61,8 @@ double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u);
 int BlurReach(double maxRadius);
 int BlurAlignment(double maxRadius);
 
-// Blurs `image` (RGB8, RGB16 or ARGB32) in place. toFrame maps an output pixel
+// Blurs `image` (RGB8, RGB16 or ARGB32) in place, in bands of rows; the result does not depend
+// on the band size. toFrame maps an output pixel
 // centre to the uncropped output frame and must be affine; pixelScale = full-resolution pixels per
 // output pixel. False when cancelled.
 bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(double, double, Geometry::Point&)>& toFrame,

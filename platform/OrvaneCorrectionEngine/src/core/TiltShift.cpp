@@ -16,32 +16,22 @@ constexpr double kMaxLevelRadius = 5.0;
 constexpr int kPhases = 4;  // sub-pixel positions of a kernel on a coarser level  // kernel radius at the level it is applied on
 constexpr int kRadiusBinsPerPixel = 4;
 
+// One pyramid level of the picture, of which only rows [y0, y0 + rows) are held; reads
+// clamp to the whole level, as if every row were there.
 struct Plane
 {
     int w = 0, h = 0;
+    int y0 = 0, rows = 0;
     std::vector<float> px;  // r, g, b, a
+    float* Row(int y) { return &px[std::size_t(y - y0) * w * 4]; }
+    const float* Row(int y) const { return &px[std::size_t(y - y0) * w * 4]; }
     const float* At(int x, int y) const
     {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
-        return &px[(std::size_t(y) * w + x) * 4];
+        return Row(y) + std::size_t(x) * 4;
     }
 };
-
-Plane halve(const Plane& s, int threads)
-{
-    Plane d;
-    d.w = (s.w + 1) / 2;
-    d.h = (s.h + 1) / 2;
-    d.px.resize(std::size_t(d.w) * d.h * 4);
-    Render::ParallelFor(d.h, threads, [&](int y) {
-        for (int x = 0; x < d.w; ++x)
-            for (int c = 0; c < 4; ++c)
-                d.px[(std::size_t(y) * d.w + x) * 4 + c] = 0.25f * (s.At(2 * x, 2 * y)[c] + s.At(2 * x + 1, 2 * y)[c]
-                                                                    + s.At(2 * x, 2 * y + 1)[c] + s.At(2 * x + 1, 2 * y + 1)[c]);
-    });
-    return d;
-}
 
 int levelOf(float r)
 {
@@ -53,7 +43,10 @@ struct Kernel
     int r = 0;
     int n = 0;             // taps per side: 2r + 2, the last one for the sub-pixel shift
     std::vector<float> w;  // per phase (fy * kPhases + fx): n x n, normalised
+    // Per phase and row: the taps [first, last) outside which the weights are zero.
+    std::vector<std::uint8_t> first, last;
     const float* Phase(int fx, int fy) const { return &w[std::size_t(fy * kPhases + fx) * n * n]; }
+    std::size_t SpanIndex(int fx, int fy) const { return std::size_t(fy * kPhases + fx) * n; }
 };
 
 Kernel makeKernel(const Shape& s, double radius)
@@ -77,6 +70,18 @@ Kernel makeKernel(const Shape& s, double radius)
                 for (int i = 0; i < k.n * k.n; ++i)
                     w[i] = float(w[i] / sum);
         }
+    k.first.assign(std::size_t(kPhases) * kPhases * k.n, 0);
+    k.last.assign(k.first.size(), 0);
+    for (std::size_t row = 0; row < k.first.size(); ++row) {
+        const float* w = &k.w[row * k.n];
+        int a = 0, b = k.n;
+        while (a < b && w[a] == 0.0f)
+            ++a;
+        while (b > a && w[b - 1] == 0.0f)
+            --b;
+        k.first[row] = std::uint8_t(a);
+        k.last[row] = std::uint8_t(b);
+    }
     return k;
 }
 
@@ -198,6 +203,72 @@ int BlurReach(double maxRadius)
     return int(std::ceil(maxRadius)) + 4 * BlurAlignment(maxRadius) + 1;
 }
 
+namespace {
+
+// Rows of one band: the output rows it blurs and the level rows it reads.
+struct BandRows
+{
+    int y0 = 0, y1 = 0;
+    std::vector<int> a, b;  // per level: rows [a, b) held
+    int sourceTop = 0;      // first picture row the band reads
+};
+
+BandRows bandRows(int y0, int y1, const std::vector<int>& heights, int kernelRadius)
+{
+    BandRows r;
+    r.y0 = y0;
+    r.y1 = y1;
+    const int levels = int(heights.size());
+    r.a.resize(levels);
+    r.b.resize(levels);
+    // A kernel centred in level row by reads rows by - r .. by + r + 1, and by lies within one
+    // row of y / 2^l.
+    for (int l = 0; l < levels; ++l) {
+        r.a[l] = std::max(0, (y0 >> l) - kernelRadius - 2);
+        r.b[l] = std::min(heights[l], ((y1 - 1) >> l) + kernelRadius + 3);
+    }
+    // Level l row Y averages rows 2Y and 2Y + 1 of level l - 1; level 1 reads the picture itself.
+    for (int l = levels - 1; l >= 2; --l) {
+        r.a[l - 1] = std::min(r.a[l - 1], 2 * r.a[l]);
+        r.b[l - 1] = std::max(r.b[l - 1], std::min(heights[l - 1], 2 * r.b[l]));
+    }
+    r.sourceTop = levels > 1 ? std::min(r.a[0], 2 * r.a[1]) : r.a[0];
+    return r;
+}
+
+std::size_t bytesPerPixel(Render::OutputFormat f)
+{
+    return f == Render::OutputFormat::RGB8 ? 3 : (f == Render::OutputFormat::RGB16 ? 6 : 4);
+}
+
+// Blurs one output pixel from its level; the kernel's zero taps are skipped.
+void blurPixel(const Plane& src, const Kernel& k, int fx, int fy, int bx, int by, float acc[4])
+{
+    const float* wk = k.Phase(fx, fy);
+    const std::size_t span = k.SpanIndex(fx, fy);
+    acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
+    const int x0 = bx - k.r, y0 = by - k.r;
+    if (x0 >= 0 && y0 >= 0 && x0 + k.n <= src.w && y0 + k.n <= src.h) {
+        for (int j = 0; j < k.n; ++j) {
+            const float* row = src.Row(y0 + j) + std::size_t(x0) * 4;
+            const float* wr = wk + std::size_t(j) * k.n;
+            for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i)
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += wr[i] * row[4 * i + c];
+        }
+    } else {
+        for (int j = 0; j < k.n; ++j)
+            for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i) {
+                const float wgt = wk[std::size_t(j) * k.n + i];
+                const float* s = src.At(x0 + i, y0 + j);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += wgt * s[c];
+            }
+    }
+}
+
+} // namespace
+
 bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(double, double, Geometry::Point&)>& toFrame,
                     const TiltShiftParameters& p, double pixelScale, int threads, const std::function<bool()>& isCancelled)
 {
@@ -209,83 +280,153 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     if (!toFrame(0.5, 0.5, o) || !toFrame(1.5, 0.5, ex) || !toFrame(0.5, 1.5, ey))
         return false;
     const Geometry::Point dx{ex.x - o.x, ex.y - o.y}, dy{ey.x - o.x, ey.y - o.y};
-    std::vector<float> radius(std::size_t(w) * h);
-    std::vector<float> rowMax(h, 0.0f);
-    Render::ParallelFor(h, threads, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const Geometry::Point u{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y};
-            const float r = float(BlurRadiusAt(p, u) / pixelScale);
-            radius[std::size_t(y) * w + x] = r;
-            rowMax[y] = std::max(rowMax[y], r);
-        }
-    });
-    const float maxR = *std::max_element(rowMax.begin(), rowMax.end());
+    auto radiusAt = [&](int x, int y) {
+        const Geometry::Point u{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y};
+        return float(BlurRadiusAt(p, u) / pixelScale);
+    };
+    // The radius is the larger of two clamped linear ramps: its largest value is at a corner.
+    float maxR = 0.0f;
+    for (int cy : {0, h - 1})
+        for (int cx : {0, w - 1})
+            maxR = std::max(maxR, radiusAt(cx, cy));
     if (maxR < 0.5f)
         return !(isCancelled && isCancelled());
 
-    std::vector<Plane> levels(1);
-    levels[0].w = w;
-    levels[0].h = h;
-    levels[0].px.resize(std::size_t(w) * h * 4);
-    Render::ParallelFor(h, threads, [&](int y) {
-        for (int x = 0; x < w; ++x)
-            readPixel(image, x, y, &levels[0].px[(std::size_t(y) * w + x) * 4]);
-    });
     const int maxLevel = levelOf(maxR);
-    for (int l = 1; l <= maxLevel; ++l)
-        levels.push_back(halve(levels.back(), threads));
+    std::vector<int> widths{w}, heights{h};
+    for (int l = 1; l <= maxLevel; ++l) {
+        widths.push_back((widths.back() + 1) / 2);
+        heights.push_back((heights.back() + 1) / 2);
+    }
 
     // One kernel per level radius bin, shared by every thread.
     std::map<int, Kernel> kernels;
     auto binOf = [](float rl) { return std::max(1, int(std::lround(rl * kRadiusBinsPerPixel))); };
     // A level's radius never exceeds kMaxLevelRadius, so few bins are needed.
-    for (int bin = binOf(0.5f); bin <= binOf(std::min(maxR, float(kMaxLevelRadius))) + 1; ++bin)
-        kernels.emplace(bin, makeKernel(p.shape, double(bin) / kRadiusBinsPerPixel));
+    const int firstBin = binOf(0.5f), lastBin = binOf(std::min(maxR, float(kMaxLevelRadius))) + 1;
+    int kernelRadius = 0;
+    for (int bin = firstBin; bin <= lastBin; ++bin)
+        kernelRadius = std::max(kernelRadius, kernels.emplace(bin, makeKernel(p.shape, double(bin) / kRadiusBinsPerPixel)).first->second.r);
 
-    return Render::ParallelFor(h, threads, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const float r = radius[std::size_t(y) * w + x];
-            if (r < 0.5f)
-                continue;
-            const int l = levelOf(r);
-            const Plane& src = levels[l];
-            const Kernel& k = kernels.at(binOf(r / float(1 << l)));
-            // The kernel centre on the level, split into a pixel and a phase.
-            const float scale = 1.0f / float(1 << l);
-            const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
-            int bx = int(std::floor(px)), by = int(std::floor(py));
-            int fx = int(std::lround((px - bx) * kPhases)), fy = int(std::lround((py - by) * kPhases));
-            if (fx == kPhases) {
-                fx = 0;
-                ++bx;
-            }
-            if (fy == kPhases) {
-                fy = 0;
-                ++by;
-            }
-            const float* wk = k.Phase(fx, fy);
-            float acc[4] = {0, 0, 0, 0};
-            const int x0 = bx - k.r, y0 = by - k.r;
-            if (x0 >= 0 && y0 >= 0 && x0 + k.n <= src.w && y0 + k.n <= src.h) {
-                for (int j = 0; j < k.n; ++j) {
-                    const float* row = &src.px[(std::size_t(y0 + j) * src.w + x0) * 4];
-                    const float* wr = wk + std::size_t(j) * k.n;
-                    for (int i = 0; i < k.n; ++i)
-                        for (int c = 0; c < 4; ++c)
-                            acc[c] += wr[i] * row[4 * i + c];
-                }
-            } else {
-                for (int j = 0; j < k.n; ++j)
-                    for (int i = 0; i < k.n; ++i) {
-                        const float wgt = wk[std::size_t(j) * k.n + i];
-                        const float* s = src.At(x0 + i, y0 + j);
-                        for (int c = 0; c < 4; ++c)
-                            acc[c] += wgt * s[c];
-                    }
-            }
-            writePixel(image, x, y, acc);
+    // Bands of rows, one after the other, each with the threads: the pyramid of a band is held
+    // only while it is blurred. The picture is blurred in place, so a band's result waits until
+    // no later band reads its rows.
+    const int align = 1 << maxLevel;
+    const int bandHeight =
+        std::max(align, (int(std::clamp<std::size_t>(p.bandBytes / (std::size_t(w) * 16), 1, std::size_t(h))) + align - 1) / align * align);
+    const std::size_t bpp = bytesPerPixel(image.format);
+    struct Pending
+    {
+        int y0, y1;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Pending> pending;
+    auto flushAbove = [&](int row) {
+        auto it = pending.begin();
+        for (; it != pending.end() && it->y1 <= row; ++it)
+            for (int y = it->y0; y < it->y1; ++y)
+                std::memcpy(image.data + std::size_t(y) * image.rowBytes, &it->bytes[std::size_t(y - it->y0) * w * bpp],
+                            std::size_t(w) * bpp);
+        pending.erase(pending.begin(), it);
+    };
+
+    std::vector<Plane> levels(maxLevel + 1);
+    for (int band0 = 0; band0 < h; band0 += bandHeight) {
+        const BandRows rows = bandRows(band0, std::min(h, band0 + bandHeight), heights, kernelRadius);
+        flushAbove(rows.sourceTop);
+        for (int l = 0; l <= maxLevel; ++l) {
+            Plane& pl = levels[l];
+            pl.w = widths[l];
+            pl.h = heights[l];
+            pl.y0 = rows.a[l];
+            pl.rows = rows.b[l] - rows.a[l];
+            pl.px.resize(std::size_t(pl.rows) * pl.w * 4);
         }
-    }, isCancelled);
+        Render::ParallelFor(levels[0].rows, threads, [&](int i) {
+            const int y = levels[0].y0 + i;
+            float* out = levels[0].Row(y);
+            for (int x = 0; x < w; ++x)
+                readPixel(image, x, y, out + std::size_t(x) * 4);
+        });
+        if (maxLevel >= 1) {
+            // Straight from the picture: the same sums as from level 0, without holding it whole.
+            Plane& l1 = levels[1];
+            Render::ParallelFor(l1.rows, threads, [&](int i) {
+                const int y = l1.y0 + i;
+                const int ya = std::min(2 * y, h - 1), yb = std::min(2 * y + 1, h - 1);
+                float* out = l1.Row(y);
+                for (int x = 0; x < l1.w; ++x) {
+                    const int xa = std::min(2 * x, w - 1), xb = std::min(2 * x + 1, w - 1);
+                    float s00[4], s10[4], s01[4], s11[4];
+                    readPixel(image, xa, ya, s00);
+                    readPixel(image, xb, ya, s10);
+                    readPixel(image, xa, yb, s01);
+                    readPixel(image, xb, yb, s11);
+                    for (int c = 0; c < 4; ++c)
+                        out[std::size_t(x) * 4 + c] = 0.25f * (s00[c] + s10[c] + s01[c] + s11[c]);
+                }
+            });
+        }
+        for (int l = 2; l <= maxLevel; ++l) {
+            const Plane& s = levels[l - 1];
+            Plane& d = levels[l];
+            Render::ParallelFor(d.rows, threads, [&](int i) {
+                const int y = d.y0 + i;
+                float* out = d.Row(y);
+                for (int x = 0; x < d.w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        out[std::size_t(x) * 4 + c] = 0.25f * (s.At(2 * x, 2 * y)[c] + s.At(2 * x + 1, 2 * y)[c]
+                                                             + s.At(2 * x, 2 * y + 1)[c] + s.At(2 * x + 1, 2 * y + 1)[c]);
+            });
+        }
+
+        Pending result{rows.y0, rows.y1, std::vector<std::uint8_t>(std::size_t(rows.y1 - rows.y0) * w * bpp)};
+        for (int y = rows.y0; y < rows.y1; ++y)
+            std::memcpy(&result.bytes[std::size_t(y - rows.y0) * w * bpp], image.data + std::size_t(y) * image.rowBytes,
+                        std::size_t(w) * bpp);
+        const Render::OutputView resultView{result.bytes.data(), w, rows.y1 - rows.y0, std::size_t(w) * bpp, image.format};
+        const bool done = Render::ParallelFor(rows.y1 - rows.y0, threads, [&](int i) {
+            const int y = rows.y0 + i;
+            // Neighbours that fall on the same level pixel, phase and kernel blur alike.
+            int lastL = -1, lastKernelBin = 0, lastBx = 0, lastFx = 0;
+            float acc[4] = {0, 0, 0, 0};
+            for (int x = 0; x < w; ++x) {
+                const float r = radiusAt(x, y);
+                if (r < 0.5f) {
+                    lastL = -1;
+                    continue;
+                }
+                const int l = std::min(levelOf(r), maxLevel);
+                const float scale = 1.0f / float(1 << l);
+                const int bin = std::clamp(binOf(r * scale), firstBin, lastBin);
+                // The kernel centre on the level, split into a pixel and a phase.
+                const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
+                int bx = int(std::floor(px)), by = int(std::floor(py));
+                int fx = int(std::lround((px - bx) * kPhases)), fy = int(std::lround((py - by) * kPhases));
+                if (fx == kPhases) {
+                    fx = 0;
+                    ++bx;
+                }
+                if (fy == kPhases) {
+                    fy = 0;
+                    ++by;
+                }
+                if (l != lastL || bin != lastKernelBin || bx != lastBx || fx != lastFx) {
+                    blurPixel(levels[l], kernels.at(bin), fx, fy, bx, by, acc);
+                    lastL = l;
+                    lastKernelBin = bin;
+                    lastBx = bx;
+                    lastFx = fx;
+                }
+                writePixel(resultView, x, i, acc);
+            }
+        }, isCancelled);
+        if (!done)
+            return false;
+        pending.push_back(std::move(result));
+    }
+    flushAbove(h);
+    return true;
 }
 
 } // namespace Blur
