@@ -13,6 +13,7 @@
 #include "ViewTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 namespace RealEngine {
@@ -53,6 +54,17 @@ inline QString samplePhoto(const QString &name)
 {
     return QDir(qEnvironmentVariable("LNVO3_BUILD_DIR", QDir::currentPath()))
         .filePath(QStringLiteral("share/lnvo3/samples/") + name);
+}
+
+// A photograph from the desktop wallpapers or, where none is installed, a
+// drawn one written into `dir`; empty when it cannot be written.
+inline QString wallpaperOrDrawnPhoto(const QTemporaryDir &dir)
+{
+    const QString wallpaper = ViewTest::wallpaperPhoto();
+    if (!wallpaper.isEmpty())
+        return wallpaper;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    return dir.isValid() && ViewTest::drawnPhoto(1920, 1080).save(path, "JPEG", 92) ? path : QString();
 }
 
 // The photograph at `path` in full; null, with the reason as a warning,

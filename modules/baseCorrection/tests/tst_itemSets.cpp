@@ -438,12 +438,8 @@ void TestItemSets::screenshotOverPhotograph()
     ORVANE_NAMESPACE::loadFonts();
     ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
     QTemporaryDir dir;
-    QString path = ViewTest::wallpaperPhoto();
-    if (path.isEmpty()) {
-        QVERIFY(dir.isValid());
-        path = dir.filePath(QStringLiteral("photo.jpg"));
-        QVERIFY(ViewTest::drawnPhoto(1920, 1080).save(path, "JPEG", 92));
-    }
+    const QString path = RealEngine::wallpaperOrDrawnPhoto(dir);
+    QVERIFY(!path.isEmpty());
     {
         auto engine = std::make_unique<CProcessEngine>();
         TestApplication::instance()->engine = engine.get();

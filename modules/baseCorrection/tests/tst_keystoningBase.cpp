@@ -445,11 +445,8 @@ private slots:
         ORVANE_NAMESPACE::loadFonts();
         ORVANE_NAMESPACE::setPredefinedAppStyleSheet(QString(), qApp);
         QTemporaryDir dir;
-        QString path = ViewTest::wallpaperPhoto();
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("photo.jpg"));
-            QVERIFY(ViewTest::drawnPhoto(1920, 1080).save(path, "JPEG", 92));
-        }
+        const QString path = RealEngine::wallpaperOrDrawnPhoto(dir);
+        QVERIFY(!path.isEmpty());
         const COrvaneImageWrapperPtr photo = RealEngine::readPhoto(path);
         QVERIFY(photo);
 
