@@ -13,6 +13,21 @@
     </message>
 </context>
 <context>
+    <name>AuxApplicationDelegate</name>
+    <message>
+        <source>Orvane Lineavo 3 is not installed.</source>
+        <translation>Orvane Lineavo 3 n’est pas installé.</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo 3 could not be started: %1</source>
+        <translation>Impossible de démarrer Orvane Lineavo 3 : %1</translation>
+    </message>
+    <message>
+        <source>The launcher could not start Orvane Lineavo 3.</source>
+        <translation>Le lanceur n’a pas pu démarrer Orvane Lineavo 3.</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>

@@ -13,6 +13,21 @@
     </message>
 </context>
 <context>
+    <name>AuxApplicationDelegate</name>
+    <message>
+        <source>Orvane Lineavo 3 is not installed.</source>
+        <translation>Orvane Lineavo 3 がインストールされていません。</translation>
+    </message>
+    <message>
+        <source>Orvane Lineavo 3 could not be started: %1</source>
+        <translation>Orvane Lineavo 3 を起動できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The launcher could not start Orvane Lineavo 3.</source>
+        <translation>ランチャーは Orvane Lineavo 3 を起動できませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Version</source>
