@@ -413,7 +413,11 @@ void CMainWindow::setupActions()
     ui.actionOnline_User_Guide->setShortcut(QKeySequence(QStringLiteral("Ctrl+/")));
     ui.actionUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     ui.actionRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
-    ui.actionFull_Screen->setShortcut(QKeySequence(QKeySequence::FullScreen));
+    // A desktop without its own full-screen binding (plain X11) gets F11.
+    QKeySequence fullScreenKeys(QKeySequence::FullScreen);
+    if (fullScreenKeys.isEmpty())
+        fullScreenKeys = QKeySequence(Qt::Key_F11);
+    ui.actionFull_Screen->setShortcut(fullScreenKeys);
     auto *help = new QShortcut(QKeySequence(QStringLiteral("Ctrl+?")), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, SIGNAL(activated()), ui.actionOnline_User_Guide, SLOT(trigger()));
@@ -467,18 +471,18 @@ void CMainWindow::setupActions()
     connect(ui.actionCrop, SIGNAL(triggered()), this, SLOT(onCropTool()));
 }
 
-int CMainWindow::dockWidthForLanguage() const
+void CMainWindow::applyDockWidth()
 {
-    switch (CLanguageManager::instance()->currentLanguageNumber()) {
-    case 1031:
-        return 374;
-    case 1041:
-        return 336;
-    case 1036:
-        return 339;
-    default:
-        return 324;
+    const int w = CDockWidget::currentLanguageWidth();
+    if (QWidget *title = ui.dockWidgetSettings->titleBarWidget()) {
+        title->setFixedSize(w, CDockWidget::g_titleHeight);
+        title->updateGeometry();
     }
+    ui.dockWidgetSettings->setFixedWidth(w);
+    ui.scrollArea->setMinimumWidth(w - 12);
+    ui.scrollArea->setMaximumWidth(w);
+    ui.settingsWidget->setMinimumWidth(w - 12);
+    ui.settingsWidget->setMaximumWidth(w);
 }
 
 void CMainWindow::setupSettingsPanel()
@@ -489,12 +493,7 @@ void CMainWindow::setupSettingsPanel()
     ui.dockWidgetSettings->setMainWindow(this);
     connect(this, SIGNAL(resizeSignal()), ui.dockWidgetSettings, SLOT(adjustDockHeight()));
     connect(ui.dockWidgetSettings, SIGNAL(topLevelChanged(bool)), this, SLOT(onDockTopLevelChanged()));
-    const int w = dockWidthForLanguage();
-    ui.dockWidgetSettings->setFixedWidth(w);
-    ui.scrollArea->setMinimumWidth(w - 12);
-    ui.scrollArea->setMaximumWidth(w);
-    ui.settingsWidget->setMinimumWidth(w - 12);
-    ui.settingsWidget->setMaximumWidth(w);
+    applyDockWidth();
     onShowImageSizePropertyIsChanged();
     setBackgroundColor(-1, false);
 
@@ -529,16 +528,7 @@ void CMainWindow::setupScripting()
 
 void CMainWindow::retranslateCustomUi()
 {
-    const int w = dockWidthForLanguage();
-    if (QWidget *title = ui.dockWidgetSettings->titleBarWidget()) {
-        title->setFixedSize(w, 23);
-        title->updateGeometry();
-    }
-    ui.dockWidgetSettings->setFixedWidth(w);
-    ui.scrollArea->setMinimumWidth(w - 12);
-    ui.scrollArea->setMaximumWidth(w);
-    ui.settingsWidget->setMinimumWidth(w - 12);
-    ui.settingsWidget->setMaximumWidth(w);
+    applyDockWidth();
     ui.recentFilesView->m_emptyText = tr("You have no image history yet");
     ui.imageBrowserView->m_emptyText = tr("No image found in current directory");
 
@@ -1099,6 +1089,20 @@ void CMainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         ui.retranslateUi(this);
         retranslateCustomUi();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // A floating dock is a window of its own: it goes and comes back
+        // with the main window.
+        CDockWidget *dock = ui.dockWidgetSettings;
+        if (isMinimized()) {
+            if (dock->isFloating() && dock->isVisible()) {
+                m_dockHiddenByMinimize = true;
+                dock->hide();
+            }
+        } else if (m_dockHiddenByMinimize) {
+            m_dockHiddenByMinimize = false;
+            if (dock->isFloating())
+                dock->show();
+        }
     }
 }
 

@@ -223,7 +223,7 @@ private:
     void replaceUiLocker();
     bool isImageOpen() const;
     QString currentCorrectionKey() const;
-    int dockWidthForLanguage() const;
+    void applyDockWidth();
 
     // State reactions.
     void updateImageSizeLabels();
@@ -285,4 +285,5 @@ private:
     QString m_openedImageFolder;
     QByteArray m_savedGeometry;
     bool m_wasMaximized = false;
+    bool m_dockHiddenByMinimize = false;
 };

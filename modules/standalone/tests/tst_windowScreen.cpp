@@ -177,18 +177,58 @@ private slots:
         button->click();
         QTRY_VERIFY(w->isFullScreen());
         QTRY_VERIFY(button->isChecked());
+        // The desktop's own key, or F11 where it has none (plain X11).
         const QKeySequence keys = ui.actionFull_Screen->shortcut();
-        if (keys.isEmpty()) {
-            button->click();
-            QTRY_VERIFY(!w->isFullScreen());
-            QSKIP("this desktop defines no full-screen key");
-        }
+        QVERIFY(!keys.isEmpty());
+        if (QKeySequence(QKeySequence::FullScreen).isEmpty())
+            QCOMPARE(keys, QKeySequence(Qt::Key_F11));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keySequence(w, keys);
         QTRY_VERIFY(!w->isFullScreen());
         QTRY_VERIFY(!button->isChecked());
         QTRY_VERIFY(ui.menuBar->isVisible());
+        QTRY_VERIFY(!w->uiLocker() || !w->uiLocker()->isApplied());
+        QTest::keySequence(w, keys);
+        QTRY_VERIFY(w->isFullScreen());
+        button->click();
+        QTRY_VERIFY(!w->isFullScreen());
+    }
+
+    void minimizeTakesTheFloatingDockAlong()
+    {
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        CDockWidget *dock = ui.dockWidgetSettings;
+        QTRY_VERIFY(dock->isVisible());
+        // A docked dock is part of the window: minimising leaves it alone.
+        QMetaObject::invokeMethod(w, "onMinimize");
+        QVERIFY(w->isMinimized());
+        QVERIFY(!dock->isHidden());
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+
+        dock->setFloating(true);
+        QVERIFY(QTest::qWaitForWindowExposed(dock));
+        QMetaObject::invokeMethod(w, "onMinimize");
+        QVERIFY(w->isMinimized());
+        QVERIFY(!dock->isVisible());
+        w->showNormal();
+        QTRY_VERIFY(dock->isVisible());
+        QVERIFY(dock->isFloating());
+
+        // A floating dock the user had hidden stays hidden after a restore.
+        dock->hide();
+        QMetaObject::invokeMethod(w, "onMinimize");
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        QTest::qWait(50);
+        QVERIFY(!dock->isVisible());
+        dock->show();
+        dock->setFloating(false);
+        QTRY_VERIFY(ui.settingsWidgetWithButton->isVisible());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
     void controlsKeyHidesAndShowsTheDock()
