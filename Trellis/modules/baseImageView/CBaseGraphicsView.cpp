@@ -39,12 +39,12 @@ double ratioOf(const QScrollBar *bar)
 {
     if (bar->maximum() == bar->minimum())
         return 0.5;
-    return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
+    return (double(bar->value()) - bar->minimum()) / (double(bar->maximum()) - bar->minimum());
 }
 
 void setRatio(QScrollBar *bar, double ratio)
 {
-    bar->setValue(bar->minimum() + int((bar->maximum() - bar->minimum()) * ratio));
+    bar->setValue(int(bar->minimum() + (double(bar->maximum()) - bar->minimum()) * qBound(0.0, ratio, 1.0)));
 }
 
 // A scene extent in whole units; an empty or unbounded scene rectangle (one
@@ -60,9 +60,11 @@ int extentOf(double v)
 int visibleOrigin(const QScrollBar *bar, int sceneExtent, int visibleExtent)
 {
     const int d = sceneExtent - visibleExtent;
-    if (bar->maximum() == bar->minimum() || d <= 0)
+    // In double: the range of an unbounded scene's bar does not fit an int.
+    const double range = double(bar->maximum()) - bar->minimum();
+    if (range <= 0 || d <= 0)
         return 0;
-    return int(double(d) * (bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()));
+    return int(double(d) * ((double(bar->value()) - bar->minimum()) / range));
 }
 
 } // namespace

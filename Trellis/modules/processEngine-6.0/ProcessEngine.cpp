@@ -862,6 +862,16 @@ void CProcessEngine::processHiResImage(bool isInitial, const QString &viewID, co
     if (!m_job)
         return;
     ASSERT_X_RETURN(rect.isValid(), QStringLiteral("invalid high-resolution rectangle"));
+    // A region that misses the picture (a view measured before its scene had
+    // one) has nothing to render: as a task it would fail and reach the window
+    // as an error of the image.
+    const QSize known = (isInitial ? m_initialImageSize : m_resultImageSize).get();
+    if (rect.right() < 0 || rect.bottom() < 0
+        || (known.width() > 0 && known.height() > 0 && !rect.intersects(QRect(QPoint(0, 0), known)))) {
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("High-resolution region outside the image dropped: %1, %2, %3 x %4")
+                                           .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+        return;
+    }
     if (!isInitial && CDelayedCall::isActive(this, kReprocessSlot)) {
         // Answered once the pending change has been sent for rendering.
         m_heldHiResRequest = HeldHiResRequest{true, viewID, rect};

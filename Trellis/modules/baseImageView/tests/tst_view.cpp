@@ -202,6 +202,31 @@ private slots:
         QCOMPARE(r.size(), f.view.viewport()->size());
     }
 
+    // Far-off items on both sides give bars whose range does not fit an int:
+    // the visible region still starts inside the scene at every bar position.
+    void sceneAroundTheOriginKeepsTheVisibleRectInRange()
+    {
+        ViewFixture f(&m_engine);
+        f.view.setZoom(100);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        f.view.setSceneRect(QRectF(-1e12, -1e12, 2e12, 2e12));
+        for (QScrollBar *bar : {f.view.horizontalScrollBar(), f.view.verticalScrollBar()}) {
+            for (int value : {bar->minimum(), 0, bar->maximum()}) {
+                bar->setValue(value);
+                const QRect r = f.view.visibleImageRect();
+                QVERIFY2(r.x() >= 0 && r.y() >= 0, qPrintable(QStringLiteral("%1, %2").arg(r.x()).arg(r.y())));
+                QCOMPARE(r.size(), f.view.viewport()->size());
+            }
+        }
+        // The ratios that keep the views in step take the same range.
+        f.view.setScrollRatios(0.25, 0.75);
+        double h = 0;
+        double v = 0;
+        f.view.scrollRatios(&h, &v);
+        QVERIFY2(qAbs(h - 0.25) < 0.01 && qAbs(v - 0.75) < 0.01, qPrintable(QStringLiteral("%1, %2").arg(h).arg(v)));
+    }
+
     void scrollRatiosRoundTrip()
     {
         ViewFixture f(&m_engine);

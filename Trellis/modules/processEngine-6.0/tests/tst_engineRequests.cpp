@@ -6,6 +6,8 @@
 #include "CEParameterKeys.h"
 #include "RecordingLogger.h"
 
+#include <climits>
+
 using namespace EngineFixture;
 
 class TestEngineRequests : public QObject
@@ -116,6 +118,42 @@ private slots:
         QCOMPARE(hiRes.count(), 0);
         QVERIFY(!engine.hasTasksForProcessing());
         QCOMPARE(logger.count(QStringLiteral("ASSERT")), 1);
+    }
+
+    // A view measured before its scene held a picture asks for a region far
+    // off the image; rendered, it failed with code 4, which the window took
+    // for an image that cannot be opened. Such a region is dropped; one that
+    // meets the picture still renders its part.
+    void hiResOutsideTheImageRaisesNoError_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("rendered");
+        QTest::newRow("at the most negative corner") << QRect(INT_MIN, INT_MIN, 1044, 790) << false;
+        QTest::newRow("left of the picture") << QRect(-900, 100, 800, 600) << false;
+        QTest::newRow("above the picture") << QRect(100, -700, 800, 600) << false;
+        QTest::newRow("right of the picture") << QRect(4000, 0, 400, 300) << false;
+        QTest::newRow("below the picture") << QRect(0, 3100, 400, 300) << false;
+        QTest::newRow("partly outside") << QRect(-200, -100, 400, 300) << true;
+    }
+    void hiResOutsideTheImageRaisesNoError()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(bool, rendered);
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_large)));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
+        engine.setZoomFactor(1.0);
+        QSignalSpy errors(&engine, &CProcessEngine::processingError);
+        QSignalSpy tiles(&engine, &CProcessEngine::hiResResultImageProcessed);
+        engine.processHiResImage(false, QStringLiteral("view"), rect);
+        const bool queued = engine.hasTasksForProcessing();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(queued, rendered);
+        QCOMPARE(tiles.count(), rendered ? 1 : 0);
+        if (rendered)
+            QVERIFY(!tiles.first().at(0).value<CProcessedImagePixmap>().isNull());
     }
 
     // A tile rendered with older parameters never reaches the views.
