@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 namespace Orvane {
 namespace Blur {
@@ -16,15 +19,50 @@ constexpr double kMaxLevelRadius = 5.0;
 constexpr int kPhases = 4;  // sub-pixel positions of a kernel on a coarser level  // kernel radius at the level it is applied on
 constexpr int kRadiusBinsPerPixel = 4;
 
+// Scratch memory for the blur, in huge pages where the system offers them: a band's planes
+// are tens of megabytes, and faulting them in a page at a time costs more than filling them.
+class Scratch
+{
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { std::free(m_data); }
+    // Holds at least `bytes`; the content is kept only up to the old size when it grows.
+    void Reserve(std::size_t bytes)
+    {
+        if (bytes <= m_size)
+            return;
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = 0;
+        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        const std::size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* p = nullptr;
+        if (posix_memalign(&p, kHuge, size) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+        m_data = static_cast<unsigned char*>(p);
+        m_size = size;
+    }
+    unsigned char* Data() const { return m_data; }
+
+private:
+    unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 // One pyramid level of the picture, of which only rows [y0, y0 + rows) are held; reads
 // clamp to the whole level, as if every row were there.
 struct Plane
 {
     int w = 0, h = 0;
     int y0 = 0, rows = 0;
-    std::vector<float> px;  // r, g, b, a
-    float* Row(int y) { return &px[std::size_t(y - y0) * w * 4]; }
-    const float* Row(int y) const { return &px[std::size_t(y - y0) * w * 4]; }
+    Scratch px;  // r, g, b, a floats
+    float* Row(int y) { return reinterpret_cast<float*>(px.Data()) + std::size_t(y - y0) * w * 4; }
+    const float* Row(int y) const { return reinterpret_cast<const float*>(px.Data()) + std::size_t(y - y0) * w * 4; }
     const float* At(int x, int y) const
     {
         x = std::clamp(x, 0, w - 1);
@@ -37,6 +75,43 @@ int levelOf(float r)
 {
     return r <= kMaxLevelRadius ? 0 : int(std::ceil(std::log2(r / kMaxLevelRadius)));
 }
+
+// The least float radius whose level is at least l (levelOf grows with r).
+float smallestRadiusOfLevel(int l)
+{
+    std::uint32_t lo = 0, hi = 0x7f7fffffu;  // bit patterns of 0 and the largest float, in order
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        float r;
+        std::memcpy(&r, &mid, sizeof r);
+        if (levelOf(r) >= l)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    float r;
+    std::memcpy(&r, &lo, sizeof r);
+    return r;
+}
+
+// std::lround for x >= 0, without the library call: x - trunc(x) is exact.
+int roundPositive(float x)
+{
+    const int i = int(x);
+    return x - float(i) >= 0.5f ? i + 1 : i;
+}
+
+constexpr int kBlockRows = 4;
+
+// Where one output pixel's blur reads: level, kernel bin, level pixel and phase.
+struct Tap
+{
+    int level = -1, bin = 0, bx = 0, by = 0, fx = 0, fy = 0;
+    bool operator==(const Tap& o) const
+    {
+        return level >= 0 && level == o.level && bin == o.bin && bx == o.bx && by == o.by && fx == o.fx && fy == o.fy;
+    }
+};
 
 struct Kernel
 {
@@ -176,7 +251,8 @@ double KernelWeight(const Shape& s, double dx, double dy, double r)
     return std::clamp(edge - d + 0.5, 0.0, 1.0);
 }
 
-double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u)
+namespace {
+inline double radiusInFrame(const TiltShiftParameters& p, Geometry::Point u)
 {
     double best = 0;
     for (const Gradient* g : {&p.top, &p.bottom}) {
@@ -188,6 +264,12 @@ double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u)
         best = std::max(best, s * std::clamp(g->blurRadius, 0.0, 100.0) / 100.0 * p.maxRadiusPx);
     }
     return best;
+}
+} // namespace
+
+double BlurRadiusAt(const TiltShiftParameters& p, Geometry::Point u)
+{
+    return radiusInFrame(p, u);
 }
 
 int BlurAlignment(double maxRadius)
@@ -282,7 +364,7 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     const Geometry::Point dx{ex.x - o.x, ex.y - o.y}, dy{ey.x - o.x, ey.y - o.y};
     auto radiusAt = [&](int x, int y) {
         const Geometry::Point u{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y};
-        return float(BlurRadiusAt(p, u) / pixelScale);
+        return float(radiusInFrame(p, u) / pixelScale);
     };
     // The radius is the larger of two clamped linear ramps: its largest value is at a corner.
     float maxR = 0.0f;
@@ -300,13 +382,19 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     }
 
     // One kernel per level radius bin, shared by every thread.
-    std::map<int, Kernel> kernels;
-    auto binOf = [](float rl) { return std::max(1, int(std::lround(rl * kRadiusBinsPerPixel))); };
+    std::vector<Kernel> kernels;
+    auto binOf = [](float rl) { return std::max(1, roundPositive(rl * kRadiusBinsPerPixel)); };
     // A level's radius never exceeds kMaxLevelRadius, so few bins are needed.
     const int firstBin = binOf(0.5f), lastBin = binOf(std::min(maxR, float(kMaxLevelRadius))) + 1;
     int kernelRadius = 0;
-    for (int bin = firstBin; bin <= lastBin; ++bin)
-        kernelRadius = std::max(kernelRadius, kernels.emplace(bin, makeKernel(p.shape, double(bin) / kRadiusBinsPerPixel)).first->second.r);
+    for (int bin = firstBin; bin <= lastBin; ++bin) {
+        kernels.push_back(makeKernel(p.shape, double(bin) / kRadiusBinsPerPixel));
+        kernelRadius = std::max(kernelRadius, kernels.back().r);
+    }
+    // The smallest radius of each level, so that a pixel's level takes no logarithm.
+    std::vector<float> levelStart(maxLevel + 1, 0.0f);
+    for (int l = 1; l <= maxLevel; ++l)
+        levelStart[l] = smallestRadiusOfLevel(l);
 
     // Bands of rows, one after the other, each with the threads: the pyramid of a band is held
     // only while it is blurred. The picture is blurred in place, so a band's result waits until
@@ -321,12 +409,15 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Pending> pending;
+    std::vector<std::vector<std::uint8_t>> spare;
     auto flushAbove = [&](int row) {
         auto it = pending.begin();
-        for (; it != pending.end() && it->y1 <= row; ++it)
+        for (; it != pending.end() && it->y1 <= row; ++it) {
             for (int y = it->y0; y < it->y1; ++y)
                 std::memcpy(image.data + std::size_t(y) * image.rowBytes, &it->bytes[std::size_t(y - it->y0) * w * bpp],
                             std::size_t(w) * bpp);
+            spare.push_back(std::move(it->bytes));
+        }
         pending.erase(pending.begin(), it);
     };
 
@@ -340,7 +431,7 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
             pl.h = heights[l];
             pl.y0 = rows.a[l];
             pl.rows = rows.b[l] - rows.a[l];
-            pl.px.resize(std::size_t(pl.rows) * pl.w * 4);
+            pl.px.Reserve(std::size_t(pl.rows) * pl.w * 4 * sizeof(float));
         }
         Render::ParallelFor(levels[0].rows, threads, [&](int i) {
             const int y = levels[0].y0 + i;
@@ -373,53 +464,74 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
             Render::ParallelFor(d.rows, threads, [&](int i) {
                 const int y = d.y0 + i;
                 float* out = d.Row(y);
-                for (int x = 0; x < d.w; ++x)
+                const float* r0 = s.Row(std::min(2 * y, s.h - 1));
+                const float* r1 = s.Row(std::min(2 * y + 1, s.h - 1));
+                for (int x = 0; x < d.w; ++x) {
+                    const std::size_t xa = std::size_t(2 * x) * 4, xb = std::size_t(std::min(2 * x + 1, s.w - 1)) * 4;
                     for (int c = 0; c < 4; ++c)
-                        out[std::size_t(x) * 4 + c] = 0.25f * (s.At(2 * x, 2 * y)[c] + s.At(2 * x + 1, 2 * y)[c]
-                                                             + s.At(2 * x, 2 * y + 1)[c] + s.At(2 * x + 1, 2 * y + 1)[c]);
+                        out[std::size_t(x) * 4 + c] = 0.25f * (r0[xa + c] + r0[xb + c] + r1[xa + c] + r1[xb + c]);
+                }
             });
         }
 
-        Pending result{rows.y0, rows.y1, std::vector<std::uint8_t>(std::size_t(rows.y1 - rows.y0) * w * bpp)};
+        Pending result{rows.y0, rows.y1, {}};
+        if (!spare.empty()) {
+            result.bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        result.bytes.resize(std::size_t(rows.y1 - rows.y0) * w * bpp);
         for (int y = rows.y0; y < rows.y1; ++y)
             std::memcpy(&result.bytes[std::size_t(y - rows.y0) * w * bpp], image.data + std::size_t(y) * image.rowBytes,
                         std::size_t(w) * bpp);
         const Render::OutputView resultView{result.bytes.data(), w, rows.y1 - rows.y0, std::size_t(w) * bpp, image.format};
-        const bool done = Render::ParallelFor(rows.y1 - rows.y0, threads, [&](int i) {
-            const int y = rows.y0 + i;
-            // Neighbours that fall on the same level pixel, phase and kernel blur alike.
-            int lastL = -1, lastKernelBin = 0, lastBx = 0, lastFx = 0;
-            float acc[4] = {0, 0, 0, 0};
-            for (int x = 0; x < w; ++x) {
-                const float r = radiusAt(x, y);
-                if (r < 0.5f) {
-                    lastL = -1;
-                    continue;
+        // Blocks of rows, a column at a time: neighbours across and down that fall on the same
+        // level pixel, phase and kernel blur alike, so one blur serves them all.
+        const int blocks = (rows.y1 - rows.y0 + kBlockRows - 1) / kBlockRows;
+        const bool done = Render::ParallelFor(blocks, threads, [&](int block) {
+            const int first = rows.y0 + block * kBlockRows, n = std::min(kBlockRows, rows.y1 - first);
+            Tap left[kBlockRows], tap[kBlockRows];
+            float leftAcc[kBlockRows][4];
+            for (int x = 0; x < w; ++x)
+                for (int j = 0; j < n; ++j) {
+                    const int y = first + j;
+                    Tap& t = tap[j];
+                    t.level = -1;
+                    const float r = radiusAt(x, y);
+                    if (r < 0.5f) {
+                        left[j].level = -1;
+                        continue;
+                    }
+                    int l = 0;
+                    while (l < maxLevel && r >= levelStart[l + 1])
+                        ++l;
+                    const float scale = 1.0f / float(1 << l);
+                    t.level = l;
+                    t.bin = std::clamp(binOf(r * scale), firstBin, lastBin);
+                    // The kernel centre on the level, split into a pixel and a phase.
+                    const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
+                    t.bx = int(std::floor(px));
+                    t.by = int(std::floor(py));
+                    t.fx = roundPositive((px - t.bx) * kPhases);
+                    t.fy = roundPositive((py - t.by) * kPhases);
+                    if (t.fx == kPhases) {
+                        t.fx = 0;
+                        ++t.bx;
+                    }
+                    if (t.fy == kPhases) {
+                        t.fy = 0;
+                        ++t.by;
+                    }
+                    float* acc = leftAcc[j];
+                    if (t == left[j]) {
+                        // as the pixel to the left
+                    } else if (j > 0 && t == tap[j - 1]) {
+                        std::memcpy(acc, leftAcc[j - 1], sizeof leftAcc[j]);
+                    } else {
+                        blurPixel(levels[l], kernels[std::size_t(t.bin - firstBin)], t.fx, t.fy, t.bx, t.by, acc);
+                    }
+                    left[j] = t;
+                    writePixel(resultView, x, y - rows.y0, acc);
                 }
-                const int l = std::min(levelOf(r), maxLevel);
-                const float scale = 1.0f / float(1 << l);
-                const int bin = std::clamp(binOf(r * scale), firstBin, lastBin);
-                // The kernel centre on the level, split into a pixel and a phase.
-                const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
-                int bx = int(std::floor(px)), by = int(std::floor(py));
-                int fx = int(std::lround((px - bx) * kPhases)), fy = int(std::lround((py - by) * kPhases));
-                if (fx == kPhases) {
-                    fx = 0;
-                    ++bx;
-                }
-                if (fy == kPhases) {
-                    fy = 0;
-                    ++by;
-                }
-                if (l != lastL || bin != lastKernelBin || bx != lastBx || fx != lastFx) {
-                    blurPixel(levels[l], kernels.at(bin), fx, fy, bx, by, acc);
-                    lastL = l;
-                    lastKernelBin = bin;
-                    lastBx = bx;
-                    lastFx = fx;
-                }
-                writePixel(resultView, x, i, acc);
-            }
         }, isCancelled);
         if (!done)
             return false;
