@@ -32,6 +32,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -43,6 +44,8 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
+
+#include <climits>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -138,15 +141,45 @@ int hostModeChild(int argc, char **argv)
     return 0;
 }
 
+// Every photograph of these tests opens: a box saying one could not be
+// opened is a fault of the run, though the dismisser closes it.
+class COpenErrorWatch : public QObject
+{
+public:
+    QStringList shown;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = event->type() == QEvent::Show ? qobject_cast<QDialog *>(watched) : nullptr;
+        if (!dialog)
+            return false;
+        const QString text = QCoreApplication::translate("CMainWindow", "Sorry, file could not be opened");
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                shown << text;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+    COpenErrorWatch m_openErrors;
 
 private slots:
+    void cleanup()
+    {
+        const QStringList shown = m_openErrors.shown;
+        m_openErrors.shown.clear();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+    }
+
     void initTestCase()
     {
+        QCoreApplication::instance()->installEventFilter(&m_openErrors);
         QVERIFY(CBaseApplication::engineStarted());
         QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
         QVERIFY(window());
@@ -341,6 +374,27 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QSize, minimum);
         QCOMPARE(CMainWindow::minimumSizeFor(available), minimum);
+    }
+
+    // A view measured while its scene was still empty asks, right after the
+    // open and before the first processing, for a region far off the picture:
+    // the photograph opens all the same, without an error box.
+    void farOffRegionBeforeTheFirstProcessing()
+    {
+        CMainWindow *w = window();
+        IProcessEngine *engine = app()->processEngine();
+        QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
+        QSignalSpy errors(engine->asQObject(), SIGNAL(processingError(int)));
+        QVERIFY(w->openFile(samplePhoto(QStringLiteral("Kite.jpg")), false, QString()));
+        engine->setZoomFactor(1.0);
+        QVERIFY(QMetaObject::invokeMethod(engine->asQObject(), "processHiResImage", Q_ARG(bool, true),
+                                          Q_ARG(QString, QStringLiteral("view")),
+                                          Q_ARG(QRect, QRect(INT_MIN, INT_MIN, 1044, 790))));
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !engine->isProcessingActive(); }, 20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(engine->isPictureLoaded());
+        QCOMPARE(w->openedFilePath(), samplePhoto(QStringLiteral("Kite.jpg")));
     }
 
     // The window's own state is part of every step: a step taken on the
@@ -784,8 +838,9 @@ int main(int argc, char *argv[])
             return hostModeChild(int(args.size()) - 1, args.data());
         }
     }
-    // A message box that a run raises (a processing error, say) is dismissed
-    // and logged instead of waiting for a click.
+    // A message box that a run raises is dismissed and logged instead of
+    // waiting for a click; one saying a photograph could not be opened still
+    // fails the test (COpenErrorWatch).
     qputenv("LNVO3_TEST_DISMISS_DIALOGS", "1");
     // The application gets no test options: it would take them for files.
     int appArgc = 1;
