@@ -48,7 +48,7 @@ struct TiltShiftParameters
     double maxRadiusPx = 0;  // at full resolution
     // Working memory of one band of rows at the finest level: the picture is blurred a band at
     // a time, and only that band's pyramid is held. Smaller bands cost more passes.
-    std::size_t bandBytes = std::size_t(32) << 20;
+    std::size_t bandBytes = std::size_t(64) << 20;
 };
 
 // Blur radius (full-resolution pixels) at a point of the uncropped output frame.
