@@ -285,5 +285,6 @@ private:
     QString m_openedImageFolder;
     QByteArray m_savedGeometry;
     bool m_wasMaximized = false;
+    QRect m_geometryBeforeFullScreen;
     bool m_dockHiddenByMinimize = false;
 };

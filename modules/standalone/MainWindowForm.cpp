@@ -57,6 +57,33 @@ void markToolbarAction(QAction *action, bool tip)
         action->setProperty(kToolbarTipProperty, true);
 }
 
+// A page button of the browser's left tool bar: its icon above its text,
+// the icon's looks for normal, hovered and pressed from "<base>_idle",
+// "_hover" and "_down".
+CHiDpiPaletteToolButton *newPageButton(QWidget *parent, const char *name, const QString &iconBase)
+{
+    auto *button = new CHiDpiPaletteToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    button->setMouseTracking(true);
+    button->setAttribute(Qt::WA_Hover, true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setLayoutDirection(Qt::LeftToRight);
+    const QSize size(30, 30);
+    QIcon icon;
+    icon.addFile(iconBase + QStringLiteral("_idle.svg"), size, QIcon::Normal, QIcon::On);
+    icon.addFile(iconBase + QStringLiteral("_hover.svg"), size, QIcon::Selected, QIcon::On);
+    icon.addFile(iconBase + QStringLiteral("_down.svg"), size, QIcon::Active, QIcon::On);
+    button->setIcon(icon);
+    button->setIconSize(size);
+    button->setPadding(0, 0, 0, 7);
+    const QColor white(QStringLiteral("#ffffff"));
+    button->setTextColors(white, white, white);
+    button->setAutoExclusive(true);
+    button->setCheckable(true);
+    return button;
+}
+
 QWidget *newWidget(QWidget *parent, const char *name)
 {
     auto *widget = new QWidget(parent);
@@ -310,13 +337,11 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     verticalLayout_8 = newLayout<QVBoxLayout>(leftToolbar, "verticalLayout_8", 46, 0, 0, 0, 0);
     verticalSpacer_8a = new QSpacerItem(20, 78, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_8->addItem(verticalSpacer_8a);
-    imageBrowserButton = new CHiDpiPaletteToolButton(leftToolbar);
-    imageBrowserButton->setObjectName(QStringLiteral("imageBrowserButton"));
-    imageBrowserButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    imageBrowserButton =
+        newPageButton(leftToolbar, "imageBrowserButton", QStringLiteral(":/icons/leftToolBar/image_browser"));
     verticalLayout_8->addWidget(imageBrowserButton);
-    recentImagesButton = new CHiDpiPaletteToolButton(leftToolbar);
-    recentImagesButton->setObjectName(QStringLiteral("recentImagesButton"));
-    recentImagesButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    recentImagesButton =
+        newPageButton(leftToolbar, "recentImagesButton", QStringLiteral(":/icons/leftToolBar/recent_files"));
     verticalLayout_8->addWidget(recentImagesButton);
     verticalSpacer_8b = new QSpacerItem(20, 78, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_8->addItem(verticalSpacer_8b);
@@ -468,7 +493,7 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setLineWidth(0);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setWidgetResizable(true);
     scrollAreaWidgetContents_2 = newWidget(nullptr, "scrollAreaWidgetContents_2");
     scrollAreaWidgetContents_2->setGeometry(QRect(0, 0, 87, 474));

@@ -24,6 +24,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenuBar>
@@ -104,6 +105,10 @@ void CMainWindow::onChangeScreenMode()
 {
     if (isFullScreen()) {
         if (m_wasMaximized) {
+            // The place it had, for a desktop whose maximised windows stay
+            // where they are; the window manager, if any, then maximises.
+            if (m_geometryBeforeFullScreen.isValid())
+                setGeometry(m_geometryBeforeFullScreen);
             showMaximized();
         } else {
             showNormal();
@@ -113,6 +118,11 @@ void CMainWindow::onChangeScreenMode()
         onNormalScreenMode();
     } else {
         onFullScreenMode();
+        // Without a window manager the state alone moves nothing: the window
+        // takes its screen's whole area itself, before the state is set (a
+        // geometry set afterwards would drop the state again).
+        if (QScreen *on = screen())
+            setGeometry(on->geometry());
         showFullScreen();
     }
     ui.dockWidgetSettings->adjustDockHeight(false);
@@ -132,6 +142,7 @@ void CMainWindow::onFullScreenMode()
     setActionEnabledByRule(ui.actionMinimize, false);
     m_savedGeometry = saveGeometry();
     m_wasMaximized = isMaximized();
+    m_geometryBeforeFullScreen = geometry();
     if (isStandalone())
         ui.menuBar->hide();
     QMetaObject::invokeMethod(this, "onScreenModeChanged", Qt::QueuedConnection);

@@ -13,9 +13,12 @@
 #include <MainWindowUiLocker.h>
 
 #include <QtGui/QDesktopServices>
+#include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -127,6 +130,7 @@ private slots:
         const QRect normal = w->geometry();
         ui.actionFull_Screen->trigger();
         QTRY_VERIFY(w->isFullScreen());
+        QTRY_COMPARE(w->geometry(), w->screen()->geometry());
         QTRY_VERIFY(!ui.menuBar->isVisible());
         QVERIFY(!ui.actionMinimize->isEnabled());
         const QString standard = QLatin1Char('&') + QCoreApplication::translate("CMainWindow", "Standard Display")
@@ -254,6 +258,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(ui.dockWidgetSettings));
         QTest::qWait(200);
         QVERIFY(ui.dockWidgetSettings->grab().save(buildDir() + QStringLiteral("/tests/screenshots/dock_floating.png")));
+        // The column has a fixed width: it never scrolls sideways, even
+        // inside the floating frame.
+        QVERIFY(!ui.scrollArea->horizontalScrollBar()->isVisible());
         ui.dockWidgetSettings->hide();
         w->showHideDockWidget(true);
         QVERIFY(!ui.dockWidgetSettings->isVisible());
