@@ -284,6 +284,22 @@ int CProcessEngineHiResTask::chooseLevel() const
     return hiResLevelForZoom(m_snapshot.zoomFactor);
 }
 
+int CProcessEngineHiResTask::runOnTarget(IOrvaneAgentProvider *provider, Orvane::Target *target,
+                                         Orvane::Progress *progress)
+{
+    int width = 0;
+    int height = 0;
+    const QRectF r = region();
+    if (target && r.width() > 0 && r.height() > 0 && target->ComputeScaledOutputSize(0, width, height)
+        && !QRect(0, 0, std::max(width, 0), std::max(height, 0)).intersects(roundHalfUp(r))) {
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("High-resolution region outside the %1 x %2 image skipped")
+                                           .arg(width)
+                                           .arg(height));
+        return kResultOk;
+    }
+    return CImageProcessEngineSmartTask::runOnTarget(provider, target, progress);
+}
+
 bool CProcessEngineHiResTask::isSameRequest(const CBaseTask *other) const
 {
     const auto *hiRes = qobject_cast<const CProcessEngineHiResTask *>(other);

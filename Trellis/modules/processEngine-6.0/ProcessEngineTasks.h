@@ -133,6 +133,9 @@ signals:
 
 protected:
     int chooseLevel() const override;
+    // A region that misses the picture (measured on the previous image, or
+    // on a view without one) renders nothing and is no error of the image.
+    int runOnTarget(IOrvaneAgentProvider *provider, Orvane::Target *target, Orvane::Progress *progress) override;
     void handleResult(const PixelDataPtr &pixels, const QSize &fullSize) override;
 };
 

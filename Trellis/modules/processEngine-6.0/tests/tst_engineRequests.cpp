@@ -20,7 +20,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_large = writePhoto(m_dir, 4000, 3000);
         m_small = writePhoto(m_dir, 600, 400);
-        QVERIFY(!m_large.isEmpty() && !m_small.isEmpty());
+        m_medium = writePhoto(m_dir, 2000, 1500);
+        QVERIFY(!m_large.isEmpty() && !m_small.isEmpty() && !m_medium.isEmpty());
     }
     void cleanupTestCase() { Orvane::Engine::Finalize(); }
 
@@ -154,6 +155,32 @@ private slots:
         QCOMPARE(tiles.count(), rendered ? 1 : 0);
         if (rendered)
             QVERIFY(!tiles.first().at(0).value<CProcessedImagePixmap>().isNull());
+    }
+
+    // Right after the next open, before its first processing, a view still
+    // asks for a region of the previous, larger picture: the task renders
+    // nothing and reports no error of the new image.
+    void hiResOfThePreviousImageRaisesNoError_data()
+    {
+        QTest::addColumn<bool>("isInitial");
+        QTest::newRow("before image") << true;
+        QTest::newRow("after image") << false;
+    }
+    void hiResOfThePreviousImageRaisesNoError()
+    {
+        QFETCH(bool, isInitial);
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_large)));
+        QSignalSpy errors(&engine, &CProcessEngine::processingError);
+        engine.resetBeforeOpen();
+        QVERIFY(engine.openImage(openPhoto(m_medium), 1));
+        engine.setZoomFactor(1.0);
+        engine.processHiResImage(isInitial, QStringLiteral("view"), QRect(2500, 2000, 800, 600));
+        // The new picture's size is not known yet, so the request is queued.
+        QVERIFY(engine.hasTasksForProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
     }
 
     // A tile rendered with older parameters never reaches the views.
@@ -371,6 +398,7 @@ private:
     QTemporaryDir m_dir;
     QString m_large;
     QString m_small;
+    QString m_medium;
 };
 
 QTEST_MAIN(TestEngineRequests)
