@@ -3,10 +3,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUuid>
 
 #include <dlfcn.h>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +40,54 @@ QString makePrivateFolder()
     return mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
+const char kAnnouncement[] = "APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3 ";
+const char kReply[] = "CMD_LINE_ARGSlnvo3 ";
+const qint64 kHandOverWindowSeconds = 5;
+
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat st;
+    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()
+        && (st.st_mode & 0777) == 0700;
+}
+
+// The announced token names the arguments file: a plain file name only.
+bool isPlainFileName(const QByteArray &token)
+{
+    return !token.isEmpty() && token != "." && token != ".." && !token.contains('/') && !token.contains('\0')
+        && !token.contains('\n') && token.size() <= 255;
+}
+
+// One line ended by "\n", read within a few seconds; empty on failure.
+QByteArray readLine(int fd)
+{
+    QByteArray line;
+    while (line.size() < 512) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 3000) != 1)
+            return QByteArray();
+        char c = 0;
+        if (::read(fd, &c, 1) != 1)
+            return QByteArray();
+        if (c == '\n')
+            return line;
+        line.append(c);
+    }
+    return QByteArray();
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 OrvaneAperturePluginlnvo3::OrvaneAperturePluginlnvo3(IApertureEditManager &editManager, IApertureWorkspace &workspace,
@@ -49,6 +105,8 @@ OrvaneAperturePluginlnvo3::OrvaneAperturePluginlnvo3(IApertureEditManager &editM
 OrvaneAperturePluginlnvo3::~OrvaneAperturePluginlnvo3()
 {
     _windows.stopTimer();
+    if (!_cmdArgsFileName.isEmpty())
+        QFile::remove(_cmdArgsFileName);
     if (!_privateFolder.isEmpty())
         QDir(_privateFolder).removeRecursively();
 }
@@ -178,8 +236,58 @@ bool OrvaneAperturePluginlnvo3::launchApp()
 
 void OrvaneAperturePluginlnvo3::appLaunched(qint64 pid)
 {
-    if (pid != 0 && pid == _launchedAppPid)
-        _workspace.bringToFront(pid);
+    if (pid == 0 || pid != _launchedAppPid)
+        return;
+    _workspace.bringToFront(pid);
+    if (_launchNoticeTime < 0)
+        _launchNoticeTime = _windows.now();
+}
+
+bool OrvaneAperturePluginlnvo3::offerHandOver()
+{
+    // Only the first launch of a session can ask, as it is the one watched.
+    if (_launchArguments.isEmpty() || !_cmdArgsFileName.isEmpty() || _launchedAppPid == 0 || _launchNoticeTime < 0
+        || _windows.now() - _launchNoticeTime > kHandOverWindowSeconds)
+        return false;
+    const QByteArray folder = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (folder.isEmpty() || !isPrivateFolder(folder))
+        return false;
+    const QByteArray socketPath = folder + "/APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(socketPath.size()) >= sizeof(address.sun_path))
+        return false;
+    memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool handedOver = false;
+    ucred peer{};
+    socklen_t peerSize = sizeof(peer);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
+        && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.uid == getuid()
+        && qint64(peer.pid) == _launchedAppPid) {
+        const QByteArray line = readLine(fd);
+        const QByteArray token = line.mid(int(sizeof(kAnnouncement)) - 1);
+        if (line.startsWith(kAnnouncement) && isPlainFileName(token)) {
+            const QByteArray path = folder + '/' + token;
+            const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (file >= 0) {
+                QByteArray text;
+                for (const QString &argument : qAsConst(_launchArguments))
+                    text += argument.toUtf8() + '\n';
+                const bool written = writeAll(file, text);
+                ::close(file);
+                _cmdArgsFileName = QFile::decodeName(path);
+                if (written && writeAll(fd, kReply + path + '\n')) {
+                    _launchArguments.clear();
+                    handedOver = true;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return handedOver;
 }
 
 void OrvaneAperturePluginlnvo3::showLastMessage()

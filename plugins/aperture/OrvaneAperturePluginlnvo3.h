@@ -29,6 +29,11 @@ public:
     // Workspace notices, for any process; only the plug-in's own counts.
     void appLaunched(qint64 pid);
     void appTerminated(qint64 pid);
+    // The argument hand-over to a main program that was started without its
+    // arguments: the host calls it, e.g. every 100 ms, from the launched
+    // notice on. It answers only the program this plug-in started, during the
+    // 5 s after that notice, and only once; true when handed over.
+    bool offerHandOver();
 
     QString exitCodeFilePath() const { return _exitCodeFilePath; }
     QString sessionId() const { return _sessionID; }
@@ -58,6 +63,8 @@ private:
     QStringList _launchArguments;
     qint64 _launchedAppPid = 0;
     qint64 _startTime = 0;
+    qint64 _launchNoticeTime = -1;
+    QString _cmdArgsFileName;
     int _currentVersionIndex = 0;
     int _numOKProcessedFiles = 0;
     int _numBadlyProcessedFiles = 0;

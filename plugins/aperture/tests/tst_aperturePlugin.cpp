@@ -3,8 +3,12 @@
 
 #include "OrvaneAperturePluginlnvo3.h"
 
+#include "ApplicationParametersHandler.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
@@ -18,6 +22,7 @@ public:
     QString session; // "ended" or "cancelled"
     QList<QStringList> launches;
     qint64 nextPid = 100;
+    qint64 fixedPid = 0; // the pid of a real process standing in for the program
     QStringList alerts;
     QStringList topLabels;
     QString bottomLabel;
@@ -35,7 +40,7 @@ public:
     bool launch(const QString &, const QStringList &arguments, qint64 *pid, QString *) override
     {
         launches << arguments;
-        *pid = ++nextPid;
+        *pid = fixedPid ? fixedPid : ++nextPid;
         return true;
     }
     void bringToFront(qint64) override {}
@@ -81,6 +86,7 @@ private slots:
     void elapsedText_data();
     void elapsedText();
     void exitCodeFileIsPrivate();
+    void handsOverOnceToItsOwnProgram();
 };
 
 void TestAperturePlugin::singleVersionKeepsOnlyOnZero_data()
@@ -204,5 +210,112 @@ void TestAperturePlugin::exitCodeFileIsPrivate()
     QVERIFY(!QFileInfo::exists(folder));
 }
 
-QTEST_GUILESS_MAIN(TestAperturePlugin)
+namespace {
+
+// A main program started without arguments: it waits on the real hand-over
+// listener and records what it receives.
+struct ListeningProgram
+{
+    QProcess process;
+    QString record;
+
+    explicit ListeningProgram(const QString &recordPath)
+        : record(recordPath)
+    {
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--listen"), recordPath});
+        process.waitForStarted();
+    }
+    ~ListeningProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    QStringList received()
+    {
+        QFile f(record);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+};
+
+int runListener(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString record = QString::fromLocal8Bit(argv[2]);
+    char *programOnly[] = {argv[0], nullptr};
+    CApplicationParametersHandler_Abstract handler(1, programOnly);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (handler.receivedArguments().isEmpty())
+            return;
+        QFile f(record);
+        f.open(QIODevice::WriteOnly);
+        for (const QString &a : handler.receivedArguments().mid(1))
+            f.write(a.toUtf8() + '\n');
+        app.quit();
+    });
+    poll.start(20);
+    return app.exec();
+}
+
+} // namespace
+
+void TestAperturePlugin::handsOverOnceToItsOwnProgram()
+{
+    QTemporaryDir dir;
+    const QString socketPath = CApplicationParametersHandler_Abstract::handOverSocketPath();
+    FakeAperture aperture;
+    aperture.versions = QStringList{QStringLiteral("v1")};
+
+    // A listener of another process is not answered.
+    {
+        ListeningProgram stranger(dir.filePath("stranger"));
+        aperture.fixedPid = 4242;
+        OrvaneAperturePluginlnvo3 plugin(aperture, aperture, aperture, QStringLiteral("/x"));
+        plugin.beginEditSession();
+        plugin.appLaunched(4242);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath), 30000);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!plugin.offerHandOver());
+        QVERIFY(stranger.received().isEmpty());
+    }
+
+    ListeningProgram program(dir.filePath("record"));
+    aperture.fixedPid = program.process.processId();
+    OrvaneAperturePluginlnvo3 plugin(aperture, aperture, aperture, QStringLiteral("/x"));
+    plugin.beginEditSession();
+    QVERIFY(!plugin.offerHandOver()); // no launched notice yet
+    plugin.appLaunched(aperture.fixedPid);
+    // Offered again and again until the program listens (the host's poll).
+    bool handedOver = false;
+    QTRY_VERIFY_WITH_TIMEOUT(handedOver = handedOver || plugin.offerHandOver(), 30000);
+    QVERIFY(program.process.waitForFinished(30000));
+    QCOMPARE(program.received(), aperture.launches.last());
+    // A second announcement is not answered, nor one after the 5 s.
+    QVERIFY(!plugin.offerHandOver());
+    ListeningProgram late(dir.filePath("late"));
+    aperture.fixedPid = late.process.processId();
+    OrvaneAperturePluginlnvo3 latePlugin(aperture, aperture, aperture, QStringLiteral("/x"));
+    latePlugin.beginEditSession();
+    latePlugin.appLaunched(aperture.fixedPid);
+    aperture.clock += 6;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath), 30000);
+    QVERIFY(!latePlugin.offerHandOver());
+    QVERIFY(late.received().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--listen") == 0)
+        return runListener(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAperturePlugin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_aperturePlugin.moc"
