@@ -3,6 +3,7 @@
 #include <FileDataModel.h>
 #include <FileWatcher.h>
 #include <FileWatcherObserver.h>
+#include <ThumbnailsManager.h>
 #include <ImageBrowserSortModel.h>
 #include <ThumbnailsDelegate.h>
 #include <ThumbnailsView.h>
@@ -11,13 +12,16 @@
 #include <RecordingLogger.h>
 
 #include <QtCore/QProcess>
+#include <QtDBus/QDBusConnection>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QOpenGLWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
@@ -80,9 +84,12 @@ CFileWatcher *makeCountingWatcher()
 // A view behind its sort proxy, on the plain viewport, shown at a fixed size.
 struct ViewFixture
 {
-    explicit ViewFixture(int width = 1000, int height = 600)
+    explicit ViewFixture(int width = 1000, int height = 600, bool openGL = false)
     {
-        view.setupViewport(nullptr);
+        if (openGL)
+            view.setViewport(new QOpenGLWidget);
+        else
+            view.setupViewport(nullptr);
         view.setModel(&proxy);
         view.resize(width, height);
         view.m_emptyText = QStringLiteral("No images in this folder");
@@ -93,9 +100,25 @@ struct ViewFixture
         const int extent = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.verticalScrollBar());
         view.resize(w + extent + 1, view.height());
     }
+    // Shows the view with that many columns, then the folder.
+    bool showFolder(const QString &folder, int columns)
+    {
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        view.setVignetteSize(columns);
+        view.showFolder(folder);
+        return true;
+    }
     bool waitRows(int rows)
     {
         return QTest::qWaitFor([&] { return proxy.rowCount() == rows; }, 10000);
+    }
+    // As showFolder, and waits until the scan has ended with that many rows.
+    bool showScannedFolder(const QString &folder, int columns, int rows)
+    {
+        QSignalSpy finished(view.fileModel(), &CFileDataModel::scanningWasFinished);
+        return showFolder(folder, columns) && waitRows(rows) && (finished.count() > 0 || finished.wait(10000));
     }
     CImageBrowserSortModel proxy;
     CThumbnailsView view;
@@ -120,11 +143,12 @@ void answerNextBox(const QString &button, QString *seenText = nullptr)
     });
 }
 
-bool writePhotos(const QDir &dir, int count)
+// Small pictures of three widths, or all of `width` x `height` when given.
+bool writePhotos(const QDir &dir, int count, int width = 0, int height = 120)
 {
     for (int i = 0; i < count; ++i) {
-        const int w = 160 + (i % 3) * 40;
-        if (!writeJpeg(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), {}, w, 120))
+        const int w = width > 0 ? width : 160 + (i % 3) * 40;
+        if (!writeJpeg(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), {}, w, height))
             return false;
     }
     return true;
@@ -140,6 +164,125 @@ bool isTestGradient(const QImage &image, const QRect &rect)
     const auto halfBlue = [](const QColor &c) { return qAbs(c.blue() - 128) <= 16; };
     return halfBlue(left) && halfBlue(right) && right.red() - left.red() >= 60;
 }
+
+// The Trash folders of the test's HOME.
+bool makeHomeTrash()
+{
+    return QDir::home().mkpath(QStringLiteral(".local/share/Trash/files")) &&
+           QDir::home().mkpath(QStringLiteral(".local/share/Trash/info"));
+}
+
+// The file and its record in the HOME Trash.
+bool inHomeTrash(const QString &name)
+{
+    const QDir home = QDir::home();
+    return QFile::exists(home.filePath(QStringLiteral(".local/share/Trash/files/") + name)) &&
+           QFile::exists(home.filePath(QStringLiteral(".local/share/Trash/info/") + name + QStringLiteral(".trashinfo")));
+}
+
+// Chooses the entry of the next popup menu whose text starts with `prefix`.
+void chooseNextMenuEntry(const QString &prefix)
+{
+    QTimer::singleShot(50, [prefix] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return chooseNextMenuEntry(prefix);
+        for (QAction *a : menu->actions()) {
+            if (a->text().startsWith(prefix)) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+QModelIndex rowOfPath(const QAbstractItemModel &model, const QString &path)
+{
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.index(r, 0).data(CFileDataModel::SourcePathRole).toString() == path)
+            return model.index(r, 0);
+    return QModelIndex();
+}
+
+int requestedCount(const QList<QPersistentModelIndex> &rows)
+{
+    int n = 0;
+    for (const QPersistentModelIndex &index : rows) {
+        const int state = index.data(CFileDataModel::ThumbnailStateRole).toInt();
+        n += state == CAbstractThumbnailsManager::ThumbnailLowResRequested ||
+             state == CAbstractThumbnailsManager::ThumbnailHiResRequested;
+    }
+    return n;
+}
+
+QList<QPersistentModelIndex> rowsInSight(const CThumbnailsView &view)
+{
+    QList<QPersistentModelIndex> rows;
+    for (int r = 0; r < view.model()->rowCount(); ++r) {
+        const QModelIndex index = view.model()->index(r, 0);
+        if (view.viewport()->rect().intersects(view.visualRect(index)))
+            rows << index;
+    }
+    return rows;
+}
+
+// Text drawn across the middle of an otherwise plain view.
+bool hasCentredText(const QImage &image)
+{
+    const QColor background = image.pixelColor(5, 5);
+    for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+        if (image.pixelColor(x, image.height() / 2) != background)
+            return true;
+    return false;
+}
+
+// The file manager's D-Bus object, as the desktop's would answer it.
+class CMockFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> calls;
+public slots:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId)
+        calls << uris;
+    }
+};
+
+// A session bus of the test's own, so that no call reaches the desktop's bus.
+struct CPrivateSessionBus
+{
+    CPrivateSessionBus()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address")});
+        if (!daemon.waitForStarted(5000))
+            return;
+        QByteArray line;
+        while (!line.contains('\n') && daemon.waitForReadyRead(5000))
+            line += daemon.readAllStandardOutput();
+        address = QString::fromUtf8(line).trimmed();
+        if (!address.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~CPrivateSessionBus()
+    {
+        if (daemon.state() == QProcess::NotRunning)
+            return;
+        daemon.terminate();
+        if (!daemon.waitForFinished(3000))
+            daemon.kill();
+        daemon.waitForFinished(3000);
+    }
+    QProcess daemon;
+    QString address;
+};
+QString s_busAddress;
 
 } // namespace
 
@@ -274,10 +417,7 @@ private slots:
         QVERIFY(corrupt.open(QIODevice::WriteOnly));
         corrupt.write(QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
         corrupt.close();
-        f.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-        f.view.setVignetteSize(5);
-        f.view.showFolder(dir.path());
+        QVERIFY(f.showFolder(dir.path(), 5));
         // The corrupt file may be refused by the scanner or shown broken.
         QVERIFY(QTest::qWaitFor([&] { return f.proxy.rowCount() >= 30; }, 10000));
         // Every cell in sight ends with its sharp thumbnail, the picture itself.
@@ -385,10 +525,7 @@ private slots:
         ViewFixture f(700, 400);
         QTemporaryDir dir;
         QVERIFY(writePhotos(QDir(dir.path()), 2));
-        f.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-        f.view.setVignetteSize(4);
-        f.view.showFolder(dir.path());
+        QVERIFY(f.showFolder(dir.path(), 4));
         QVERIFY(f.waitRows(2));
         const QModelIndex index = f.proxy.index(0, 0);
         const QString oldPath = index.data(CFileDataModel::SourcePathRole).toString();
@@ -434,15 +571,10 @@ private slots:
     void deleteToTrashAndContextMenu()
     {
         ViewFixture f(700, 400);
-        QDir home = QDir::home();
-        QVERIFY(home.mkpath(QStringLiteral(".local/share/Trash/files")));
-        QVERIFY(home.mkpath(QStringLiteral(".local/share/Trash/info")));
-        QTemporaryDir dir(home.filePath(QStringLiteral("trashXXXXXX")));
+        QVERIFY(makeHomeTrash());
+        QTemporaryDir dir(QDir::home().filePath(QStringLiteral("trashXXXXXX")));
         QVERIFY(writePhotos(QDir(dir.path()), 3));
-        f.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-        f.view.setVignetteSize(4);
-        f.view.showFolder(dir.path());
+        QVERIFY(f.showFolder(dir.path(), 4));
         QVERIFY(f.waitRows(3));
         const QModelIndex index = f.proxy.index(0, 0);
         const QString path = index.data(CFileDataModel::SourcePathRole).toString();
@@ -483,10 +615,7 @@ private slots:
         answerNextBox(QStringLiteral("Yes"));
         QTest::keyClick(&f.view, Qt::Key_Backspace, Qt::ControlModifier);
         QVERIFY(!QFile::exists(path));
-        const QString name = QFileInfo(path).fileName();
-        QVERIFY(QFile::exists(home.filePath(QStringLiteral(".local/share/Trash/files/") + name)));
-        QVERIFY(QFile::exists(home.filePath(QStringLiteral(".local/share/Trash/info/") + name +
-                                            QStringLiteral(".trashinfo"))));
+        QVERIFY(inHomeTrash(QFileInfo(path).fileName()));
         QCOMPARE(f.proxy.rowCount(), 2);
 
         // A selected file removed behind the view's back: no menu, no open, the row goes.
@@ -614,6 +743,16 @@ private slots:
             },
             3000));
         QCOMPARE(f.proxy.rowCount(), 2);
+        // The recent-files view follows the rename and the removal, never adds.
+        QVERIFY(QTest::qWaitFor([&] { return rowOfPath(recent.proxy, renamed).isValid(); }, 3000));
+        QCOMPARE(recent.proxy.rowCount(), 1);
+        QVERIFY(QFile::remove(renamed));
+        QVERIFY(QTest::qWaitFor([&] { return recent.proxy.rowCount() == 0; }, 3000));
+        QVERIFY(f.waitRows(1));
+        QVERIFY(writeJpeg(renamed, {}, 160, 120));
+        QVERIFY(f.waitRows(2));
+        QTest::qWait(300);
+        QCOMPARE(recent.proxy.rowCount(), 0);
 
         // The watched folder renamed.
         QSignalSpy folderRenamed(&f.view, &CThumbnailsView::folderWasRenamed);
@@ -625,7 +764,248 @@ private slots:
         f.view.clear();
         recent.view.clear();
     }
+
+    void queuedLoadsDropped()
+    {
+        ViewFixture f(640, 320);
+        QTemporaryDir dir;
+        // Large pictures: their loads outlast the few steps below.
+        QVERIFY(writePhotos(QDir(dir.path()), 40, 1200, 900));
+        QVERIFY(f.showScannedFolder(dir.path(), 5, 40));
+        auto *manager = dynamic_cast<CThumbnailsManager *>(f.view.fileModel()->thumbnailsManager());
+        QVERIFY(manager);
+        QCOMPARE(manager->processingPermissions(), 3u);
+
+        // No event is processed between the two paints: the states change
+        // only through what the view drops.
+        f.view.viewport()->repaint();
+        const QList<QPersistentModelIndex> top = rowsInSight(f.view);
+        const int before = requestedCount(top);
+        QVERIFY(before > 0);
+        f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+        f.view.viewport()->repaint();
+        for (const QPersistentModelIndex &index : top)
+            QVERIFY(!f.view.viewport()->rect().intersects(f.view.visualRect(index)));
+        QVERIFY2(requestedCount(top) < before, qPrintable(QStringLiteral("%1 requests left").arg(before)));
+        // None waits for a load that never comes, and back in sight they load.
+        QVERIFY(QTest::qWaitFor([&] { return requestedCount(top) == 0; }, 10000));
+        f.view.verticalScrollBar()->setValue(0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QPersistentModelIndex &index : top)
+                    if (index.data(CFileDataModel::ThumbnailStateRole).toInt() !=
+                        CAbstractThumbnailsManager::ThumbnailHiResLoaded)
+                        return false;
+                return true;
+            },
+            20000));
+
+        // Hidden, the view stops every load; shown, it allows them again.
+        f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum() / 2);
+        f.view.viewport()->repaint();
+        f.view.hide();
+        QCOMPARE(manager->processingPermissions(), 0u);
+        QList<QPersistentModelIndex> all;
+        for (int r = 0; r < f.proxy.rowCount(); ++r)
+            all << f.proxy.index(r, 0);
+        QCOMPARE(requestedCount(all), 0);
+        f.view.show();
+        QCOMPARE(manager->processingPermissions(), 3u);
+        f.view.clear();
+    }
+
+    void loadsOfLeftFolderDropped()
+    {
+        ViewFixture f(1000, 600);
+        QTemporaryDir left;
+        QTemporaryDir next;
+        QVERIFY(writePhotos(QDir(left.path()), 60, 800, 600));
+        QVERIFY(writePhotos(QDir(next.path()), 2));
+        QVERIFY(f.showScannedFolder(left.path(), 10, 60));
+        f.view.viewport()->repaint();
+        const int requested = requestedCount(rowsInSight(f.view));
+        QVERIFY(requested >= 30);
+        // Left, and its files gone before the event loop runs again: a load
+        // still run afterwards finds no file and says so. The new folder's
+        // loads are not held up behind the old ones.
+        CRecordingLogger logger;
+        f.view.showFolder(next.path());
+        QVERIFY(QDir(left.path()).removeRecursively());
+        QVERIFY(f.waitRows(2));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.proxy.index(1, 0).data(CFileDataModel::ThumbnailStateRole).toInt() ==
+                       CAbstractThumbnailsManager::ThumbnailHiResLoaded;
+            },
+            15000));
+        QTest::qWait(300);
+        const int run = logger.count(QStringLiteral("Unable to load of ") + QDir(left.path()).absolutePath());
+        QVERIFY2(run <= QThread::idealThreadCount() && run < requested,
+                 qPrintable(QStringLiteral("%1 of %2 loads run after leaving").arg(run).arg(requested)));
+        f.view.clear();
+    }
+
+    void shownFolderRemoved()
+    {
+        ViewFixture f(600, 400);
+        QTemporaryDir parent;
+        const QString folder = QDir(parent.path()).filePath(QStringLiteral("shown"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writePhotos(QDir(folder), 3));
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        QSignalSpy removed(&f.view, &CThumbnailsView::folderWasRemoved);
+        f.view.showFolder(folder);
+        QVERIFY(f.waitRows(3));
+        // Loads under way while the folder goes.
+        f.view.viewport()->repaint();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removed.wait(5000) || removed.count() > 0);
+        QCOMPARE(removed.first().at(0).value<QFileInfo>().absoluteFilePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(f.waitRows(0));
+        QTest::qWait(100);
+        const QImage shot = f.view.grab().toImage();
+        QVERIFY(shot.save(screenshotPath(QStringLiteral("thumbnailsView_folderRemoved.png"))));
+        QVERIFY(hasCentredText(shot));
+        f.view.clear();
+    }
+
+    void rawJpegPair()
+    {
+        ViewFixture f(700, 400);
+        QVERIFY(makeHomeTrash());
+        QTemporaryDir dir(QDir::home().filePath(QStringLiteral("pairXXXXXX")));
+        const QDir d(dir.path());
+        QVERIFY(writeDng(d.filePath(QStringLiteral("IMG_1.DNG"))));
+        QVERIFY(writeJpeg(d.filePath(QStringLiteral("IMG_1.JPG")), {}, 160, 120));
+        QVERIFY(writeJpeg(d.filePath(QStringLiteral("IMG_2.jpg")), {}, 160, 120));
+        QVERIFY(f.showFolder(dir.path(), 4));
+        QVERIFY(f.waitRows(2));
+        // The program opens no raw file: the raw twin goes in as the browser
+        // models' tests put it in.
+        QVERIFY(f.view.fileModel()->filesCollection().acceptNewItem(
+            makeFileItem(d.filePath(QStringLiteral("IMG_1.DNG")), 3)));
+        QMetaObject::invokeMethod(f.view.fileModel(), "refreshNewReceivedData");
+        QVERIFY(QTest::qWaitFor([&] { return rowOfPath(f.proxy, d.filePath(QStringLiteral("IMG_1.DNG"))).isValid(); }));
+        QCOMPARE(f.proxy.rowCount(), 2);
+        QModelIndex pair = rowOfPath(f.proxy, d.filePath(QStringLiteral("IMG_1.DNG")));
+        QCOMPARE(pair.data(CFileDataModel::FileTypeLabelRole).toString(), QStringLiteral("RAW+JPG"));
+        QCOMPARE(pair.data(CFileDataModel::PartnerPathRole).toString(), d.filePath(QStringLiteral("IMG_1.JPG")));
+
+        // Renamed in the editor: both files of the pair.
+        f.view.edit(pair);
+        QLineEdit *editor = f.view.thumbnailsDelegate()->editor();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QStringLiteral("Trip"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+        QCOMPARE(d.entryList(QDir::Files, QDir::Name),
+                 QStringList({QStringLiteral("IMG_2.jpg"), QStringLiteral("Trip.DNG"), QStringLiteral("Trip.JPG")}));
+        QCOMPARE(f.proxy.rowCount(), 2);
+
+        // Deleted after one question: both files go to the Trash, the row goes.
+        pair = rowOfPath(f.proxy, d.filePath(QStringLiteral("Trip.DNG")));
+        QVERIFY(pair.isValid());
+        QCOMPARE(pair.data(CFileDataModel::PartnerPathRole).toString(), d.filePath(QStringLiteral("Trip.JPG")));
+        f.view.selectionModel()->select(pair, QItemSelectionModel::ClearAndSelect);
+        QApplication::setActiveWindow(&f.view);
+        f.view.setFocus();
+        QString asked;
+        answerNextBox(QStringLiteral("Yes"), &asked);
+        QTest::keyClick(&f.view, Qt::Key_Backspace, Qt::ControlModifier);
+        QVERIFY(asked.contains(QStringLiteral("Do you really want to delete this image from the disk?")));
+        QCOMPARE(d.entryList(QDir::Files), QStringList{QStringLiteral("IMG_2.jpg")});
+        QVERIFY(inHomeTrash(QStringLiteral("Trip.DNG")));
+        QVERIFY(inHomeTrash(QStringLiteral("Trip.JPG")));
+        QVERIFY(f.waitRows(1));
+        QCOMPARE(f.proxy.index(0, 0).data(CFileDataModel::SourcePathRole).toString(),
+                 d.filePath(QStringLiteral("IMG_2.jpg")));
+        f.view.clear();
+    }
+
+    void revealInFileManager()
+    {
+        if (s_busAddress.isEmpty())
+            QSKIP("dbus-daemon is not installed: no private session bus to test against");
+        QDBusConnection mockBus = QDBusConnection::connectToBus(s_busAddress, QStringLiteral("fileManagerMock"));
+        QVERIFY(mockBus.isConnected());
+        CMockFileManager fileManager;
+        QVERIFY(mockBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(mockBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+        ViewFixture f(600, 400);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("Sea & sky #1.jpg"));
+        QVERIFY(writeJpeg(path, {}, 160, 120));
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        f.view.showFolder(dir.path());
+        QVERIFY(f.waitRows(1));
+        const QModelIndex index = f.proxy.index(0, 0);
+        f.view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        chooseNextMenuEntry(QStringLiteral("Display in Finder"));
+        const QPoint at = f.view.visualRect(index).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, f.view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.view.viewport(), &menuEvent);
+        QVERIFY(QTest::qWaitFor([&] { return !fileManager.calls.isEmpty(); }, 5000));
+        QCOMPARE(fileManager.calls.size(), 1);
+        const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        QVERIFY(uri.startsWith(QStringLiteral("file:///")) && uri.contains(QStringLiteral("%23")));
+        QCOMPARE(fileManager.calls.first(), QStringList{uri});
+
+        mockBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        mockBus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fileManagerMock"));
+        f.view.clear();
+    }
+
+    void viewports_data()
+    {
+        QTest::addColumn<bool>("openGL");
+        QTest::newRow("OpenGL") << true;
+        QTest::newRow("plain") << false;
+    }
+    void viewports()
+    {
+        QFETCH(bool, openGL);
+        ViewFixture f(600, 400, openGL);
+        QTemporaryDir dir;
+        QVERIFY(writePhotos(QDir(dir.path()), 3));
+        QVERIFY(f.showFolder(dir.path(), 4));
+        QVERIFY(f.waitRows(3));
+        const QList<QOpenGLWidget *> gl = f.view.findChildren<QOpenGLWidget *>();
+        QCOMPARE(gl.size(), openGL ? 1 : 0);
+        if (openGL)
+            QCOMPARE(f.view.viewport(), static_cast<QWidget *>(gl.first()));
+        const QModelIndex first = f.proxy.index(0, 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return first.data(CFileDataModel::ThumbnailStateRole).toInt() ==
+                       CAbstractThumbnailsManager::ThumbnailHiResLoaded;
+            },
+            15000));
+        QTest::qWait(100);
+        const QImage shot = openGL ? f.view.screen()->grabWindow(f.view.winId()).toImage() : f.view.grab().toImage();
+        QVERIFY(shot.save(screenshotPath(openGL ? QStringLiteral("thumbnailsView_openGL.png")
+                                                : QStringLiteral("thumbnailsView_plain.png"))));
+        const QRect area = f.view.thumbnailsDelegate()->imageRect(f.view.visualRect(first));
+        QVERIFY(isTestGradient(shot, area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4,
+                                                   -area.height() / 4)));
+        if (openGL)
+            QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 5), QColor(QStringLiteral("#1B1B1B")));
+        f.view.clear();
+    }
 };
 
-QTEST_MAIN(TestThumbnailsView)
+int main(int argc, char *argv[])
+{
+    CPrivateSessionBus bus;
+    s_busAddress = bus.address;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestThumbnailsView test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_thumbnailsView.moc"
