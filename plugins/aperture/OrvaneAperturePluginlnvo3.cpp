@@ -1,5 +1,6 @@
 #include "OrvaneAperturePluginlnvo3.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -19,6 +20,12 @@
 namespace {
 
 const QString kProductName = QStringLiteral("Orvane Lineavo 3");
+
+// The host installs the catalogue; without one the English text is shown.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("OrvaneAperturePluginlnvo3", text);
+}
 
 QString programBesideLibrary()
 {
@@ -118,14 +125,14 @@ QString OrvaneAperturePluginlnvo3::elapsedText(qint64 seconds)
     const qint64 rest = seconds % 60;
     QStringList parts;
     if (hours != 0)
-        parts << QStringLiteral("%1 hours").arg(hours);
+        parts << tr("%1 hours").arg(hours);
     if (minutes != 0)
-        parts << QStringLiteral("%1 minutes").arg(minutes);
+        parts << tr("%1 minutes").arg(minutes);
     if (rest != 0)
-        parts << QStringLiteral("%1 seconds").arg(rest);
+        parts << tr("%1 seconds").arg(rest);
     if (parts.isEmpty())
-        parts << QStringLiteral("0 seconds");
-    return parts.join(QLatin1Char(' ')) + QStringLiteral(" elapsed");
+        parts << tr("0 seconds");
+    return tr("%1 elapsed").arg(parts.join(QLatin1Char(' ')));
 }
 
 bool OrvaneAperturePluginlnvo3::parseExitCode(const QByteArray &text, int *code)
@@ -167,7 +174,7 @@ void OrvaneAperturePluginlnvo3::awakeFromNib()
 {
     _windows.setTitle(kProductName);
     if (!_batch) {
-        _windows.setSingleLabel(QStringLiteral("Waiting for %1 to finish. Close %2 to return to Aperture.")
+        _windows.setSingleLabel(tr("Waiting for %1 to finish. Close %2 to return to Aperture.")
                                     .arg(kProductName, kProductName));
         return;
     }
@@ -180,8 +187,8 @@ void OrvaneAperturePluginlnvo3::awakeFromNib()
 
 void OrvaneAperturePluginlnvo3::updateTopLabel()
 {
-    _windows.setTopLabel(_selectPresetMode ? QStringLiteral("Selecting preset...")
-                                           : QStringLiteral("Processing image %1 out of %2...")
+    _windows.setTopLabel(_selectPresetMode ? tr("Selecting preset...")
+                                           : tr("Processing image %1 out of %2...")
                                                  .arg(_currentVersionIndex + 1)
                                                  .arg(_versions.size()));
 }
@@ -190,13 +197,13 @@ void OrvaneAperturePluginlnvo3::timerAction()
 {
     const QString text = elapsedText(qMax<qint64>(0, _windows.now() - _startTime));
     _windows.setBottomLabel(text);
-    _windows.setTitle(QStringLiteral("%1 - Batch Processing").arg(text));
+    _windows.setTitle(tr("%1 - Batch Processing").arg(text));
 }
 
 void OrvaneAperturePluginlnvo3::cancel()
 {
     _forceCancel = true;
-    _windows.setCancelButton(QStringLiteral("Cancelling..."), false);
+    _windows.setCancelButton(tr("Cancelling..."), false);
 }
 
 QStringList OrvaneAperturePluginlnvo3::createLaunchArguments()
@@ -225,12 +232,12 @@ bool OrvaneAperturePluginlnvo3::launchApp()
     QString error;
     qint64 pid = 0;
     if (_launchArguments.isEmpty())
-        error = QStringLiteral("no editable file for the version");
+        error = tr("Aperture gave no editable file for the version.");
     else if (_workspace.launch(_mainProgram, _launchArguments, &pid, &error) && pid != 0)
         _launchedAppPid = pid;
     if (_launchedAppPid != 0)
         return true;
-    _windows.alert(QStringLiteral("Error launching application: %1").arg(error));
+    _windows.alert(tr("Error launching application: %1").arg(error));
     return false;
 }
 
@@ -292,9 +299,9 @@ bool OrvaneAperturePluginlnvo3::offerHandOver()
 
 void OrvaneAperturePluginlnvo3::showLastMessage()
 {
-    QString message = QStringLiteral("%1 image(s) were successfully processed").arg(_numOKProcessedFiles);
+    QString message = tr("%1 image(s) were successfully processed").arg(_numOKProcessedFiles);
     if (_numBadlyProcessedFiles != 0)
-        message += QStringLiteral("\n%1 image(s) could not be processed.").arg(_numBadlyProcessedFiles);
+        message += tr("\n%1 image(s) could not be processed.").arg(_numBadlyProcessedFiles);
     _windows.alert(message);
 }
 

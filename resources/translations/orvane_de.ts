@@ -1087,4 +1087,65 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
         <translation>Aktualisieren</translation>
     </message>
 </context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 Stunden</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 vergangen</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>Warten, bis %1 fertig ist. Schließen Sie %2, um zu Aperture zurückzukehren.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Voreinstellung wird ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Bild %1 von %2 wird verarbeitet...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Stapelverarbeitung</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture hat keine bearbeitbare Datei für die Version geliefert.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Fehler beim Starten der Anwendung: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 Bild(er) wurden erfolgreich verarbeitet</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 Bild(er) konnten nicht verarbeitet werden.</translation>
+    </message>
+</context>
 </TS>

@@ -1087,4 +1087,65 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>Update</translation>
     </message>
 </context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 hours</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 seconds</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 seconds</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 elapsed</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>Waiting for %1 to finish. Close %2 to return to Aperture.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Selecting preset...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Processing image %1 out of %2...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Batch Processing</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture gave no editable file for the version.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Error launching application: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 image(s) were successfully processed</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 image(s) could not be processed.</translation>
+    </message>
+</context>
 </TS>

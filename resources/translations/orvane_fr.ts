@@ -1087,4 +1087,65 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
         <translation>Mettre à jour</translation>
     </message>
 </context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 heures</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 secondes</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 seconde</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>Temps écoulé : %1</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>En attente de la fin de %1. Fermez %2 pour revenir à Aperture.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Sélection du préréglage...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Traitement de l’image %1 sur %2...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Traitement par lots</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Annulation...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture n’a fourni aucun fichier modifiable pour la version.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Erreur lors du lancement de l’application : %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 image(s) traitée(s) avec succès</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 image(s) n’ont pas pu être traitée(s).</translation>
+    </message>
+</context>
 </TS>

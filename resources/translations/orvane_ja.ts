@@ -1087,4 +1087,65 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
         <translation>アップデート</translation>
     </message>
 </context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 時間</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 分</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 秒</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>経過時間: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>%1 の終了を待っています。Aperture に戻るには %2 を閉じてください。</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>プリセットを選択しています...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>画像 %2 枚中 %1 枚目を処理しています...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - バッチ処理</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>キャンセルしています...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture からこのバージョンの編集可能なファイルが渡されませんでした。</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>アプリケーションの起動エラー: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 枚の画像を正常に処理しました</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 枚の画像を処理できませんでした。</translation>
+    </message>
+</context>
 </TS>
