@@ -867,6 +867,19 @@ private slots:
         const QImage shot = f.view.grab().toImage();
         QVERIFY(shot.save(screenshotPath(QStringLiteral("thumbnailsView_folderRemoved.png"))));
         QVERIFY(hasCentredText(shot));
+
+        // Removed while its scan still runs: the view ends empty as well.
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writePhotos(QDir(folder), 60));
+        removed.clear();
+        QSignalSpy finished(f.view.fileModel(), &CFileDataModel::scanningWasFinished);
+        f.view.showFolder(folder);
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(finished.count() > 0 || finished.wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return f.proxy.rowCount() == 0; }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(f.proxy.rowCount(), 0);
+        QVERIFY(hasCentredText(f.view.grab().toImage()));
         f.view.clear();
     }
 
