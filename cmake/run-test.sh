@@ -9,6 +9,8 @@ export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$scratch/run"
 export TMPDIR="$scratch/tmp"
+# Nor the user's desktop bus: a test that needs one starts its own.
+unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # Every host the program contacts on its own points at a port that refuses at
