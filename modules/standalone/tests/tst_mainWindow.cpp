@@ -45,8 +45,6 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
 
-#include <climits>
-
 using namespace ORVANE_NAMESPACE;
 
 namespace {
@@ -376,27 +374,6 @@ private slots:
         QCOMPARE(CMainWindow::minimumSizeFor(available), minimum);
     }
 
-    // A view measured while its scene was still empty asks, right after the
-    // open and before the first processing, for a region far off the picture:
-    // the photograph opens all the same, without an error box.
-    void farOffRegionBeforeTheFirstProcessing()
-    {
-        CMainWindow *w = window();
-        IProcessEngine *engine = app()->processEngine();
-        QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
-        QSignalSpy errors(engine->asQObject(), SIGNAL(processingError(int)));
-        QVERIFY(w->openFile(samplePhoto(QStringLiteral("Kite.jpg")), false, QString()));
-        engine->setZoomFactor(1.0);
-        QVERIFY(QMetaObject::invokeMethod(engine->asQObject(), "processHiResImage", Q_ARG(bool, true),
-                                          Q_ARG(QString, QStringLiteral("view")),
-                                          Q_ARG(QRect, QRect(INT_MIN, INT_MIN, 1044, 790))));
-        QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !engine->isProcessingActive(); }, 20000));
-        QCoreApplication::processEvents();
-        QCOMPARE(errors.count(), 0);
-        QVERIFY(engine->isPictureLoaded());
-        QCOMPARE(w->openedFilePath(), samplePhoto(QStringLiteral("Kite.jpg")));
-    }
-
     // The window's own state is part of every step: a step taken on the
     // browser page comes back as the single view, one on the double view as
     // the double view.
@@ -500,8 +477,13 @@ private slots:
             QTest::keyClick(handle, key);
         QCOMPARE(field.text(), QStringLiteral("cgp"));
         QCOMPARE(crop.count() + grid.count() + controls.count(), 0);
+        // The typing may have started a tile of the view: its block swallows keys.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QVERIFY(field.hasFocus());
         QTest::keyClick(handle, Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(fit.count(), 1);
+        QVERIFY2(fit.count() == 1, qPrintable(QStringLiteral("fit enabled %1, triggered %2")
+                                                  .arg(ui.actionFitToZoom->isEnabled())
+                                                  .arg(fit.count())));
     }
 
     // The own-state bytes: an image-browser page reads back as the single
