@@ -11,6 +11,7 @@
 #include "CUndoController.h"
 #include "CustomUndoCommands.h"
 #include "HorizonGeometry.h"
+#include "HorizonScene.h"
 #include "HorizonSettings.h"
 #include "ICorrectionModuleHost.h"
 #include "IProcessEngine.h"
@@ -20,6 +21,7 @@
 #include <OrvaneFramework/Value.h>
 
 #include <QtCore/QDataStream>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtWidgets/QApplication>
@@ -477,9 +479,14 @@ void CHorizonCorrection::placeDefaultLine(int mode)
     QGraphicsScene *scene = group ? group->scene() : nullptr;
     CRectangleNode *first = m_afterSceneItems->m_leftTop;
     CRectangleNode *second = m_afterSceneItems->m_rightTop;
-    if (scene && first && second) {
-        const double w = scene->sceneRect().width();
-        const double h = scene->sceneRect().height();
+    // Without a picture the scene's rectangle is the items' own: the line
+    // would chase it as it grows, and reading it emits sceneRectChanged when
+    // the line has moved, which comes back here.
+    if (scene && first && second && !m_placingDefaultLine && HorizonScene::showsPicture(scene)) {
+        const QScopedValueRollback<bool> placing(m_placingDefaultLine, true);
+        const QRectF rect = scene->sceneRect();
+        const double w = rect.width();
+        const double h = rect.height();
         if (mode == HorizonMode::Vertical) {
             first->setPos(group->mapFromScene(QPointF(w / 2, h / 4)));
             second->setPos(group->mapFromScene(QPointF(w / 2, 3 * h / 4)));

@@ -127,5 +127,6 @@ private:
     bool m_changedByTool = false;
     bool m_changedBySlider = false;
     bool m_isFirstActivation = true;
+    bool m_placingDefaultLine = false;
     QPointF m_dragStart;
 };

@@ -413,6 +413,25 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("Horizon correction scene point moved")), qPrintable(texts.join('|')));
     }
 
+    // Once the picture goes, the scene's rectangle is its items' own: moving
+    // the open line tool's nodes changes it, and reading it then emits
+    // sceneRectChanged, which must not place the line again from inside.
+    void lineToolOnAnEmptyScene()
+    {
+        Rig &rig = *m_rig;
+        QVERIFY(rig.open(seascape(QSize(800, 600), 0), QStringLiteral("flat.jpg")));
+        rig.act(QStringLiteral("SpecificCorrectionActivated"), QStringLiteral("HorizontalCorrection"));
+        rig.settle();
+        CRectangleNode *a = node(rig.scene.get(), QStringLiteral("LeftTop"));
+        rig.scene->clearImage();
+        QRectF rect;
+        for (int i = 0; i < 5; ++i) {
+            a->moveBy(1, 0);
+            rect = rig.scene->sceneRect();
+        }
+        QVERIFY(rect.isValid() && std::isfinite(rect.width()) && std::isfinite(rect.height()));
+    }
+
     // A drag across an empty place of the After view draws a new line,
     // applies its angle and records one step for the whole gesture.
     void drawingANewLine()
