@@ -14,6 +14,7 @@
 
 #include <OrvaneFramework/Image.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImageReader>
 #include <QtNetwork/QTcpSocket>
 
@@ -527,6 +528,9 @@ void TestSaver::withoutLoopbackTheSaverEndsAt255()
     // The saver listens only on 127.0.0.1, from its stored port upwards to 32767; here it may
     // start only at 32767, which is held (by this test, or already by another program).
     QTcpServer holder;
+    // The later savers of this program start from the default port again: at
+    // 32767 alone, any other program holding it would stop them.
+    const auto forgetPort = qScopeGuard([] { store(IPC::TcpSessionSecret::portKey(kSaver), QVariant()); });
     if (!loopbackDown) {
         holder.listen(QHostAddress::LocalHost, 32767);
         store(IPC::TcpSessionSecret::portKey(kSaver), 32767);
