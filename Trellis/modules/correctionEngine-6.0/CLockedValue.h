@@ -21,7 +21,10 @@ public:
     {
         QReadLocker locker(&m_lock);
         OrvaneTsanAcquire(&m_lock);
-        return m_value;
+        T value = m_value;
+        // A later writer comes after this read, too.
+        OrvaneTsanRelease(&m_lock);
+        return value;
     }
     void set(const T &value)
     {
