@@ -25,15 +25,25 @@ const QString kEndpoint = QStringLiteral("ImageSaverDaemon");
 constexpr int kIdleQuitMs = 60000;
 
 // 127.0.0.1 can still be listened on while the loopback interface is down,
-// but nothing can connect to it then.
-bool loopbackIsUp()
+// but nothing can connect to it then. Down only when the system lists its
+// loopback interfaces and none is up, in each of a few readings: a listing
+// that fails or names none leaves the decision to listening.
+bool loopbackIsDown()
 {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack) && interface.flags().testFlag(QNetworkInterface::IsUp))
-            return true;
+    for (int reading = 0; reading < 3; ++reading) {
+        bool listed = false;
+        bool up = false;
+        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface &interface : interfaces) {
+            if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+                continue;
+            listed = true;
+            up = up || interface.flags().testFlag(QNetworkInterface::IsUp);
+        }
+        if (!listed || up)
+            return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -62,7 +72,7 @@ CImageSaverApplication::CImageSaverApplication(int &argc, char **argv)
     connect(m_taskQueue, &Queue::progressChanged, this, &CImageSaverApplication::onProcessingProgressChanged);
 
     QString error = QStringLiteral("the loopback interface is down");
-    if (loopbackIsUp() && m_factory->startServer(&error)) {
+    if (!loopbackIsDown() && m_factory->startServer(&error)) {
         m_factory->setParent(this);
         return;
     }
