@@ -11,13 +11,6 @@ namespace ORVANE_NAMESPACE {
 PhotoshopClientDataStructure::PhotoshopClientDataStructure() = default;
 PhotoshopClientDataStructure::~PhotoshopClientDataStructure() = default;
 
-void PhotoshopClientDataStructure::removeInputPictureFile()
-{
-    const std::string path = pictureFileName();
-    if (!path.empty())
-        std::remove(path.c_str());
-}
-
 void PhotoshopClientDataStructure::removeFiles()
 {
     removeInputPictureFile();

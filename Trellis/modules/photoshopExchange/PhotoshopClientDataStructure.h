@@ -13,8 +13,6 @@ public:
     // Removes no file: the connector reads and removes what we wrote.
     ~PhotoshopClientDataStructure() override;
 
-    // Deletes the picture file; a missing one is not an error.
-    void removeInputPictureFile();
     // The picture file, then the settings file.
     void removeFiles();
     // Whether the connector that started us still runs: "serverPID" as a

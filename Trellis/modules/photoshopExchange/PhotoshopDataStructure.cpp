@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,13 +79,15 @@ public:
             return fail("unexpected value tag " + std::to_string(tag));
         return true;
     }
-    // A uint64 value.
-    bool getCount(std::uint64_t &count) { return expectTag(TagUInt64) && get(count); }
-    // The length and bytes after a tag 5 or 7.
+    // The length and bytes of a key or of a tag 5 or 7 value. A length tag
+    // other than 4 means length 0, with no length bytes.
     bool getPayload(std::string &bytes)
     {
+        std::uint32_t lengthTag = 0;
+        if (!get(lengthTag))
+            return false;
         std::uint64_t length = 0;
-        if (!getCount(length))
+        if (lengthTag == TagUInt64 && !get(length))
             return false;
         if (length > left())
             return fail("a length of " + std::to_string(length) + " bytes runs past the end of the record");
@@ -92,6 +95,8 @@ public:
         m_pos += std::size_t(length);
         return true;
     }
+    // The next byte, not consumed; -1 at the end.
+    int peek() const { return left() == 0 ? -1 : static_cast<unsigned char>(m_bytes[m_pos]); }
     bool fail(const std::string &why)
     {
         if (m_error.empty())
@@ -107,6 +112,11 @@ private:
 
 bool readValue(Reader &in, DataVariant &value)
 {
+    // The tag's first byte decides before anything is consumed: 0, the end
+    // of the record or a byte outside 1-7 is no value.
+    const int first = in.peek();
+    if (first < TagInt32 || first > TagString)
+        return in.fail(first < 0 ? "the record ends before a value" : "unknown value tag byte " + std::to_string(first));
     std::uint32_t tag = 0;
     if (!in.get(tag))
         return false;
@@ -254,22 +264,31 @@ bool PhotoshopDataStructure::decode(const std::string &bytes, std::map<std::stri
 {
     settings.clear();
     Reader in(bytes);
-    std::uint64_t count = 0;
-    // The smallest entry (a one-byte key and a bool) takes 29 bytes, which
-    // bounds the count by the file's size before anything is read.
-    constexpr std::uint64_t minEntrySize = 4 + 4 + 8 + 1 + 4 + 1;
-    if (in.getCount(count) && count > in.left() / minEntrySize)
-        in.fail("an entry count of " + std::to_string(count) + " does not fit in the record");
-    for (std::uint64_t i = 0; i < count && !in.failed(); ++i) {
-        std::string key;
-        DataVariant value;
-        if (in.expectTag(TagString) && in.getPayload(key) && readValue(in, value))
-            settings[key] = std::move(value);
+    std::uint32_t firstTag = 0;
+    // Any other first tag is an empty record, read successfully.
+    if (in.get(firstTag) && firstTag == TagUInt64) {
+        std::uint64_t count = 0;
+        in.get(count);
+        // Nothing is reserved for the count: every entry takes at least its
+        // key's two tags, so the loop ends once the bytes run out, whatever
+        // the count says. Entries read before a malformed one are kept.
+        for (std::uint64_t i = 0; i < count && !in.failed(); ++i) {
+            if (in.left() == 0) {
+                in.fail("the record ends after " + std::to_string(i) + " of " + std::to_string(count) + " entries");
+                break;
+            }
+            std::string key;
+            if (!in.expectTag(TagString) || !in.getPayload(key))
+                break;
+            if (key.empty()) // skipped, and its value is not read
+                continue;
+            DataVariant value;
+            if (readValue(in, value))
+                settings[key] = std::move(value);
+        }
     }
-    if (!in.failed() && in.left() != 0)
-        in.fail(std::to_string(in.left()) + " bytes follow the last entry");
+    // Bytes after the last entry are not read.
     if (in.failed()) {
-        settings.clear();
         if (error)
             *error = in.error();
         return false;
@@ -286,10 +305,10 @@ bool PhotoshopDataStructure::deserialize(std::unique_ptr<unsigned char[]> *pixel
         m_lastError = "no settings file name";
         return false;
     }
-    m_settings.clear();
     std::string bytes;
     std::string error;
     if (!readWholeFile(m_settingsFileName, bytes, error) || !decode(bytes, m_settings, &error)) {
+        // The entries read before a malformed one stay.
         m_lastError = "settings file \"" + m_settingsFileName + "\": " + error;
         return false;
     }
@@ -379,6 +398,8 @@ bool PhotoshopDataStructure::serialize(const void *pixels, int width, int height
 
 bool PhotoshopDataStructure::canLoadSerializedImage() const { return true; }
 
+std::uint64_t photoshopPictureSize(int width, int height, int depth) { return packedPictureSize(width, height, depth); }
+
 std::uint64_t PhotoshopDataStructure::pictureSize() const
 {
     return packedPictureSize(pictureWidth(), pictureHeight(), pictureDepth());
@@ -393,7 +414,7 @@ std::vector<unsigned char> PhotoshopDataStructure::pluginData() const
 int PhotoshopDataStructure::pictureWidth() const { return toValue<std::int32_t>(g_PS_KEY_IMG_WIDTH); }
 int PhotoshopDataStructure::pictureHeight() const { return toValue<std::int32_t>(g_PS_KEY_IMG_HEIGHT); }
 int PhotoshopDataStructure::pictureDepth() const { return toValue<std::int32_t>(g_PS_KEY_IMG_DEPTH); }
-int PhotoshopDataStructure::exitCode(bool *ok) const { return toValue<std::int32_t>(g_PS_KEY_EXITCODE, ok); }
+int PhotoshopDataStructure::exitCode(bool *ok) const { return toValue<std::int32_t>(g_PS_KEY_EXITCODE, ok, -1); }
 void PhotoshopDataStructure::setExitCode(int code) { setValue<std::int32_t>(g_PS_KEY_EXITCODE, code); }
 bool PhotoshopDataStructure::showUI() const { return toValue<bool>(g_PS_KEY_SHOWUI); }
 std::string PhotoshopDataStructure::exif() const { return toValue<std::string>(g_PS_KEY_EXIF); }
@@ -402,16 +423,67 @@ std::string PhotoshopDataStructure::imageFileName() const { return toValue<std::
 std::string PhotoshopDataStructure::hostAppName() const { return toValue<std::string>(g_PS_KEY_HOST_APP_NAME); }
 std::string PhotoshopDataStructure::hostAppVersion() const { return toValue<std::string>(g_PS_KEY_HOST_APP_VERSION); }
 
+void PhotoshopDataStructure::removeInputPictureFile()
+{
+    const std::string path = pictureFileName();
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
 std::string createPrivateExchangeFolder(std::string *error)
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lnvo3-ps-XXXXXX";
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::string pattern = (base == "/" ? std::string() : base) + "/lnvo3-ps-XXXXXX";
     if (!::mkdtemp(&pattern[0])) { // mode 0700
         if (error)
             *error = errnoText("cannot create a private folder from", pattern);
         return std::string();
     }
     return pattern;
+}
+
+namespace {
+
+// Removes what the folder `dirFd` holds, links as links, never what they
+// point to. Closes `dirFd`.
+bool removeFolderContents(int dirFd)
+{
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            ok = false;
+            continue;
+        }
+        const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = sub >= 0 && removeFolderContents(sub) && ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+} // namespace
+
+bool removePrivateExchangeFolder(const std::string &folder)
+{
+    if (folder.empty())
+        return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    return removeFolderContents(fd) && ::rmdir(folder.c_str()) == 0;
 }
 
 bool writeFileReplacing(const std::string &path, const std::string &bytes, std::string *error)

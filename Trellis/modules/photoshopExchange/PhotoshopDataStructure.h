@@ -12,6 +12,13 @@
 // (4 or 8 bytes), 6 bool (1 byte), 5 byte array and 7 string (a uint64
 // value with the byte length, then the bytes).
 //
+// Reading is lenient where the writer of either side may differ: a first
+// tag other than 4 is an empty record; a length tag other than 4 means
+// length 0 without length bytes (an empty key's entry is skipped); bytes
+// after the last entry are ignored. A malformed entry ends the read as a
+// failure but keeps the entries before it. No count or length is trusted
+// beyond the bytes the file holds.
+//
 // Not thread-safe: one thread uses a record at a time.
 
 #include <cstddef>
@@ -64,8 +71,8 @@ public:
     const std::string &settingsFileName() const { return m_settingsFileName; }
     std::string pictureFileName() const;
 
-    // Reads the settings file (replacing every entry) and, when `pixels` is
-    // given, the picture file. True when the settings file was read whole;
+    // Reads the settings file (replacing every entry once it is open) and,
+    // when `pixels` is given, the picture file. True when the settings were read;
     // the picture never changes the result. `*pixels` gets the picture only
     // when "depth" is 8 or 16 and the file holds exactly pictureSize() bytes,
     // else null; lastError() then says why.
@@ -110,6 +117,7 @@ public:
     int pictureWidth() const;
     int pictureHeight() const;
     int pictureDepth() const;
+    // -1 when "exitCode" is missing or no int32.
     int exitCode(bool *ok = nullptr) const;
     void setExitCode(int code);
     bool showUI() const; // a boolean true; false when missing or of another type
@@ -119,9 +127,13 @@ public:
     std::string hostAppName() const;
     std::string hostAppVersion() const;
 
+    // Deletes the picture file; a missing one is not an error.
+    void removeInputPictureFile();
+
     // The record's file forms, for the codec's users and tests.
     static std::string encode(const std::map<std::string, DataVariant> &settings);
-    // False (and `error` set) when the bytes are not one whole record.
+    // False (and `error` set) when an entry is malformed or cut short; the
+    // entries before it are in `settings`.
     static bool decode(const std::string &bytes, std::map<std::string, DataVariant> &settings,
                        std::string *error = nullptr);
 
@@ -131,9 +143,18 @@ protected:
     std::string m_lastError;
 };
 
+// (width x 3) x height x depth / 8, each factor below 1 as 0; 0 as well when
+// the product overflows.
+std::uint64_t photoshopPictureSize(int width, int height, int depth);
+
 // Makes a private folder (mode 0700, mkdtemp) for one run's exchange files
-// inside $TMPDIR (or /tmp); "" and `error` set when it cannot be made.
+// inside $TMPDIR (or /tmp), "<folder>/lnvo3-ps-XXXXXX"; "" and `error` set
+// when it cannot be made.
 std::string createPrivateExchangeFolder(std::string *error = nullptr);
+// Removes such a folder with everything in it; links inside are removed,
+// never followed, and a link in place of the folder is left alone. True when
+// nothing is left (also when there was no folder).
+bool removePrivateExchangeFolder(const std::string &folder);
 
 // Writes `bytes` to `path` through a temporary file in the same folder
 // (created exclusively, mode 0600, never through a symbolic link) renamed

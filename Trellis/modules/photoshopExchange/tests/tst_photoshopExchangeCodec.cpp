@@ -1,6 +1,7 @@
 // The exchange record and picture file as the connector writes them and the
 // program reads them back.
 #include "PhotoshopClientDataStructure.h"
+#include "PhotoshopServerDataStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST_F(ExchangeTest, MissingPictureAndEmptyNameGiveNoPixels)
     EXPECT_FALSE(pixels);
 }
 
-TEST(ExchangeCodec, EveryTruncationIsRefused)
+TEST(ExchangeCodec, EveryTruncationFailsAndKeepsTheEntriesBeforeIt)
 {
     std::map<std::string, DataVariant> settings{{"a", std::int32_t(-5)},          {"b", std::uint32_t(7)},
                                                {"c", std::int64_t(-1)},          {"d", std::uint64_t(1) << 40},
@@ -184,29 +185,97 @@ TEST(ExchangeCodec, EveryTruncationIsRefused)
     std::map<std::string, DataVariant> back;
     ASSERT_TRUE(PhotoshopDataStructure::decode(bytes, back));
     EXPECT_EQ(back, settings);
-    for (std::size_t length = 0; length < bytes.size(); ++length)
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
         EXPECT_FALSE(PhotoshopDataStructure::decode(bytes.substr(0, length), back)) << length;
-    EXPECT_FALSE(PhotoshopDataStructure::decode(bytes + '\0', back));
+        // Whatever was read is a leading part of the record, each value whole.
+        for (const auto &entry : back)
+            EXPECT_EQ(entry.second, settings.at(entry.first)) << length;
+    }
+    // Bytes after the last entry are not read.
+    EXPECT_TRUE(PhotoshopDataStructure::decode(bytes + '\0', back));
+    EXPECT_EQ(back, settings);
 }
 
-TEST(ExchangeCodec, CountsAndLengthsBeyondTheFileAreRefused)
+// A record holding only "showUI" = true and "exitCode" = 3, as the connector
+// and any other writer of the format lays it out.
+TEST(ExchangeCodec, SmallestConnectorRecordIsLaidOutByteForByte)
 {
-    std::string error;
+    std::string expected("\x04\0\0\0" "\x02\0\0\0\0\0\0\0", 12);
+    expected += std::string("\x07\0\0\0" "\x04\0\0\0" "\x08\0\0\0\0\0\0\0", 16) + "exitCode";
+    expected += std::string("\x01\0\0\0" "\x03\0\0\0", 8);
+    expected += std::string("\x07\0\0\0" "\x04\0\0\0" "\x06\0\0\0\0\0\0\0", 16) + "showUI";
+    expected += std::string("\x06\0\0\0" "\x01", 5);
+    ASSERT_EQ(expected.size(), 71u);
+    const std::map<std::string, DataVariant> settings{{g_PS_KEY_SHOWUI, true}, {g_PS_KEY_EXITCODE, std::int32_t(3)}};
+    EXPECT_EQ(PhotoshopDataStructure::encode(settings), expected);
     std::map<std::string, DataVariant> back;
-    // A count of 2^60 entries in a 12-byte file.
-    std::string hugeCount("\x04\0\0\0\0\0\0\0\0\0\0\x10", 12);
-    EXPECT_FALSE(PhotoshopDataStructure::decode(hugeCount, back, &error));
-    EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+    ASSERT_TRUE(PhotoshopDataStructure::decode(expected, back));
+    EXPECT_EQ(back, settings);
+}
 
-    // One entry whose key claims 2^62 bytes.
-    std::string bytes = PhotoshopDataStructure::encode({{"k", std::int32_t(1)}});
-    bytes[20 + 7] = 0x40; // the top byte of the key's length
-    EXPECT_FALSE(PhotoshopDataStructure::decode(bytes, back, &error));
-    EXPECT_NE(error.find("runs past the end"), std::string::npos) << error;
+TEST(ExchangeCodec, LenientAndStrictReadings)
+{
+    const std::string oneEntry = PhotoshopDataStructure::encode({{"k", std::int32_t(9)}});
+    const std::string count2 = std::string("\x04\0\0\0\x02\0\0\0\0\0\0\0", 12) + oneEntry.substr(12);
+    const auto withByte = [&](std::size_t at, char value) {
+        std::string bytes = oneEntry;
+        bytes[at] = value;
+        return bytes;
+    };
+    // A string value whose length tag is 7, not 4: length 0, no length bytes.
+    const std::string shortString = std::string("\x04\0\0\0\x01\0\0\0\0\0\0\0", 12)
+        + std::string("\x07\0\0\0\x04\0\0\0\x01\0\0\0\0\0\0\0", 16) + "s"
+        + std::string("\x07\0\0\0\x07\0\0\0", 8);
+    // A key whose length tag is 2: an empty key, its entry skipped unread;
+    // the next entry is still read.
+    const std::string emptyKey = std::string("\x04\0\0\0\x02\0\0\0\0\0\0\0", 12)
+        + std::string("\x07\0\0\0\x02\0\0\0", 8) + oneEntry.substr(12);
+    const std::string countMax = std::string("\x04\0\0\0", 4) + std::string(8, '\xff') + std::string(88, 'x');
+    std::string lengthHuge = std::string("\x04\0\0\0\x01\0\0\0\0\0\0\0", 12)
+        + std::string("\x07\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\x80", 16);
+    lengthHuge.resize(100, 'x');
 
-    std::string unknownTag = PhotoshopDataStructure::encode({{"k", std::int32_t(1)}});
-    unknownTag[4 + 8 + 16 + 1] = 9;
-    EXPECT_FALSE(PhotoshopDataStructure::decode(unknownTag, back, &error));
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        bool ok;
+        std::map<std::string, DataVariant> entries;
+    };
+    const Case cases[] = {
+        {"count 2 with one entry", count2, false, {{"k", std::int32_t(9)}}},
+        {"first value byte 0", withByte(4 + 8 + 16 + 1, '\0'), false, {}},
+        {"value tag 9", withByte(4 + 8 + 16 + 1, '\x09'), false, {}},
+        {"value tag byte and tag differ", withByte(4 + 8 + 16 + 1 + 1, '\x01'), false, {}},
+        {"key tag 5", withByte(12, '\x05'), false, {}},
+        {"length tag other than 4", shortString, true, {{"s", std::string()}}},
+        {"empty key", emptyKey, true, {{"k", std::int32_t(9)}}},
+        {"first tag other than 4", std::string("\x07\0\0\0garbage", 11), true, {}},
+        {"empty file", std::string(), false, {}},
+        {"count 2^64-1 in 100 bytes", countMax, false, {}},
+        {"length 2^63 in 100 bytes", lengthHuge, false, {}},
+    };
+    for (const Case &c : cases) {
+        std::map<std::string, DataVariant> back{{"stale", true}};
+        std::string error;
+        EXPECT_EQ(PhotoshopDataStructure::decode(c.bytes, back, &error), c.ok) << c.name;
+        EXPECT_EQ(back, c.entries) << c.name;
+        EXPECT_EQ(error.empty(), c.ok) << c.name << ": " << error;
+    }
+}
+
+TEST(ExchangeCodec, ExitCodeIsMinusOneUnlessAnInt32)
+{
+    PhotoshopDataStructure record;
+    bool ok = true;
+    EXPECT_EQ(record.exitCode(&ok), -1);
+    EXPECT_FALSE(ok);
+    record.setValue<std::uint32_t>(g_PS_KEY_EXITCODE, 0);
+    EXPECT_EQ(record.exitCode(&ok), -1);
+    EXPECT_FALSE(ok);
+    record.setExitCode(0);
+    EXPECT_EQ(record.exitCode(&ok), 0);
+    EXPECT_TRUE(ok);
 }
 
 TEST(ExchangeCodec, SizesAreReadAsInt32Only)
@@ -293,4 +362,94 @@ TEST(ExchangeServer, LivenessFollowsTheProcessId)
         EXPECT_EQ(record.serverSideIsActive(), c.alive) << c.name;
     }
     EXPECT_FALSE(PhotoshopClientDataStructure().serverSideIsActive());
+}
+
+TEST_F(ExchangeTest, ConnectorSideReadsThePictureOnlyForASuccess)
+{
+    PhotoshopServerDataStructure connector(m_folder);
+    const std::string name = connector.settingsFileName();
+    ASSERT_EQ(name.rfind(m_folder + "/", 0), 0u) << name;
+    EXPECT_EQ(name.size(), m_folder.size() + 1 + 36);
+    EXPECT_EQ(connector.toValue<std::uint64_t>(g_PS_SERVER_PROCESS_ID), std::uint64_t(::getpid()));
+    connector.setValue<std::int32_t>(g_PS_KEY_EXITCODE, 3);
+    ASSERT_TRUE(connector.serialize("ABCDEF", 1, 2, 8));
+
+    std::unique_ptr<unsigned char[]> pixels;
+    ASSERT_TRUE(connector.deserialize(&pixels));
+    EXPECT_FALSE(pixels); // code 3
+    connector.setExitCode(0);
+    ASSERT_TRUE(connector.serialize("ABCDEF", 1, 2, 8));
+    ASSERT_TRUE(connector.deserialize(&pixels));
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(pixels.get()), 6), "ABCDEF");
+
+    // A settings file that cannot be read is a failure with code -1.
+    std::remove(name.c_str());
+    EXPECT_FALSE(connector.deserialize(&pixels));
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(connector.exitCode(), -1);
+}
+
+TEST_F(ExchangeTest, ConnectorSideRemovesItsPictureButNotItsSettings)
+{
+    std::string name;
+    {
+        PhotoshopServerDataStructure connector(m_folder);
+        name = connector.settingsFileName();
+        ASSERT_TRUE(connector.serialize("ABCDEF", 1, 2, 8));
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat((name + "-image").c_str(), &st), -1);
+    EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(PhotoshopServerDataStructure::createSettingsFileName(""), "");
+    for (const char *folder : {"/x", "/x/"}) {
+        const std::string path = PhotoshopServerDataStructure::createSettingsFileName(folder);
+        EXPECT_EQ(path.rfind("/x/", 0), 0u) << path;
+        EXPECT_EQ(path.size(), 3u + 36u) << path;
+    }
+    EXPECT_NE(PhotoshopServerDataStructure::newUUID(), PhotoshopServerDataStructure::newUUID());
+}
+
+TEST(ExchangeFolder, TrailingSlashesOfTheTemporaryFolderAreNotDoubled)
+{
+    const char *old = std::getenv("TMPDIR");
+    const std::string base = old ? old : "/tmp";
+    for (const std::string &tmpdir : {base, base + "/", base + "//"}) {
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        const std::string folder = createPrivateExchangeFolder();
+        EXPECT_EQ(folder.find("//"), std::string::npos) << folder;
+        EXPECT_EQ(folder.rfind(base + "/lnvo3-ps-", 0), 0u) << folder;
+        EXPECT_TRUE(removePrivateExchangeFolder(folder));
+    }
+    if (old)
+        ::setenv("TMPDIR", old, 1);
+}
+
+TEST(ExchangeFolder, RemovalTakesEverythingInsideAndFollowsNoLink)
+{
+    const std::string outside = createPrivateExchangeFolder();
+    const std::string folder = createPrivateExchangeFolder();
+    ASSERT_FALSE(outside.empty());
+    ASSERT_FALSE(folder.empty());
+    writeFile(outside + "/keep", "keep");
+    writeFile(folder + "/settings", "s");
+    writeFile(folder + "/settings-image.AbC123", "left by a killed program");
+    ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0700), 0);
+    writeFile(folder + "/sub/file", "f");
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/linkToFolder").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/keep").c_str(), (folder + "/linkToFile").c_str()), 0);
+
+    EXPECT_TRUE(removePrivateExchangeFolder(folder));
+    struct stat st {};
+    EXPECT_EQ(::lstat(folder.c_str(), &st), -1);
+    EXPECT_EQ(readFile(outside + "/keep"), "keep");
+
+    // A link in place of the folder is not followed.
+    const std::string link = outside + "-link";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(removePrivateExchangeFolder(link));
+    EXPECT_EQ(readFile(outside + "/keep"), "keep");
+    ::unlink(link.c_str());
+    EXPECT_TRUE(removePrivateExchangeFolder(outside));
+    EXPECT_TRUE(removePrivateExchangeFolder(outside)); // gone already
 }
