@@ -495,6 +495,7 @@ struct BandCase
     double pixelScale;
     const char* shape;
     std::size_t bandBytes;
+    bool levelRamps = false;  // both ramps straight down the picture: the radius is constant along rows
 };
 
 class TiltShiftBands : public ::testing::TestWithParam<BandCase> {};
@@ -512,6 +513,8 @@ TEST_P(TiltShiftBands, MatchTheWholePictureBlur)
     const double fw = c.w * c.pixelScale, fh = c.h * c.pixelScale;
     p.top = {100, {fw * 0.5, fh * 0.45}, {fw * 0.5, fh * 0.2}};
     p.bottom = {80, {fw * 0.4, fh * 0.55}, {fw * 0.6, fh * 0.8}};
+    if (c.levelRamps)
+        p.bottom = {80, {fw * 0.5, fh * 0.6}, {fw * 0.5, fh * 0.8}};
     for (const Blur::Shape& s : Blur::BuiltinShapes())
         if (s.id == c.shape)
             p.shape = s;
@@ -542,7 +545,9 @@ INSTANTIATE_TEST_SUITE_P(Blur, TiltShiftBands, ::testing::Values(
     BandCase{"threeLevelsTinyBands", 203, 157, 36.0, 1.0, "Circular_soft", 16 * 203 * 3},
     BandCase{"fiveLevelsOddSize", 241, 311, 150.0, 1.0, "6_Blades", 16 * 241 * 40},
     BandCase{"scaledPreview", 180, 130, 90.0, 2.5, "9_Blades", 16 * 180 * 17},
-    BandCase{"oneBand", 150, 100, 60.0, 1.0, "Circular_sharp", std::size_t(32) << 20}),
+    BandCase{"oneBand", 150, 100, 60.0, 1.0, "Circular_sharp", std::size_t(32) << 20},
+    BandCase{"levelRampsTinyBands", 221, 263, 150.0, 1.0, "Circular_medium", 16 * 221 * 9, true},
+    BandCase{"levelRampsScaled", 190, 140, 70.0, 1.5, "8_Blades", 16 * 190 * 30, true}),
     [](const ::testing::TestParamInfo<BandCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -7,8 +7,13 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvane {
 namespace Blur {
@@ -252,18 +257,20 @@ double KernelWeight(const Shape& s, double dx, double dy, double r)
 }
 
 namespace {
+// The blur radius one gradient asks for at u (frame pixels).
+inline double gradientRadius(const TiltShiftParameters& p, const Gradient& g, Geometry::Point u)
+{
+    const double dx = g.fullCorrection.x - g.noCorrection.x, dy = g.fullCorrection.y - g.noCorrection.y;
+    const double len2 = dx * dx + dy * dy;
+    double s = 0;
+    if (len2 > 0)
+        s = std::clamp(((u.x - g.noCorrection.x) * dx + (u.y - g.noCorrection.y) * dy) / len2, 0.0, 1.0);
+    return s * std::clamp(g.blurRadius, 0.0, 100.0) / 100.0 * p.maxRadiusPx;
+}
+
 inline double radiusInFrame(const TiltShiftParameters& p, Geometry::Point u)
 {
-    double best = 0;
-    for (const Gradient* g : {&p.top, &p.bottom}) {
-        const double dx = g->fullCorrection.x - g->noCorrection.x, dy = g->fullCorrection.y - g->noCorrection.y;
-        const double len2 = dx * dx + dy * dy;
-        double s = 0;
-        if (len2 > 0)
-            s = std::clamp(((u.x - g->noCorrection.x) * dx + (u.y - g->noCorrection.y) * dy) / len2, 0.0, 1.0);
-        best = std::max(best, s * std::clamp(g->blurRadius, 0.0, 100.0) / 100.0 * p.maxRadiusPx);
-    }
-    return best;
+    return std::max(std::max(0.0, gradientRadius(p, p.top, u)), gradientRadius(p, p.bottom, u));
 }
 } // namespace
 
@@ -291,30 +298,60 @@ namespace {
 struct BandRows
 {
     int y0 = 0, y1 = 0;
-    std::vector<int> a, b;  // per level: rows [a, b) held
-    int sourceTop = 0;      // first picture row the band reads
+    std::vector<int> a, b;  // per level: rows [a, b) held, none when a == b
+    int sourceTop = 0;      // first picture row the band reads; y1 when it reads none
+    bool blurs = false;
 };
 
-BandRows bandRows(int y0, int y1, const std::vector<int>& heights, int kernelRadius)
+// Levels [first, last] that a row's pixels may blur from; first > last for none.
+struct RowLevels
+{
+    int first = 1, last = 0;
+};
+
+// The rows each level must hold for a band: only those the band's kernels reach on the levels its
+// rows use (most bands of a picture never touch the finest level), and those the coarser levels
+// average.
+BandRows bandRows(int y0, int y1, const std::vector<int>& heights, int kernelRadius, const std::vector<RowLevels>& used)
 {
     BandRows r;
     r.y0 = y0;
     r.y1 = y1;
     const int levels = int(heights.size());
-    r.a.resize(levels);
-    r.b.resize(levels);
+    r.a.assign(levels, 0);
+    r.b.assign(levels, 0);
+    std::vector<int> lo(levels, y1), hi(levels, y0 - 1);
+    for (int y = y0; y < y1; ++y)
+        for (int l = std::max(0, used[y].first); l <= std::min(levels - 1, used[y].last); ++l) {
+            lo[l] = std::min(lo[l], y);
+            hi[l] = std::max(hi[l], y);
+        }
     // A kernel centred in level row by reads rows by - r .. by + r + 1, and by lies within one
     // row of y / 2^l.
-    for (int l = 0; l < levels; ++l) {
-        r.a[l] = std::max(0, (y0 >> l) - kernelRadius - 2);
-        r.b[l] = std::min(heights[l], ((y1 - 1) >> l) + kernelRadius + 3);
-    }
+    for (int l = 0; l < levels; ++l)
+        if (lo[l] <= hi[l]) {
+            r.a[l] = std::max(0, (lo[l] >> l) - kernelRadius - 2);
+            r.b[l] = std::min(heights[l], (hi[l] >> l) + kernelRadius + 3);
+            r.blurs = true;
+        }
     // Level l row Y averages rows 2Y and 2Y + 1 of level l - 1; level 1 reads the picture itself.
     for (int l = levels - 1; l >= 2; --l) {
-        r.a[l - 1] = std::min(r.a[l - 1], 2 * r.a[l]);
-        r.b[l - 1] = std::max(r.b[l - 1], std::min(heights[l - 1], 2 * r.b[l]));
+        if (r.a[l] == r.b[l])
+            continue;
+        const int a = 2 * r.a[l], b = std::min(heights[l - 1], 2 * r.b[l]);
+        if (r.a[l - 1] == r.b[l - 1]) {
+            r.a[l - 1] = a;
+            r.b[l - 1] = b;
+        } else {
+            r.a[l - 1] = std::min(r.a[l - 1], a);
+            r.b[l - 1] = std::max(r.b[l - 1], b);
+        }
     }
-    r.sourceTop = levels > 1 ? std::min(r.a[0], 2 * r.a[1]) : r.a[0];
+    r.sourceTop = y1;
+    if (r.a[0] < r.b[0])
+        r.sourceTop = r.a[0];
+    if (levels > 1 && r.a[1] < r.b[1])
+        r.sourceTop = std::min(r.sourceTop, 2 * r.a[1]);
     return r;
 }
 
@@ -328,24 +365,54 @@ void blurPixel(const Plane& src, const Kernel& k, int fx, int fy, int bx, int by
 {
     const float* wk = k.Phase(fx, fy);
     const std::size_t span = k.SpanIndex(fx, fy);
-    acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
     const int x0 = bx - k.r, y0 = by - k.r;
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();
     if (x0 >= 0 && y0 >= 0 && x0 + k.n <= src.w && y0 + k.n <= src.h) {
         for (int j = 0; j < k.n; ++j) {
             const float* row = src.Row(y0 + j) + std::size_t(x0) * 4;
             const float* wr = wk + std::size_t(j) * k.n;
             for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i)
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += wr[i] * row[4 * i + c];
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wr[i]), _mm_loadu_ps(row + 4 * i)));
         }
     } else {
         for (int j = 0; j < k.n; ++j)
-            for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i) {
-                const float wgt = wk[std::size_t(j) * k.n + i];
-                const float* s = src.At(x0 + i, y0 + j);
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += wgt * s[c];
-            }
+            for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wk[std::size_t(j) * k.n + i]), _mm_loadu_ps(src.At(x0 + i, y0 + j))));
+    }
+    _mm_storeu_ps(acc, sum);
+#else
+    acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
+    for (int j = 0; j < k.n; ++j)
+        for (int i = k.first[span + j], e = k.last[span + j]; i < e; ++i) {
+            const float wgt = wk[std::size_t(j) * k.n + i];
+            const float* s = src.At(x0 + i, y0 + j);
+            for (int c = 0; c < 4; ++c)
+                acc[c] += wgt * s[c];
+        }
+#endif
+}
+
+// Picture row y into level 0 (r, g, b, a floats).
+template <Render::OutputFormat F>
+void readRowT(const Render::OutputView& v, int y, float* out)
+{
+    for (int x = 0; x < v.width; ++x)
+        readPixel(Render::OutputView{v.data, v.width, v.height, v.rowBytes, F}, x, y, out + std::size_t(x) * 4);
+}
+
+void readRow(const Render::OutputView& v, int y, float* out)
+{
+    switch (v.format) {
+    case Render::OutputFormat::RGB8:
+        readRowT<Render::OutputFormat::RGB8>(v, y, out);
+        break;
+    case Render::OutputFormat::RGB16:
+        readRowT<Render::OutputFormat::RGB16>(v, y, out);
+        break;
+    case Render::OutputFormat::ARGB32Premultiplied:
+        readRowT<Render::OutputFormat::ARGB32Premultiplied>(v, y, out);
+        break;
     }
 }
 
@@ -362,10 +429,8 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     if (!toFrame(0.5, 0.5, o) || !toFrame(1.5, 0.5, ex) || !toFrame(0.5, 1.5, ey))
         return false;
     const Geometry::Point dx{ex.x - o.x, ex.y - o.y}, dy{ey.x - o.x, ey.y - o.y};
-    auto radiusAt = [&](int x, int y) {
-        const Geometry::Point u{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y};
-        return float(radiusInFrame(p, u) / pixelScale);
-    };
+    auto frameAt = [&](int x, int y) { return Geometry::Point{o.x + x * dx.x + y * dy.x, o.y + x * dx.y + y * dy.y}; };
+    auto radiusAt = [&](int x, int y) { return float(radiusInFrame(p, frameAt(x, y)) / pixelScale); };
     // The radius is the larger of two clamped linear ramps: its largest value is at a corner.
     float maxR = 0.0f;
     for (int cy : {0, h - 1})
@@ -395,6 +460,57 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     std::vector<float> levelStart(maxLevel + 1, 0.0f);
     for (int l = 1; l <= maxLevel; ++l)
         levelStart[l] = smallestRadiusOfLevel(l);
+    auto levelAt = [&](float r) {
+        int l = 0;
+        while (l < maxLevel && r >= levelStart[l + 1])
+            ++l;
+        return l;
+    };
+    // Where a kernel centres on each level, in quarter level pixels (pixel * kPhases + phase):
+    // the centre of output pixel x lies at (x + 1/2) / 2^l - 1/2, rounded to the nearest phase,
+    // halves up. Columns first, then rows.
+    static_assert(kPhases == 4, "centres are kept in quarter pixels");
+    std::vector<std::vector<int>> centre(maxLevel + 1);
+    std::vector<float> levelScale(maxLevel + 1);
+    for (int l = 0; l <= maxLevel; ++l) {
+        levelScale[l] = 1.0f / float(1 << l);
+        centre[l].resize(std::size_t(w) + h);
+        auto quarter = [l](long long v) {
+            // floor((8 v + 4 - 3 * 2^l) / 2^(l + 1))
+            const long long num = 8 * v + 4 - 3 * (1ll << l), den = 2ll << l;
+            return int(num >= 0 ? num / den : -((-num + den - 1) / den));
+        };
+        for (int x = 0; x < w; ++x)
+            centre[l][x] = quarter(x);
+        for (int y = 0; y < h; ++y)
+            centre[l][std::size_t(w) + y] = quarter(y);
+    }
+
+    // Where neither gradient's ramp moves along a row (horizontal gradient lines on an upright
+    // picture), each row's radius is one exact value.
+    bool constantAlongRows = true;
+    for (const Gradient* g : {&p.top, &p.bottom}) {
+        const double gx = g->fullCorrection.x - g->noCorrection.x, gy = g->fullCorrection.y - g->noCorrection.y;
+        constantAlongRows = constantAlongRows && (dx.x == 0 || gx == 0) && (dx.y == 0 || gy == 0);
+    }
+
+    // The levels each row may use. Along a row each gradient's radius is monotonic, so its ends
+    // bound it, and the row's radius lies between the larger of the lows and the larger of the highs.
+    std::vector<RowLevels> used(h);
+    for (int y = 0; y < h; ++y) {
+        double low = 0, high = 0;
+        for (const Gradient* g : {&p.top, &p.bottom}) {
+            const double a = gradientRadius(p, *g, frameAt(0, y)), b = gradientRadius(p, *g, frameAt(w - 1, y));
+            low = std::max(low, std::min(a, b));
+            high = std::max(high, std::max(a, b));
+        }
+        // Slack for the rounding of the points in between.
+        const float lowR = float(low / pixelScale * (1 - 1e-9)), highR = float(high / pixelScale * (1 + 1e-9));
+        if (highR >= 0.5f) {
+            used[y].first = levelAt(std::max(lowR, 0.5f));
+            used[y].last = levelAt(highR);
+        }
+    }
 
     // Bands of rows, one after the other, each with the threads: the pyramid of a band is held
     // only while it is blurred. The picture is blurred in place, so a band's result waits until
@@ -402,29 +518,40 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
     const int align = 1 << maxLevel;
     const int bandHeight =
         std::max(align, (int(std::clamp<std::size_t>(p.bandBytes / (std::size_t(w) * 16), 1, std::size_t(h))) + align - 1) / align * align);
+    std::vector<BandRows> bands;
+    for (int band0 = 0; band0 < h; band0 += bandHeight)
+        bands.push_back(bandRows(band0, std::min(h, band0 + bandHeight), heights, kernelRadius, used));
+    // The first picture row that this band or any later one reads.
+    std::vector<int> readFrom(bands.size() + 1, h);
+    for (std::size_t i = bands.size(); i-- > 0;)
+        readFrom[i] = std::min(readFrom[i + 1], bands[i].sourceTop);
+
     const std::size_t bpp = bytesPerPixel(image.format);
     struct Pending
     {
         int y0, y1;
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
     };
     std::vector<Pending> pending;
-    std::vector<std::vector<std::uint8_t>> spare;
+    std::vector<Pending> spare;
     auto flushAbove = [&](int row) {
         auto it = pending.begin();
         for (; it != pending.end() && it->y1 <= row; ++it) {
             for (int y = it->y0; y < it->y1; ++y)
                 std::memcpy(image.data + std::size_t(y) * image.rowBytes, &it->bytes[std::size_t(y - it->y0) * w * bpp],
                             std::size_t(w) * bpp);
-            spare.push_back(std::move(it->bytes));
+            spare.push_back(std::move(*it));
         }
         pending.erase(pending.begin(), it);
     };
 
     std::vector<Plane> levels(maxLevel + 1);
-    for (int band0 = 0; band0 < h; band0 += bandHeight) {
-        const BandRows rows = bandRows(band0, std::min(h, band0 + bandHeight), heights, kernelRadius);
-        flushAbove(rows.sourceTop);
+    for (std::size_t bi = 0; bi < bands.size(); ++bi) {
+        const BandRows& rows = bands[bi];
+        flushAbove(readFrom[bi]);
+        if (!rows.blurs)
+            continue;
         for (int l = 0; l <= maxLevel; ++l) {
             Plane& pl = levels[l];
             pl.w = widths[l];
@@ -435,26 +562,24 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
         }
         Render::ParallelFor(levels[0].rows, threads, [&](int i) {
             const int y = levels[0].y0 + i;
-            float* out = levels[0].Row(y);
-            for (int x = 0; x < w; ++x)
-                readPixel(image, x, y, out + std::size_t(x) * 4);
+            readRow(image, y, levels[0].Row(y));
         });
         if (maxLevel >= 1) {
             // Straight from the picture: the same sums as from level 0, without holding it whole.
             Plane& l1 = levels[1];
             Render::ParallelFor(l1.rows, threads, [&](int i) {
+                thread_local std::vector<float> two;
+                two.resize(std::size_t(w) * 8);
                 const int y = l1.y0 + i;
-                const int ya = std::min(2 * y, h - 1), yb = std::min(2 * y + 1, h - 1);
+                readRow(image, std::min(2 * y, h - 1), two.data());
+                readRow(image, std::min(2 * y + 1, h - 1), two.data() + std::size_t(w) * 4);
+                const float* r0 = two.data();
+                const float* r1 = r0 + std::size_t(w) * 4;
                 float* out = l1.Row(y);
                 for (int x = 0; x < l1.w; ++x) {
-                    const int xa = std::min(2 * x, w - 1), xb = std::min(2 * x + 1, w - 1);
-                    float s00[4], s10[4], s01[4], s11[4];
-                    readPixel(image, xa, ya, s00);
-                    readPixel(image, xb, ya, s10);
-                    readPixel(image, xa, yb, s01);
-                    readPixel(image, xb, yb, s11);
+                    const std::size_t xa = std::size_t(2 * x) * 4, xb = std::size_t(std::min(2 * x + 1, w - 1)) * 4;
                     for (int c = 0; c < 4; ++c)
-                        out[std::size_t(x) * 4 + c] = 0.25f * (s00[c] + s10[c] + s01[c] + s11[c]);
+                        out[std::size_t(x) * 4 + c] = 0.25f * (r0[xa + c] + r0[xb + c] + r1[xa + c] + r1[xb + c]);
                 }
             });
         }
@@ -474,21 +599,89 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
             });
         }
 
-        Pending result{rows.y0, rows.y1, {}};
-        if (!spare.empty()) {
-            result.bytes = std::move(spare.back());
-            spare.pop_back();
-        }
-        result.bytes.resize(std::size_t(rows.y1 - rows.y0) * w * bpp);
+        Pending result{rows.y0, rows.y1, nullptr, std::size_t(rows.y1 - rows.y0) * w * bpp};
+        for (Pending& s : spare)
+            if (s.size >= result.size) {
+                result.bytes = std::move(s.bytes);
+                result.size = s.size;
+                std::swap(s, spare.back());
+                spare.pop_back();
+                break;
+            }
+        if (!result.bytes)
+            result.bytes.reset(new std::uint8_t[result.size]);
         for (int y = rows.y0; y < rows.y1; ++y)
             std::memcpy(&result.bytes[std::size_t(y - rows.y0) * w * bpp], image.data + std::size_t(y) * image.rowBytes,
                         std::size_t(w) * bpp);
-        const Render::OutputView resultView{result.bytes.data(), w, rows.y1 - rows.y0, std::size_t(w) * bpp, image.format};
+        const Render::OutputView resultView{result.bytes.get(), w, rows.y1 - rows.y0, std::size_t(w) * bpp, image.format};
         // Blocks of rows, a column at a time: neighbours across and down that fall on the same
         // level pixel, phase and kernel blur alike, so one blur serves them all.
         const int blocks = (rows.y1 - rows.y0 + kBlockRows - 1) / kBlockRows;
         const bool done = Render::ParallelFor(blocks, threads, [&](int block) {
             const int first = rows.y0 + block * kBlockRows, n = std::min(kBlockRows, rows.y1 - first);
+            bool any = false;
+            for (int j = 0; j < n; ++j)
+                any = any || used[first + j].first <= used[first + j].last;
+            if (!any)
+                return;
+            // The radii of the block's rows first, in a plain loop.
+            thread_local std::vector<float> radii;
+            radii.resize(std::size_t(w) * kBlockRows);
+            for (int j = 0; j < n; ++j) {
+                float* rr = &radii[std::size_t(j) * w];
+                if (used[first + j].first > used[first + j].last)
+                    std::fill(rr, rr + (constantAlongRows ? 1 : w), 0.0f);
+                else if (constantAlongRows)
+                    rr[0] = radiusAt(0, first + j);
+                else
+                    for (int x = 0; x < w; ++x)
+                        rr[x] = radiusAt(x, first + j);
+            }
+            // Rows whose radius does not change along them (gradients across the picture, the usual
+            // case) take one level and kernel: a blur per run of pixels on the same level pixel and
+            // phase, and a row on the same level row and phase as the one above is a copy of it.
+            bool uniform = true;
+            for (int j = 0; j < n && uniform && !constantAlongRows; ++j) {
+                const float* rr = &radii[std::size_t(j) * w];
+                for (int x = 1; x < w && uniform; ++x)
+                    uniform = rr[x] == rr[0];
+            }
+            if (uniform) {
+                Tap above;
+                for (int j = 0; j < n; ++j) {
+                    const int y = first + j;
+                    const float r = radii[std::size_t(j) * w];
+                    if (r < 0.5f) {
+                        above.level = -1;
+                        continue;
+                    }
+                    Tap t;
+                    t.level = levelAt(r);
+                    t.bin = std::clamp(binOf(r * levelScale[t.level]), firstBin, lastBin);
+                    const int qy = centre[t.level][w + y];
+                    t.by = qy >> 2;
+                    t.fy = qy & 3;
+                    std::uint8_t* row = result.bytes.get() + std::size_t(y - rows.y0) * w * bpp;
+                    if (above.level == t.level && above.bin == t.bin && above.by == t.by && above.fy == t.fy) {
+                        std::memcpy(row, row - std::size_t(w) * bpp, std::size_t(w) * bpp);
+                        continue;
+                    }
+                    above = t;
+                    const int* qx = centre[t.level].data();
+                    const Kernel& k = kernels[std::size_t(t.bin - firstBin)];
+                    for (int x0 = 0; x0 < w;) {
+                        int x1 = x0 + 1;
+                        while (x1 < w && qx[x1] == qx[x0])
+                            ++x1;
+                        float acc[4];
+                        blurPixel(levels[t.level], k, qx[x0] & 3, t.fy, qx[x0] >> 2, t.by, acc);
+                        for (int x = x0; x < x1; ++x)
+                            writePixel(resultView, x, y - rows.y0, acc);
+                        x0 = x1;
+                    }
+                }
+                return;
+            }
             Tap left[kBlockRows], tap[kBlockRows];
             float leftAcc[kBlockRows][4];
             for (int x = 0; x < w; ++x)
@@ -496,31 +689,19 @@ bool ApplyTiltShift(const Render::OutputView& image, const std::function<bool(do
                     const int y = first + j;
                     Tap& t = tap[j];
                     t.level = -1;
-                    const float r = radiusAt(x, y);
+                    const float r = radii[std::size_t(j) * w + x];
                     if (r < 0.5f) {
                         left[j].level = -1;
                         continue;
                     }
-                    int l = 0;
-                    while (l < maxLevel && r >= levelStart[l + 1])
-                        ++l;
-                    const float scale = 1.0f / float(1 << l);
+                    const int l = levelAt(r);
                     t.level = l;
-                    t.bin = std::clamp(binOf(r * scale), firstBin, lastBin);
-                    // The kernel centre on the level, split into a pixel and a phase.
-                    const float px = (x + 0.5f) * scale - 0.5f, py = (y + 0.5f) * scale - 0.5f;
-                    t.bx = int(std::floor(px));
-                    t.by = int(std::floor(py));
-                    t.fx = roundPositive((px - t.bx) * kPhases);
-                    t.fy = roundPositive((py - t.by) * kPhases);
-                    if (t.fx == kPhases) {
-                        t.fx = 0;
-                        ++t.bx;
-                    }
-                    if (t.fy == kPhases) {
-                        t.fy = 0;
-                        ++t.by;
-                    }
+                    t.bin = std::clamp(binOf(r * levelScale[l]), firstBin, lastBin);
+                    const int qx = centre[l][x], qy = centre[l][w + y];
+                    t.bx = qx >> 2;
+                    t.fx = qx & 3;
+                    t.by = qy >> 2;
+                    t.fy = qy & 3;
                     float* acc = leftAcc[j];
                     if (t == left[j]) {
                         // as the pixel to the left
