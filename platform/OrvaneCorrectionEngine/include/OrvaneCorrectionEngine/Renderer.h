@@ -97,7 +97,9 @@ bool RenderImage(const Pyramid& source, const RenderRequest& request, const Outp
 
 // Runs fn(index) for index in [0, count) on `threads` threads (0 = every core).
 // The calling thread takes part and polls `isCancelled` between items; false
-// when cancelled.
+// when cancelled. The other threads come from a pool started on first use and
+// kept for the run; a call made while they are busy (nested, or beside another
+// render) gets fewer of them, down to the calling thread alone.
 bool ParallelFor(int count, int threads, const std::function<void(int)>& fn,
                  const std::function<bool()>& isCancelled = {}, const std::function<void(double)>& progress = {});
 

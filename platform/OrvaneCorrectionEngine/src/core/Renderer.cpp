@@ -8,7 +8,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -821,6 +823,92 @@ int DefaultThreadCount()
     return n ? int(std::min(n, 64u)) : 4;
 }
 
+namespace {
+
+// Threads kept for the whole run: starting a thread costs about as much as a
+// preview's sampling, and a render runs several parallel loops.
+class WorkerPool
+{
+public:
+    // One job of ParallelFor: `slots` more workers may join, `active` are in it.
+    struct Job
+    {
+        const std::function<void()>* work = nullptr;
+        int slots = 0;
+        int active = 0;
+    };
+
+    static WorkerPool& Instance()
+    {
+        // Never destroyed: its threads wait on it until the process ends.
+        static WorkerPool* pool = new WorkerPool(DefaultThreadCount() - 1);
+        return *pool;
+    }
+
+    int Size() const { return int(m_threads.size()); }
+
+    void Post(Job& job)
+    {
+        if (job.slots <= 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(&job);
+        }
+        if (job.slots == 1)
+            m_wake.notify_one();
+        else
+            m_wake.notify_all();
+    }
+
+    // No worker joins the job any more; true once none is in it. Waits at most `wait`.
+    bool Withdraw(Job& job, std::chrono::milliseconds wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
+        return m_left.wait_for(lock, wait, [&] { return job.active == 0; });
+    }
+
+private:
+    explicit WorkerPool(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_threads.emplace_back([this] { Run(); });
+            m_threads.back().detach();
+        }
+    }
+
+    void Run()
+    {
+        void (*ranHook)() = nullptr;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return !m_jobs.empty(); });
+            Job* job = m_jobs.front();
+            if (--job->slots <= 0)
+                m_jobs.pop_front();
+            ++job->active;
+            lock.unlock();
+            // The hook runs first on every worker, also when it is set after the worker started.
+            if (void (*hook)() = g_threadStartHook.load(); hook && hook != ranHook) {
+                hook();
+                ranHook = hook;
+            }
+            (*job->work)();
+            lock.lock();
+            if (--job->active == 0)
+                m_left.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_left;
+    std::deque<Job*> m_jobs;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
 bool ParallelFor(int count, int threads, const std::function<void(int)>& fn, const std::function<bool()>& isCancelled,
                  const std::function<void(double)>& progress)
 {
@@ -857,35 +945,20 @@ bool ParallelFor(int count, int threads, const std::function<void(int)>& fn, con
                 poll(true);
         }
     };
-    std::mutex m;
-    std::condition_variable finished;
-    int running = threads - 1;
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back([&] {
-            if (void (*hook)() = g_threadStartHook.load())
-                hook();
-            work(false);
-            std::lock_guard<std::mutex> lock(m);
-            if (--running == 0)
-                finished.notify_one();
-        });
+    // Workers that are busy elsewhere (another render, or the loop that called this one) simply
+    // do not join: the calling thread finishes the items alone.
+    WorkerPool* pool = threads > 1 ? &WorkerPool::Instance() : nullptr;
+    const std::function<void()> helper = [&] { work(false); };
+    WorkerPool::Job job;
+    job.work = &helper;
+    job.slots = pool ? std::min(threads - 1, pool->Size()) : 0;
+    if (pool)
+        pool->Post(job);
     work(true);
-    // Keep polling while the other threads finish their last items; woken as
-    // soon as the last one is done.
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m);
-            if (running == 0 || finished.wait_for(lock, kPollInterval, [&] { return running == 0; }))
-                break;
-        }
-        poll(false);
-        if (cancelled)
-            break;
-    }
-    for (std::thread& t : pool)
-        t.join();
+    // Keep polling while the workers finish their last items.
+    if (pool)
+        while (!pool->Withdraw(job, kPollInterval))
+            poll(false);
     if (!cancelled && isCancelled && isCancelled())
         cancelled = true;
     if (!cancelled && progress)
