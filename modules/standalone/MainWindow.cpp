@@ -20,6 +20,7 @@
 #include <BeforeVsAfterSceneSwitcher.h>
 #include <LNOpenGLViewport.h>
 #include <MainWindowHelpers.h>
+#include "MainWindowFilesNavigator.h"
 #include <MainWindowTopToolBar.h>
 #include <MainWindowUiLocker.h>
 #include <TriangleSignWidget.h>
@@ -112,6 +113,11 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
     }
     // The file-browser pages, the recent menus and the background-saving strip
     // of the Standalone mode are wired by the browser's own set-up.
+    if (isStandalone())
+        setupFileBrowser();
+    // Saving and quitting: the saving strip and the saver's reports.
+    if (isStandalone())
+        setupBackgroundSaving();
 
     connect(m_gestureManager, SIGNAL(panBy(int, int)), this, SLOT(onPanBy(int, int)));
     m_gestureManager->registerWidget(ui.graphicsViewSingle);
@@ -153,6 +159,7 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
     m_fullScreenButton->setFixedSize(39, 37);
     connect(m_fullScreenButton, SIGNAL(clicked()), ui.actionFull_Screen, SLOT(trigger()));
 
+    setupUpdateCheck();
     setupViews();
     setupCorrectionModules();
     setupToolBarAndNavigation();
@@ -186,6 +193,8 @@ CMainWindow::~CMainWindow()
     // makes one, so it cannot quit the saver of another instance.
     if (isStandalone())
         CBackgroundSaver::instance().closeDaemon();
+    // File browser: the thumbnail size and the disk cache.
+    closeFileBrowser();
     delete m_uiLocker;
     m_uiLocker = nullptr;
     m_pageMarker.reset();
@@ -376,9 +385,15 @@ void CMainWindow::setupToolBarAndNavigation()
                 ui.menu_Edit->removeAction(action);
         }
     } else {
-        // The files navigator comes with the file browser.
+        // Navigation and scripting: previous/next image, also on Left and Right.
+        delete m_filesNavigator;
+        m_filesNavigator = new CMainWindowFilesNavigator(this);
         connect(ui.actionRotate_Left, SIGNAL(triggered()), this, SLOT(onRotateLeft()));
         connect(ui.actionRotate_Right, SIGNAL(triggered()), this, SLOT(onRotateRight()));
+        connect(ui.actionSwitchToPrevFile, SIGNAL(triggered()), m_filesNavigator, SLOT(triggerPrevFromUi()));
+        connect(ui.actionSwitchToNextFile, SIGNAL(triggered()), m_filesNavigator, SLOT(triggerNextFromUi()));
+        m_filesNavigator->setNavigationShortcut(ui.actionSwitchToPrevFile, QKeySequence(Qt::Key_Left), false);
+        m_filesNavigator->setNavigationShortcut(ui.actionSwitchToNextFile, QKeySequence(Qt::Key_Right), true);
     }
 
     auto *viewGroup = new QActionGroup(this);
@@ -532,6 +547,15 @@ void CMainWindow::retranslateCustomUi()
     ui.recentFilesView->m_emptyText = tr("You have no image history yet");
     ui.imageBrowserView->m_emptyText = tr("No image found in current directory");
 
+    if (m_filesNavigator) {
+        // Navigation and scripting.
+        ui.actionSwitchToPrevFile->setToolTip(
+            formatToolbarTip(ui.actionSwitchToPrevFile->text(), m_filesNavigator->shortcutKey(false), QString()));
+        ui.actionSwitchToNextFile->setToolTip(
+            formatToolbarTip(ui.actionSwitchToNextFile->text(), m_filesNavigator->shortcutKey(true), QString()));
+        ui.openImageButton->setToolTip(ui.action_Open->toolTip());
+        ui.openFolderButton->setToolTip(ui.actionOpen_Folder->toolTip());
+    }
     ui.actionView_Single->setToolTip(formatToolbarTip(tr("Display corrected and initial image one behind the other"),
                                                       ui.actionCompareBeforeVsAfter->shortcut(),
                                                       tr("Press \"%1\" to toggle")));
@@ -548,6 +572,7 @@ void CMainWindow::retranslateCustomUi()
         m_resetAllButton->setText(tr("Reset all"));
     }
     updateScreenModeTexts();
+    retranslateFileBrowser();
     applyLanguageTweaks();
 }
 
@@ -622,16 +647,6 @@ void CMainWindow::onMakeCrash()
     std::raise(SIGSEGV);
 }
 
-void CMainWindow::onMakeImageSaverCrash()
-{
-    // The background saver's crash request comes with the saver process.
-}
-
-void CMainWindow::onPreferences()
-{
-    logLine('D', QStringLiteral("Preferences dialog is not available yet"));
-}
-
 void CMainWindow::on_actionAbout_triggered()
 {
     auto *about = new CAboutDlg(this);
@@ -676,45 +691,6 @@ void CMainWindow::onAfterLoResUpdated()
         m_currentView->updateHiResRegion(true);
 }
 
-// The file-browser slots are the browser's own; until it is wired they keep
-// their contract and do nothing.
-void CMainWindow::onThumbnailSizeValueChanged(CCEDualString, int val)
-{
-    // Slider values 2..10 are column counts 10..2; the views ignore others.
-    const int step = 12 - val;
-    ui.recentFilesView->setVignetteSize(step);
-    ui.imageBrowserView->setVignetteSize(step);
-}
-void CMainWindow::onZoomFileBrowserView(int) {}
-void CMainWindow::onRecentFileWasRemoved(QFileInfo) {}
-void CMainWindow::onImageBrowserFolderWasRenamed(QFileInfo, QFileInfo) {}
-void CMainWindow::onImageBrowserFolderWasRemoved(QFileInfo) {}
-void CMainWindow::onFileWasRenamed(QFileInfo, QFileInfo) {}
-void CMainWindow::delayedDoOpenFolder(QString) {}
-void CMainWindow::onImageSaveComplete(QFileInfo, QFileInfo) {}
-void CMainWindow::onImageSaveError(QFileInfo, ApplicationCommand::SaveErrorCode) {}
-void CMainWindow::fillFileBrowserSortOrderMenu(QMenu *) {}
-void CMainWindow::onFileBrowserSortOrderChanged(QAction *) {}
-void CMainWindow::onUserWantsToOpenFile(QString) {}
-void CMainWindow::onUserWantsToOpenFolder(QString) {}
-void CMainWindow::onOpenFolder() {}
-void CMainWindow::setImageBrowserLocalDir(QString newDir, bool addToRecent, bool bRescan) {}
-void CMainWindow::setImageBrowserLocalDir(QString newDir, bool addToRecent)
-{
-    setImageBrowserLocalDir(newDir, addToRecent, true);
-}
-void CMainWindow::loadThumbnailsSize() {}
-void CMainWindow::onUpdate_qss() {}
-void CMainWindow::onImageBrowserMode(bool checked)
-{
-    if (checked)
-        ui.imageBrowserStackedWidget->setCurrentWidget(ui.imageBrowserPage);
-}
-void CMainWindow::onRecentImagesMode(bool checked)
-{
-    if (checked)
-        ui.imageBrowserStackedWidget->setCurrentWidget(ui.recentFilesPage);
-}
 
 void CMainWindow::onViewSingle()
 {
@@ -771,13 +747,13 @@ void CMainWindow::switchToImageBrowser(bool hideCorrectionControls)
         ui.settingsWidgetWithButton->hide();
         ui.actionHide_Controls->setVisible(false);
     }
-    // The folder shown in the browser follows the browser's own set-up.
-    m_openedImageFolder.clear();
+    returnBrowserToOpenedFolder();
     ui.toolBar->hide();
     placeFullScreenButton();
     ui.stackedWidget->setCurrentWidget(ui.pageImageBrowser);
     // Disabling also ends a gesture under way.
     m_gestureManager->setEnabled(false);
+    refreshRecentFilesView();
 }
 
 void CMainWindow::onPanBy(int dx, int dy)
@@ -785,43 +761,6 @@ void CMainWindow::onPanBy(int dx, int dy)
     ui.graphicsViewSingle->scrollBy(dx, dy);
     ui.graphicsViewDBefore->scrollBy(dx, dy);
     ui.graphicsViewDAfter->scrollBy(dx, dy);
-}
-
-int CMainWindow::getAppStartupTime()
-{
-    const QTime start = m_app ? m_app->startTime().time() : QTime();
-    return start.msecsTo(m_firstShowTime);
-}
-
-// The scripting slots are filled by the scripting interface.
-bool CMainWindow::movePoint(QString, int, int) { return false; }
-bool CMainWindow::movePointNormalized(QString, QString, float, float) { return false; }
-QScriptValue CMainWindow::getPointPosition(QString) { return QScriptValue(); }
-void CMainWindow::scriptSliderUndoHelper(QString) {}
-
-bool CMainWindow::isSaveEnabled()
-{
-    return ui.saveButton->isEnabled();
-}
-
-bool CMainWindow::imageBrowserModeActive()
-{
-    return ui.imageBrowserStackedWidget->currentWidget() == ui.imageBrowserPage;
-}
-
-void CMainWindow::applyCurrentCorrectionAAT()
-{
-    for (QAbstractButton *button : ui.correctionToolPane->findChildren<QAbstractButton *>(QStringLiteral("applyButton"))) {
-        if (button->isVisible()) {
-            button->click();
-            return;
-        }
-    }
-}
-void CMainWindow::cancelCurrentCorrectionAAT()
-{
-    // What the Escape key does.
-    onKeyEscPressed();
 }
 
 void CMainWindow::onKeyEscPressed()
@@ -986,6 +925,11 @@ bool CMainWindow::eventFilter(QObject *watched, QEvent *event)
     if (!event)
         return false;
     const QEvent::Type type = event->type();
+    // File browser: the breadcrumb follows the page tool bar, the marker its button.
+    if (type == QEvent::Resize && watched == ui.imageBrowserPageToolbar)
+        updateFolderPathControl();
+    else if (type == QEvent::Move && (watched == ui.imageBrowserButton || watched == ui.recentImagesButton))
+        placePageMarker();
     if ((type == QEvent::Show || type == QEvent::HideToParent) && watched->isWidgetType()) {
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (dialog && dialog->windowModality() == Qt::WindowModal)
@@ -1042,6 +986,7 @@ void CMainWindow::resizeEvent(QResizeEvent *event)
 {
     CBaseMainWindow::resizeEvent(event);
     placeFullScreenButton();
+    fitThumbnailSliderToWidth();
     emit resizeSignal();
     emit updateCropSizeLabelUnits();
 }
@@ -1054,6 +999,7 @@ void CMainWindow::showEvent(QShowEvent *event)
         return;
     }
     CScripting::instance().startScript();
+    scheduleUpdateCheck();
     m_firstShowTime = QTime::currentTime();
     m_firstShowPending = false;
     const bool standalone = isStandalone();

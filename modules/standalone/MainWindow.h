@@ -19,6 +19,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QSize>
 #include <QtCore/QTime>
 #include <QtScript/QScriptValue>
@@ -26,6 +27,7 @@
 #include <memory>
 
 class CApplication;
+class CCheckForUpdateManager;
 class CBaseGraphicsScene;
 class CBaseGraphicsView;
 class CBeforeAfterView;
@@ -37,8 +39,11 @@ class CGestureManager;
 class IProcessEngine;
 class CIntegerBubbleCESlider;
 class CMainWindowUiLocker;
+// Navigation and scripting.
+class CMainWindowFilesNavigator;
 class CRecentItems;
 class CTriangleSignWidget;
+class CThumbnailsView;
 class CZoomLevelLabel;
 class IViewInterface;
 class QAction;
@@ -47,6 +52,10 @@ class QKeyEvent;
 class QMenu;
 class QShortcut;
 class QToolButton;
+
+namespace DiskCache {
+class CQImageDiskCache;
+}
 
 namespace ApplicationCommand {
 enum SaveErrorCode : int;
@@ -72,6 +81,9 @@ public:
     void clearOpenedImage() override;
     bool returnResultToPhotoshop() override;
     bool saveOpenedFileTo(const QString &path) override;
+    // Saving and quitting (MainWindowSave.cpp): refuses while the user keeps
+    // unsaved work, and waits for a save started by the quit itself.
+    int canQuit() override;
     void setImageModified(bool modified) override;
     bool isImageModified() const override;
     void setOpenedFileTitle(const QString &path) override;
@@ -100,17 +112,35 @@ public:
     // The minimum window size for an available screen rectangle.
     static QSize minimumSizeFor(const QRect &available);
 
+    // File browser (MainWindowBrowser.cpp).
+    struct DiskCacheDeleter
+    {
+        void operator()(DiskCache::CQImageDiskCache *cache) const;
+    };
+    using DiskCachePtr = std::unique_ptr<DiskCache::CQImageDiskCache, DiskCacheDeleter>;
+    // The thumbnail cache of the browser pages, after "diskCacheLocation" and
+    // "diskCacheMaxItemsCount" (3000, at least 2). It refuses to delete its
+    // files. Null, with the warning "disk cache is unavailable", when it
+    // cannot open its store.
+    static DiskCachePtr createThumbnailDiskCache();
+
     // The form, for the window's companions and tests.
     Ui_MainWindow &form() { return ui; }
     CBaseGraphicsScene *afterScene() const { return m_afterScene; }
     CBaseGraphicsScene *beforeScene() const { return m_beforeScene; }
     CBeforeAfterView *currentView() const { return m_currentView; }
     CMainWindowUiLocker *uiLocker() const { return m_uiLocker; }
+    // Navigation and scripting: the application, and the previous/next
+    // navigator (null outside Standalone).
+    CApplication *application() const { return m_app; }
+    CMainWindowFilesNavigator *filesNavigator() const { return m_filesNavigator; }
     QList<QDockWidget *> dockWidgets() const;
     // Shows or hides the settings dock and column (the image editor's controls).
     void setCorrectionControlsVisible(bool visible);
     // Writes the docks' layout to the settings, unless the browser page hides them.
     void storeDockLayout();
+    // Preferences and update check: the window's update-check client; never null.
+    CCheckForUpdateManager *checkForUpdateManager() const { return m_checkForUpdateManager.data(); }
 
 signals:
     void keyPressedSignal(QKeyEvent *pEvent);
@@ -184,6 +214,9 @@ private slots:
     void onUserWantsToOpenFile(QString filePath);
     void onUserWantsToOpenFolder(QString folderPath);
     void onUpdate_qss();
+    // Navigation and scripting: the previous/next actions, re-evaluated by
+    // the window's locker when it lifts.
+    void updateFileNavigationButtons();
     void onUndo();
     void onRedo();
     void onCorrectionOrModuleStateIsChanged();
@@ -210,6 +243,27 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // File browser (MainWindowBrowser.cpp).
+    void setupFileBrowser();
+    void closeFileBrowser();
+    void retranslateFileBrowser();
+    void showImageBrowserPage(QWidget *page, bool force);
+    void placePageMarker();
+    void updateFolderPathControl();
+    void updateCloseActionToolTip(QAction *closeAction);
+    void fitThumbnailSliderToWidth();
+    CThumbnailsView *currentBrowserView() const;
+    QString imageBrowserStartFolder() const;
+    bool restoreExistingImageBrowserFolder();
+    void returnBrowserToOpenedFolder();
+    void refreshRecentFilesView();
+
+    // Saving and quitting (MainWindowSave.cpp).
+    void setupBackgroundSaving();
+    bool askSaveOptions(int format, int *jpegQuality, bool *tiffCompress, bool *tiffConvert);
+    bool isPhotoshopHostAlive() const;
+    void reportImageSaved(const QString &filePath);
+
     // Construction steps (MainWindow.cpp).
     void setupViews();
     void setupCorrectionModules();
@@ -249,6 +303,10 @@ private:
     void updateScreenModeTexts();
     void sendMouseTrackingChangeToChildren(const QObjectList &children);
 
+    // Preferences and update check (MainWindowServices.cpp).
+    void setupUpdateCheck();
+    void scheduleUpdateCheck();
+
     CApplication *m_app;
     Ui_MainWindow ui;
 
@@ -267,6 +325,8 @@ private:
     std::unique_ptr<CTriangleSignWidget> m_pageMarker;
     CMainWindowUiLocker *m_uiLocker = nullptr;
     CBeforeVsAfterSceneSwitcher *m_sceneSwitcher = nullptr;
+    // Navigation and scripting.
+    CMainWindowFilesNavigator *m_filesNavigator = nullptr;
 
     QSize m_initialImageSize = QSize(-1, -1);
     QSize m_resultImageSize = QSize(-1, -1);
@@ -287,4 +347,19 @@ private:
     bool m_wasMaximized = false;
     QRect m_geometryBeforeFullScreen;
     bool m_dockHiddenByMinimize = false;
+    // Preferences and update check.
+    QSharedPointer<CCheckForUpdateManager> m_checkForUpdateManager;
+
+    // Saving and quitting.
+    bool m_saveHandedToSaver = false;
+    bool m_discardingPendingSaves = false;
+
+    // File browser.
+    DiskCachePtr m_diskCache;
+    QAction *m_sortByShootingDateAction = nullptr;
+    QAction *m_sortByModificationDateAction = nullptr;
+    QAction *m_sortAlphabeticallyAction = nullptr;
+    QAction *m_sortByFileTypeAction = nullptr;
+    QAction *m_sortAscendingAction = nullptr;
+    QAction *m_sortDescendingAction = nullptr;
 };

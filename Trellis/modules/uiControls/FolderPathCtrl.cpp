@@ -150,6 +150,17 @@ void CFolderPathCtrl::setPath(const QString &givenPath, int maxWidth)
     update();
 }
 
+void CFolderPathCtrl::showText(const QString &text)
+{
+    ensurePolished();
+    d->m_displayText = text;
+    d->m_folderPath.clear();
+    d->m_segments.clear();
+    setToolTip(QString());
+    setFixedSize(QFontMetrics(font()).size(Qt::TextSingleLine, text));
+    update();
+}
+
 int CFolderPathCtrl::segmentAt(int x) const
 {
     if (x < 0 || d->m_segments.isEmpty())

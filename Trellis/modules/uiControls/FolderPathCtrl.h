@@ -29,6 +29,8 @@ public:
     // Shows `path` within `maxWidth` pixels (50 at least for the text); a
     // relative path is made absolute first. The widget's size is fixed to the text.
     void setPath(const QString &path, int maxWidth);
+    // Shows a plain text instead of a folder: no path, no segments, no tooltip.
+    void showText(const QString &text);
 
     QString displayText() const;
     QString folderPath() const;

@@ -1,0 +1,657 @@
+// The file-browser page of the real application and window: the folder shown
+// at start, the breadcrumb and what its clicks may open, the sort menu, the
+// thumbnail size, the recent files and folders, folders removed under the
+// browser, and the thumbnail disk cache (in a second process the cache that
+// cannot open).
+#include "Application.h"
+#include "MainWindow.h"
+
+#include <BalloonMenu.h>
+#include <BalloonMenuButton.h>
+#include <ColorBubbleCESlider.h>
+#include <DiskCacheIndexFile.h>
+#include <FileDataModel.h>
+#include <FolderPathCtrl.h>
+#include <HiDpiPaletteToolButton.h>
+#include <ImageBrowserSortModel.h>
+#include <IProcessEngine.h>
+#include <QImageDiskCache.h>
+#include <RecentItems.h>
+#include <RecordingLogger.h>
+#include <ThumbnailsManager.h>
+#include <ThumbnailsView.h>
+
+#include <Settings.h>
+#include <storageLocation.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QScreen>
+#include <QtTest/QtTest>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedWidget>
+
+#include <functional>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const char kChildVariable[] = "LNVO3_BROWSER_TEST_CHILD";
+
+QString samplePath(const QString &name)
+{
+    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
+}
+
+CApplication *app()
+{
+    return static_cast<CApplication *>(QCoreApplication::instance());
+}
+
+CMainWindow *window()
+{
+    return static_cast<CMainWindow *>(app()->baseMainWindow());
+}
+
+Ui_MainWindow &ui()
+{
+    return window()->form();
+}
+
+CRecentItems *recentFiles()
+{
+    return qobject_cast<CRecentItems *>(ui().actionRecent_images->menu());
+}
+
+CRecentItems *recentFolders()
+{
+    return qobject_cast<CRecentItems *>(ui().actionRecent_folders->menu());
+}
+
+CIntegerBubbleCESlider *thumbnailSlider()
+{
+    return window()->findChild<CIntegerBubbleCESlider *>(QStringLiteral("thumbnailSizeSlider"));
+}
+
+CBalloonMenuButton *sortButton()
+{
+    return window()->findChild<CBalloonMenuButton *>(QStringLiteral("fileBrowserSortButton"));
+}
+
+int rows(const CThumbnailsView *view)
+{
+    return view->model() ? view->model()->rowCount() : 0;
+}
+
+QStringList shownNames(const CThumbnailsView *view)
+{
+    QStringList names;
+    for (int row = 0; row < rows(view); ++row)
+        names << QFileInfo(view->model()->index(row, 0).data(CFileDataModel::SourcePathRole).toString()).fileName();
+    return names;
+}
+
+bool thumbnailsLoaded(const CThumbnailsView *view)
+{
+    for (int row = 0; row < rows(view); ++row) {
+        const int state = view->model()->index(row, 0).data(CFileDataModel::ThumbnailStateRole).toInt();
+        if (state != CAbstractThumbnailsManager::ThumbnailLowResLoaded &&
+            state != CAbstractThumbnailsManager::ThumbnailHiResLoaded)
+            return false;
+    }
+    return rows(view) > 0;
+}
+
+QString thumbnailStates(const CThumbnailsView *view)
+{
+    QStringList states;
+    for (int row = 0; row < rows(view); ++row)
+        states << view->model()->index(row, 0).data(CFileDataModel::ThumbnailStateRole).toString();
+    return states.join(QLatin1Char(' '));
+}
+
+QString browserFolder()
+{
+    return ui().localDrivePath->folderPath();
+}
+
+void setBrowserFolder(const QString &folder)
+{
+    QVERIFY(QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection,
+                                      Q_ARG(QString, folder), Q_ARG(bool, true), Q_ARG(bool, true)));
+}
+
+void invokeWithPath(const char *slot, const QString &path)
+{
+    QVERIFY(QMetaObject::invokeMethod(window(), slot, Qt::DirectConnection, Q_ARG(QString, path)));
+}
+
+QString copySample(const QString &sample, const QString &folder, const QString &as = QString())
+{
+    const QString target = folder + QLatin1Char('/') + (as.isEmpty() ? sample : as);
+    QDir().mkpath(folder);
+    return QFile::copy(samplePath(sample), target) ? target : QString();
+}
+
+// Records the text of every dialog that shows and closes it.
+class CShownDialogs : public QObject
+{
+public:
+    CShownDialogs() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show)
+            return false;
+        QStringList parts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            parts << label->text();
+        texts << parts.join(QLatin1Char(' '));
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard]() {
+            if (guard)
+                guard->reject();
+        });
+        return false;
+    }
+
+    QStringList texts;
+};
+
+// Takes the URLs the system's opener would get.
+class CUrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+// A file standing where a folder is expected: nothing can be created under it,
+// even by root.
+QString pathUnderRegularFile(const QTemporaryDir &dir)
+{
+    QFile blocker(dir.filePath(QStringLiteral("plain-file")));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.write("x");
+    return blocker.fileName() + QStringLiteral("/cache");
+}
+
+void saveScreenshot(const QString &name)
+{
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    // The browser's viewports may be OpenGL: the screen holds what they drew.
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    shot.save(QStringLiteral("/tmp/shots/") + name);
+}
+
+} // namespace
+
+class TestMainWindowBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestMainWindowBrowser(CRecordingLogger *logger) : m_logger(logger) {}
+
+private:
+    CRecordingLogger *m_logger;
+    QTemporaryDir m_root;
+    // Short enough for the whole path to fit the page tool bar.
+    QTemporaryDir m_shortRoot{QStringLiteral("/tmp/lnvo3-XXXXXX")};
+    std::unique_ptr<CShownDialogs> m_dialogs;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
+        QVERIFY(window());
+        m_dialogs = std::make_unique<CShownDialogs>();
+    }
+
+    void init() { m_dialogs->texts.clear(); }
+
+    // The first start shows the sample pictures with the folder's controls,
+    // the slider at its default and the sort keys before the directions.
+    void startShowsTheDefaultFolder()
+    {
+        const QString samples = QDir::cleanPath(CStorageLocation::getSamplePicturesLocation());
+        QCOMPARE(QDir::cleanPath(browserFolder()), samples);
+        const int pictures = QDir(samples).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        QVERIFY(pictures > 0);
+        QTRY_COMPARE(rows(ui().imageBrowserView), pictures);
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+        QCOMPARE(ui().imageBrowserStackedWidget->currentWidget(), ui().imageBrowserPage);
+        QVERIFY(ui().imageBrowserButton->isChecked());
+        QVERIFY(!ui().recentImagesButton->isChecked());
+        QVERIFY(recentFolders()->items().isEmpty() ||
+                QDir::cleanPath(recentFolders()->items().first()) == samples);
+
+        QSlider *inner = thumbnailSlider()->innerSlider();
+        // The stored size comes back once the window is shown.
+        QTRY_COMPARE(thumbnailSlider()->value().toInt(), 7);
+        QCOMPARE(inner->minimum(), 2);
+        QCOMPARE(inner->maximum(), 10);
+        QCOMPARE(inner->singleStep(), 1);
+        QCOMPARE(inner->pageStep(), 2);
+
+        QStringList kinds;
+        for (QAction *action : sortButton()->actions())
+            kinds << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(kinds, QStringList({QStringLiteral("Shooting date"), QStringLiteral("Modification date"),
+                                     QStringLiteral("Alphabetical order"), QStringLiteral("File type"),
+                                     QStringLiteral("-"), QStringLiteral("Ascending"), QStringLiteral("Descending")}));
+    }
+
+    void breadcrumbJoinsTheComponents()
+    {
+        QVERIFY(m_shortRoot.isValid());
+        const QString trip = m_shortRoot.filePath(QStringLiteral("Volumes/Data/Photos/2016/Trip"));
+        QVERIFY(QDir().mkpath(trip));
+        setBrowserFolder(trip);
+        QCOMPARE(browserFolder(), trip);
+        // The page tool bar's resizing fits the path again.
+        const int narrowWidth = window()->width();
+        window()->resize(1500, window()->height());
+        QTRY_VERIFY(ui().imageBrowserPageToolbar->width() > 1300);
+        const QStringList parts = trip.mid(1).split(QLatin1Char('/'));
+        QCOMPARE(ui().localDrivePath->displayText(), QLatin1Char('/') + parts.join(QStringLiteral(" / ")));
+        QVERIFY(ui().localDrivePath->displayText().endsWith(QStringLiteral("Volumes / Data / Photos / 2016 / Trip")));
+        const QList<CFolderPathCtrl::FolderPathSegment> segments = ui().localDrivePath->segments();
+        QCOMPARE(segments.size(), parts.size());
+        QCOMPARE(segments.first().text, QLatin1Char('/') + parts.first());
+        QCOMPARE(segments.first().left, 0);
+        QCOMPARE(segments.last().text, QStringLiteral("Trip"));
+        QVERIFY(ui().localDrivePath->toolTip().isEmpty());
+        window()->resize(narrowWidth, window()->height());
+        QTRY_VERIFY(ui().localDrivePath->displayText().contains(QChar(0x2026)));
+    }
+
+    // Too long for the tool bar: shortened in the middle, the whole path as
+    // tooltip; a very narrow bar still leaves the path 50 pixels.
+    void breadcrumbShortensALongPath()
+    {
+        const QString longName = QString(120, QLatin1Char('n'));
+        const QString folder = m_root.filePath(QString(80, QLatin1Char('h')) + QLatin1Char('/') + longName);
+        QVERIFY(QDir().mkpath(folder));
+        setBrowserFolder(folder);
+        CFolderPathCtrl *path = ui().localDrivePath;
+        QVERIFY(path->displayText().contains(QChar(0x2026)));
+        QCOMPARE(path->toolTip(), folder);
+        QVERIFY(path->width() <= ui().imageBrowserPageToolbar->width());
+
+        ui().imageBrowserPageToolbar->setFixedWidth(120);
+        QTRY_COMPARE(ui().imageBrowserPageToolbar->width(), 120);
+        QVERIFY(path->displayText().contains(QChar(0x2026)));
+        QVERIFY2(path->width() >= 50, qPrintable(QString::number(path->width())));
+        ui().imageBrowserPageToolbar->setMinimumWidth(50);
+        ui().imageBrowserPageToolbar->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+
+    void breadcrumbOpensOnlyExistingLocalFolders_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("opened");
+        const QString existing = m_root.filePath(QStringLiteral("Volumes/Data"));
+        QDir().mkpath(existing);
+        QFile file(m_root.filePath(QStringLiteral("note.txt")));
+        file.open(QIODevice::WriteOnly);
+        QTest::newRow("existing folder") << QUrl::fromLocalFile(existing) << true;
+        QTest::newRow("missing folder") << QUrl::fromLocalFile(m_root.filePath(QStringLiteral("gone"))) << false;
+        QTest::newRow("regular file") << QUrl::fromLocalFile(file.fileName()) << false;
+        QTest::newRow("web address") << QUrl(QStringLiteral("https://example.invalid/")) << false;
+        QTest::newRow("empty") << QUrl() << false;
+    }
+
+    void breadcrumbOpensOnlyExistingLocalFolders()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, opened);
+        CUrlRecorder recorder;
+        for (const char *scheme : {"file", "https", "http"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        emit ui().localDrivePath->linkActivated(url);
+        for (const char *scheme : {"file", "https", "http"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
+    }
+
+    // The menu checks the stored order; a new key re-sorts and is stored.
+    void sortMenuFollowsTheStoredOrder()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("sorting"));
+        QVERIFY(!copySample(QStringLiteral("Kite.jpg"), folder, QStringLiteral("a.jpg")).isEmpty());
+        QVERIFY(!copySample(QStringLiteral("Path.jpg"), folder, QStringLiteral("b.jpg")).isEmpty());
+        CSettings().setValue(QStringLiteral("SettingsNameFileBrowserSortOrder"), 20);
+        setBrowserFolder(folder);
+        QTRY_COMPARE(rows(ui().imageBrowserView), 2);
+        QCOMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+
+        CBalloonMenuButton *button = sortButton();
+        button->click();
+        QTRY_VERIFY(button->menu());
+        QCOMPARE(button->menu()->objectName(), QStringLiteral("FileBrowserBalloonMenu"));
+        QStringList checked;
+        for (QAction *action : button->actions()) {
+            if (action->isChecked())
+                checked << action->text();
+        }
+        QCOMPARE(checked, QStringList({QStringLiteral("Alphabetical order"), QStringLiteral("Ascending")}));
+
+        QAction *fileType = button->actions().at(3);
+        fileType->trigger();
+        QCOMPARE(CSettings().value(QStringLiteral("SettingsNameFileBrowserSortOrder")).toInt(), 24);
+        auto *model = qobject_cast<CImageBrowserSortModel *>(ui().imageBrowserView->model());
+        QVERIFY(model);
+        QCOMPARE(model->sortFlags(), 24);
+        // Same type: by name within it.
+        QCOMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        button->actions().at(6)->trigger();
+        QCOMPARE(model->sortFlags(), 40);
+        QCOMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("b.jpg"), QStringLiteral("a.jpg")}));
+
+        button->actions().at(2)->trigger();
+        button->actions().at(5)->trigger();
+        QCOMPARE(CSettings().value(QStringLiteral("SettingsNameFileBrowserSortOrder")).toInt(), 20);
+        QCOMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        if (button->isChecked())
+            button->click();
+        QTRY_VERIFY(!button->menu());
+    }
+
+    // v on the slider stands for 12 - v columns; a zoom request is one step,
+    // whatever its size.
+    void thumbnailSliderSetsTheColumns()
+    {
+        CIntegerBubbleCESlider *slider = thumbnailSlider();
+        CThumbnailsView *view = ui().imageBrowserView;
+        slider->setValue(4, true);
+        QCOMPARE(view->columnCountForCellSize(view->gridSize().width()), 8);
+        slider->setValue(9, true);
+        QCOMPARE(view->columnCountForCellSize(view->gridSize().width()), 3);
+        slider->setValue(6, true);
+        for (int delta : {120, 1, -1, -120}) {
+            const int before = slider->value().toInt();
+            QVERIFY(QMetaObject::invokeMethod(window(), "onZoomFileBrowserView", Qt::DirectConnection,
+                                              Q_ARG(int, delta)));
+            QCOMPARE(slider->value().toInt(), before + (delta > 0 ? 1 : -1));
+        }
+        slider->setValue(7, true);
+    }
+
+    // Opened folders and files join the recent menus and open again from
+    // them; the close action names where it returns to.
+    void recentFilesAndFoldersFillAndReopen()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("recent"));
+        const QString picture = copySample(QStringLiteral("Kite.jpg"), folder);
+        QVERIFY(!picture.isEmpty());
+        invokeWithPath("onUserWantsToOpenFolder", folder);
+        QCOMPARE(browserFolder(), folder);
+        QCOMPARE(recentFolders()->items().first(), folder);
+
+        invokeWithPath("onUserWantsToOpenFile", picture);
+        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+        QCOMPARE(recentFiles()->items().first(), picture);
+        QCOMPARE(ui().action_Close->toolTip(), QStringLiteral("Return to image browser"));
+        QVERIFY(window()->closeOpenedFile());
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+        QCOMPARE(browserFolder(), folder);
+        QTRY_VERIFY(shownNames(ui().recentFilesView).contains(QStringLiteral("Kite.jpg")));
+
+        ui().recentImagesButton->click();
+        QCOMPARE(ui().imageBrowserStackedWidget->currentWidget(), ui().recentFilesPage);
+        QVERIFY(!ui().localDrivePath->isVisible());
+        emit recentFiles()->openRecentItem(picture);
+        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+        QCOMPARE(ui().action_Close->toolTip(), QStringLiteral("Return to recent images"));
+        QVERIFY(window()->closeOpenedFile());
+
+        setBrowserFolder(m_root.path());
+        emit recentFolders()->openRecentItem(folder);
+        QCOMPARE(ui().imageBrowserStackedWidget->currentWidget(), ui().imageBrowserPage);
+        QVERIFY(ui().imageBrowserButton->isChecked());
+        QCOMPARE(browserFolder(), folder);
+        QVERIFY(m_dialogs->texts.isEmpty());
+    }
+
+    // Opening a deleted recent file warns and drops every unreadable entry,
+    // two neighbours included, from the menu and the recent-files page.
+    void deletedRecentFilesLeaveMenuAndView()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("vanishing"));
+        const QString kept = copySample(QStringLiteral("Path.jpg"), folder, QStringLiteral("kept.jpg"));
+        const QString first = copySample(QStringLiteral("Kite.jpg"), folder, QStringLiteral("first.jpg"));
+        const QString second = copySample(QStringLiteral("Autumn.jpg"), folder, QStringLiteral("second.jpg"));
+        for (const QString &path : {kept, second, first})
+            recentFiles()->addItem(path);
+        QVERIFY(QFile::remove(first));
+        QVERIFY(QFile::remove(second));
+
+        emit recentFiles()->openRecentItem(first);
+        QCOMPARE(m_dialogs->texts.size(), 1);
+        QVERIFY(m_dialogs->texts.first().contains(QStringLiteral("The selected image could not be found")));
+        QVERIFY(!recentFiles()->items().contains(first));
+        QVERIFY(!recentFiles()->items().contains(second));
+        QCOMPARE(recentFiles()->items().first(), kept);
+        QTRY_VERIFY(shownNames(ui().recentFilesView).contains(QStringLiteral("kept.jpg")));
+        QVERIFY(!shownNames(ui().recentFilesView).contains(QStringLiteral("first.jpg")));
+        QVERIFY(!shownNames(ui().recentFilesView).contains(QStringLiteral("second.jpg")));
+        QVERIFY(app()->processEngine()->openedImagePath().isEmpty());
+    }
+
+    void missingRecentFolderWarnsAndLeavesTheMenu()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("short-lived"));
+        QVERIFY(QDir().mkpath(folder));
+        recentFolders()->addItem(folder);
+        QVERIFY(QDir(folder).removeRecursively());
+        const QString before = browserFolder();
+        emit recentFolders()->openRecentItem(folder);
+        QCOMPARE(m_dialogs->texts.size(), 1);
+        QVERIFY(m_dialogs->texts.first().contains(QStringLiteral("The selected folder could not be found")));
+        QVERIFY(!recentFolders()->items().contains(folder));
+        QCOMPARE(browserFolder(), before);
+    }
+
+    // The browsed folder goes: the browser moves to the nearest parent and
+    // the folder leaves the recent folders.
+    void removedBrowsedFolderMovesToItsParent()
+    {
+        const QString parent = m_root.filePath(QStringLiteral("a/b"));
+        const QString browsed = parent + QStringLiteral("/c");
+        QVERIFY(!copySample(QStringLiteral("Kite.jpg"), browsed).isEmpty());
+        setBrowserFolder(browsed);
+        QTRY_COMPARE(rows(ui().imageBrowserView), 1);
+        QCOMPARE(recentFolders()->items().first(), browsed);
+        QVERIFY(QDir(browsed).removeRecursively());
+        QTRY_COMPARE(browserFolder(), parent);
+        QVERIFY(!recentFolders()->items().contains(browsed));
+        QCOMPARE(recentFolders()->items().first(), parent);
+        QVERIFY(m_dialogs->texts.isEmpty());
+    }
+
+    void diskCacheSlotCount_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("zero") << QVariant(0) << 2;
+        QTest::newRow("one") << QVariant(1) << 2;
+        QTest::newRow("negative") << QVariant(-1) << 2;
+        QTest::newRow("five") << QVariant(5) << 5;
+        QTest::newRow("unset") << QVariant() << 3000;
+    }
+
+    void diskCacheSlotCount()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, slotCount);
+        QTemporaryDir folder;
+        CSettings settings;
+        const QVariant windowCache = settings.value(QStringLiteral("diskCacheLocation"));
+        settings.setValue(QStringLiteral("diskCacheLocation"), folder.path());
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("diskCacheMaxItemsCount"), stored);
+        else
+            settings.remove(QStringLiteral("diskCacheMaxItemsCount"));
+        {
+            CMainWindow::DiskCachePtr cache = CMainWindow::createThumbnailDiskCache();
+            QVERIFY(cache);
+            QVERIFY(cache->isWritable());
+        }
+        settings.remove(QStringLiteral("diskCacheMaxItemsCount"));
+        settings.setValue(QStringLiteral("diskCacheLocation"), windowCache);
+        QFile index(folder.filePath(
+            DiskCache::CQImageDiskCache::indexFileName(QCoreApplication::applicationName())));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        DiskCache::IndexData data;
+        QVERIFY(DiskCache::parseIndex(index.readAll(), &data));
+        QCOMPARE(data.slotCount, slotCount);
+        QCOMPARE(data.thumbnailBound, 700);
+        QCOMPARE(data.slotSize, qint64(196608));
+    }
+
+    // The window's cache is the views' and never deletes its files.
+    void windowCacheRefusesToDeleteItsFiles()
+    {
+        auto *manager = dynamic_cast<CThumbnailsManager *>(ui().imageBrowserView->fileModel()->thumbnailsManager());
+        QVERIFY(manager);
+        DiskCache::CQImageDiskCache *cache = manager->diskCache();
+        QVERIFY(cache);
+        auto *recentManager =
+            dynamic_cast<CThumbnailsManager *>(ui().recentFilesView->fileModel()->thumbnailsManager());
+        QCOMPARE(recentManager->diskCache(), cache);
+        const QDir folder(CSettings().value(QStringLiteral("diskCacheLocation")).toString());
+        const QString imageFile = folder.filePath(
+            DiskCache::CQImageDiskCache::imageFileName(QCoreApplication::applicationName()));
+        QVERIFY(QFileInfo::exists(imageFile));
+        m_logger->clear();
+        QVERIFY(!cache->clear());
+        QVERIFY(cache->isOpen());
+        QVERIFY(QFileInfo::exists(imageFile));
+        QCOMPARE(m_logger->count(QStringLiteral("Unsupported!")), 1);
+    }
+
+    // A second process whose cache folder cannot exist: the warning, a
+    // working browser without a cache, and the thumbnail size stored at the end.
+    void unavailableDiskCacheLeavesAWorkingBrowser()
+    {
+        QTemporaryDir home;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("noDiskCache"));
+        // A user of its own: not a second instance of this test's program.
+        const QStringList places = {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                                    QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
+                                    QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("TMPDIR")};
+        for (const QString &place : places) {
+            const QString folder = home.filePath(place);
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            environment.insert(place, folder);
+        }
+        environment.insert(QStringLiteral("LNVO3_CHILD_CACHE"), pathUnderRegularFile(home));
+        environment.insert(QStringLiteral("LNVO3_CHILD_FOLDER"), QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(output.contains(QStringLiteral("warnings: 1")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("cache: none")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("rows: 5")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("stored size: 4")), qPrintable(output));
+    }
+
+    // For people to look at: the sample pictures with the sort menu open.
+    void screenshotOfTheSortMenu()
+    {
+        setBrowserFolder(QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path());
+        QTRY_VERIFY2_WITH_TIMEOUT(thumbnailsLoaded(ui().imageBrowserView), qPrintable(thumbnailStates(ui().imageBrowserView)), 30000);
+        CBalloonMenuButton *button = sortButton();
+        button->click();
+        QTRY_VERIFY(button->menu() && button->menu()->isVisible());
+        QTest::qWaitForWindowExposed(button->menu());
+        QCoreApplication::processEvents();
+        saveScreenshot(QStringLiteral("browser-sort-menu.png"));
+        button->click();
+    }
+};
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    for (int turn = 0; turn < 3000 && !condition(); ++turn)
+        QTest::qWait(10);
+    return condition();
+}
+
+// The window of `application` is the browser's; 0 when it worked.
+int browseWithoutDiskCache(CApplication &application, const CRecordingLogger &logger)
+{
+    CSettings().setValue(QStringLiteral("diskCacheLocation"), qEnvironmentVariable("LNVO3_CHILD_CACHE"));
+    if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
+        return 10;
+    auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+    Ui_MainWindow &form = mainWindow->form();
+    auto *manager = dynamic_cast<CThumbnailsManager *>(form.imageBrowserView->fileModel()->thumbnailsManager());
+    std::printf("warnings: %d\n", logger.count(QStringLiteral("disk cache is unavailable")));
+    std::printf("cache: %s\n", manager && manager->diskCache() ? "some" : "none");
+    QMetaObject::invokeMethod(mainWindow, "setImageBrowserLocalDir", Qt::DirectConnection,
+                              Q_ARG(QString, qEnvironmentVariable("LNVO3_CHILD_FOLDER")), Q_ARG(bool, false),
+                              Q_ARG(bool, true));
+    waitUntil([&form]() { return rows(form.imageBrowserView) == 5; });
+    waitUntil([&form]() { return thumbnailsLoaded(form.imageBrowserView); });
+    std::printf("rows: %d\n", rows(form.imageBrowserView));
+    mainWindow->findChild<CIntegerBubbleCESlider *>(QStringLiteral("thumbnailSizeSlider"))->setValue(4, true);
+    return 0;
+}
+
+int runNoDiskCacheChild(int argc, char *argv[])
+{
+    CRecordingLogger logger;
+    int result = 0;
+    {
+        // The application deletes its window, which stores the thumbnail size.
+        CApplication application(argc, argv);
+        result = browseWithoutDiskCache(application, logger);
+    }
+    std::printf("stored size: %d\n", CThumbnailsView::savedVignetteSize());
+    std::fflush(stdout);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable(kChildVariable) == QLatin1String("noDiskCache"))
+        return runNoDiskCacheChild(argc, argv);
+
+    CRecordingLogger logger;
+    // The application gets no picture: it starts on the browser page.
+    int appArgc = 1;
+    char *appArgv[] = {argv[0], nullptr};
+    CApplication application(appArgc, appArgv);
+    QTemporaryDir cacheFolder;
+    CSettings().setValue(QStringLiteral("diskCacheLocation"), cacheFolder.path());
+    // The installed sample pictures, which the first start shows.
+    const QString samples = CStorageLocation::getSamplePicturesLocation();
+    QDir().mkpath(samples);
+    for (const QString &name : QDir(QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path())
+                                   .entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        QFile::copy(samplePath(name), samples + QLatin1Char('/') + name);
+    TestMainWindowBrowser test(&logger);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainWindowBrowser.moc"
