@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "LNMixpanelStatisticHandler.h"
 #include "MainWindow.h"
 
 #include <posix/PosixCrashWatcherImplementation.h>
@@ -107,7 +108,6 @@ CBaseMainWindow *CApplication::createMainWindow()
 {
     auto *window = new CMainWindow(this);
     window->setImageActionsEnabled(false);
-    // The usage-statistics handler joins with the online services; these are its receivers.
     if (QObject *statistics = statisticHandler()) {
         connect(window, SIGNAL(firstTimeShowed()), statistics, SLOT(sendSessionStartedStatistics()));
         connect(window, SIGNAL(updateImageSavedStatistics(QString)), statistics,
@@ -141,6 +141,10 @@ void CApplication::processCommandLineParameters(const QHash<QString, QString> &o
 
 QObject *CApplication::createStatisticHandler()
 {
-    // The usage-statistics handler joins with the online services.
-    return nullptr;
+    // The handler reads the machine information once, at its construction.
+    auto *handler = new CLNMixpanelStatisticHandler(this);
+    handler->setApplication(this);
+    if (engineStarted())
+        handler->setProcessEngine(processEngine());
+    return handler;
 }

@@ -1148,4 +1148,58 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
 %1 Bild(er) konnten nicht verarbeitet werden.</translation>
     </message>
 </context>
+<context>
+    <name>preferencesDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Hintergrundfarbe:</translation>
+    </message>
+    <message>
+        <source>Overlay grid size</source>
+        <translation>Rastergröße:</translation>
+    </message>
+    <message>
+        <source>Display image size / Unit</source>
+        <translation>Bildgröße anzeigen</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates every 24h</source>
+        <translation>Alle 24 Std. automatisch nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the </source>
+        <translation>Ich nehme anonym teil am </translation>
+    </message>
+    <message>
+        <source>Product Improvement Program</source>
+        <translation>Programm zur Produktverbesserung</translation>
+    </message>
+    <message>
+        <source>Send crash reports</source>
+        <translation>Absturzberichte senden</translation>
+    </message>
+</context>
+<context>
+    <name>preferences</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+</context>
 </TS>

@@ -1148,4 +1148,58 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
 %1 image(s) could not be processed.</translation>
     </message>
 </context>
+<context>
+    <name>preferencesDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Language :</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Background color :</translation>
+    </message>
+    <message>
+        <source>Overlay grid size</source>
+        <translation>Overlay grid size :</translation>
+    </message>
+    <message>
+        <source>Display image size / Unit</source>
+        <translation>Display image size</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates every 24h</source>
+        <translation>Automatically check for updates every 24h</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the </source>
+        <translation>I agree to participate anonymously in the </translation>
+    </message>
+    <message>
+        <source>Product Improvement Program</source>
+        <translation>Product Improvement Program</translation>
+    </message>
+    <message>
+        <source>Send crash reports</source>
+        <translation>Send crash reports</translation>
+    </message>
+</context>
+<context>
+    <name>preferences</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+</context>
 </TS>

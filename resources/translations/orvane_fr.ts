@@ -1148,4 +1148,58 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
 %1 image(s) n’ont pas pu être traitée(s).</translation>
     </message>
 </context>
+<context>
+    <name>preferencesDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Langue :</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Couleur d’arrière-plan :</translation>
+    </message>
+    <message>
+        <source>Overlay grid size</source>
+        <translation>Taille de la grille :</translation>
+    </message>
+    <message>
+        <source>Display image size / Unit</source>
+        <translation>Afficher la taille de l’image</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates every 24h</source>
+        <translation>Rechercher automatiquement les mises à jour toutes les 24 h</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Vérifier maintenant</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the </source>
+        <translation>J’accepte de participer anonymement au </translation>
+    </message>
+    <message>
+        <source>Product Improvement Program</source>
+        <translation>Programme d’amélioration du produit</translation>
+    </message>
+    <message>
+        <source>Send crash reports</source>
+        <translation>Envoyer les rapports de plantage</translation>
+    </message>
+</context>
+<context>
+    <name>preferences</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
 </TS>

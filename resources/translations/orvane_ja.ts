@@ -1148,4 +1148,58 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
 %1 枚の画像を処理できませんでした。</translation>
     </message>
 </context>
+<context>
+    <name>preferencesDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>言語：</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>背景色：</translation>
+    </message>
+    <message>
+        <source>Overlay grid size</source>
+        <translation>グリッドのサイズ：</translation>
+    </message>
+    <message>
+        <source>Display image size / Unit</source>
+        <translation>画像サイズを表示</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates every 24h</source>
+        <translation>24時間ごとにアップデートを自動確認</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>今すぐ確認</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the </source>
+        <translation>匿名での参加に同意します：</translation>
+    </message>
+    <message>
+        <source>Product Improvement Program</source>
+        <translation>製品改善プログラム</translation>
+    </message>
+    <message>
+        <source>Send crash reports</source>
+        <translation>クラッシュレポートを送信</translation>
+    </message>
+</context>
+<context>
+    <name>preferences</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+</context>
 </TS>

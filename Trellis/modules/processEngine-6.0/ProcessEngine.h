@@ -165,6 +165,8 @@ public slots:
     QString bodyMaker() const override;
     QString bodyModel() const override;
     QString lens() const override;
+    // The lens text of an EXIF lens-information value (four numbers); empty otherwise.
+    static QString lensInfoText(const Orvane::Value &info);
 
 signals:
     void fileSaveCompleted(bool success);

@@ -171,6 +171,11 @@ QString CProcessEngine::bodyModel() const
                    : QString();
 }
 
+QString CProcessEngine::lensInfoText(const Orvane::Value &info)
+{
+    return lensText(info);
+}
+
 QString CProcessEngine::lens() const
 {
     if (!m_image)

@@ -1,0 +1,676 @@
+// The window's services in the real application: the preferences dialog run
+// from the window, the update check against KDSoap's server on loopback, and
+// the usage events of saved images against a loopback HTTP responder.
+#include "Application.h"
+#include "DictionaryHooks.h"
+#include "LNMixpanelStatisticHandler.h"
+#include "MainWindow.h"
+#include "PreferencesDlg.h"
+
+#include <CBaseGraphicsScene.h>
+#include <CBaseGraphicsView.h>
+#include <CBeforeAfterView.h>
+#include <CEParameterKeys.h>
+#include <CEutils.h>
+#include <CEutilsPoints.h>
+#include <CheckForUpdateManager.h>
+#include <ColorBubbleCESlider.h>
+#include <HttpResponder.h>
+#include <IApplicationInterface.h>
+#include <IProcessEngine.h>
+#include <LanguageManager.h>
+#include <MixpanelStatisticSender.h>
+#include <PhotoshopClientDataStructure.h>
+#include <RecordingLogger.h>
+#include <Settings.h>
+#include <SharedUtils.h>
+#include <StyledComboBox.h>
+#include <storageLocation.h>
+#include <posix/PosixCrashWatcherImplementation.h>
+
+#include <KDSoapServer/KDSoapServer.h>
+#include <KDSoapServer/KDSoapServerObjectInterface.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
+#include <QtTest/QtTest>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const QString kUpdatePath = QStringLiteral("/CheckForUpdates/WSCheckForUpdates.asmx");
+const QString kToken = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QString samplePath(const QString &name)
+{
+    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
+}
+
+CApplication *app()
+{
+    return static_cast<CApplication *>(QCoreApplication::instance());
+}
+
+CMainWindow *window()
+{
+    return static_cast<CMainWindow *>(app()->baseMainWindow());
+}
+
+void setPreference(const QString &key, const QString &value)
+{
+    QSettings preferences(CStorageLocation::getPreferencesFilePath(), QSettings::IniFormat);
+    preferences.setValue(key, value);
+}
+
+QVariant setting(const QString &key)
+{
+    return CSettings().value(key);
+}
+
+void setSetting(const QString &key, const QVariant &value)
+{
+    CSettings settings;
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+}
+
+int viewBackground()
+{
+    return window()->form().graphicsViewSingle->backgroundBrush().color().red();
+}
+
+// A point inside the label's rich text: on `part`, or before it when `onPart` is false.
+QPoint pointInLabel(const QLabel *label, const QString &before, const QString &part, bool onPart)
+{
+    const QFontMetrics metrics(label->font());
+    const int x = onPart ? metrics.horizontalAdvance(before) + metrics.horizontalAdvance(part) / 2
+                         : metrics.horizontalAdvance(before) / 3;
+    return QPoint(x, label->height() / 2);
+}
+
+// Answers every update request with "no update" and counts them.
+int g_updateRequests = 0;
+
+class UpdateService : public QObject, public KDSoapServerObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(KDSoapServerObjectInterface)
+public:
+    void processRequest(const KDSoapMessage &, KDSoapMessage &response, const QByteArray &) override
+    {
+        ++g_updateRequests;
+        response.addArgument(QStringLiteral("FindUpdateWithNotesResult"), QStringLiteral("NoUpdateFound"));
+    }
+};
+
+class UpdateServer : public KDSoapServer
+{
+    Q_OBJECT
+public:
+    QObject *createServerObject() override { return new UpdateService; }
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// Closes every message box that shows up while a test runs.
+class BoxCloser : public QObject
+{
+public:
+    BoxCloser()
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [this]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<CPreferencesDlg *>(modal))
+                return;
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("textLabel")))
+                texts.append(label->text());
+            static_cast<QDialog *>(modal)->reject();
+        });
+        timer->start();
+    }
+    QStringList texts;
+};
+
+// An application interface in Photoshop mode, for the host's EXIF rule.
+class PhotoshopApplication : public IApplicationInterface
+{
+public:
+    PhotoshopClientDataStructure data;
+    int applicationMode() const override { return 2; }
+    IProcessEngine *processEngine() override { return nullptr; }
+    QMainWindow *mainWindow() const override { return nullptr; }
+    bool isMainWindowActive() const override { return false; }
+    QByteArray saveApplicationState() override { return {}; }
+    void restoreApplicationState(const QByteArray &) override {}
+    QString hostDisplayName() const override { return QStringLiteral("Photoshop"); }
+    PhotoshopClientDataStructure *photoshopData() override { return &data; }
+    QDateTime startTime() const override { return QDateTime::currentDateTime(); }
+    bool startedWithFiles() const override { return false; }
+    QString previousRunState() const override { return QString(); }
+};
+
+QString valueOf(const StatisticProperties &properties, const QString &name)
+{
+    for (const auto &pair : properties) {
+        if (pair.first == name)
+            return pair.second;
+    }
+    return QStringLiteral("<absent>");
+}
+
+Orvane::ValueArray points(std::initializer_list<double> values)
+{
+    Orvane::ValueArray array;
+    for (double v : values)
+        array.Append(Orvane::Value(v));
+    return array;
+}
+
+} // namespace
+
+
+class TestMainWindowServices : public QObject
+{
+    Q_OBJECT
+
+private:
+    UpdateServer m_updateServer;
+    HttpResponder m_tracking;
+    UrlCatcher m_urls;
+    CRecordingLogger *m_logger;
+
+    // Opens the preferences through the window's action, runs `body` on the
+    // open dialog and then closes it with Cancel unless the body closed it.
+    void withPreferences(const std::function<void(CPreferencesDlg &)> &body)
+    {
+        QPointer<CPreferencesDlg> seen;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&]() {
+            seen = window()->findChild<CPreferencesDlg *>();
+            if (!seen)
+                return;
+            opened = true;
+            QVERIFY(QTest::qWaitForWindowExposed(seen));
+            body(*seen);
+            if (seen && seen->isVisible())
+                seen->form().pushButtonCancel->click();
+        });
+        window()->form().action_Preferences->trigger();
+        QVERIFY2(opened, "the preferences dialog did not open");
+        QVERIFY(!window()->findChild<CPreferencesDlg *>());
+    }
+
+    QList<QJsonObject> trackedEvents() const
+    {
+        QList<QJsonObject> result;
+        const QByteArray prefix = "/track/?ip=1&data=";
+        for (const auto &request : m_tracking.requests()) {
+            const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
+            result.append(QJsonDocument::fromJson(QByteArray::fromBase64(data)).object());
+        }
+        return result;
+    }
+
+    CLNMixpanelStatisticHandler *handler() const { return app()->findChild<CLNMixpanelStatisticHandler *>(); }
+
+public:
+    explicit TestMainWindowServices(CRecordingLogger *logger) : m_logger(logger) {}
+
+private slots:
+    void initTestCase()
+    {
+        m_updateServer.setPath(kUpdatePath);
+        QVERIFY(m_updateServer.listen(QHostAddress::LocalHost, 0));
+        setPreference(g_checkForUpdateHostKey, QStringLiteral("http://127.0.0.1:%1").arg(m_updateServer.serverPort()));
+        m_tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
+        setPreference(g_statisticsTrackingHostKey, m_tracking.hostSetting());
+        setPreference(g_statisticsProjectTokenKey, kToken);
+        for (const char *scheme : {"https", "http", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "open");
+
+        QVERIFY(CBaseApplication::engineStarted());
+        QVERIFY(app()->initialize(nullptr) != CBaseApplication::InitFailed);
+        QVERIFY(window());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(window()->checkForUpdateManager());
+        QVERIFY(handler());
+    }
+
+    void cleanup()
+    {
+        m_tracking.clearRequests();
+        m_urls.urls.clear();
+        setStatisticSent(true);
+    }
+
+    // Preferences.
+
+    void gridSizeIsClamped_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("shownAndSaved");
+        QTest::newRow("3") << QVariant(3) << 5;
+        QTest::newRow("500") << QVariant(500) << 200;
+        QTest::newRow("unset") << QVariant() << 50;
+        QTest::newRow("120") << QVariant(120) << 120;
+    }
+    void gridSizeIsClamped()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, shownAndSaved);
+        setSetting(QStringLiteral("gridOverlay.size"), stored);
+        int shown = -1;
+        withPreferences([&](CPreferencesDlg &dialog) {
+            shown = dialog.form().gridOverlaySizeSlider->sliderData()->value();
+            dialog.form().pushButtonSave->click();
+        });
+        QCOMPARE(shown, shownAndSaved);
+        QCOMPARE(setting(QStringLiteral("gridOverlay.size")).toInt(), shownAndSaved);
+    }
+
+    void backgroundFollowsTheSliderAndCancelRestoresIt()
+    {
+        setSetting(QStringLiteral("sceneBackgroundColor"), 40);
+        QMetaObject::invokeMethod(window(), "setBackgroundColor", Q_ARG(int, 40), Q_ARG(bool, false));
+        QCOMPARE(viewBackground(), 40);
+
+        int duringDialog = -1;
+        bool actionBlocked = false;
+        withPreferences([&](CPreferencesDlg &dialog) {
+            actionBlocked = window()->form().action_Preferences->signalsBlocked();
+            dialog.form().colorSlider->setOrvaneIntegerValue(120, true);
+            duringDialog = viewBackground();
+            // Cancel, by the close button.
+            dialog.form().pbCloseDialog->click();
+        });
+        QVERIFY(actionBlocked);
+        QVERIFY(!window()->form().action_Preferences->signalsBlocked());
+        QCOMPARE(duringDialog, 120);
+        QCOMPARE(viewBackground(), 40);
+        QCOMPARE(setting(QStringLiteral("sceneBackgroundColor")).toInt(), 40);
+
+        withPreferences([&](CPreferencesDlg &dialog) {
+            QCOMPARE(dialog.form().colorSlider->sliderData()->value(), 40);
+            dialog.form().colorSlider->setOrvaneIntegerValue(90, true);
+            dialog.form().colorSlider->setOrvaneIntegerValue(70, true);
+            dialog.form().pushButtonSave->click();
+        });
+        QCOMPARE(viewBackground(), 70);
+        QCOMPARE(setting(QStringLiteral("sceneBackgroundColor")).toInt(), 70);
+    }
+
+    void statisticsLabelTextTogglesAndItsLinkOpensOnlyTheBrowser()
+    {
+        bool afterText = false;
+        bool afterLink = true;
+        withPreferences([&](CPreferencesDlg &dialog) {
+            QLabel *label = dialog.form().sendStatisticsLabel;
+            QCheckBox *box = dialog.form().sendStatisticsCheckbox;
+            const QString before = QCoreApplication::translate("preferencesDlg", "I agree to participate anonymously in the ");
+            const QString link = QCoreApplication::translate("preferencesDlg", "Product Improvement Program");
+            QVERIFY(box->isChecked());
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, false));
+            QTRY_VERIFY(!box->isChecked());
+            afterText = box->isChecked();
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, true));
+            QTRY_COMPARE(m_urls.urls.size(), 1);
+            // The label's click is settled once queued calls have run.
+            QCoreApplication::processEvents();
+            afterLink = box->isChecked();
+        });
+        QVERIFY(!afterText);
+        QVERIFY(!afterLink);
+        QCOMPARE(m_urls.urls.value(0).scheme(), QStringLiteral("https"));
+        QVERIFY(m_urls.urls.value(0).path().endsWith(QStringLiteral("/improvement_program")));
+        // Cancelled: the consent is as before.
+        QVERIFY(isStatisticSent());
+    }
+
+    void linksOpenOnlyStrictHttpsAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://www.example.org/intl/redirect/ln/improvement_program" << true;
+        QTest::newRow("http") << "http://www.example.org/page" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("no host") << "https:///path" << false;
+        QTest::newRow("malformed") << "https://www.exa mple.org/%zz" << false;
+    }
+    void linksOpenOnlyStrictHttpsAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        withPreferences([&](CPreferencesDlg &dialog) {
+            emit dialog.form().sendStatisticsLabel->linkActivated(url);
+        });
+        QCOMPARE(m_urls.urls.size(), opened ? 1 : 0);
+    }
+
+    void checkNowRequestsOneCheckUntilItCompletes()
+    {
+        BoxCloser boxes;
+        g_updateRequests = 0;
+        withPreferences([&](CPreferencesDlg &dialog) {
+            QLabel *label = dialog.form().checkForUpdateLabel;
+            QCheckBox *box = dialog.form().autoCheckForUpdate;
+            const QString before =
+                QCoreApplication::translate("preferencesDlg", "Automatically check for updates every 24h") + "  ";
+            const QString link = QCoreApplication::translate("preferencesDlg", "Check now");
+            const bool initial = box->isChecked();
+            // The text toggles the box.
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, false));
+            QCOMPARE(box->isChecked(), !initial);
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, false));
+            QCOMPARE(box->isChecked(), initial);
+
+            QSignalSpy requested(&dialog, &CPreferencesDlg::requestCheckForUpdate);
+            QSignalSpy completed(window()->checkForUpdateManager(),
+                                 &CCheckForUpdateManager::checkForUpdateRequestCompleted);
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, true));
+            QCOMPARE(requested.count(), 1);
+            QCOMPARE(box->isChecked(), initial);
+            // Until the answer: neither the link nor the text does anything.
+            if (completed.isEmpty()) {
+                QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, true));
+                QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, false));
+                QCOMPARE(requested.count(), 1);
+                QCOMPARE(box->isChecked(), initial);
+            }
+            QVERIFY(completed.count() == 1 || completed.wait(10000));
+            QTRY_COMPARE(g_updateRequests, 1);
+            // Armed again.
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, pointInLabel(label, before, link, false));
+            QCOMPARE(box->isChecked(), !initial);
+        });
+        QCOMPARE(g_updateRequests, 1);
+        QTRY_VERIFY(boxes.texts.join(' ').contains(QStringLiteral("latest version")));
+        // No link of the update label reached the browser.
+        QVERIFY(m_urls.urls.isEmpty());
+    }
+
+    void checkForUpdatesActionRunsAForcedCheck()
+    {
+        BoxCloser boxes;
+        g_updateRequests = 0;
+        QSignalSpy completed(window()->checkForUpdateManager(), &CCheckForUpdateManager::checkForUpdateRequestCompleted);
+        window()->form().actionCheck_for_updates->trigger();
+        QVERIFY(completed.wait(10000));
+        QCOMPARE(g_updateRequests, 1);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+    }
+
+    void saveStoresTheChoicesAndCancelNone()
+    {
+        CLanguageManager *languages = CLanguageManager::instance();
+        if (languages->model()->rowCount() < 2)
+            QSKIP("fewer than two interface languages");
+        const unsigned int language = languages->currentLanguageNumber();
+        const int otherRow = languages->currentLanguageIndex() == 0 ? 1 : 0;
+        setSetting(QStringLiteral("showImageSize"), true);
+        allowCrashReportSending(true);
+        const bool crashReporterWasEnabled = CPosixCrashWatcherImplementation::instance().isEnabled();
+
+        auto editEverything = [&](CPreferencesDlg &dialog) {
+            dialog.form().languageComboBox->setCurrentIndex(otherRow);
+            dialog.form().sendStatisticsCheckbox->setChecked(false);
+            dialog.form().sendCrashLogCheckbox->setChecked(false);
+            dialog.form().checkBoxShowImageSize->setChecked(false);
+            dialog.form().autoCheckForUpdate->setChecked(false);
+        };
+        withPreferences([&](CPreferencesDlg &dialog) {
+            editEverything(dialog);
+            dialog.form().pushButtonCancel->click();
+        });
+        QCOMPARE(languages->currentLanguageNumber(), language);
+        QVERIFY(isStatisticSent());
+        QVERIFY(crashReportSendingAllowed());
+        QVERIFY(setting(QStringLiteral("showImageSize")).toBool());
+        QVERIFY(setting(g_checkForUpdateGroup + '/' + g_isAutoCheckKey).toBool()
+                || !setting(g_checkForUpdateGroup + '/' + g_isAutoCheckKey).isValid());
+
+        withPreferences([&](CPreferencesDlg &dialog) {
+            editEverything(dialog);
+            dialog.form().pushButtonSave->click();
+        });
+        QVERIFY(languages->currentLanguageNumber() != language);
+        QVERIFY(!isStatisticSent());
+        QVERIFY(!crashReportSendingAllowed());
+        QVERIFY(!setting(QStringLiteral("showImageSize")).toBool());
+        QVERIFY(!window()->form().widgetSingleSize->isVisibleTo(window()));
+        QCOMPARE(setting(g_checkForUpdateGroup + '/' + g_isAutoCheckKey).toBool(), false);
+        // Crash reports off: the reporter is not taken away, only its permission.
+        QCOMPARE(CPosixCrashWatcherImplementation::instance().isEnabled(), crashReporterWasEnabled);
+        QVERIFY(m_logger->count(QStringLiteral("crash reporter cannot be uninstalled")) > 0);
+
+        // Back to how the other cases expect it.
+        languages->changeLanguage(languages->currentLanguageIndex() == 0 ? 1 : 0);
+        if (languages->currentLanguageNumber() != language)
+            languages->changeLanguage(otherRow == 0 ? 1 : 0);
+        QCOMPARE(languages->currentLanguageNumber(), language);
+        setSetting(QStringLiteral("showImageSize"), true);
+        setSetting(g_checkForUpdateGroup + '/' + g_isAutoCheckKey, true);
+        allowCrashReportSending(true);
+    }
+
+    void preferencesScreenshot()
+    {
+        withPreferences([&](CPreferencesDlg &dialog) {
+            QDir dir(QStringLiteral("/tmp/shots"));
+            dir.mkpath(QStringLiteral("."));
+            QVERIFY(dialog.grab().save(dir.filePath(QStringLiteral("preferences.png"))));
+        });
+    }
+
+    // Usage statistics.
+
+    void correctionStates_data()
+    {
+        QTest::addColumn<Orvane::Dictionary>("result");
+        QTest::addColumn<QString>("exifSource");
+        QTest::addColumn<QString>("distortion");
+        QTest::addColumn<QString>("perspective");
+        QTest::addColumn<QString>("horizon");
+
+        CEutils::ensureDefaultKeystoningPoints();
+        const Orvane::ValueArray parallel = CEutils::defaultQuadPointsCounterClockwise();
+        const Orvane::ValueArray moved = points({0.2, 0.25, 0.25, 0.75, 0.75, 0.75, 0.75, 0.25});
+        auto keystoning = [](const QString &mode, const Orvane::ValueArray &pts) {
+            Orvane::Dictionary d;
+            d.SetValueForKey(kCEKeystoningActive.toStdString(), Orvane::Value(true));
+            d.SetValueForKey(kCEKeystoningMode.toStdString(), Orvane::Value(mode.toStdString()));
+            d.SetValueForKey(kCEKeystoningPoints.toStdString(), Orvane::Value(pts));
+            return d;
+        };
+
+        Orvane::Dictionary barrel;
+        barrel.SetValueForKey(kCEDistortionActive.toStdString(), Orvane::Value(true));
+        barrel.SetValueForKey(kCEDistortionType.toStdString(), Orvane::Value(std::string("Barrel")));
+        QTest::newRow("barrel") << barrel << QString() << "Manual" << "None" << "None";
+
+        Orvane::Dictionary automatic = barrel;
+        automatic.SetValueForKey(kCEDistortionType.toStdString(), Orvane::Value(std::string("auto")));
+        QTest::newRow("auto, EXIF file") << automatic << "/photos/a.jpg" << "Auto with EXIF import" << "None"
+                                         << "None";
+        QTest::newRow("auto, host pixels") << automatic << QString() << "Auto" << "None" << "None";
+
+        Orvane::Dictionary inactive = barrel;
+        inactive.SetValueForKey(kCEDistortionActive.toStdString(), Orvane::Value(false));
+        QTest::newRow("distortion off") << inactive << QString() << "None" << "None" << "None";
+
+        Orvane::Dictionary scaled = keystoning(QStringLiteral("Parallel"), parallel);
+        scaled.SetValueForKey(kCEKeystoningScale.toStdString(), Orvane::Value(1.3));
+        QTest::newRow("parallel, default points, scale") << scaled << QString() << "None" << "Manual" << "None";
+
+        Orvane::Dictionary tool = keystoning(QStringLiteral("parallel"), moved);
+        tool.SetValueForKey(kCEKeystoningChangedByTool.toStdString(), Orvane::Value(true));
+        QTest::newRow("parallel, moved by the tool") << tool << QString() << "None" << "Parallel" << "None";
+
+        Orvane::Dictionary slider = tool;
+        slider.RemoveValueForKey(kCEKeystoningChangedByTool.toStdString());
+        slider.SetValueForKey(kCEKeystoningChangedBySlider.toStdString(), Orvane::Value(true));
+        QTest::newRow("sliders only") << slider << QString() << "None" << "Manual" << "None";
+
+        Orvane::Dictionary flat = keystoning(QStringLiteral("Parallel"), parallel);
+        flat.SetValueForKey(kCEKeystoningHorizon.toStdString(), Orvane::Value(0.0));
+        flat.SetValueForKey(kCEKeystoningHorizonAuto.toStdString(), Orvane::Value(false));
+        QTest::newRow("horizon 0, not auto") << flat << QString() << "None" << "Manual" << "None";
+
+        Orvane::Dictionary tilted = flat;
+        tilted.SetValueForKey(kCEKeystoningHorizon.toStdString(), Orvane::Value(2.5));
+        tilted.SetValueForKey(kCEHorizonChangedBySlider.toStdString(), Orvane::Value(true));
+        QTest::newRow("horizon by slider") << tilted << QString() << "None" << "Manual" << "Manual";
+
+        Orvane::Dictionary autoHorizon = flat;
+        autoHorizon.SetValueForKey(kCEKeystoningHorizonAuto.toStdString(), Orvane::Value(true));
+        QTest::newRow("horizon auto") << autoHorizon << QString() << "None" << "Manual" << "Auto";
+    }
+    void correctionStates()
+    {
+        QFETCH(Orvane::Dictionary, result);
+        QFETCH(QString, exifSource);
+        const quint32 mask = 0;
+        const Orvane::Dictionary cleaned = cleanupCorrectionDictionary(result, 0, &mask);
+        QTEST(CLNMixpanelStatisticHandler::distortionState(result, exifSource), "distortion");
+        QTEST(CLNMixpanelStatisticHandler::perspectiveState(result, cleaned), "perspective");
+        QTEST(CLNMixpanelStatisticHandler::horizonState(result, cleaned), "horizon");
+    }
+
+    void imageSavedEventOfAManualDistortionAndAPerspective()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        QVERIFY(engine->hasOpenedImage());
+        QVERIFY(engine->changePropertyBool(kCEDistortionActive, true));
+        QVERIFY(engine->changeCEPropertyString(kCEDistortionType, CCEDualString(QStringLiteral("Barrel"))));
+        QVERIFY(engine->changePropertyBool(kCEKeystoningActive, true));
+        QVERIFY(engine->changeCEPropertyString(kCEKeystoningMode, kCEParallel));
+        QVERIFY(engine->changePropertyValueArray(kCEKeystoningPoints,
+                                                 points({0.2, 0.25, 0.25, 0.75, 0.75, 0.75, 0.75, 0.25})));
+        QVERIFY(engine->changePropertyBool(kCEKeystoningChangedByTool, true));
+
+        const StatisticProperties expected{
+            {"Input format", "JPG"},
+            {"Input megapixels", engine->inputMegapixels()},
+            {"Body maker", engine->bodyMaker()},
+            {"Body model", engine->bodyModel()},
+            {"Lens", engine->lens().isEmpty() ? QStringLiteral("None") : engine->lens()},
+            {"Distortion correction", "Manual"},
+            {"Deformation correction", "None"},
+            {"Perspective correction", "Parallel"},
+            {"Horizon correction", "None"},
+            {"Miniature effect correction", "None"},
+            {"Output format", "TIFF"},
+            {"CAF ID", ""}};
+        QCOMPARE(handler()->imageSavedProperties(QStringLiteral("TIFF")), expected);
+        QVERIFY(!engine->bodyMaker().isEmpty());
+
+        // The window's signal reaches the analytics service, without waiting on it.
+        emit window()->updateImageSavedStatistics(QStringLiteral("TIFF"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.requests().size(), 1, 10000);
+        const QJsonObject event = trackedEvents().value(0);
+        QCOMPARE(event.value("event").toString(), QStringLiteral("Image saved"));
+        const QJsonObject properties = event.value("properties").toObject();
+        for (const auto &pair : expected)
+            QCOMPARE(properties.value(pair.first).toString(), pair.second);
+    }
+
+    void consentDecidesWhatIsSent_data()
+    {
+        QTest::addColumn<QVariant>("consent");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("off") << QVariant("0") << false;
+        QTest::newRow("unset") << QVariant() << true;
+        QTest::newRow("on") << QVariant("1") << true;
+    }
+    void consentDecidesWhatIsSent()
+    {
+        QFETCH(QVariant, consent);
+        QFETCH(bool, sent);
+        setSetting(QStringLiteral("OrvaneSendStat"), consent);
+        emit window()->updateImageSavedStatistics(QStringLiteral("JPG"));
+        handler()->sendAbnormalTerminationStatistics(QStringLiteral("Image saver"), QStringLiteral("Crashed"));
+        // A marker sent with consent afterwards: whatever came before it has arrived.
+        setStatisticSent(true);
+        handler()->sendAbnormalTerminationStatistics(QStringLiteral("Marker"), QStringLiteral("Marker"));
+        QTRY_VERIFY_WITH_TIMEOUT(!trackedEvents().isEmpty()
+                                     && trackedEvents().last().value("properties").toObject().value("Process")
+                                         == QStringLiteral("Marker"),
+                                 10000);
+        QStringList names;
+        for (const QJsonObject &event : trackedEvents())
+            names.append(event.value("event").toString());
+        const QStringList expected = sent ? QStringList{"Image saved", "Abnormal termination", "Abnormal termination"}
+                                          : QStringList{"Abnormal termination"};
+        QCOMPARE(names, expected);
+        if (sent) {
+            const QJsonObject abnormal = trackedEvents().at(1).value("properties").toObject();
+            QCOMPARE(abnormal.value("Reason").toString(), QStringLiteral("Crashed"));
+            QCOMPARE(abnormal.value("Process").toString(), QStringLiteral("Image saver"));
+        }
+    }
+
+    void photoshopSourceFileIsReadOnlyWhenItIsAnAbsoluteRegularFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("absolute file") << samplePath(QStringLiteral("Kite.jpg")) << true;
+        QTest::newRow("relative") << QStringLiteral("share/lnvo3/samples/Kite.jpg") << false;
+        QTest::newRow("folder") << samplePath(QString()) << false;
+        QTest::newRow("missing") << samplePath(QStringLiteral("none.jpg")) << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void photoshopSourceFileIsReadOnlyWhenItIsAnAbsoluteRegularFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, read);
+        PhotoshopApplication host;
+        host.data.setValue<std::string>("imgFileName", fileName.toStdString());
+        host.data.setValue<std::int32_t>("width", 6000);
+        host.data.setValue<std::int32_t>("height", 4000);
+        CLNMixpanelStatisticHandler psHandler(nullptr);
+        psHandler.setApplication(&host);
+        psHandler.setProcessEngine(app()->processEngine());
+        const StatisticProperties properties = psHandler.imageSavedProperties(QStringLiteral("TIFF"));
+        QCOMPARE(valueOf(properties, "Input format"), QStringLiteral("TIFF"));
+        QCOMPARE(valueOf(properties, "Input megapixels"), QStringLiteral("24.0"));
+        QCOMPARE(!valueOf(properties, "Body maker").isEmpty(), read);
+        if (!read)
+            QCOMPARE(valueOf(properties, "Lens"), QStringLiteral("None"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    CRecordingLogger logger;
+    QByteArray image = samplePath(QStringLiteral("Kite.jpg")).toUtf8();
+    int appArgc = 2;
+    char *appArgv[] = {argv[0], image.data(), nullptr};
+    CApplication application(appArgc, appArgv);
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
+    TestMainWindowServices test(&logger);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainWindowServices.moc"
