@@ -264,6 +264,18 @@ private slots:
         setStatisticSent(true);
     }
 
+    // The first show asks the update service once, on its own and silently
+    // (no update there); the stub counts it.
+    void firstShowRunsTheAutomaticCheck()
+    {
+        QSignalSpy completed(window()->checkForUpdateManager(), &CCheckForUpdateManager::checkForUpdateRequestCompleted);
+        if (g_updateRequests == 0)
+            QVERIFY(completed.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(g_updateRequests, 1, 10000);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(setting(g_checkForUpdateGroup + '/' + g_lastCheckDateKey).toDateTime().isValid());
+    }
+
     // Preferences.
 
     void gridSizeIsClamped_data()
