@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Orvane;
 using namespace Orvane::Geometry;
@@ -114,6 +116,126 @@ TEST(AutoPerspective, FlatGreyHasNoLines)
     const Detect::PerspectiveResult r = detect(flat, Detect::Family::Full);
     EXPECT_EQ(r.status, "NotEnoughLines");
     EXPECT_TRUE(r.points.empty());
+}
+
+// A facade (the unit square of facadeWorld) seen through the quad TL, BL, BR, TR, on a dark ground
+// with, optionally, short strokes at random angles that belong to no family.
+Rgb8Image sceneOf(const Point quad[4], int noiseStrokes = 0)
+{
+    const Point unit[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    Matrix3 toWorld;
+    HomographyFromQuads(quad, unit, toWorld);
+    struct Stroke
+    {
+        Point a, b;
+    };
+    std::vector<Stroke> strokes;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    for (int i = 0; i < noiseStrokes; ++i) {
+        const Point a{20 + next() * (W - 40), 20 + next() * (H - 40)};
+        const double angle = next() * M_PI, len = 25 + next() * 30;
+        strokes.push_back({a, {a.x + len * std::cos(angle), a.y + len * std::sin(angle)}});
+    }
+    Rgb8Image img = Draw(W, H, [&](double x, double y) {
+        Point q;
+        if (!ApplyHomography(toWorld, {x, y}, q))
+            return 0.0;
+        return facadeWorld(q.x, q.y);
+    });
+    // Strokes three pixels wide, in black.
+    for (const Stroke& s : strokes) {
+        const double len = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
+        for (double t = 0; t <= len; t += 0.5)
+            for (int oy = -1; oy <= 1; ++oy)
+                for (int ox = -1; ox <= 1; ++ox) {
+                    const int x = int(s.a.x + (s.b.x - s.a.x) * t / len) + ox, y = int(s.a.y + (s.b.y - s.a.y) * t / len) + oy;
+                    if (x >= 0 && y >= 0 && x < W && y < H)
+                        img.Set(x, y, 0);
+                }
+    }
+    return img;
+}
+
+// Largest lean from plumb (degrees) of the facade's window columns after the correction.
+double worstLean(const GeometryModel& m, const Point quad[4])
+{
+    const Point unit[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    Matrix3 toImage;
+    HomographyFromQuads(unit, quad, toImage);
+    double worst = 0;
+    for (double u = 0; u <= 1.0001; u += 0.125) {
+        Point a, b, ca, cb;
+        EXPECT_TRUE(ApplyHomography(toImage, {u, 0}, a) && ApplyHomography(toImage, {u, 1}, b));
+        EXPECT_TRUE(m.ConverterChain().Forward(a, ca) && m.ConverterChain().Forward(b, cb));
+        worst = std::max(worst, std::fabs(std::atan2(cb.x - ca.x, cb.y - ca.y)) * 180 / M_PI);
+    }
+    return worst;
+}
+
+struct LeanCase
+{
+    double leanDeg;  // each side of the facade leans in by this
+    Detect::Family family;
+};
+
+class ConvergingVerticals : public ::testing::TestWithParam<LeanCase> {};
+
+TEST_P(ConvergingVerticals, ComeOutPlumb)
+{
+    const LeanCase c = GetParam();
+    // Camera tilted up: the facade narrows towards its top, its floors stay level.
+    const double top = 60, bottom = 560, inset = (bottom - top) * std::tan(c.leanDeg * M_PI / 180);
+    const Point quad[4] = {{100 + inset, top}, {100, bottom}, {700, bottom}, {700 - inset, top}};
+    const Detect::PerspectiveResult r = detect(sceneOf(quad, 30), c.family);
+    ASSERT_EQ(r.status, "Ok");
+    const GeometryModel m = correctedBy(r.points);
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    EXPECT_LE(worstLean(m, quad), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoPerspective, ConvergingVerticals,
+                         ::testing::Values(LeanCase{1, Detect::Family::Vertical}, LeanCase{3, Detect::Family::Vertical},
+                                           LeanCase{8, Detect::Family::Vertical}, LeanCase{1, Detect::Family::Full},
+                                           LeanCase{3, Detect::Family::Full}, LeanCase{8, Detect::Family::Full}));
+
+TEST(AutoPerspective, FrontalFacadeWithNoiseKeepsItsGeometry)
+{
+    const Point quad[4] = {{150, 80}, {150, 520}, {650, 520}, {650, 80}};
+    const Detect::PerspectiveResult r = detect(sceneOf(quad, 60), Detect::Family::Full);
+    ASSERT_EQ(r.status, "Ok");
+    const GeometryModel m = correctedBy(r.points);
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    Point c[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(m.ConverterChain().Forward(quad[i], c[i]));
+    // Still an upright rectangle of the same proportions.
+    EXPECT_LE(worstLean(m, quad), 0.1);
+    EXPECT_NEAR(c[0].y, c[3].y, 1.0);
+    EXPECT_NEAR(c[1].y, c[2].y, 1.0);
+    EXPECT_NEAR((c[3].x - c[0].x) / (c[1].y - c[0].y), 500.0 / 440.0, 0.01);
+}
+
+TEST(AutoPerspective, TwoWallsCorrectOnlyTheVerticalsInFull)
+{
+    // A corner of a building: each wall's floors run to a vanishing point of their own, the
+    // verticals lean in as seen from below.
+    const Point left[4] = {{70, 170}, {40, 470}, {400, 570}, {400, 50}};
+    const Point right[4] = {{400, 50}, {400, 570}, {760, 470}, {730, 170}};
+    const Rgb8Image a = sceneOf(left), b = sceneOf(right);
+    Rgb8Image scene = a;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            scene.Set(x, y, x < 400 ? a.Grey(x, y) : b.Grey(x, y));
+    const Detect::PerspectiveResult r = detect(scene, Detect::Family::Full);
+    ASSERT_EQ(r.status, "NotEnoughHorizontalLines");
+    const GeometryModel m = correctedBy(r.points);
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    EXPECT_LE(worstLean(m, left), 0.1);
+    EXPECT_LE(worstLean(m, right), 0.1);
 }
 
 TEST(DeriveToolLines, FourLinesEqualsTheParallelCorrection)

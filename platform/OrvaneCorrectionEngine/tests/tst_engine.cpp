@@ -240,10 +240,12 @@ TEST_F(EngineTest, AutoKeystoningRendersLikeFourLinesWithItsPoints)
     ASSERT_EQ(pts.Count(), 16u);
     Target* lines = agent.AddTarget(2, {{"KeystoningActive", true}, {"KeystoningMode", "FourLines"},
                                         {"KeystoningPoints", pts}});
-    const Rgb8Image a = renderAt(autoT, 1), b = renderAt(lines, 1);
-    ASSERT_EQ(a.width, b.width);
-    ASSERT_EQ(a.height, b.height);
-    EXPECT_EQ(a.pixels, b.pixels);
+    for (unsigned level : {0u, 1u, 2u}) {
+        const Rgb8Image a = renderAt(autoT, level), b = renderAt(lines, level);
+        ASSERT_EQ(a.width, b.width) << "level " << level;
+        ASSERT_EQ(a.height, b.height) << "level " << level;
+        EXPECT_EQ(a.pixels, b.pixels) << "level " << level;
+    }
     // The level asked for does not change the answer.
     EXPECT_EQ(autoT->GetOutputParams(3, false).GetValueForKey("KeystoningPoints"), Value(pts));
 }

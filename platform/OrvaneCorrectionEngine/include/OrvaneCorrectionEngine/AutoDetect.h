@@ -41,7 +41,15 @@ struct PerspectiveResult
     std::vector<double> points;  // 16 values, 8 points in tool order, pixels of the analysed frame
 };
 
+// Each family's vanishing point is fitted to all its segments that agree with it (length-weighted,
+// outliers left out), and the reported lines pass through it. "Full" corrects the horizontals only
+// when one plane dominates them and the automatic crop keeps at least half of the picture;
+// otherwise it corrects the verticals and answers "NotEnoughHorizontalLines".
 PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int width, int height, Family family);
+
+// Share of a width x height picture's area that the automatic crop keeps after the four-line
+// correction with these 16 values (pixels); 0 when they give no valid correction.
+double KeptShare(const std::vector<double>& points, int width, int height);
 
 struct HorizonResult
 {

@@ -1,10 +1,12 @@
 #include "OrvaneCorrectionEngine/AutoDetect.h"
 
+#include "OrvaneCorrectionEngine/GeometryModel.h"
 #include "OrvaneCorrectionEngine/Renderer.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Orvane {
@@ -15,8 +17,18 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFamilyToleranceDeg = 25.0;  // a vertical lies within this of the y axis
 constexpr double kHorizonToleranceDeg = 20.0;
 constexpr double kMinSegmentFraction = 0.08;  // of the frame side along the line
-constexpr double kMinSeparation = 0.2;        // of the frame, between the two picked lines
+constexpr double kMinSeparation = 0.2;        // of the frame, between the outermost agreeing lines
+// A segment agrees with a vanishing point when it points at it within this. LSD's segments on an
+// analysis image of 1024 px lie within a few tenths of a degree of the true edge; lens distortion
+// left in a real photograph bends long edges by about as much again.
 constexpr double kVanishingToleranceDeg = 1.0;
+constexpr int kHypothesisSegments = 40;       // the longest segments pair up into candidate points
+constexpr int kRefits = 3;                    // least-squares fits over the agreeing segments
+// "Full" corrects the horizontals only for one dominant plane: a second horizontal vanishing point
+// with this share of the first one's support (in segment length) means two walls...
+constexpr double kSecondPlaneShare = 0.35;
+// ...and only while the automatic crop of the result keeps this share of the picture.
+constexpr double kMinKeptArea = 0.5;
 
 using Geometry::Point;
 
@@ -41,55 +53,193 @@ double deviationDeg(const Segment& s, double vx, double vy, double vw)
     return std::acos(std::min(1.0, c)) * 180.0 / kPi;
 }
 
-// Best pair of one family: one line in each half, agreeing on a vanishing point
-// with as much of the family's total length as possible.
-bool pickPair(const std::vector<Segment>& family, bool vertical, int w, int h, Segment& first, Segment& second)
+// A vanishing point fitted to the segments of one family that agree with it.
+struct Vanishing
 {
-    std::vector<Segment> lowHalf, highHalf;
-    const double split = vertical ? w / 2.0 : h / 2.0;
-    for (const Segment& s : family)
-        ((vertical ? 0.5 * (s.x1 + s.x2) : 0.5 * (s.y1 + s.y2)) < split ? lowHalf : highHalf).push_back(s);
-    auto byLength = [](const Segment& a, const Segment& b) { return a.Length() > b.Length(); };
-    std::sort(lowHalf.begin(), lowHalf.end(), byLength);
-    std::sort(highHalf.begin(), highHalf.end(), byLength);
-    const size_t k = 10;
-    double bestScore = -1.0;
-    for (size_t i = 0; i < std::min(k, lowHalf.size()); ++i)
-        for (size_t j = 0; j < std::min(k, highHalf.size()); ++j) {
-            const Segment& a = lowHalf[i];
-            const Segment& b = highHalf[j];
-            const double sep = vertical ? std::fabs(0.5 * (a.x1 + a.x2 - b.x1 - b.x2)) / w
-                                        : std::fabs(0.5 * (a.y1 + a.y2 - b.y1 - b.y2)) / h;
-            if (sep < kMinSeparation)
+    double v[3] = {0, 0, 0};   // homogeneous, pixels of the frame
+    double support = 0;        // length of the agreeing segments
+    std::vector<int> inliers;  // indices into the family
+};
+
+// Homogeneous line through a segment, in coordinates centred on the frame and scaled by `k`, with
+// (a, b) of unit length: its product with a unit vanishing point is close to the sine of the
+// angle under which the segment misses it, for near and far points alike.
+void normalisedLine(const Segment& s, double cx, double cy, double k, double l[3])
+{
+    const double x1 = (s.x1 - cx) * k, y1 = (s.y1 - cy) * k, x2 = (s.x2 - cx) * k, y2 = (s.y2 - cy) * k;
+    l[0] = y1 - y2;
+    l[1] = x2 - x1;
+    l[2] = x1 * y2 - x2 * y1;
+    const double n = std::hypot(l[0], l[1]);
+    for (int i = 0; i < 3; ++i)
+        l[i] /= n;
+}
+
+// Length-weighted least squares over the given segments: the unit point p minimising
+// sum w (l . p)^2, the eigenvector of the smallest eigenvalue.
+bool fitPoint(const std::vector<std::array<double, 3>>& lines, const std::vector<double>& weights,
+              const std::vector<int>& which, double p[3])
+{
+    if (which.size() < 2)
+        return false;
+    cv::Matx33d m = cv::Matx33d::zeros();
+    for (int i : which)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m(r, c) += weights[i] * lines[i][r] * lines[i][c];
+    cv::Mat values, vectors;
+    if (!cv::eigen(cv::Mat(m), values, vectors))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        p[i] = vectors.at<double>(2, i);
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// The vanishing point of a family from all its evidence: the candidate (crossing of two long
+// segments) that most segment length agrees with, then refitted by least squares over the
+// agreeing segments a few times. `exclude` segments take no part. False without two agreeing
+// segments far enough apart across the family.
+bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int h, const std::vector<bool>& exclude,
+                  Vanishing& out)
+{
+    const double cx = w / 2.0, cy = h / 2.0, k = 2.0 / std::max(w, h);
+    std::vector<std::array<double, 3>> lines(family.size());
+    std::vector<double> weights(family.size());
+    std::vector<int> order;
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        normalisedLine(family[i], cx, cy, k, lines[i].data());
+        weights[i] = family[i].Length();
+        if (!exclude[i])
+            order.push_back(int(i));
+    }
+    if (order.size() < 2)
+        return false;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+    const double sinTol = std::sin(kVanishingToleranceDeg * kPi / 180.0);
+    // Pixels of the frame from the normalised point, and back.
+    auto toPixels = [&](const double p[3], double v[3]) {
+        v[0] = p[0] / k + cx * p[2];
+        v[1] = p[1] / k + cy * p[2];
+        v[2] = p[2];
+    };
+    auto agreeing = [&](const double p[3], std::vector<int>& in) {
+        double v[3];
+        toPixels(p, v);
+        in.clear();
+        double support = 0;
+        for (int i : order) {
+            // The cheap test first, the exact angle for the candidates.
+            const double d = std::fabs(lines[i][0] * p[0] + lines[i][1] * p[1] + lines[i][2] * p[2]);
+            if (d > 4 * sinTol)
                 continue;
-            // Homogeneous intersection, a point at infinity for parallel lines.
-            const double l1[3] = {a.y1 - a.y2, a.x2 - a.x1, a.x1 * a.y2 - a.x2 * a.y1};
-            const double l2[3] = {b.y1 - b.y2, b.x2 - b.x1, b.x1 * b.y2 - b.x2 * b.y1};
-            double vx = l1[1] * l2[2] - l1[2] * l2[1], vy = l1[2] * l2[0] - l1[0] * l2[2], vw = l1[0] * l2[1] - l1[1] * l2[0];
-            const double n = std::hypot(vx, vy) + std::fabs(vw);
-            if (n < 1e-300)
-                continue;
-            vx /= n;
-            vy /= n;
-            vw /= n;
-            // The vanishing point must lie outside the frame.
-            if (std::fabs(vw) > 1e-12) {
-                const double px = vx / vw, py = vy / vw;
-                if (px > -0.1 * w && px < 1.1 * w && py > -0.1 * h && py < 1.1 * h)
-                    continue;
-            }
-            double score = 0;
-            for (const Segment& s : family)
-                if (deviationDeg(s, vx, vy, vw) < kVanishingToleranceDeg)
-                    score += s.Length();
-            score += 0.5 * (a.Length() + b.Length());
-            if (score > bestScore) {
-                bestScore = score;
-                first = a;
-                second = b;
+            if (deviationDeg(family[i], v[0], v[1], v[2]) < kVanishingToleranceDeg) {
+                in.push_back(i);
+                support += weights[i];
             }
         }
-    return bestScore > 0;
+        return support;
+    };
+    // Verticals meet above or below the frame, horizontals beside it: a point inside is no
+    // vanishing point of this family.
+    auto outsideFrame = [&](const double p[3]) {
+        double v[3];
+        toPixels(p, v);
+        if (std::fabs(v[2]) < 1e-12)
+            return true;
+        const double px = v[0] / v[2], py = v[1] / v[2];
+        return !(px > -0.1 * w && px < 1.1 * w && py > -0.1 * h && py < 1.1 * h);
+    };
+    const std::size_t n = std::min<std::size_t>(order.size(), kHypothesisSegments);
+    double best[3] = {0, 0, 0}, bestSupport = 0;
+    std::vector<int> in;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const auto& a = lines[order[i]];
+            const auto& b = lines[order[j]];
+            double p[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const double norm = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (norm < 1e-12)
+                continue;
+            for (double& c : p)
+                c /= norm;
+            if (!outsideFrame(p))
+                continue;
+            const double support = agreeing(p, in);
+            if (support > bestSupport) {
+                bestSupport = support;
+                std::copy(p, p + 3, best);
+            }
+        }
+    if (bestSupport <= 0)
+        return false;
+    agreeing(best, in);
+    for (int r = 0; r < kRefits; ++r) {
+        double p[3];
+        if (!fitPoint(lines, weights, in, p) || !outsideFrame(p))
+            break;
+        std::vector<int> next;
+        if (agreeing(p, next) < 0.5 * bestSupport)
+            break;
+        std::copy(p, p + 3, best);
+        in.swap(next);
+    }
+    out.support = agreeing(best, out.inliers);
+    toPixels(best, out.v);
+    if (out.inliers.size() < 2)
+        return false;
+    // Evidence from one place only does not fix a family's convergence.
+    double lo = 1e300, hi = -1e300;
+    for (int i : out.inliers) {
+        const Segment& s = family[i];
+        const double m = vertical ? 0.5 * (s.x1 + s.x2) / w : 0.5 * (s.y1 + s.y2) / h;
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+    }
+    return hi - lo >= kMinSeparation;
+}
+
+// Two lines through a family's vanishing point, at the outermost agreeing segments, as segments
+// from 15 % to 85 % of the frame across them.
+bool linesThrough(const Vanishing& vp, const std::vector<Segment>& family, bool vertical, int w, int h,
+                  Segment& first, Segment& second)
+{
+    double lo = 1e300, hi = -1e300;
+    Point lop, hip;
+    for (int i : vp.inliers) {
+        const Segment& s = family[i];
+        const Point m{0.5 * (s.x1 + s.x2), 0.5 * (s.y1 + s.y2)};
+        const double along = vertical ? m.x : m.y;
+        if (along < lo) {
+            lo = along;
+            lop = m;
+        }
+        if (along > hi) {
+            hi = along;
+            hip = m;
+        }
+    }
+    auto through = [&](Point m, Segment& s) {
+        // Direction from the segment's middle to the point (or along it, at infinity).
+        double dx = vp.v[0] - m.x * vp.v[2], dy = vp.v[1] - m.y * vp.v[2];
+        const double n = std::hypot(dx, dy);
+        if (!(n > 0))
+            return false;
+        dx /= n;
+        dy /= n;
+        if (vertical) {
+            if (std::fabs(dy) < 1e-6)
+                return false;
+            const double ya = 0.15 * h, yb = 0.85 * h;
+            s = {m.x + (ya - m.y) * dx / dy, ya, m.x + (yb - m.y) * dx / dy, yb};
+        } else {
+            if (std::fabs(dx) < 1e-6)
+                return false;
+            const double xa = 0.15 * w, xb = 0.85 * w;
+            s = {xa, m.y + (xa - m.x) * dy / dx, xb, m.y + (xb - m.x) * dy / dx};
+        }
+        return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
+    };
+    return through(lop, first) && through(hip, second);
 }
 
 // Orders a segment top to bottom (vertical) or right to left (horizontal, the tool's order).
@@ -192,6 +342,35 @@ bool DeriveToolLines(bool vertical, Point a0, Point a1, Point b0, Point b1, doub
     return true;
 }
 
+double KeptShare(const std::vector<double>& points, int w, int h)
+{
+    if (points.size() != 16 || w <= 0 || h <= 0)
+        return 0.0;
+    Geometry::GeometryParameters g;
+    g.keystoningActive = true;
+    g.tool = Geometry::KeystoningTool::FourLines;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        g.points.push_back(points[i] / (i % 2 == 0 ? w : h));
+    const Geometry::GeometryModel m(w, h, g);
+    if (!m.IsValid())
+        return 0.0;
+    const Geometry::RectD c = m.CropRectAuto();
+    const double uw = m.UWidth(), uh = m.UHeight();
+    const Point corners[4] = {{c.x * uw, c.y * uh}, {(c.x + c.w) * uw, c.y * uh}, {(c.x + c.w) * uw, (c.y + c.h) * uh},
+                              {c.x * uw, (c.y + c.h) * uh}};
+    // The crop's outline back in the picture (a perspective keeps it a quadrilateral).
+    Point q[4];
+    for (int i = 0; i < 4; ++i) {
+        Point d;
+        if (!m.DToU().Backward(corners[i], d) || !m.InputToD().Backward(d, q[i]))
+            return 0.0;
+    }
+    double area = 0;
+    for (int i = 0; i < 4; ++i)
+        area += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    return std::fabs(area) / 2.0 / (double(w) * h);
+}
+
 PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, int h, Family family)
 {
     std::vector<Segment> verticals, horizontals;
@@ -202,25 +381,38 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         else if (a <= kFamilyToleranceDeg && s.Length() >= kMinSegmentFraction * w)
             horizontals.push_back(s);
     }
-    Segment v0, v1, h0, h1;
     const bool wantV = family != Family::Horizontal, wantH = family != Family::Vertical;
-    const bool haveV = wantV && pickPair(verticals, true, w, h, v0, v1);
-    const bool haveH = wantH && pickPair(horizontals, false, w, h, h0, h1);
+    Vanishing vv, vh;
+    Segment v0, v1, h0, h1;
+    const bool haveV = wantV && fitVanishing(verticals, true, w, h, std::vector<bool>(verticals.size(), false), vv)
+                       && linesThrough(vv, verticals, true, w, h, v0, v1);
+    bool haveH = wantH && fitVanishing(horizontals, false, w, h, std::vector<bool>(horizontals.size(), false), vh)
+                 && linesThrough(vh, horizontals, false, w, h, h0, h1);
     PerspectiveResult r;
-    double pts[16];
     if (haveV && haveH) {
-        if (0.5 * (v0.x1 + v0.x2) > 0.5 * (v1.x1 + v1.x2))
-            std::swap(v0, v1);
-        if (0.5 * (h0.y1 + h0.y2) > 0.5 * (h1.y1 + h1.y2))
-            std::swap(h0, h1);
+        // Two walls seen at an angle each have their own horizontal vanishing point: rectifying one
+        // of them would distort the other, so only a dominant one is corrected.
+        std::vector<bool> used(horizontals.size(), false);
+        for (int i : vh.inliers)
+            used[i] = true;
+        Vanishing second;
+        if (fitVanishing(horizontals, false, w, h, used, second) && second.support >= kSecondPlaneShare * vh.support)
+            haveH = false;
+    }
+    if (haveV && haveH) {
         const Segment l = oriented(v0, true, false), rr = oriented(v1, true, true);
         const Segment b = oriented(h1, false, false), t = oriented(h0, false, false);
         const double v[16] = {l.x1, l.y1, l.x2, l.y2, rr.x1, rr.y1, rr.x2, rr.y2,
                               b.x1, b.y1, b.x2, b.y2, t.x1, t.y1, t.x2, t.y2};
-        r.status = "Ok";
-        r.points.assign(v, v + 16);
-        return r;
+        std::vector<double> pts(v, v + 16);
+        // A rectification that crops most of the picture away is not one a photographer keeps.
+        if (KeptShare(pts, w, h) >= kMinKeptArea) {
+            r.status = "Ok";
+            r.points = pts;
+            return r;
+        }
     }
+    double pts[16];
     if (haveV && DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, pts)) {
         r.status = family == Family::Full ? "NotEnoughHorizontalLines" : "Ok";
         r.points.assign(pts, pts + 16);
