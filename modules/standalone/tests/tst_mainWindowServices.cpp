@@ -299,6 +299,8 @@ private slots:
         });
         QCOMPARE(shown, shownAndSaved);
         QCOMPARE(setting(QStringLiteral("gridOverlay.size")).toInt(), shownAndSaved);
+        // Crash reports were allowed, so Save installed the reporter.
+        QVERIFY(CPosixCrashWatcherImplementation::instance().isEnabled());
     }
 
     void backgroundFollowsTheSliderAndCancelRestoresIt()
@@ -605,6 +607,20 @@ private slots:
         const QJsonObject properties = event.value("properties").toObject();
         for (const auto &pair : expected)
             QCOMPARE(properties.value(pair.first).toString(), pair.second);
+    }
+
+    // A save's event never holds up the window: with a service that does not
+    // answer, the signal returns before the request has even been read
+    // (waiting would run the event loop until the server had it).
+    void imageSavedDoesNotWaitForTheReply()
+    {
+        HttpResponder::Answer silent;
+        silent.silent = true;
+        m_tracking.setAnswer("/track/", silent);
+        emit window()->updateImageSavedStatistics(QStringLiteral("JPG"));
+        QVERIFY(m_tracking.requests().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.requests().size(), 1, 10000);
+        m_tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
     }
 
     void consentDecidesWhatIsSent_data()
