@@ -232,6 +232,14 @@ private:
         return result;
     }
 
+    QStringList processes() const
+    {
+        QStringList result;
+        for (const QJsonObject &event : trackedEvents())
+            result.append(event.value("properties").toObject().value("Process").toString());
+        return result;
+    }
+
     CLNMixpanelStatisticHandler *handler() const { return app()->findChild<CLNMixpanelStatisticHandler *>(); }
 
 public:
@@ -638,23 +646,29 @@ private slots:
         setSetting(QStringLiteral("OrvaneSendStat"), consent);
         emit window()->updateImageSavedStatistics(QStringLiteral("JPG"));
         handler()->sendAbnormalTerminationStatistics(QStringLiteral("Image saver"), QStringLiteral("Crashed"));
-        // A marker sent with consent afterwards: whatever came before it has arrived.
+        // Markers sent with consent afterwards, one after the other: a request
+        // made before them has arrived once both have (requests may travel
+        // over parallel connections).
         setStatisticSent(true);
-        handler()->sendAbnormalTerminationStatistics(QStringLiteral("Marker"), QStringLiteral("Marker"));
-        QTRY_VERIFY_WITH_TIMEOUT(!trackedEvents().isEmpty()
-                                     && trackedEvents().last().value("properties").toObject().value("Process")
-                                         == QStringLiteral("Marker"),
-                                 10000);
+        for (const QString &marker : {QStringLiteral("Marker 1"), QStringLiteral("Marker 2")}) {
+            handler()->sendAbnormalTerminationStatistics(marker, QStringLiteral("Marker"));
+            QTRY_VERIFY_WITH_TIMEOUT(processes().contains(marker), 10000);
+        }
         QStringList names;
-        for (const QJsonObject &event : trackedEvents())
-            names.append(event.value("event").toString());
-        const QStringList expected = sent ? QStringList{"Image saved", "Abnormal termination", "Abnormal termination"}
-                                          : QStringList{"Abnormal termination"};
+        for (const QJsonObject &event : trackedEvents()) {
+            if (!event.value("properties").toObject().value("Process").toString().startsWith("Marker"))
+                names.append(event.value("event").toString());
+        }
+        names.sort();
+        const QStringList expected = sent ? QStringList{"Abnormal termination", "Image saved"} : QStringList();
         QCOMPARE(names, expected);
         if (sent) {
-            const QJsonObject abnormal = trackedEvents().at(1).value("properties").toObject();
-            QCOMPARE(abnormal.value("Reason").toString(), QStringLiteral("Crashed"));
-            QCOMPARE(abnormal.value("Process").toString(), QStringLiteral("Image saver"));
+            QVERIFY(processes().contains(QStringLiteral("Image saver")));
+            for (const QJsonObject &event : trackedEvents()) {
+                const QJsonObject properties = event.value("properties").toObject();
+                if (properties.value("Process") == QStringLiteral("Image saver"))
+                    QCOMPARE(properties.value("Reason").toString(), QStringLiteral("Crashed"));
+            }
         }
     }
 
