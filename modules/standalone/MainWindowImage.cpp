@@ -398,15 +398,3 @@ void CMainWindow::setQuitEnabled(bool enabled)
     ui.action_Exit->setEnabled(enabled);
     enableWindowCloseButton(winId(), enabled);
 }
-
-bool CMainWindow::returnResultToPhotoshop()
-{
-    return false;
-}
-
-bool CMainWindow::saveOpenedFileTo(const QString &path)
-{
-    // Saving comes with the file-save workflow; until then nothing is written.
-    logError(QStringLiteral("Saving is not available: ") + path);
-    return false;
-}

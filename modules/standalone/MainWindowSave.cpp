@@ -1,0 +1,352 @@
+// Saving and quitting in the main window: the save options, the background
+// or in-process save, the hand-back to Photoshop, the quit check while files
+// are still being written, and the reports of the background saver.
+//
+// A background save clears the modified mark when it is handed over; a
+// failure reported for the opened file sets it again, so no edit is lost to
+// a save that never reached the disk.
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "DictionaryHooks.h"
+#include "FileSaveDialog.h"
+
+#include <BackgroundSaver.h>
+#include <CEutilsValues.h>
+#include <CESupportedFileFormat.h>
+#include <CInternalSlider.h>
+#include <ColorBubbleCESlider.h>
+#include <DataExchangeClientSide.h>
+#include <IProcessEngine.h>
+#include <OrvaneImageWrapper.h>
+#include <PhotoshopClientDataStructure.h>
+#include <StyledComboBox.h>
+
+#include <Log.h>
+#include <MessageBox.h>
+#include <OperationCompletionWaiter.h>
+#include <Scripting.h>
+#include <Settings.h>
+#include <Singleton.h>
+
+#include <OrvaneFramework/Image.h>
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStackedWidget>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+// Host modes (see MainWindowImage.cpp for why these are plain numbers).
+constexpr int kStandalone = 1;
+constexpr int kPhotoshop = 2;
+
+const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
+const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
+constexpr int kDefaultJpegQuality = 80;
+// The quality of every save without the dialog.
+constexpr int kFullJpegQuality = 100;
+constexpr int kBoxHeight = 165;
+// How long a quit waits for the save it started; the saver's end stops the
+// wait sooner.
+constexpr int kQuitSaveTimeoutMs = 120000;
+
+struct SaveOptions
+{
+    int jpegQuality = kFullJpegQuality;
+    bool tiffCompress = false;
+    bool tiffConvert = false;
+};
+
+// Turns the saver's reports about one input file into one result, and the
+// saver's end into a failure: what the quit waits on.
+class CSaveResultRelay : public QObject
+{
+    Q_OBJECT
+public:
+    CSaveResultRelay(CBackgroundSaver &saver, const QString &inputFile) : m_key(CBackgroundSaver::fileKey(inputFile))
+    {
+        connect(&saver, &CBackgroundSaver::imageSaveComplete, this, [this](const QFileInfo &input, const QFileInfo &) {
+            if (CBackgroundSaver::fileKey(input.filePath()) == m_key)
+                emit saveEnded(true);
+        });
+        connect(&saver, &CBackgroundSaver::imageSaveError, this,
+                [this](const QFileInfo &input, ApplicationCommand::SaveErrorCode error) {
+                    // Late replies about files cancelled before this save are not its result.
+                    if (error != ApplicationCommand::Canceled && CBackgroundSaver::fileKey(input.filePath()) == m_key)
+                        emit saveEnded(false);
+                });
+        if (saver.client()) {
+            connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this, [this]() {
+                m_saverEnded = true;
+                emit saveEnded(false);
+            });
+        }
+    }
+    bool saverEnded() const { return m_saverEnded; }
+
+signals:
+    void saveEnded(bool success);
+
+private:
+    QString m_key;
+    bool m_saverEnded = false;
+};
+
+// The application's usage-statistics handler (one of its children, made
+// before the window): the saver reports its abnormal ends to it by name.
+QObject *abnormalTerminationReceiver(QObject *application)
+{
+    if (!application)
+        return nullptr;
+    for (QObject *child : application->children()) {
+        if (child->metaObject()->indexOfMethod("sendAbnormalTerminationStatistics(QString,QString)") >= 0)
+            return child;
+    }
+    return nullptr;
+}
+
+bool isEditableFormat(int format)
+{
+    return (format == Orvane::kFileFormatJPEG || format == Orvane::kFileFormatTIFF)
+           && CESupportedFileFormat::isFormatSupported(format);
+}
+
+} // namespace
+
+// Whether the opened image can carry 16 bits per channel: a raw file, or a
+// TIFF whose EXIF says 16 bits per sample.
+static bool openedImageHas16Bits(IProcessEngine *engine)
+{
+    const COrvaneImageWrapper *image = engine ? engine->image() : nullptr;
+    if (!image)
+        return false;
+    const Orvane::FileFormat format = image->fileFormat();
+    if (format == Orvane::kFileFormatTIFF) {
+        const std::shared_ptr<Orvane::Exif> exif = image->exif();
+        return CEutils::is16BitImage(exif.get());
+    }
+    return format != Orvane::kFileFormatJPEG && format != Orvane::kFileFormatNone;
+}
+
+bool CMainWindow::isPhotoshopHostAlive() const
+{
+    PhotoshopClientDataStructure *data = m_app ? m_app->photoshopData() : nullptr;
+    return data && data->serverSideIsActive();
+}
+
+bool CMainWindow::askSaveOptions(int format, int *jpegQuality, bool *tiffCompress, bool *tiffConvert)
+{
+    CFileSaveDialog dialog(this);
+    CSettings settings(nullptr, false);
+    if (format == Orvane::kFileFormatJPEG) {
+        dialog.saveDlgStackedWidget()->setCurrentIndex(CFileSaveDialog::JpegPage);
+        CIntegerBubbleCESlider *slider = dialog.jpegSlider();
+        SliderSetup<int> setup;
+        setup.positionFrom = 0;
+        setup.positionTo = 100;
+        setup.defaultPosition = kDefaultJpegQuality;
+        setup.singleStep = 1;
+        setup.valueFrom = 0;
+        setup.valueTo = 100;
+        slider->sliderData()->setSliderData(setup);
+        auto *inner = qobject_cast<CInternalSlider *>(slider->innerSlider());
+        if (inner)
+            inner->setBubbleHost(&dialog);
+        if (settings.contains(kJpegQualityKey)) {
+            bool ok = false;
+            const int stored = settings.value(kJpegQualityKey).toInt(&ok);
+            if (ok)
+                slider->setOrvaneIntegerValue(qBound(0, stored, 100), false);
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *jpegQuality = slider->innerSlider()->value();
+        *tiffCompress = false;
+        *tiffConvert = false;
+        settings.setValue(kJpegQualityKey, *jpegQuality);
+        return true;
+    }
+    if (format == Orvane::kFileFormatTIFF) {
+        dialog.saveDlgStackedWidget()->setCurrentIndex(CFileSaveDialog::TiffPage);
+        CStyledComboBox *choices = dialog.tiffComboBox();
+        if (settings.contains(kTiffChoiceKey)) {
+            bool ok = false;
+            const int stored = settings.value(kTiffChoiceKey).toInt(&ok);
+            if (ok && stored >= 0 && stored < choices->count())
+                choices->setCurrentIndex(stored);
+        }
+        if (!openedImageHas16Bits(engine()))
+            choices->removeItem(CFileSaveDialog::Tiff16Bits);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const int choice = choices->currentIndex();
+        *jpegQuality = kFullJpegQuality;
+        *tiffCompress = CFileSaveDialog::tiffCompressFor(choice);
+        *tiffConvert = CFileSaveDialog::tiffConvertFor(choice);
+        settings.setValue(kTiffChoiceKey, choice);
+        return true;
+    }
+    return false;
+}
+
+bool CMainWindow::saveOpenedFileTo(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    IProcessEngine *processEngine = engine();
+    if (!processEngine)
+        return false;
+    const Orvane::FileFormat format = Orvane::GetFileFormatFromPath(path.toUtf8().constData());
+    const int mode = m_app->applicationMode();
+    const bool withDialog = mode == kStandalone || (mode == kPhotoshop && !isPhotoshopHostAlive());
+    SaveOptions options;
+    if (withDialog && !askSaveOptions(format, &options.jpegQuality, &options.tiffCompress, &options.tiffConvert))
+        return false;
+
+    // The saver reads the opened file itself; an opened file that is gone is saved here.
+    const bool background = mode == kStandalone && !Singleton<CScripting>::instance().isScriptingMode()
+                            && QFileInfo(processEngine->storedImageFilePath()).isFile();
+    if (background) {
+        setImageModified(false);
+        m_saveHandedToSaver = true;
+        processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress, options.tiffConvert, format,
+                                      &CBackgroundSaver::instance());
+        return true;
+    }
+    if (!processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress, options.tiffConvert,
+                                           format))
+        return false;
+    reportImageSaved(path);
+    return true;
+}
+
+void CMainWindow::reportImageSaved(const QString &filePath)
+{
+    const QList<Orvane::FileFormat> formats =
+        CESupportedFileFormat::formatForSuffix(QFileInfo(filePath).suffix(), true);
+    const int format = !formats.isEmpty() && isEditableFormat(formats.first()) ? formats.first() : -1;
+    emit updateImageSavedStatistics(fileFormatName(format));
+}
+
+bool CMainWindow::returnResultToPhotoshop()
+{
+    if (isPhotoshopHostAlive()) {
+        IProcessEngine *processEngine = engine();
+        if (!processEngine) {
+            ASSERT_X(false, QStringLiteral("No process engine to return the image from"));
+            return false;
+        }
+        const QSharedPointer<Orvane::PixelData> pixels = processEngine->processOpenedImageForPS();
+        if (!pixels) {
+            logError(QStringLiteral("The corrected image for Photoshop could not be rendered"));
+            return false;
+        }
+        m_app->setPhotoshopResult(pixels);
+        processEngine->setCurrentDictionaryAsSaveDictionary();
+        return true;
+    }
+    // The host is gone: its exchange files are of no use, the image can still go to a file.
+    if (PhotoshopClientDataStructure *data = m_app ? m_app->photoshopData() : nullptr)
+        data->removeFiles();
+    const QMessageBox::StandardButton answer = CMessageBox::yesNoMessage(
+        this, tr("Photoshop has been crashed. Would you like to save image to the file?"), kBoxHeight);
+    if (answer == QMessageBox::Yes)
+        saveOpenedFileAs(QString());
+    return false;
+}
+
+int CMainWindow::canQuit()
+{
+    if (!isStandalone())
+        return CBaseMainWindow::canQuit();
+
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    if (saver.isProcessing()) {
+        const QString text = (saver.pendingFileCount() < 2 ? tr("Your image is not saved yet.")
+                                                            : tr("Some of your images are not saved yet."))
+                             + QStringLiteral("\n") + tr("Do you want to quit anyway?");
+        if (CMessageBox::backgroundProcessingCancelMessage(this, text) == QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        // The user gave these files up: their failures do not mark the picture again.
+        m_discardingPendingSaves = true;
+        saver.cancelPendingTasks();
+        m_discardingPendingSaves = false;
+    }
+
+    // Made before the save starts, so that a result reported at once is kept.
+    IProcessEngine *processEngine = engine();
+    CSaveResultRelay relay(saver, processEngine ? processEngine->storedImageFilePath() : QString());
+    COperationCompletionWaiterWithResult waiter(&relay, SIGNAL(saveEnded(bool)));
+    m_saveHandedToSaver = false;
+    const int answer = CBaseMainWindow::canQuit();
+    const bool handedOver = m_saveHandedToSaver;
+    m_saveHandedToSaver = false;
+    if (answer != QMessageBox::Save || !handedOver)
+        return answer;
+
+    if (!waiter.isCompleted() && !saver.isProcessing()) {
+        logError(QStringLiteral("Background server is not active."));
+        setImageModified(true);
+        return QMessageBox::Cancel;
+    }
+    setEnabled(false);
+    const bool completed = waiter.startWaiting(kQuitSaveTimeoutMs);
+    setEnabled(true);
+    if (completed && waiter.isOperationSuccess())
+        return QMessageBox::Save;
+
+    // The work stays: the window remains open and the picture counts as unsaved.
+    setImageModified(true);
+    QString reason;
+    if (relay.saverEnded())
+        reason = tr("The image saver stopped before your image was saved.");
+    else if (!completed)
+        reason = tr("Saving your image is taking too long.");
+    else
+        reason = tr("Your image could not be saved.");
+    logError(QStringLiteral("Quit refused: the save started at quit did not succeed (%1)")
+                 .arg(completed ? QStringLiteral("failed") : QStringLiteral("timed out")));
+    CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The window stays open so that no work is lost."),
+                         kBoxHeight);
+    return QMessageBox::Cancel;
+}
+
+void CMainWindow::setupBackgroundSaving()
+{
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    saver.setupProgressWidget(ui.wBackgroundProgressWidget);
+    if (QObject *statistics = abnormalTerminationReceiver(m_app))
+        saver.setStatisticHandler(statistics);
+    connect(&saver, &CBackgroundSaver::imageSaveComplete, this, &CMainWindow::onImageSaveComplete);
+    connect(&saver, &CBackgroundSaver::imageSaveError, this, &CMainWindow::onImageSaveError);
+}
+
+void CMainWindow::onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile)
+{
+    logLine('D', QStringLiteral("BackgroundSaver imageSaveComplete: %1 %2")
+                     .arg(inputFile.absoluteFilePath(), outputFile.absoluteFilePath()));
+    // Counted only now that the file is on disk, and never waited for.
+    reportImageSaved(outputFile.filePath());
+}
+
+void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error)
+{
+    logLine('D', QStringLiteral("BackgroundSaver imageSaveError: %1 %2").arg(file.absoluteFilePath()).arg(int(error)));
+    if (m_discardingPendingSaves)
+        return;
+    // The opened picture's save did not reach the disk: it is unsaved again.
+    IProcessEngine *processEngine = engine();
+    const QString opened = processEngine ? processEngine->storedImageFilePath() : QString();
+    if (!opened.isEmpty() && CBackgroundSaver::fileKey(opened) == CBackgroundSaver::fileKey(file.filePath()))
+        setImageModified(true);
+}
+
+void CMainWindow::onMakeImageSaverCrash()
+{
+    CBackgroundSaver::instance().crashDaemon();
+}
+
+#include "MainWindowSave.moc"

@@ -1,0 +1,794 @@
+// Saving and quitting in the real application and window, with the real
+// image saver as a second process: the save options dialog and what it
+// stores, the saved file's EXIF, failed saves that keep the work, the quit
+// question while files are still being written, a saver that dies during the
+// quit's wait, and, in second processes, the Lightroom and Photoshop saves.
+#include "Application.h"
+#include "DictionaryHooks.h"
+#include "FileSaveDialog.h"
+#include "MainWindow.h"
+
+#include <BackgroundSaver.h>
+#include <CEParameterKeys.h>
+#include <CESupportedFileFormat.h>
+#include <CEutils.h>
+#include <ColorBubbleCESlider.h>
+#include <CSettingsWidget.h>
+#include <DataExchangeClientSide.h>
+#include <IProcessEngine.h>
+#include <MainWindowUiLocker.h>
+#include <PhotoshopDataStructure.h>
+#include <RecordingLogger.h>
+#include <Settings.h>
+#include <StyledComboBox.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <tiffio.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+const char kChildVariable[] = "LNVO3_SAVE_TEST_CHILD";
+const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
+const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
+
+QString samplePath(const QString &name)
+{
+    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
+}
+
+CApplication *app()
+{
+    return static_cast<CApplication *>(QCoreApplication::instance());
+}
+
+CMainWindow *window()
+{
+    return static_cast<CMainWindow *>(app()->baseMainWindow());
+}
+
+IProcessEngine *engine()
+{
+    return app()->processEngine();
+}
+
+CBackgroundSaver &saver()
+{
+    return CBackgroundSaver::instance();
+}
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("CMainWindow", source);
+}
+
+void saveShot(QWidget *widget, const QString &name)
+{
+    QDir dir(QStringLiteral("/tmp/shots"));
+    dir.mkpath(QStringLiteral("."));
+    QVERIFY(widget->grab().save(dir.filePath(name)));
+}
+
+// Answers the dialogs that appear, by class name, in order; a dialog without
+// an answer is rejected. Every dialog's class and label texts are recorded.
+class CDialogDriver : public QObject
+{
+public:
+    using Answer = std::function<void(QDialog *)>;
+
+    CDialogDriver() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CDialogDriver() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    void answer(const QString &className, const Answer &a) { m_answers[className].append(a); }
+    void clear()
+    {
+        m_answers.clear();
+        shown.clear();
+    }
+    int count(const QString &className) const
+    {
+        int n = 0;
+        for (const auto &entry : shown)
+            n += entry.first == className ? 1 : 0;
+        return n;
+    }
+    QString textsOf(const QString &className) const
+    {
+        QStringList all;
+        for (const auto &entry : shown) {
+            if (entry.first == className)
+                all.append(entry.second);
+        }
+        return all.join(QLatin1Char('|'));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show || !dialog->isWindow())
+            return false;
+        const QString className = QString::fromLatin1(dialog->metaObject()->className());
+        QStringList parts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                parts.append(label->text());
+        }
+        shown.append({className, parts.join(QLatin1Char(' '))});
+        Answer a;
+        if (!m_answers.value(className).isEmpty())
+            a = m_answers[className].takeFirst();
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, a]() {
+            if (!guard)
+                return;
+            if (a)
+                a(guard);
+            else
+                guard->reject();
+        });
+        return false;
+    }
+
+    QList<QPair<QString, QString>> shown;
+
+private:
+    QMap<QString, QList<Answer>> m_answers;
+};
+
+void click(QDialog *dialog, const char *buttonName)
+{
+    auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName));
+    QVERIFY2(button, buttonName);
+    button->click();
+}
+
+// Tags as exiv2 prints them ("Exif.Image.Make" -> value).
+QMap<QString, QString> exivTags(const QString &path)
+{
+    QProcess exiv2;
+    exiv2.start(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-Pkv"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Make"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Model"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Orientation"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Software"), path});
+    QMap<QString, QString> tags;
+    if (!exiv2.waitForFinished(30000))
+        return tags;
+    for (const QString &line : QString::fromUtf8(exiv2.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int space = line.indexOf(QLatin1Char(' '));
+        if (space > 0)
+            tags.insert(line.left(space), line.mid(space + 1).trimmed());
+    }
+    return tags;
+}
+
+bool setTags(const QString &path, const QStringList &assignments)
+{
+    QStringList args{QStringLiteral("-q")};
+    for (const QString &a : assignments)
+        args << QStringLiteral("-M") << a;
+    args << path;
+    return QProcess::execute(QStringLiteral("exiv2"), args) == 0;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// An RGB TIFF of the picture with 8 or 16 bits per sample.
+bool writeTiff(const QString &path, const QImage &picture, int bits)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, rgb.width());
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rgb.height());
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    bool ok = true;
+    std::vector<quint16> wide(size_t(rgb.width()) * 3);
+    for (int y = 0; y < rgb.height() && ok; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        if (bits == 16) {
+            for (size_t i = 0; i < wide.size(); ++i)
+                wide[i] = quint16(line[i] * 257);
+            ok = TIFFWriteScanline(tif, wide.data(), y, 0) == 1;
+        } else {
+            ok = TIFFWriteScanline(tif, const_cast<uchar *>(line), y, 0) == 1;
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+pid_t saverPid()
+{
+    return pid_t(saver().client()->lastSaverPid());
+}
+
+bool saverAlive()
+{
+    const pid_t pid = saverPid();
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+// Runs this test program again as a second process in one of the roles below.
+int runChild(const QString &role, const QStringList &arguments, QByteArray *output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), role);
+    env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(kWaitMs * 2)) {
+        child.kill();
+        child.waitForFinished();
+        *output = child.readAll();
+        return -1000;
+    }
+    *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit ? qint8(child.exitCode()) : -1000;
+}
+
+} // namespace
+
+class TestMainWindowSave : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_photo;
+    CDialogDriver *m_driver = nullptr;
+    double m_edit = 0.1;
+
+    static bool open(const QString &path)
+    {
+        return window()->openFile(path, true, QString())
+               && QTest::qWaitFor([]() { return window()->form().settingsWidget->isEnabled(); }, kWaitMs)
+               && QTest::qWaitFor([]() { return !window()->uiLocker()->isApplied(); }, kWaitMs);
+    }
+
+    // A new correction, so that the picture differs from its saved state.
+    void edit()
+    {
+        m_edit += 0.05;
+        engine()->changePropertyBool(kCEKeystoningActive, true);
+        QVERIFY(engine()->changeCEPropertyFloat(kCEKeystoningUpDown, m_edit));
+        engine()->forceProcessImage();
+        QVERIFY(QTest::qWaitFor([]() { return !engine()->isProcessingActive(); }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([]() { return !window()->uiLocker()->isApplied(); }, kWaitMs));
+        QVERIFY(engine()->isPictureChanged());
+        window()->setImageModified(true);
+    }
+
+    QString target(const QString &name) const { return m_dir.filePath(name); }
+
+    // Saves through the window, answering the options dialog with `answer`.
+    bool save(const QString &path, const CDialogDriver::Answer &answer)
+    {
+        if (answer)
+            m_driver->answer(QStringLiteral("CFileSaveDialog"), answer);
+        return window()->saveOpenedFileTo(path);
+    }
+
+    static bool waitUntilSaverIdle()
+    {
+        return QTest::qWaitFor([]() { return !saver().isProcessing(); }, kWaitMs);
+    }
+
+    // A saver process that runs and has nothing to do.
+    void ensureSaverRunning()
+    {
+        if (saverAlive())
+            return;
+        QSignalSpy done(&saver(), &CBackgroundSaver::imageSaveComplete);
+        QVERIFY(save(target(QStringLiteral("warm-up.jpg")), [](QDialog *d) { click(d, "okButton"); }));
+        QVERIFY(done.wait(kWaitMs));
+        QVERIFY(waitUntilSaverIdle());
+        QVERIFY(saverAlive());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString link = Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
+        QFile::remove(link);
+        QVERIFY(QFile::link(QStringLiteral(LNVO3_SAVER), link));
+        QVERIFY(CBaseApplication::engineStarted());
+        QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
+        QVERIFY(window());
+        m_driver = new CDialogDriver();
+        m_photo = m_dir.filePath(QStringLiteral("camera.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), m_photo));
+        QVERIFY(setTags(m_photo, {QStringLiteral("set Exif.Image.Make Ascii TestCam"),
+                                  QStringLiteral("set Exif.Image.Model Ascii Model 7"),
+                                  QStringLiteral("set Exif.Image.Orientation Short 6")}));
+        QVERIFY(open(m_photo));
+        CSettings settings(nullptr, false);
+        settings.remove(kJpegQualityKey);
+        settings.remove(kTiffChoiceKey);
+    }
+
+    void cleanupTestCase()
+    {
+        waitUntilSaverIdle();
+        window()->setImageModified(false);
+        delete m_driver;
+        m_driver = nullptr;
+    }
+
+    void init()
+    {
+        m_driver->clear();
+        QVERIFY(waitUntilSaverIdle());
+    }
+
+    // The quality starts at 80, the accepted one is stored and offered next;
+    // Cancel saves and stores nothing, on either page.
+    void jpegQualityIsRemembered()
+    {
+        edit();
+        int shownFirst = -1, shownSecond = -1;
+        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
+        QVERIFY(save(target(QStringLiteral("q65.jpg")), [&shownFirst](QDialog *d) {
+            auto *dialog = static_cast<CFileSaveDialog *>(d);
+            QCOMPARE(dialog->tiffOptionsAmount(), -1);
+            shownFirst = dialog->jpegSlider()->innerSlider()->value();
+            saveShot(dialog, QStringLiteral("saveDialog-jpeg.png"));
+            dialog->jpegSlider()->innerSlider()->setValue(65);
+            click(dialog, "okButton");
+        }));
+        QCOMPARE(shownFirst, 80);
+        QCOMPARE(CSettings(nullptr, false).value(kJpegQualityKey).toInt(), 65);
+        QCOMPARE(saver().pendingCommands().value(0).jpegQuality, 65);
+        QVERIFY(completed.wait(kWaitMs));
+        QVERIFY(QFileInfo(target(QStringLiteral("q65.jpg"))).size() > 0);
+
+        edit();
+        QVERIFY(!save(target(QStringLiteral("cancelled.jpg")), [&shownSecond](QDialog *d) {
+            shownSecond = static_cast<CFileSaveDialog *>(d)->jpegSlider()->innerSlider()->value();
+            static_cast<CFileSaveDialog *>(d)->jpegSlider()->innerSlider()->setValue(30);
+            click(d, "cancelButton");
+        }));
+        QCOMPARE(shownSecond, 65);
+        QVERIFY(!QTest::qWaitFor([]() { return saver().isProcessing(); }, 200));
+        QCOMPARE(CSettings(nullptr, false).value(kJpegQualityKey).toInt(), 65);
+        QVERIFY(!save(target(QStringLiteral("cancelled.tif")), [](QDialog *d) { click(d, "cancelButton"); }));
+        QVERIFY(!CSettings(nullptr, false).contains(kTiffChoiceKey));
+        QVERIFY(window()->isImageModified());
+        QVERIFY(!QFileInfo::exists(target(QStringLiteral("cancelled.jpg"))));
+    }
+
+    // A JPEG source offers the two 8-bit entries; the entry decides the flags
+    // sent to the saver and is stored.
+    void tiffChoicesOfAJpegSource_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<bool>("convert");
+        QTest::newRow("8 bit compressed") << 0 << true << true;
+        QTest::newRow("8 bits") << 1 << false << true;
+    }
+    void tiffChoicesOfAJpegSource()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, compress);
+        QFETCH(bool, convert);
+        edit();
+        int offered = -1;
+        QStringList entries;
+        const QString path = target(QStringLiteral("choice%1.tif").arg(choice));
+        QVERIFY(save(path, [&](QDialog *d) {
+            auto *dialog = static_cast<CFileSaveDialog *>(d);
+            offered = dialog->tiffOptionsAmount();
+            for (int i = 0; i < dialog->tiffComboBox()->count(); ++i)
+                entries.append(dialog->tiffComboBox()->itemText(i));
+            if (choice == 1)
+                saveShot(dialog, QStringLiteral("saveDialog-tiff.png"));
+            dialog->tiffComboBox()->setCurrentIndex(choice);
+            click(dialog, "okButton");
+        }));
+        QCOMPARE(offered, 2);
+        QCOMPARE(entries, (QStringList{QCoreApplication::translate("FileSaveDialog", "converted and compressed"),
+                                       QCoreApplication::translate("FileSaveDialog", "converted")}));
+        const CBackgroundSaver::FileProcessCommand sent = saver().pendingCommands().value(0);
+        QCOMPARE(sent.outputFile, path);
+        QCOMPARE(sent.tiffCompression, compress);
+        QCOMPARE(sent.tiff8Bits, convert);
+        QCOMPARE(sent.jpegQuality, 100);
+        QCOMPARE(CSettings(nullptr, false).value(kTiffChoiceKey).toInt(), choice);
+        QVERIFY(waitUntilSaverIdle());
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    // A 16-bit TIFF source offers "16 bits" too, which sends both flags false;
+    // the stored entry is preselected.
+    void sixteenBitSourceOffersThreeEntries()
+    {
+        const QString source = m_dir.filePath(QStringLiteral("deep.tif"));
+        QVERIFY(writeTiff(source, QImage(samplePath(QStringLiteral("Kite.jpg"))), 16));
+        QVERIFY2(open(source), qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+        edit();
+        CSettings(nullptr, false).setValue(kTiffChoiceKey, 2);
+        int offered = -1, preselected = -1;
+        QVERIFY(save(target(QStringLiteral("deep-out.tif")), [&](QDialog *d) {
+            auto *dialog = static_cast<CFileSaveDialog *>(d);
+            offered = dialog->tiffOptionsAmount();
+            preselected = dialog->tiffComboBox()->currentIndex();
+            click(dialog, "okButton");
+        }));
+        QCOMPARE(offered, 3);
+        QCOMPARE(preselected, 2);
+        const CBackgroundSaver::FileProcessCommand sent = saver().pendingCommands().value(0);
+        QVERIFY(!sent.tiffCompression);
+        QVERIFY(!sent.tiff8Bits);
+        QVERIFY(waitUntilSaverIdle());
+        window()->setImageModified(false);
+        QVERIFY(open(m_photo));
+    }
+
+    void targetFormatsWithoutADialogPage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << QStringLiteral("out.png");
+        QTest::newRow("no extension") << QStringLiteral("out");
+        QTest::newRow("empty path") << QString();
+    }
+    void targetFormatsWithoutADialogPage()
+    {
+        QFETCH(QString, name);
+        edit();
+        QVERIFY(!window()->saveOpenedFileTo(name.isEmpty() ? QString() : target(name)));
+        QCOMPARE(m_driver->count(QStringLiteral("CFileSaveDialog")), 0);
+        QVERIFY(!saver().isProcessing());
+        QVERIFY(window()->isImageModified());
+    }
+
+    // The saver writes the file with the input's EXIF, upright, under our
+    // name; the statistics hear of it only once it is written.
+    void savedFileKeepsTheExifAndCountsOnCompletion()
+    {
+        edit();
+        QStringList reported;
+        QStringList existedWhenReported;
+        const QString path = target(QStringLiteral("exif.jpg"));
+        const QMetaObject::Connection c =
+            connect(window(), &CMainWindow::updateImageSavedStatistics, this, [&](const QString &format) {
+                reported.append(format);
+                existedWhenReported.append(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"));
+            });
+        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
+        QVERIFY(save(path, [](QDialog *d) { click(d, "okButton"); }));
+        QVERIFY(!window()->isImageModified());
+        QVERIFY(reported.isEmpty());
+        QVERIFY(completed.wait(kWaitMs));
+        disconnect(c);
+        QCOMPARE(reported, QStringList{QStringLiteral("JPG")});
+        QCOMPARE(existedWhenReported, QStringList{QStringLiteral("yes")});
+        const QMap<QString, QString> tags = exivTags(path);
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Make")), QStringLiteral("TestCam"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Model")), QStringLiteral("Model 7"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Orientation")), QStringLiteral("1"));
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Software")), QStringLiteral("Orvane Lineavo 3"));
+        // The handler (whatever the application made) holds neither the save nor the quit.
+        QVERIFY(waitUntilSaverIdle());
+        QCOMPARE(window()->canQuit(), int(QMessageBox::Discard));
+    }
+
+    // A target the saver cannot write: the error is reported, the picture is
+    // unsaved again, no statistics go out, and quitting asks.
+    void failedSaveKeepsTheWork()
+    {
+        QFile plain(m_dir.filePath(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+        plain.close();
+        edit();
+        QSignalSpy failed(&saver(), &CBackgroundSaver::imageSaveError);
+        QSignalSpy statistics(window(), &CMainWindow::updateImageSavedStatistics);
+        QVERIFY(save(plain.fileName() + QStringLiteral("/out.jpg"), [](QDialog *d) { click(d, "okButton"); }));
+        QVERIFY(!window()->isImageModified());
+        QVERIFY(failed.wait(kWaitMs));
+        QVERIFY(window()->isImageModified());
+        QCOMPARE(statistics.count(), 0);
+        QVERIFY(waitUntilSaverIdle());
+
+        m_driver->clear();
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "cancelButton"); });
+        QCOMPARE(window()->canQuit(), int(QMessageBox::Cancel));
+        QVERIFY(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(QStringLiteral("modified")));
+    }
+
+    // Files still in the saver: the question names one or several, and
+    // "Don't quit" keeps the window and the files.
+    void quitWithPendingFilesAsks_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("one") << 1 << text("Your image is not saved yet.");
+        QTest::newRow("three") << 3 << text("Some of your images are not saved yet.");
+    }
+    void quitWithPendingFilesAsks()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, firstLine);
+        ensureSaverRunning();
+        QVERIFY(::kill(saverPid(), SIGSTOP) == 0);
+        for (int i = 0; i < files; ++i) {
+            edit();
+            QVERIFY(save(target(QStringLiteral("pending%1-%2.jpg").arg(files).arg(i)),
+                         [](QDialog *d) { click(d, "okButton"); }));
+        }
+        QCOMPARE(saver().pendingFileCount(), files);
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "dontQuitButton"); });
+        const int answer = window()->canQuit();
+        QVERIFY(::kill(saverPid(), SIGCONT) == 0);
+        QCOMPARE(answer, int(QMessageBox::Cancel));
+        QCOMPARE(m_driver->textsOf(QStringLiteral("CMessageBox")),
+                 firstLine + QStringLiteral("\n") + text("Do you want to quit anyway?"));
+        QCOMPARE(saver().pendingFileCount(), files);
+        QVERIFY(waitUntilSaverIdle());
+        for (int i = 0; i < files; ++i)
+            QVERIFY(QFileInfo(target(QStringLiteral("pending%1-%2.jpg").arg(files).arg(i))).size() > 0);
+    }
+
+    // Five files on their way: the strip under the views shows the batch.
+    void fiveFileBatchShowsTheStrip()
+    {
+        ensureSaverRunning();
+        QVERIFY(::kill(saverPid(), SIGSTOP) == 0);
+        for (int i = 0; i < 5; ++i) {
+            edit();
+            QVERIFY(save(target(QStringLiteral("batch%1.jpg").arg(i)), [](QDialog *d) { click(d, "okButton"); }));
+        }
+        QTest::qWait(400);
+        saveShot(window(), QStringLiteral("savingStrip-fiveFiles.png"));
+        QVERIFY(::kill(saverPid(), SIGCONT) == 0);
+        QTest::qWait(600);
+        saveShot(window(), QStringLiteral("savingStrip-fiveFiles-running.png"));
+        QVERIFY(waitUntilSaverIdle());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(QFileInfo(target(QStringLiteral("batch%1.jpg").arg(i))).size() > 0);
+    }
+
+    // The quit's own save is waited for; a saver that dies meanwhile ends the
+    // wait with an error, the window is usable again and the work is kept.
+    void saverDeathEndsTheQuitWait()
+    {
+        ensureSaverRunning();
+        edit();
+        const pid_t stopped = saverPid();
+        QVERIFY(::kill(stopped, SIGSTOP) == 0);
+        const QString path = target(QStringLiteral("at-quit.jpg"));
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "saveButton"); });
+        m_driver->answer(QStringLiteral("QFileDialog"), [path](QDialog *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            files->selectFile(path);
+            static_cast<QDialog *>(files)->accept();
+        });
+        m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+        bool sawDisabled = false;
+        QTimer killer;
+        connect(&killer, &QTimer::timeout, this, [&]() {
+            if (!sawDisabled && !window()->isEnabled()) {
+                sawDisabled = true;
+                ::kill(stopped, SIGKILL);
+            }
+        });
+        killer.start(20);
+        const int answer = window()->canQuit();
+        killer.stop();
+        QVERIFY(sawDisabled);
+        QCOMPARE(answer, int(QMessageBox::Cancel));
+        QVERIFY(window()->isEnabled());
+        QVERIFY(window()->isImageModified());
+        QVERIFY2(m_driver->textsOf(QStringLiteral("CMessageBox"))
+                     .contains(text("The image saver stopped before your image was saved.")),
+                 qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+        // The restarted saver still writes the file.
+        QVERIFY(waitUntilSaverIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kWaitMs);
+        window()->setImageModified(false);
+    }
+
+    // Lightroom edits a TIFF written beside its camera original: no dialog,
+    // the handed file is written, the original stays as it was.
+    void lightroomSavesTheHandedFileWithoutADialog()
+    {
+        QTemporaryDir dir;
+        const QString original = dir.filePath(QStringLiteral("shot.jpg"));
+        const QString handed = dir.filePath(QStringLiteral("shot-Edit.tif"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), original));
+        QVERIFY(writeTiff(handed, QImage(original), 8));
+        const QStringList when{QStringLiteral("set Exif.Photo.DateTimeOriginal Ascii 2024:05:01 10:20:30")};
+        QVERIFY(setTags(original, when + QStringList{QStringLiteral("set Exif.Image.Make Ascii TestCam")}));
+        QVERIFY(setTags(handed, when + QStringList{QStringLiteral("set Exif.Image.Software Ascii Orvane Lineavo 3")}));
+        const QByteArray originalBefore = fileHash(original);
+        const QByteArray handedBefore = fileHash(handed);
+
+        QByteArray output;
+        QCOMPARE(runChild(QStringLiteral("lightroom"), {handed}, &output), 0);
+        QVERIFY2(output.contains("Saved: 1"), output.constData());
+        QVERIFY2(output.contains("Save dialogs: 0"), output.constData());
+        QVERIFY2(output.contains("Opened: " + handed.toUtf8()), output.constData());
+        QCOMPARE(fileHash(original), originalBefore);
+        QVERIFY(fileHash(handed) != handedBefore);
+        QVERIFY(QFileInfo(handed).size() > 0);
+    }
+
+    // Photoshop: with the connector alive the pixels go back without a
+    // question; without it the exchange files go and the user is asked.
+    void photoshopHandBack_data()
+    {
+        QTest::addColumn<bool>("hostAlive");
+        QTest::newRow("connector running") << true;
+        QTest::newRow("connector gone") << false;
+    }
+    void photoshopHandBack()
+    {
+        QFETCH(bool, hostAlive);
+        QProcess host;
+        host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+        QVERIFY(host.waitForStarted());
+        const qint64 pid = host.processId();
+        if (!hostAlive) {
+            host.kill();
+            host.waitForFinished();
+        }
+        QTemporaryDir dir;
+        const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
+        PhotoshopDataStructure record;
+        record.setSettingsFileName(settingsFile.toStdString());
+        record.setValue(g_PS_KEY_SHOWUI, true);
+        record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
+        record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
+        const int width = 64, height = 48;
+        std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
+        QVERIFY(record.serialize(pixels.data(), width, height, 8));
+        const QString picture = QString::fromStdString(record.pictureFileName());
+        QVERIFY(QFileInfo::exists(picture));
+
+        QByteArray output;
+        const int code = runChild(QStringLiteral("photoshop"), {settingsFile}, &output);
+        if (hostAlive) {
+            host.kill();
+            host.waitForFinished();
+        }
+        QVERIFY2(output.contains(hostAlive ? "Returned: 1" : "Returned: 0"), output.constData());
+        const QByteArray question = "Dialog shown: "
+                                    + QCoreApplication::translate(
+                                          "CMainWindow", "Photoshop has been crashed. Would you like to save image to the file?")
+                                          .toUtf8();
+        QCOMPARE(output.count(question), hostAlive ? 0 : 1);
+        if (hostAlive) {
+            QCOMPARE(code, 0);
+            PhotoshopDataStructure back;
+            back.setSettingsFileName(settingsFile.toStdString());
+            QVERIFY(back.deserialize());
+            QCOMPARE(back.pictureWidth(), width);
+        } else {
+            QVERIFY(!QFileInfo::exists(settingsFile));
+            QVERIFY(!QFileInfo::exists(picture));
+        }
+    }
+};
+
+namespace {
+
+class CSaveDialogCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<CFileSaveDialog *>(watched))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+int withApplication(std::vector<QByteArray> arguments, const std::function<int(CApplication &)> &body)
+{
+    std::vector<char *> args;
+    for (QByteArray &a : arguments)
+        args.push_back(a.data());
+    int argc = int(args.size());
+    args.push_back(nullptr);
+    CApplication application(argc, args.data());
+    CESupportedFileFormat::addSupportedFormat(Orvane::kFileFormatTIFF);
+    if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
+        return 10;
+    return body(application);
+}
+
+bool waitForProcessing(CMainWindow *mainWindow)
+{
+    return QTest::qWaitFor([mainWindow]() { return mainWindow->form().settingsWidget->isEnabled(); }, kWaitMs);
+}
+
+int runChildRole(const QString &role, char *argv[])
+{
+    if (role == QLatin1String("lightroom")) {
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=lightroom"),
+                                          QByteArray(argv[1])};
+        return withApplication(arguments, [](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (!waitForProcessing(mainWindow))
+                return 11;
+            CSaveDialogCounter dialogs;
+            application.installEventFilter(&dialogs);
+            application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
+            const bool saved = mainWindow->saveOpenedFileTo(mainWindow->openedFilePath());
+            std::printf("Saved: %d\nSave dialogs: %d\nOpened: %s\n", saved ? 1 : 0, dialogs.count,
+                        qPrintable(mainWindow->openedFilePath()));
+            std::fflush(stdout);
+            return 0;
+        });
+    }
+    if (role == QLatin1String("photoshop")) {
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QByteArray(argv[1])};
+        return withApplication(arguments, [](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            const bool returned = mainWindow->returnResultToPhotoshop();
+            std::printf("Returned: %d\n", returned ? 1 : 0);
+            std::fflush(stdout);
+            if (!returned)
+                return 0;
+            mainWindow->setImageModified(false);
+            setResultAccepted(true);
+            QTimer::singleShot(0, mainWindow, &QWidget::close);
+            return application.run();
+        });
+    }
+    return 20;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QString role = qEnvironmentVariable(kChildVariable);
+    if (!role.isEmpty())
+        return runChildRole(role, argv);
+
+    CRecordingLogger logger;
+    QByteArray program(argv[0]);
+    int appArgc = 1;
+    char *appArgv[] = {program.data(), nullptr};
+    CApplication application(appArgc, appArgv);
+    // As the program does: TIFF is opened and saved too.
+    CESupportedFileFormat::addSupportedFormat(Orvane::kFileFormatTIFF);
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
+    TestMainWindowSave test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainWindowSave.moc"
