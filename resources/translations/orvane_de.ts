@@ -304,6 +304,38 @@ Bitte installieren Sie die Anwendung neu.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Your image is not saved yet.</source>
+        <translation>Ihr Bild ist noch nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>Some of your images are not saved yet.</source>
+        <translation>Einige Ihrer Bilder sind noch nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>Do you want to quit anyway?</source>
+        <translation>Möchten Sie trotzdem beenden?</translation>
+    </message>
+    <message>
+        <source>Photoshop has been crashed. Would you like to save image to the file?</source>
+        <translation>Das Bild konnte nicht an Photoshop zurückgegeben werden. Möchten Sie es in einer Datei speichern?</translation>
+    </message>
+    <message>
+        <source>The image saver stopped before your image was saved.</source>
+        <translation>Das Speicherprogramm wurde beendet, bevor Ihr Bild gespeichert war.</translation>
+    </message>
+    <message>
+        <source>Saving your image is taking too long.</source>
+        <translation>Das Speichern Ihres Bildes dauert zu lange.</translation>
+    </message>
+    <message>
+        <source>Your image could not be saved.</source>
+        <translation>Ihr Bild konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The window stays open so that no work is lost.</source>
+        <translation>Das Fenster bleibt geöffnet, damit keine Arbeit verloren geht.</translation>
+    </message>
+    <message>
         <source>All your corrections will be reset. Do you want to rotate image?</source>
         <translation>Durch das Drehen des Bildes gehen alle bisherigen Änderungen verloren. Möchten Sie das Bild wirklich drehen?</translation>
     </message>
@@ -374,6 +406,50 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>Return to image browser</source>
         <translation>Zurück zum Bildbrowser</translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation>Sortieren</translation>
+    </message>
+    <message>
+        <source>Shooting date</source>
+        <translation>Nach Aufnahmedatum</translation>
+    </message>
+    <message>
+        <source>Modification date</source>
+        <translation>Nach Änderungsdatum</translation>
+    </message>
+    <message>
+        <source>Alphabetical order</source>
+        <translation>Alphabetisch</translation>
+    </message>
+    <message>
+        <source>File type</source>
+        <translation>Nach Dateityp</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Aufsteigend</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Absteigend</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>Miniaturgröße</translation>
+    </message>
+    <message>
+        <source>No path defined</source>
+        <translation>Kein Pfad festgelegt</translation>
+    </message>
+    <message>
+        <source>The selected image could not be found. Please check that the file was not moved and that the disk is connected.</source>
+        <translation>Das ausgewählte Bild wurde nicht gefunden. Bitte prüfen Sie, ob die Datei verschoben wurde und ob das Laufwerk angeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>Der ausgewählte Ordner wurde nicht gefunden. Bitte prüfen Sie, ob der Ordner verschoben wurde und ob das Laufwerk angeschlossen ist.</translation>
     </message>
     <message>
         <source>Reset all tools</source>
@@ -1200,6 +1276,44 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
     <message>
         <source>Save</source>
         <translation>Speichern</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG-Qualität:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF-Qualität:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 Bit komprimiert</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 Bit</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 Bit</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -304,6 +304,38 @@ Please, reinstall the application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Your image is not saved yet.</source>
+        <translation>Your image is not saved yet.</translation>
+    </message>
+    <message>
+        <source>Some of your images are not saved yet.</source>
+        <translation>Some of your images are not saved yet.</translation>
+    </message>
+    <message>
+        <source>Do you want to quit anyway?</source>
+        <translation>Do you want to quit anyway?</translation>
+    </message>
+    <message>
+        <source>Photoshop has been crashed. Would you like to save image to the file?</source>
+        <translation>The image could not be returned to Photoshop. Would you like to save it to a file?</translation>
+    </message>
+    <message>
+        <source>The image saver stopped before your image was saved.</source>
+        <translation>The image saver stopped before your image was saved.</translation>
+    </message>
+    <message>
+        <source>Saving your image is taking too long.</source>
+        <translation>Saving your image is taking too long.</translation>
+    </message>
+    <message>
+        <source>Your image could not be saved.</source>
+        <translation>Your image could not be saved.</translation>
+    </message>
+    <message>
+        <source>The window stays open so that no work is lost.</source>
+        <translation>The window stays open so that no work is lost.</translation>
+    </message>
+    <message>
         <source>All your corrections will be reset. Do you want to rotate image?</source>
         <translation>Rotation of the image will cause all previous changes to be lost. Are you sure you want to rotate the image?</translation>
     </message>
@@ -374,6 +406,50 @@ Please, reinstall the application.</translation>
     <message>
         <source>Return to image browser</source>
         <translation>Return to image browser</translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source>Shooting date</source>
+        <translation>By shooting date</translation>
+    </message>
+    <message>
+        <source>Modification date</source>
+        <translation>By modification date</translation>
+    </message>
+    <message>
+        <source>Alphabetical order</source>
+        <translation>Alphabetical order</translation>
+    </message>
+    <message>
+        <source>File type</source>
+        <translation>By file type</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Ascending</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Descending</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>Thumbnail size</translation>
+    </message>
+    <message>
+        <source>No path defined</source>
+        <translation>No path defined</translation>
+    </message>
+    <message>
+        <source>The selected image could not be found. Please check that the file was not moved and that the disk is connected.</source>
+        <translation>The selected image could not be found. Please check that the file was not moved and that the disk is connected.</translation>
+    </message>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected</translation>
     </message>
     <message>
         <source>Reset all tools</source>
@@ -1200,6 +1276,44 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
     <message>
         <source>Save</source>
         <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG quality:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF quality:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 bit compressed</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 bits</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -304,6 +304,38 @@ Veuillez réinstaller l’application.</translation>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Your image is not saved yet.</source>
+        <translation>Votre image n'est pas encore enregistrée.</translation>
+    </message>
+    <message>
+        <source>Some of your images are not saved yet.</source>
+        <translation>Certaines de vos images ne sont pas encore enregistrées.</translation>
+    </message>
+    <message>
+        <source>Do you want to quit anyway?</source>
+        <translation>Voulez-vous quitter quand même ?</translation>
+    </message>
+    <message>
+        <source>Photoshop has been crashed. Would you like to save image to the file?</source>
+        <translation>L'image n'a pas pu être renvoyée à Photoshop. Voulez-vous l'enregistrer dans un fichier ?</translation>
+    </message>
+    <message>
+        <source>The image saver stopped before your image was saved.</source>
+        <translation>Le programme d'enregistrement s'est arrêté avant que votre image soit enregistrée.</translation>
+    </message>
+    <message>
+        <source>Saving your image is taking too long.</source>
+        <translation>L'enregistrement de votre image prend trop de temps.</translation>
+    </message>
+    <message>
+        <source>Your image could not be saved.</source>
+        <translation>Votre image n'a pas pu être enregistrée.</translation>
+    </message>
+    <message>
+        <source>The window stays open so that no work is lost.</source>
+        <translation>La fenêtre reste ouverte pour qu'aucun travail ne soit perdu.</translation>
+    </message>
+    <message>
         <source>All your corrections will be reset. Do you want to rotate image?</source>
         <translation>La rotation de l&apos;image entraînera la perte de toutes les modifications précédentes. Voulez-vous vraiment faire pivoter l&apos;image ?</translation>
     </message>
@@ -374,6 +406,50 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>Return to image browser</source>
         <translation>Retour au navigateur d&apos;images</translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation>Trier</translation>
+    </message>
+    <message>
+        <source>Shooting date</source>
+        <translation>Par date de prise de vue</translation>
+    </message>
+    <message>
+        <source>Modification date</source>
+        <translation>Par date de modification</translation>
+    </message>
+    <message>
+        <source>Alphabetical order</source>
+        <translation>Ordre alphabétique</translation>
+    </message>
+    <message>
+        <source>File type</source>
+        <translation>Par type de fichier</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Croissant</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Décroissant</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>Taille des vignettes</translation>
+    </message>
+    <message>
+        <source>No path defined</source>
+        <translation>Aucun chemin défini</translation>
+    </message>
+    <message>
+        <source>The selected image could not be found. Please check that the file was not moved and that the disk is connected.</source>
+        <translation>L&apos;image sélectionnée est introuvable. Vérifiez que le fichier n&apos;a pas été déplacé et que le disque est connecté.</translation>
+    </message>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>Le dossier sélectionné est introuvable. Vérifiez que le dossier n&apos;a pas été déplacé et que le disque est connecté.</translation>
     </message>
     <message>
         <source>Reset all tools</source>
@@ -1200,6 +1276,44 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
     <message>
         <source>Save</source>
         <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialogue</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>Qualité JPEG :</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>Qualité TIFF :</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 bits compressé</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 bits</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

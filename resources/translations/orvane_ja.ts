@@ -304,6 +304,38 @@ Please, reinstall the application.</source>
 <context>
     <name>CMainWindow</name>
     <message>
+        <source>Your image is not saved yet.</source>
+        <translation>画像はまだ保存されていません。</translation>
+    </message>
+    <message>
+        <source>Some of your images are not saved yet.</source>
+        <translation>一部の画像はまだ保存されていません。</translation>
+    </message>
+    <message>
+        <source>Do you want to quit anyway?</source>
+        <translation>それでも終了しますか?</translation>
+    </message>
+    <message>
+        <source>Photoshop has been crashed. Would you like to save image to the file?</source>
+        <translation>画像をPhotoshopに戻せませんでした。ファイルに保存しますか?</translation>
+    </message>
+    <message>
+        <source>The image saver stopped before your image was saved.</source>
+        <translation>画像が保存される前に保存処理が停止しました。</translation>
+    </message>
+    <message>
+        <source>Saving your image is taking too long.</source>
+        <translation>画像の保存に時間がかかりすぎています。</translation>
+    </message>
+    <message>
+        <source>Your image could not be saved.</source>
+        <translation>画像を保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The window stays open so that no work is lost.</source>
+        <translation>作業が失われないよう、ウィンドウは開いたままです。</translation>
+    </message>
+    <message>
         <source>All your corrections will be reset. Do you want to rotate image?</source>
         <translation>画像を回転すると、これまでの変更はすべて失われます。画像を回転してもよろしいですか？</translation>
     </message>
@@ -374,6 +406,50 @@ Please, reinstall the application.</source>
     <message>
         <source>Return to image browser</source>
         <translation>画像ブラウザーに戻る</translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Shooting date</source>
+        <translation>撮影日順</translation>
+    </message>
+    <message>
+        <source>Modification date</source>
+        <translation>更新日順</translation>
+    </message>
+    <message>
+        <source>Alphabetical order</source>
+        <translation>名前順</translation>
+    </message>
+    <message>
+        <source>File type</source>
+        <translation>ファイルの種類順</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>昇順</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>降順</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>サムネイルのサイズ</translation>
+    </message>
+    <message>
+        <source>No path defined</source>
+        <translation>パスが指定されていません</translation>
+    </message>
+    <message>
+        <source>The selected image could not be found. Please check that the file was not moved and that the disk is connected.</source>
+        <translation>選択した画像が見つかりません。ファイルが移動されていないこと、ディスクが接続されていることを確認してください。</translation>
+    </message>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>選択したフォルダーが見つかりません。フォルダーが移動されていないこと、ディスクが接続されていることを確認してください。</translation>
     </message>
     <message>
         <source>Reset all tools</source>
@@ -1200,6 +1276,44 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>ダイアログ</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG品質:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF品質:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8ビット圧縮</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8ビット</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16ビット</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>
