@@ -232,6 +232,14 @@ private:
         return result;
     }
 
+    QStringList eventNames() const
+    {
+        QStringList result;
+        for (const QJsonObject &event : trackedEvents())
+            result.append(event.value("event").toString());
+        return result;
+    }
+
     QStringList processes() const
     {
         QStringList result;
@@ -273,9 +281,10 @@ private slots:
     }
 
     // The first show asks the update service once, on its own and silently
-    // (no update there); the stub counts it.
-    void firstShowRunsTheAutomaticCheck()
+    // (no update there), and the application's handler sends the session's start.
+    void firstShowChecksForUpdatesAndStartsTheSession()
     {
+        QTRY_VERIFY_WITH_TIMEOUT(eventNames().contains(QStringLiteral("Session Started")), 10000);
         QSignalSpy completed(window()->checkForUpdateManager(), &CCheckForUpdateManager::checkForUpdateRequestCompleted);
         if (g_updateRequests == 0)
             QVERIFY(completed.wait(10000));
@@ -609,10 +618,16 @@ private slots:
 
         // The window's signal reaches the analytics service, without waiting on it.
         emit window()->updateImageSavedStatistics(QStringLiteral("TIFF"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.requests().size(), 1, 10000);
-        const QJsonObject event = trackedEvents().value(0);
-        QCOMPARE(event.value("event").toString(), QStringLiteral("Image saved"));
-        const QJsonObject properties = event.value("properties").toObject();
+        // The session's own start event may arrive meanwhile.
+        auto imageSaved = [this]() {
+            for (const QJsonObject &event : trackedEvents()) {
+                if (event.value("event") == QStringLiteral("Image saved"))
+                    return event;
+            }
+            return QJsonObject();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!imageSaved().isEmpty(), 10000);
+        const QJsonObject properties = imageSaved().value("properties").toObject();
         for (const auto &pair : expected)
             QCOMPARE(properties.value(pair.first).toString(), pair.second);
     }
@@ -625,9 +640,10 @@ private slots:
         HttpResponder::Answer silent;
         silent.silent = true;
         m_tracking.setAnswer("/track/", silent);
+        const int before = m_tracking.requests().size();
         emit window()->updateImageSavedStatistics(QStringLiteral("JPG"));
-        QVERIFY(m_tracking.requests().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.requests().size(), 1, 10000);
+        QCOMPARE(m_tracking.requests().size(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.requests().size(), before + 1, 10000);
         m_tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
     }
 
