@@ -849,13 +849,15 @@ public:
 
     void Post(Job& job)
     {
-        if (job.slots <= 0)
+        // Workers change the job's slots as soon as it is queued.
+        const int slots = job.slots;
+        if (slots <= 0)
             return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_jobs.push_back(&job);
         }
-        if (job.slots == 1)
+        if (slots == 1)
             m_wake.notify_one();
         else
             m_wake.notify_all();
