@@ -15,14 +15,20 @@
 #include <ColorBubbleCESlider.h>
 #include <CSettingsWidget.h>
 #include <DataExchangeClientSide.h>
+#include <HttpResponder.h>
 #include <IProcessEngine.h>
 #include <MainWindowUiLocker.h>
+#include <MixpanelStatisticSender.h>
 #include <PhotoshopDataStructure.h>
 #include <RecordingLogger.h>
 #include <Settings.h>
+#include <SharedUtils.h>
 #include <StyledComboBox.h>
+#include <storageLocation.h>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -263,6 +269,8 @@ class TestMainWindowSave : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_photo;
+    // The usage-statistics service: it takes requests and never answers.
+    HttpResponder m_tracking;
     CDialogDriver *m_driver = nullptr;
     double m_edit = 0.1;
 
@@ -284,6 +292,19 @@ private:
         QVERIFY(QTest::qWaitFor([]() { return !window()->uiLocker()->isApplied(); }, kWaitMs));
         QVERIFY(engine()->isPictureChanged());
         window()->setImageModified(true);
+    }
+
+    // The "Image saved" events that reached the service.
+    int imageSavedEvents() const
+    {
+        const QByteArray prefix = "/track/?ip=1&data=";
+        int n = 0;
+        for (const HttpResponder::Request &request : m_tracking.requests()) {
+            const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
+            const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromBase64(data)).object();
+            n += event.value(QStringLiteral("event")).toString() == QLatin1String("Image saved") ? 1 : 0;
+        }
+        return n;
     }
 
     QString target(const QString &name) const { return m_dir.filePath(name); }
@@ -320,6 +341,12 @@ private slots:
         const QString link = Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
         QFile::remove(link);
         QVERIFY(QFile::link(QStringLiteral(LNVO3_SAVER), link));
+        HttpResponder::Answer silent;
+        silent.silent = true;
+        m_tracking.setAnswer("/track/", silent);
+        QSettings(CStorageLocation::getPreferencesFilePath(), QSettings::IniFormat)
+            .setValue(g_statisticsTrackingHostKey, m_tracking.hostSetting());
+        setStatisticSent(true);
         QVERIFY(CBaseApplication::engineStarted());
         QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
         QVERIFY(window());
@@ -483,6 +510,7 @@ private slots:
                 reported.append(format);
                 existedWhenReported.append(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"));
             });
+        const int savedEventsBefore = imageSavedEvents();
         QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
         QVERIFY(save(path, [](QDialog *d) { click(d, "okButton"); }));
         QVERIFY(!window()->isImageModified());
@@ -496,7 +524,9 @@ private slots:
         QCOMPARE(tags.value(QStringLiteral("Exif.Image.Model")), QStringLiteral("Model 7"));
         QCOMPARE(tags.value(QStringLiteral("Exif.Image.Orientation")), QStringLiteral("1"));
         QCOMPARE(tags.value(QStringLiteral("Exif.Image.Software")), QStringLiteral("Orvane Lineavo 3"));
-        // The handler (whatever the application made) holds neither the save nor the quit.
+        // The statistics service has the request and never answers: the quit
+        // goes on all the same.
+        QTRY_COMPARE_WITH_TIMEOUT(imageSavedEvents(), savedEventsBefore + 1, kWaitMs);
         QVERIFY(waitUntilSaverIdle());
         QCOMPARE(window()->canQuit(), int(QMessageBox::Discard));
     }
