@@ -83,27 +83,52 @@ function(lnvo3_add_test name)
   if(T_XVFB)
     set(mode xvfb)
   endif()
-  add_test(NAME ${name} COMMAND "${LNVO3_TEST_RUNNER}" ${mode} $<TARGET_FILE:${name}>)
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+  lnvo3_test_entry(${name} ${name} ${mode} "${T_TIMEOUT}" "${T_LABELS}")
+endfunction()
+
+# lnvo3_test_entry(<name> <target> <mode> <timeout> <labels> [args...]): the
+# CTest entry <name> that runs the test program <target> with the given
+# arguments; lnvo3_test_target() then names <target> for <name>.
+function(lnvo3_test_entry name target mode timeout labels)
+  add_test(NAME ${name} COMMAND "${LNVO3_TEST_RUNNER}" ${mode} $<TARGET_FILE:${target}> ${ARGN})
+  set_property(GLOBAL PROPERTY LNVO3_TEST_TARGET_${name} ${target})
+  if(NOT timeout)
+    set(timeout 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(LNVO3_ASAN)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
 
-# lnvo3_add_qt_tests(<prefix> LIBS ...): one Qt Test executable per tests/tst_*.cpp
-# of the calling folder; a test file may list extra sources in a sibling
-# tst_<name>.sources file (one per line, relative to tests/).
+# lnvo3_test_target(<var> <test>): the program target that runs the CTest
+# entry <test> (a folded program runs several).
+function(lnvo3_test_target var test)
+  get_property(target GLOBAL PROPERTY LNVO3_TEST_TARGET_${test})
+  set(${var} "${target}" PARENT_SCOPE)
+endfunction()
+
+option(LNVO3_FOLD_TESTS "Build the test files of a FOLD module as one program" ON)
+
+# lnvo3_add_qt_tests(<prefix> [FOLD] LIBS ...): one Qt Test executable per
+# tests/tst_*.cpp of the calling folder, each a CTest entry <prefix>_<name>; a
+# test file may list extra sources in a sibling tst_<name>.sources file (one
+# per line, relative to tests/). With FOLD (and LNVO3_FOLD_TESTS) the files
+# form one program, <prefix>_tests, whose first argument names the test to
+# run; the CTest entries keep their names. Folded files must keep their
+# classes and functions apart: one outside an anonymous namespace may clash.
 function(lnvo3_add_qt_tests prefix)
-  cmake_parse_arguments(T "XVFB" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;FOLD" "" "LIBS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp")
+  if(T_FOLD AND LNVO3_FOLD_TESTS AND tests)
+    lnvo3_folded_qt_tests(${prefix} "${T_XVFB}" "${tests}" "${T_LIBS}" "${T_LABELS}")
+    return()
+  endif()
   foreach(src IN LISTS tests)
     get_filename_component(base "${src}" NAME_WE)
     string(REPLACE "tst_" "" short "${base}")
@@ -122,6 +147,64 @@ function(lnvo3_add_qt_tests prefix)
   endforeach()
 endfunction()
 
+# The folded program of lnvo3_add_qt_tests. Each file is compiled through a
+# generated one that renames its main() and then includes it (so the shared
+# precompiled header stays usable), and has its moc run here, as AUTOMOC sees
+# only the generated file; cmake/folded_test_main.cpp calls the main() that the
+# first argument names.
+function(lnvo3_folded_qt_tests prefix xvfb tests libs labels)
+  set(target ${prefix}_tests)
+  set(gen "${CMAKE_CURRENT_BINARY_DIR}/${target}_fold")
+  set(sources "${PROJECT_SOURCE_DIR}/cmake/folded_test_main.cpp")
+  set(mocs)
+  set(table "")
+  set(names)
+  foreach(src IN LISTS tests)
+    get_filename_component(base "${src}" NAME_WE)
+    string(REPLACE "tst_" "" short "${base}")
+    list(APPEND names ${short})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${base}.sources")
+      file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${base}.sources" lines)
+      foreach(l IN LISTS lines)
+        list(APPEND sources "${CMAKE_CURRENT_SOURCE_DIR}/tests/${l}")
+      endforeach()
+    endif()
+    file(CONFIGURE OUTPUT "${gen}/${base}.cpp" CONTENT
+      "// Generated: ${base}.cpp with its main() renamed for ${target}.\n#define main lnvo3_test_main_${short}\n#include \"${src}\"\n")
+    list(APPEND sources "${gen}/${base}.cpp")
+    list(APPEND mocs "${src}" "${gen}/${base}.moc")
+    string(APPEND table "LNVO3_FOLDED(${short})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${gen}/folded_tests.h" CONTENT "${table}")
+  list(REMOVE_DUPLICATES sources)
+  add_executable(${target} ${sources})
+  lnvo3_qt_target(${target} TEST)
+  target_include_directories(${target} PRIVATE "${gen}")
+  target_link_libraries(${target} PRIVATE Qt5::Test ${libs})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The included file counts as a header, whose anonymous types would leak.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  while(mocs)
+    list(POP_FRONT mocs src moc)
+    qt5_generate_moc("${src}" "${moc}" TARGET ${target})
+    target_sources(${target} PRIVATE "${moc}")
+    set_source_files_properties("${moc}" PROPERTIES HEADER_FILE_ONLY ON SKIP_AUTOMOC ON)
+  endwhile()
+  set_source_files_properties("${PROJECT_SOURCE_DIR}/cmake/folded_test_main.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(mode offscreen)
+  if(xvfb)
+    set(mode xvfb)
+  endif()
+  foreach(short IN LISTS names)
+    lnvo3_test_entry(${prefix}_${short} ${target} ${mode} "" "${labels}" ${short})
+    # Building a test by its own name still works.
+    add_custom_target(${prefix}_${short})
+    add_dependencies(${prefix}_${short} ${target})
+  endforeach()
+endfunction()
+
 # Also runs the given tests under ThreadSanitizer (build with -DLNVO3_TSAN=ON,
 # then ctest -L tsan). Debian's Qt is not built for TSan: its own internals
 # are suppressed.
@@ -135,12 +218,12 @@ function(lnvo3_label_tsan)
   endforeach()
 endfunction()
 
-# lnvo3_module(<target> [XVFB] [DIRS subdir...] LIBS ... [TEST_LIBS ...]):
+# lnvo3_module(<target> [XVFB] [FOLD] [DIRS subdir...] LIBS ... [TEST_LIBS ...]):
 # a static library of the calling folder's sources (and of the given
 # subfolders'), with its headers public, and one Qt Test executable per
 # tests/tst_*.cpp linked to it.
 function(lnvo3_module target)
-  cmake_parse_arguments(M "XVFB" "" "DIRS;LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "XVFB;FOLD" "" "DIRS;LIBS;TEST_LIBS" ${ARGN})
   set(globs)
   set(includes "${CMAKE_CURRENT_SOURCE_DIR}")
   foreach(d "" ${M_DIRS})
@@ -163,6 +246,9 @@ function(lnvo3_module target)
     set(flags)
     if(M_XVFB)
       set(flags XVFB)
+    endif()
+    if(M_FOLD)
+      list(APPEND flags FOLD)
     endif()
     lnvo3_add_qt_tests(${target} ${flags} LIBS ${target} ${M_TEST_LIBS})
   endif()
