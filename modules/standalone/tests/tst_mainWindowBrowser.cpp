@@ -4,9 +4,11 @@
 // browser, and the thumbnail disk cache (in a second process the cache that
 // cannot open).
 #include "Application.h"
+#include "DictionaryHooks.h"
 #include "MainWindow.h"
 
 #include <BalloonMenu.h>
+#include <CEutils.h>
 #include <BalloonMenuButton.h>
 #include <ColorBubbleCESlider.h>
 #include <DiskCacheIndexFile.h>
@@ -113,6 +115,11 @@ QString thumbnailStates(const CThumbnailsView *view)
     for (int row = 0; row < rows(view); ++row)
         states << view->model()->index(row, 0).data(CFileDataModel::ThumbnailStateRole).toString();
     return states.join(QLatin1Char(' '));
+}
+
+QString windowText(const char *text)
+{
+    return QCoreApplication::translate("CMainWindow", text);
 }
 
 QString browserFolder()
@@ -246,9 +253,10 @@ private slots:
         QStringList kinds;
         for (QAction *action : sortButton()->actions())
             kinds << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(kinds, QStringList({QStringLiteral("Shooting date"), QStringLiteral("Modification date"),
-                                     QStringLiteral("Alphabetical order"), QStringLiteral("File type"),
-                                     QStringLiteral("-"), QStringLiteral("Ascending"), QStringLiteral("Descending")}));
+        QCOMPARE(kinds, QStringList({windowText("Shooting date"), windowText("Modification date"),
+                                     windowText("Alphabetical order"), windowText("File type"), QStringLiteral("-"),
+                                     windowText("Ascending"), windowText("Descending")}));
+        QCOMPARE(windowText("Shooting date"), QStringLiteral("By shooting date"));
     }
 
     void breadcrumbJoinsTheComponents()
@@ -344,7 +352,7 @@ private slots:
             if (action->isChecked())
                 checked << action->text();
         }
-        QCOMPARE(checked, QStringList({QStringLiteral("Alphabetical order"), QStringLiteral("Ascending")}));
+        QCOMPARE(checked, QStringList({windowText("Alphabetical order"), windowText("Ascending")}));
 
         QAction *fileType = button->actions().at(3);
         fileType->trigger();
@@ -421,6 +429,33 @@ private slots:
         QVERIFY(ui().imageBrowserButton->isChecked());
         QCOMPARE(browserFolder(), folder);
         QVERIFY(m_dialogs->texts.isEmpty());
+    }
+
+    // A rename of the opened image reaches the engine, the title and the
+    // recent files; that of another file leaves the recent files alone.
+    void renamedOpenedImageKeepsTitleAndRecentEntry()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("renaming"));
+        const QString picture = copySample(QStringLiteral("Kite.jpg"), folder, QStringLiteral("before.jpg"));
+        const QString other = copySample(QStringLiteral("Path.jpg"), folder, QStringLiteral("other.jpg"));
+        setBrowserFolder(folder);
+        QTRY_COMPARE(rows(ui().imageBrowserView), 2);
+        recentFiles()->addItem(other);
+        invokeWithPath("onUserWantsToOpenFile", picture);
+        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+
+        const QString renamed = folder + QStringLiteral("/after.jpg");
+        QVERIFY(QFile::rename(picture, renamed));
+        QTRY_VERIFY(window()->windowTitle().endsWith(QStringLiteral(" - after.jpg")));
+        QCOMPARE(app()->processEngine()->openedImagePath(), renamed);
+        QCOMPARE(recentFiles()->items().first(), renamed);
+        QVERIFY(!recentFiles()->items().contains(picture));
+
+        QVERIFY(QFile::rename(other, folder + QStringLiteral("/moved.jpg")));
+        QTRY_VERIFY(shownNames(ui().imageBrowserView).contains(QStringLiteral("moved.jpg")));
+        QVERIFY(recentFiles()->items().contains(other));
+        QVERIFY2(!window()->isImageModified(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
+        QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
     }
 
     // Opening a deleted recent file warns and drops every unreadable entry,
@@ -623,6 +658,8 @@ int runNoDiskCacheChild(int argc, char *argv[])
     {
         // The application deletes its window, which stores the thumbnail size.
         CApplication application(argc, argv);
+        CEutils::setProcessingHook(applyDefaultParameters);
+        CEutils::setStateHook(cleanupStateParameters);
         result = browseWithoutDiskCache(application, logger);
     }
     std::printf("stored size: %d\n", CThumbnailsView::savedVignetteSize());
@@ -642,6 +679,9 @@ int main(int argc, char *argv[])
     int appArgc = 1;
     char *appArgv[] = {argv[0], nullptr};
     CApplication application(appArgc, appArgv);
+    // The program's own dictionary hooks: an untouched picture counts as unchanged.
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
     QTemporaryDir cacheFolder;
     CSettings().setValue(QStringLiteral("diskCacheLocation"), cacheFolder.path());
     // The installed sample pictures, which the first start shows.
