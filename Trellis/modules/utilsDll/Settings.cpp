@@ -5,8 +5,16 @@
 #include "TemporarySettings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ORVANE_NAMESPACE {
 
@@ -22,6 +30,79 @@ QString persistentStorePath()
     makePrivateFolder(QFileInfo(path).absolutePath());
     makePrivateFile(path);
     return path;
+}
+
+// QSettings takes a file whose size and modification millisecond are unchanged
+// for an unchanged file, both when it reads and before it writes. Two
+// processes writing the store within one millisecond (the program and the
+// saver handing over their link secrets) then each keep, and write back, a
+// stale copy. So every sync holds a lock on a file beside the store, and a
+// write leaves the store with a later modification millisecond than the copy
+// it replaced.
+class StoreSyncLock
+{
+public:
+    explicit StoreSyncLock(const QString &store)
+    {
+        if (store.isEmpty())
+            return;
+        m_fd = ::open(QFile::encodeName(store + QStringLiteral(".sync")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StoreSyncLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    StoreSyncLock(const StoreSyncLock &) = delete;
+    StoreSyncLock &operator=(const StoreSyncLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+struct StoreStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+
+    qint64 milliseconds() const { return qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000; }
+    bool sameVersion(const StoreStamp &other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+StoreStamp stampOf(const QByteArray &path)
+{
+    StoreStamp stamp;
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.modified = info.st_mtim;
+    }
+    return stamp;
+}
+
+void syncInOrder(QSettings &settings)
+{
+    const QString store = settings.fileName();
+    const StoreSyncLock lock(store);
+    const QByteArray path = QFile::encodeName(store);
+    const StoreStamp before = stampOf(path);
+    settings.sync();
+    const StoreStamp after = stampOf(path);
+    if (!before.exists || !after.exists || after.sameVersion(before) || after.milliseconds() > before.milliseconds())
+        return;
+    const qint64 later = before.milliseconds() + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
 } // namespace
@@ -48,7 +129,12 @@ CSettings::CSettings(const QString &fileName, QSettings::Format format, QObject 
     connectSlots();
 }
 
-CSettings::~CSettings() = default;
+CSettings::~CSettings()
+{
+    // What is still unwritten goes in order too, rather than by QSettings' own sync.
+    if (!usingTemporarySettings())
+        syncInOrder(m_settings);
+}
 
 bool CSettings::usingTemporarySettings() const
 {
@@ -149,7 +235,7 @@ void CSettings::sync()
     if (usingTemporarySettings())
         m_tempSettings->sync();
     else
-        m_settings.sync();
+        syncInOrder(m_settings);
 }
 
 void CSettings::connectSlots()

@@ -8,6 +8,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -275,6 +276,26 @@ private slots:
         ScopedOverlay scoped(m_exeDir->path());
         CSettings().setValue("host", "overlay.example");
         QCOMPARE(CSettings::getStringFromPreferencesFile("host", "fallback"), expected);
+    }
+
+    // QSettings takes a store of unchanged size and modification millisecond
+    // as unchanged: two processes writing it within one millisecond (the
+    // program and the saver handing over their link secrets) would each keep,
+    // and write back, a stale copy. Every write moves the time on.
+    void writesMoveTheStoreTimeOn()
+    {
+        { CSettings settings; settings.setValue("k", "aaaa"); settings.sync(); }
+        // As if the last copy had been written in a millisecond still to come.
+        const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ahead / 1000), long(ahead % 1000) * 1000000}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(storePath()).constData(), times, 0), 0);
+        const auto modified = [] { return QFileInfo(storePath()).lastModified().toMSecsSinceEpoch(); };
+        { CSettings settings; settings.setValue("k", "bbbb"); settings.sync(); }
+        QCOMPARE(modified(), ahead + 1);
+        { CSettings settings; settings.setValue("k", "cccc"); } // written when destroyed
+        QCOMPARE(modified(), ahead + 2);
+        { CSettings settings; settings.sync(); QCOMPARE(settings.value("k").toString(), QString("cccc")); }
+        QCOMPARE(modified(), ahead + 2);
     }
 
 private:
