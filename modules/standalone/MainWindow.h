@@ -353,6 +353,10 @@ private:
     // Saving and quitting.
     bool m_saveHandedToSaver = false;
     bool m_discardingPendingSaves = false;
+    // Set while a save is being handed to the saver, and when the saver
+    // refused it at once.
+    bool m_handingOverSave = false;
+    bool m_handOverFailed = false;
 
     // File browser.
     DiskCachePtr m_diskCache;

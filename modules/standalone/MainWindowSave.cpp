@@ -211,9 +211,15 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
                             && QFileInfo(processEngine->storedImageFilePath()).isFile();
     if (background) {
         setImageModified(false);
-        m_saveHandedToSaver = true;
+        m_handingOverSave = true;
+        m_handOverFailed = false;
         processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress, options.tiffConvert, format,
                                       &CBackgroundSaver::instance());
+        m_handingOverSave = false;
+        // A save the saver refused at once is a failed save, not a handed-over one.
+        if (m_handOverFailed)
+            return false;
+        m_saveHandedToSaver = true;
         return true;
     }
     if (!processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress, options.tiffConvert,
@@ -340,8 +346,11 @@ void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveError
     // The opened picture's save did not reach the disk: it is unsaved again.
     IProcessEngine *processEngine = engine();
     const QString opened = processEngine ? processEngine->storedImageFilePath() : QString();
-    if (!opened.isEmpty() && CBackgroundSaver::fileKey(opened) == CBackgroundSaver::fileKey(file.filePath()))
+    if (!opened.isEmpty() && CBackgroundSaver::fileKey(opened) == CBackgroundSaver::fileKey(file.filePath())) {
+        if (m_handingOverSave)
+            m_handOverFailed = true;
         setImageModified(true);
+    }
 }
 
 void CMainWindow::onMakeImageSaverCrash()

@@ -727,6 +727,21 @@ private slots:
             QVERIFY(!QFileInfo::exists(picture));
         }
     }
+
+    // A save the saver refuses at once (here: after it was told to quit) is
+    // reported as failed, so the save commands keep the picture unsaved.
+    // Last: the saver takes no file after this.
+    void saveRefusedAtOnceFails()
+    {
+        ensureSaverRunning();
+        saver().closeDaemon();
+        edit();
+        QSignalSpy failed(&saver(), &CBackgroundSaver::imageSaveError);
+        QVERIFY(!save(target(QStringLiteral("refused.jpg")), [](QDialog *d) { click(d, "okButton"); }));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(window()->isImageModified());
+        window()->setImageModified(false);
+    }
 };
 
 namespace {
