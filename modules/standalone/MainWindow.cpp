@@ -563,8 +563,7 @@ void CMainWindow::retranslateCustomUi()
     ui.actionCrop->setToolTip(toolbarTipText(ui.actionCrop));
     if (m_fullScreenButton)
         m_fullScreenButton->setToolTip(toolbarTipText(ui.actionFull_Screen));
-    ui.action_Close->setToolTip(ui.action_Close->data().toBool() ? tr("Return to recent images")
-                                                                 : tr("Return to image browser"));
+    updateCloseActionToolTip(ui.action_Close);
     updateHideControlsAction();
     updateGridOverlayAction();
     if (m_resetAllButton) {
