@@ -7,6 +7,7 @@
 #include "DictionaryHooks.h"
 #include "FileSaveDialog.h"
 #include "MainWindow.h"
+#include "WindowTestSupport.h"
 
 #include <BackgroundSaver.h>
 #include <CEParameterKeys.h>
@@ -45,6 +46,7 @@
 #include <memory>
 
 using namespace ORVANE_NAMESPACE;
+using namespace WindowTestSupport;
 
 namespace {
 
@@ -52,26 +54,6 @@ constexpr int kWaitMs = 60000;
 const char kChildVariable[] = "LNVO3_SAVE_TEST_CHILD";
 const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
 const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
-
-QString samplePath(const QString &name)
-{
-    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
-}
-
-CApplication *app()
-{
-    return static_cast<CApplication *>(QCoreApplication::instance());
-}
-
-CMainWindow *window()
-{
-    return static_cast<CMainWindow *>(app()->baseMainWindow());
-}
-
-IProcessEngine *engine()
-{
-    return app()->processEngine();
-}
 
 CBackgroundSaver &saver()
 {
