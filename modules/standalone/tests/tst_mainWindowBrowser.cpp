@@ -458,6 +458,26 @@ private slots:
         QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
     }
 
+    // The opened image's folder gets a new name: the browser follows it, also
+    // when the editor hands back to the browser.
+    void renamedFolderOfTheOpenedImageIsShownOnReturn()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("trip"));
+        const QString picture = copySample(QStringLiteral("Kite.jpg"), folder);
+        invokeWithPath("onUserWantsToOpenFile", picture);
+        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+        QCOMPARE(browserFolder(), folder);
+        const QString renamed = m_root.filePath(QStringLiteral("trip-2016"));
+        QVERIFY(QDir().rename(folder, renamed));
+        QTRY_COMPARE(browserFolder(), renamed);
+        QVERIFY(!recentFolders()->items().contains(folder));
+        QVERIFY(recentFolders()->items().contains(renamed));
+        QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+        QCOMPARE(browserFolder(), renamed);
+        QTRY_COMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("Kite.jpg")}));
+    }
+
     // Opening a deleted recent file warns and drops every unreadable entry,
     // two neighbours included, from the menu and the recent-files page.
     void deletedRecentFilesLeaveMenuAndView()
