@@ -222,19 +222,15 @@ public:
     // Starts the saver, or `command` whose last step execs it, and waits until it listens.
     bool startSaver(const QStringList &command = QStringList())
     {
-        if (startSaverOnce(command))
+        if (launchSaver(command))
             return true;
-        // Seen under load: a saver that ends before its first line of output,
-        // as if signalled at once. Said, and tried once more.
-        if (m_saver && m_saver->state() == QProcess::NotRunning && !stored(IPC::TcpSessionSecret::secretKey(kSaver)).isValid()) {
-            qWarning("the saver ended before it listened (exit status %d, code %d); starting it again",
-                     int(m_saver->exitStatus()), m_saver->exitCode());
-            return startSaverOnce(command);
-        }
+        if (m_saver && m_saver->state() == QProcess::NotRunning)
+            qWarning("the saver ended before it listened (exit status %d, code %d)", int(m_saver->exitStatus()),
+                     m_saver->exitCode());
         return false;
     }
 
-    bool startSaverOnce(const QStringList &command)
+    bool launchSaver(const QStringList &command)
     {
         store(IPC::TcpSessionSecret::secretKey(kSaver), QVariant());
         m_saver = std::make_unique<QProcess>();
