@@ -467,6 +467,8 @@ private slots:
         invokeWithPath("onUserWantsToOpenFile", picture);
         QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
         QCOMPARE(browserFolder(), folder);
+        // The browser watches the folder once it has scanned it.
+        QTRY_COMPARE(rows(ui().imageBrowserView), 1);
         const QString renamed = m_root.filePath(QStringLiteral("trip-2016"));
         QVERIFY(QDir().rename(folder, renamed));
         QTRY_COMPARE(browserFolder(), renamed);
