@@ -146,6 +146,11 @@ int CScripting::verdictExitCode() const
     return d->failed ? int(ScriptFailedExitCode) : 0;
 }
 
+QScriptEngine *CScripting::scriptEngine()
+{
+    return &d->engine;
+}
+
 void CScripting::makeObjectScriptable(const QString &name, QObject *object)
 {
     if (!object || name.isEmpty())

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QAction;
+class QScriptEngine;
 
 namespace ORVANE_NAMESPACE {
 
@@ -47,6 +48,9 @@ public:
     int verdictExitCode() const;
 
     QString lastExceptionMessage(const QScriptValue &exception) const;
+
+    // The engine that runs the scripts, for objects handed back to them.
+    QScriptEngine *scriptEngine();
 
 signals:
     void initializeTest();
