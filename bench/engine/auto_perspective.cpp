@@ -1,0 +1,215 @@
+// Quality of the automatic perspective on real photographs: for each picture,
+// the length-weighted median tilt of its near-vertical lines before and after
+// "Vertical" and "Full", each mode's status, and the share of the picture that
+// the automatic crop of its correction keeps.
+//
+//   lnvo3_auto_perspective <image or folder>...
+//
+// The lines are measured on their own detection of the uncorrected picture,
+// mapped through each correction, so every mode is judged on the same lines.
+
+#include <OrvaneCorrectionEngine/AutoDetect.h>
+#include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneCorrectionEngine/GeometryModel.h>
+
+#include <OrvaneFramework/Image.h>
+#include <OrvaneFramework/PixelData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Orvane;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNearVerticalDeg = 10.0;  // a line within this of plumb counts
+constexpr double kMinLength = 0.1;         // of the picture's height
+
+struct Line
+{
+    Geometry::Point a, b;  // full-resolution pixels
+};
+
+double leanDeg(Geometry::Point a, Geometry::Point b)
+{
+    double d = std::atan2(b.x - a.x, b.y - a.y) * 180.0 / kPi;
+    while (d > 90)
+        d -= 180;
+    while (d < -90)
+        d += 180;
+    return std::fabs(d);
+}
+
+// Length-weighted median of |lean| over the lines that stay near-vertical.
+double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel* m)
+{
+    std::vector<std::pair<double, double>> v;
+    double total = 0;
+    for (const Line& l : lines) {
+        Geometry::Point a = l.a, b = l.b;
+        if (m && !(m->ConverterChain().Forward(l.a, a) && m->ConverterChain().Forward(l.b, b)))
+            continue;
+        const double lean = leanDeg(a, b);
+        if (lean > kNearVerticalDeg)
+            continue;
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        v.push_back({lean, len});
+        total += len;
+    }
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    double acc = 0;
+    for (const auto& e : v) {
+        acc += e.second;
+        if (acc >= total / 2)
+            return e.first;
+    }
+    return v.back().first;
+}
+
+// The picture reduced to about the analysis size, in grey.
+bool greyOf(Agent& agent, int w, int h, std::vector<std::uint8_t>& grey, int& gw, int& gh, unsigned& level)
+{
+    level = 0;
+    while (std::max(w, h) >> level > 2 * Detect::kAnalysisMaxSide)
+        ++level;
+    Target* t = agent.AddTarget(2, Dictionary());
+    if (!t || !t->ComputeScaledOutputSize(level, gw, gh))
+        return false;
+    PixelData pd(kSampleTypeUInt8, kSampleLayoutRGB, gw, gh);
+    if (!t->ComputeScaledOutputImage(pd, level, nullptr))
+        return false;
+    grey.resize(std::size_t(gw) * gh);
+    const std::uint8_t* px = static_cast<const std::uint8_t*>(pd.ConstBuffer());
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            const std::uint8_t* p = px + std::size_t(y) * pd.GetBytesPerRow() + 3 * std::size_t(x);
+            grey[std::size_t(y) * gw + x] = std::uint8_t((p[0] + 2 * p[1] + p[2] + 2) / 4);
+        }
+    agent.RemoveTarget(t->GetName());
+    return true;
+}
+
+struct ModeResult
+{
+    std::string status;
+    double lean = NAN;
+    double kept = NAN;
+};
+
+ModeResult runMode(Agent& agent, const char* mode, int w, int h, const std::vector<Line>& lines)
+{
+    ModeResult r;
+    Target* t = agent.AddTarget(2, {{"KeystoningActive", true}, {"KeystoningMode", "Auto"}, {"KeystoningAutoMode", mode}});
+    if (!t || !t->EnsurePrepared(0)) {
+        r.status = "failed";
+        return r;
+    }
+    const Dictionary out = t->GetOutputParams(0, false);
+    r.status = out.GetValueForKey("KeystoningAutoStatus").AsString();
+    const ValueArray pts = out.GetValueForKey("KeystoningPoints").AsValueArray();
+    agent.RemoveTarget(t->GetName());
+    if (pts.Count() != 16) {
+        r.lean = medianLean(lines, nullptr);
+        r.kept = 1.0;
+        return r;
+    }
+    // Without a lens correction the points' frame is the picture itself.
+    Geometry::GeometryParameters g;
+    g.keystoningActive = true;
+    g.tool = Geometry::KeystoningTool::FourLines;
+    std::vector<double> px;
+    for (std::size_t i = 0; i < 16; ++i) {
+        g.points.push_back(pts.GetValueAtIndex(i).AsDouble());
+        px.push_back(pts.GetValueAtIndex(i).AsDouble() * (i % 2 == 0 ? w : h));
+    }
+    const Geometry::GeometryModel m(w, h, g);
+    if (!m.IsValid()) {
+        r.status += " (invalid)";
+        return r;
+    }
+    r.lean = medianLean(lines, &m);
+    r.kept = Detect::KeptShare(px, w, h);
+    return r;
+}
+
+// "1.23°", or "-" where no line was near-vertical.
+std::string degrees(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, std::isnan(v) ? "-" : "%.2f°", v);
+    return b;
+}
+
+bool isPicture(const std::filesystem::path& p)
+{
+    std::string e = p.extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e == ".jpg" || e == ".jpeg" || e == ".png" || e == ".tif" || e == ".tiff";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <image or folder>...\n", argv[0]);
+        return 2;
+    }
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(argv[i], ec)) {
+            for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
+                if (e.is_regular_file() && isPicture(e.path()))
+                    files.push_back(e.path());
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    if (!Engine::Initialize(Engine::Configuration()))
+        return 1;
+    std::printf("%-34s %10s %7s | %-26s %7s %6s | %-26s %7s %6s\n", "picture", "size", "lean", "Vertical", "lean", "kept",
+                "Full", "lean", "kept");
+    int failures = 0;
+    for (const auto& f : files) {
+        Status st;
+        ObjectRef<Image> img = ObjectRef<Image>::Adopt(
+            LoadFullImage(f.string().c_str(), kFileFormatNone, {{kImageLoadOptionConvertYToRGB, true}}, st));
+        if (!img) {
+            std::fprintf(stderr, "%s: %s\n", f.string().c_str(), st.message.c_str());
+            ++failures;
+            continue;
+        }
+        const int w = img->GetWidth(), h = img->GetHeight();
+        Agent agent(img.get());
+        std::vector<std::uint8_t> grey;
+        int gw = 0, gh = 0;
+        unsigned level = 0;
+        if (!greyOf(agent, w, h, grey, gw, gh, level)) {
+            std::fprintf(stderr, "%s: cannot render\n", f.string().c_str());
+            ++failures;
+            continue;
+        }
+        const double sx = double(w) / gw, sy = double(h) / gh;
+        std::vector<Line> lines;
+        for (const Detect::Segment& s : Detect::DetectSegments(grey.data(), gw, gh, std::size_t(gw)))
+            if (s.Length() >= kMinLength * gh)
+                lines.push_back({{s.x1 * sx, s.y1 * sy}, {s.x2 * sx, s.y2 * sy}});
+        const ModeResult v = runMode(agent, "Vertical", w, h, lines), full = runMode(agent, "Full", w, h, lines);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        std::printf("%-34s %10s %8s | %-26s %8s %5.0f%% | %-26s %8s %5.0f%%\n", f.filename().string().c_str(), size.c_str(),
+                    degrees(medianLean(lines, nullptr)).c_str(), v.status.c_str(), degrees(v.lean).c_str(), 100 * v.kept,
+                    full.status.c_str(), degrees(full.lean).c_str(), 100 * full.kept);
+    }
+    Engine::Finalize();
+    return failures ? 1 : 0;
+}
