@@ -8,7 +8,9 @@
 // Its bodies are spread over several sources: MainWindow.cpp (construction,
 // life cycle, state reactions, editing commands), MainWindowImage.cpp
 // (opening and closing images) and MainWindowScreen.cpp (rotation, view
-// commands, screen modes and the dock's visibility).
+// commands, screen modes and the dock's visibility). MainWindowScript.cpp
+// holds the slots for test scripts; CMainWindowFilesNavigator the
+// previous/next image of the Standalone mode.
 #include "MainWindowForm.h"
 
 #include <BaseMainWindow.h>

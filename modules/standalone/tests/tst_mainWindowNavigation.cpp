@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MainWindowFilesNavigator.h"
 #include "MainWindowUiLocker.h"
+#include "WindowTestSupport.h"
 
 #include <CBaseGraphicsScene.h>
 #include <CCorrectionModuleHost.h>
@@ -34,32 +35,13 @@
 #include <memory>
 
 using namespace ORVANE_NAMESPACE;
+using namespace WindowTestSupport;
 
 namespace {
 
 constexpr int kProcessingTimeoutMs = 60000;
 constexpr int kSourcePathRole = Qt::UserRole + 1;
 constexpr int kPartnerPathRole = Qt::UserRole + 2;
-
-QString samplePath(const QString &name)
-{
-    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
-}
-
-CApplication *app()
-{
-    return static_cast<CApplication *>(QCoreApplication::instance());
-}
-
-CMainWindow *window()
-{
-    return static_cast<CMainWindow *>(app()->baseMainWindow());
-}
-
-IProcessEngine *engine()
-{
-    return app()->processEngine();
-}
 
 CThumbnailsView *browser()
 {
@@ -312,6 +294,10 @@ private slots:
 
         // The actions themselves, from the menu or the tool bar.
         QVERIFY2(stepTo([]() { nextAction()->trigger(); }, rows.first()), qPrintable(engine()->openedImagePath()));
+        QVERIFY(waitUntilUnlocked());
+        QTRY_VERIFY(prevAction()->isEnabled() && nextAction()->isEnabled());
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        QVERIFY(window()->grab().save(QStringLiteral("/tmp/shots/mainWindowNavigation-stepped.png")));
         QCOMPARE(prevAction()->toolTip(), QStringLiteral("Previous image (Left)"));
         QCOMPARE(nextAction()->toolTip(), QStringLiteral("Next image (Right)"));
     }
