@@ -14,6 +14,10 @@
 #include <thread>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define LNVO3_FAST_SAMPLING 1
@@ -819,6 +823,13 @@ int levelsFor(float minification, int maxLevel)
 
 int DefaultThreadCount()
 {
+    // The processors this process may run on: more threads than those only queue behind each other,
+    // and the last items of a short loop wait for a thread that is not running.
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return std::min(CPU_COUNT(&set), 64);
+#endif
     const unsigned n = std::thread::hardware_concurrency();
     return n ? int(std::min(n, 64u)) : 4;
 }
