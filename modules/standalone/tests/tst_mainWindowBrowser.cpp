@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 
 #include <BalloonMenu.h>
+#include <CBaseGraphicsScene.h>
 #include <CEutils.h>
 #include <BalloonMenuButton.h>
 #include <ColorBubbleCESlider.h>
@@ -44,6 +45,8 @@ using namespace ORVANE_NAMESPACE;
 namespace {
 
 const char kChildVariable[] = "LNVO3_BROWSER_TEST_CHILD";
+// Folder events arrive from the watcher's own polling; a loaded machine is slow.
+constexpr int kWatcherMs = 20000;
 
 QString samplePath(const QString &name)
 {
@@ -131,6 +134,13 @@ void setBrowserFolder(const QString &folder)
 {
     QVERIFY(QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection,
                                       Q_ARG(QString, folder), Q_ARG(bool, true), Q_ARG(bool, true)));
+}
+
+// Opened, and its first processing done: the engine has read the file.
+bool openedAndProcessed(const QString &path)
+{
+    IProcessEngine *engine = app()->processEngine();
+    return engine->openedImagePath() == path && !engine->isProcessingActive() && !window()->beforeScene()->isEmpty();
 }
 
 void invokeWithPath(const char *slot, const QString &path)
@@ -442,17 +452,17 @@ private slots:
         QTRY_COMPARE(rows(ui().imageBrowserView), 2);
         recentFiles()->addItem(other);
         invokeWithPath("onUserWantsToOpenFile", picture);
-        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+        QTRY_VERIFY_WITH_TIMEOUT(openedAndProcessed(picture), kWatcherMs);
 
         const QString renamed = folder + QStringLiteral("/after.jpg");
         QVERIFY(QFile::rename(picture, renamed));
-        QTRY_VERIFY(window()->windowTitle().endsWith(QStringLiteral(" - after.jpg")));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->windowTitle().endsWith(QStringLiteral(" - after.jpg")), kWatcherMs);
         QCOMPARE(app()->processEngine()->openedImagePath(), renamed);
         QCOMPARE(recentFiles()->items().first(), renamed);
         QVERIFY(!recentFiles()->items().contains(picture));
 
         QVERIFY(QFile::rename(other, folder + QStringLiteral("/moved.jpg")));
-        QTRY_VERIFY(shownNames(ui().imageBrowserView).contains(QStringLiteral("moved.jpg")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNames(ui().imageBrowserView).contains(QStringLiteral("moved.jpg")), kWatcherMs);
         QVERIFY(recentFiles()->items().contains(other));
         QVERIFY2(!window()->isImageModified(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
         QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
@@ -465,13 +475,13 @@ private slots:
         const QString folder = m_root.filePath(QStringLiteral("trip"));
         const QString picture = copySample(QStringLiteral("Kite.jpg"), folder);
         invokeWithPath("onUserWantsToOpenFile", picture);
-        QTRY_COMPARE(app()->processEngine()->openedImagePath(), picture);
+        QTRY_VERIFY_WITH_TIMEOUT(openedAndProcessed(picture), kWatcherMs);
         QCOMPARE(browserFolder(), folder);
         // The browser watches the folder once it has scanned it.
         QTRY_COMPARE(rows(ui().imageBrowserView), 1);
         const QString renamed = m_root.filePath(QStringLiteral("trip-2016"));
         QVERIFY(QDir().rename(folder, renamed));
-        QTRY_COMPARE(browserFolder(), renamed);
+        QTRY_COMPARE_WITH_TIMEOUT(browserFolder(), renamed, kWatcherMs);
         QVERIFY(!recentFolders()->items().contains(folder));
         QVERIFY(recentFolders()->items().contains(renamed));
         QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
@@ -530,7 +540,7 @@ private slots:
         QTRY_COMPARE(rows(ui().imageBrowserView), 1);
         QCOMPARE(recentFolders()->items().first(), browsed);
         QVERIFY(QDir(browsed).removeRecursively());
-        QTRY_COMPARE(browserFolder(), parent);
+        QTRY_COMPARE_WITH_TIMEOUT(browserFolder(), parent, kWatcherMs);
         QVERIFY(!recentFolders()->items().contains(browsed));
         QCOMPARE(recentFolders()->items().first(), parent);
         QVERIFY(m_dialogs->texts.isEmpty());
