@@ -493,10 +493,11 @@ check("clamped off", p.x == -100 || p.y == -100, false);
 check("before scene", mainWindow.movePoint("KeystoningLeftTop", 10, 10), false);
 // The top edge's handle takes only the y coordinate.
 var top = mainWindow.getPointPosition("CropMidleTop");
-check("crop handle", mainWindow.movePoint("CropMidleTop", %2 + 5000, top.y + 40), true);
+check("crop handle", mainWindow.movePoint("CropMidleTop", Math.round(top.x) + 100, Math.round(top.y) + 40), true);
 var moved = mainWindow.getPointPosition("CropMidleTop");
+scripting.log("crop handle from " + top.x + "," + top.y + " to " + moved.x + "," + moved.y);
 check("crop x kept", Math.abs(moved.x - top.x) < 1, true);
-check("crop y moved", Math.abs(moved.y - top.y) > 1, true);
+check("crop y moved", Math.abs(moved.y - (Math.round(top.y) + 40)) < 1, true);
 check("corner", mainWindow.movePointNormalized("CropLeftTop", "%8", 0.25, 0.25), true);
 // Two slider commands back to back are one step; 1.5 s later a second.
 scripting.setSlider(mainWindow, "scriptTestSlider", 10);
