@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -359,6 +360,33 @@ TEST(Render, CancelledRenderStopsAndAnswersFalse)
     int polls = 0;
     rq.isCancelled = [&polls] { return ++polls >= 1; };
     EXPECT_FALSE(Render::RenderImage(pyr, rq, out.Output()));
+}
+
+// Loops share one pool of workers: loops inside loops, and loops of several callers at once, each
+// still run every item exactly once and return.
+TEST(Render, NestedAndConcurrentLoopsRunEveryItemOnce)
+{
+    const int outer = 24, inner = 50;
+    std::vector<std::thread> callers;
+    std::vector<std::vector<std::atomic<int>>> hits(4);
+    for (auto& h : hits)
+        h = std::vector<std::atomic<int>>(outer * inner);
+    std::atomic<int> failures{0};
+    for (auto& h : hits)
+        callers.emplace_back([&h, &failures] {
+            const bool ok = Render::ParallelFor(outer, 0, [&h, &failures](int i) {
+                if (!Render::ParallelFor(inner, 3, [&h, i](int j) { ++h[std::size_t(i) * inner + j]; }))
+                    ++failures;
+            });
+            if (!ok)
+                ++failures;
+        });
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto& h : hits)
+        for (const std::atomic<int>& n : h)
+            ASSERT_EQ(n.load(), 1);
 }
 
 TEST(Render, ManyThreadsOnOneImageAgree)
