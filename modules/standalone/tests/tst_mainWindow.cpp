@@ -471,7 +471,11 @@ private slots:
         QSignalSpy fit(ui.actionFitToZoom, &QAction::triggered);
         QLineEdit field(ui.centralWidget);
         field.show();
-        QTRY_VERIFY((QApplication::setActiveWindow(w), field.setFocus(), field.hasFocus()));
+        // Focused while the window is quiet: a block that began just before
+        // would hand the focus back to the widget that had it then.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied()
+                                     && (QApplication::setActiveWindow(w), field.setFocus(), field.hasFocus()),
+                                 20000);
         QWindow *handle = w->windowHandle();
         for (Qt::Key key : {Qt::Key_C, Qt::Key_G, Qt::Key_P})
             QTest::keyClick(handle, key);
@@ -612,7 +616,10 @@ private slots:
             field.reset(new QSlider(Qt::Horizontal, ui.centralWidget));
         field->setFocusPolicy(Qt::StrongFocus);
         field->show();
-        QTRY_VERIFY((QApplication::setActiveWindow(w), field->setFocus(), field->hasFocus()));
+        // The tool's start may block the window for a moment: focused once it is quiet.
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied()
+                                     && (QApplication::setActiveWindow(w), field->setFocus(), field->hasFocus()),
+                                 20000);
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
         QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
 
