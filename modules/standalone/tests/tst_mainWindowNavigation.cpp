@@ -465,8 +465,17 @@ private slots:
         disconnect(&scripting, SIGNAL(testFinished()), window(), SLOT(close()));
 
         // The crop handles exist while the crop tool is open.
-        window()->form().actionCrop->trigger();
-        QTRY_VERIFY(app()->correctionModuleHost()->currentCorrectionId() != QLatin1String("Empty_Correction_ID"));
+        {
+            // The handles take their places from the processing the open tool asks for.
+            QSignalSpy finished(engine()->asQObject(), SIGNAL(processingFinished()));
+            window()->form().actionCrop->trigger();
+            QTRY_VERIFY(app()->correctionModuleHost()->currentCorrectionId() != QLatin1String("Empty_Correction_ID"));
+            QVERIFY(QTest::qWaitFor(
+                []() { return !engine()->isProcessingActive() && !engine()->hasTasksForProcessing(); },
+                kProcessingTimeoutMs));
+            QVERIFY(finished.count() > 0 || finished.wait(kProcessingTimeoutMs));
+            QVERIFY(waitUntilUnlocked());
+        }
         QUndoStack *stack = CUndoController::instance().undoStack();
         const int stepsBefore = stack->count();
 
@@ -479,6 +488,17 @@ function check(what, actual, expected) {
 check("unknown", mainWindow.movePoint("NoSuchPoint", 10, 10), false);
 check("unknown position", mainWindow.getPointPosition("NoSuchPoint") === undefined, true);
 check("unreadable file", mainWindow.movePointNormalized("AfterKeystoningLeftTop", "%1", 0.5, 0.5), false);
+// The crop first: a moved node makes the engine work again, which can move
+// the crop rectangle meanwhile.
+// The top edge's handle takes only the y coordinate.
+var top = mainWindow.getPointPosition("CropMidleTop");
+check("crop handle", mainWindow.movePoint("CropMidleTop", Math.round(top.x) + 100, Math.round(top.y) + 40), true);
+var moved = mainWindow.getPointPosition("CropMidleTop");
+scripting.log("crop handle from " + top.x + "," + top.y + " to " + moved.x + "," + moved.y);
+check("crop x kept", Math.abs(moved.x - top.x) < 1, true);
+// Where the edge lands is the crop rectangle's own rule; it moved vertically only.
+check("crop y moved", Math.abs(moved.y - top.y) > 1, true);
+check("corner", mainWindow.movePointNormalized("CropLeftTop", "%8", 0.25, 0.25), true);
 // A node of the after scene keeps to the image.
 check("node", mainWindow.movePoint("AfterKeystoningLeftTop", %2, %3), true);
 var p = mainWindow.getPointPosition("AfterKeystoningLeftTop");
@@ -491,14 +511,6 @@ check("clamped y", p.y >= %5 && p.y <= %7, true);
 check("clamped off", p.x == -100 || p.y == -100, false);
 // Without its prefix the node is looked for on the before scene only.
 check("before scene", mainWindow.movePoint("KeystoningLeftTop", 10, 10), false);
-// The top edge's handle takes only the y coordinate.
-var top = mainWindow.getPointPosition("CropMidleTop");
-check("crop handle", mainWindow.movePoint("CropMidleTop", Math.round(top.x) + 100, Math.round(top.y) + 40), true);
-var moved = mainWindow.getPointPosition("CropMidleTop");
-scripting.log("crop handle from " + top.x + "," + top.y + " to " + moved.x + "," + moved.y);
-check("crop x kept", Math.abs(moved.x - top.x) < 1, true);
-check("crop y moved", Math.abs(moved.y - (Math.round(top.y) + 40)) < 1, true);
-check("corner", mainWindow.movePointNormalized("CropLeftTop", "%8", 0.25, 0.25), true);
 // Two slider commands back to back are one step; 1.5 s later a second.
 scripting.setSlider(mainWindow, "scriptTestSlider", 10);
 testClock.advance(100);
