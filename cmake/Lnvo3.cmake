@@ -38,25 +38,36 @@ set(LNVO3_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-test.sh")
 # lnvo3_qt_target(<target> [TEST]): settings of a target built on Qt. Test
 # programs are compiled without optimisation: their own code is a third of the
 # build and runs little, while the code under test keeps the build's flags.
+# Qt Core and Qt Test are half the compile time of a test file; the test
+# programs may precompile them too (CI does; turning it on in a tree compiles
+# every test file again).
+option(LNVO3_TEST_PCH_QTTEST "Precompile Qt Core and Qt Test for the test programs" OFF)
+
 function(lnvo3_qt_target target)
   cmake_parse_arguments(Q "TEST" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   target_link_libraries(${target} PRIVATE lnvo3_common)
   set(pch lnvo3_qt_pch)
+  set(header "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+  set(pchLibs Qt5::Core Qt5::Gui Qt5::Widgets)
   if(Q_TEST)
     target_compile_options(${target} PRIVATE -O0)
     set(pch lnvo3_qt_test_pch)
+    if(LNVO3_TEST_PCH_QTTEST)
+      set(header "${PROJECT_SOURCE_DIR}/cmake/qt_test_pch.h")
+      list(APPEND pchLibs Qt5::Test)
+    endif()
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang refuses a precompiled header built with other visibility flags
     # than the target's, and our libraries hide their symbols: one per target.
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+    target_precompile_headers(${target} PRIVATE "${header}")
   else()
     if(NOT TARGET ${pch})
       # One precompiled header shared by every Qt target of its kind.
       add_library(${pch} STATIC "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
-      target_link_libraries(${pch} PRIVATE lnvo3_common Qt5::Core Qt5::Gui Qt5::Widgets)
-      target_precompile_headers(${pch} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_pch.h")
+      target_link_libraries(${pch} PRIVATE lnvo3_common ${pchLibs})
+      target_precompile_headers(${pch} PRIVATE "${header}")
       if(Q_TEST)
         target_compile_options(${pch} PRIVATE -O0)
       endif()
