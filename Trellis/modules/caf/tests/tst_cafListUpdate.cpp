@@ -4,12 +4,11 @@
 
 #include "HttpResponder.h"
 #include "RecordingLogger.h"
+#include "ScriptedSoapServer.h"
 #include "Settings.h"
 #include "storageLocation.h"
 
 #include <KDSoapClient/KDSoapMessage.h>
-#include <KDSoapServer/KDSoapServer.h>
-#include <KDSoapServer/KDSoapServerObjectInterface.h>
 
 #include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>
@@ -20,19 +19,7 @@ namespace {
 
 const QString kPath = QStringLiteral("/CheckForUpdates/WSCheckForUpdates.asmx");
 
-struct Seen
-{
-    QString method;
-    QString methodNamespace;
-    QList<QPair<QString, QString>> arguments;
-};
-
-struct Script
-{
-    QList<QPair<QString, QString>> answer;
-    QList<Seen> seen;
-};
-Script g_script;
+SoapScript g_script;
 
 QString setting(const char *key)
 {
@@ -65,36 +52,11 @@ QByteArray listBytes(const std::string &version)
 
 } // namespace
 
-class ServiceObject : public QObject, public KDSoapServerObjectInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(KDSoapServerObjectInterface)
-public:
-    void processRequest(const KDSoapMessage &request, KDSoapMessage &response, const QByteArray &) override
-    {
-        Seen seen;
-        seen.method = request.name();
-        seen.methodNamespace = request.namespaceUri();
-        for (const KDSoapValue &child : request.childValues())
-            seen.arguments.append(qMakePair(child.name(), child.value().toString()));
-        g_script.seen.append(seen);
-        for (const auto &pair : g_script.answer)
-            response.addArgument(pair.first, pair.second);
-    }
-};
-
-class ServiceServer : public KDSoapServer
-{
-    Q_OBJECT
-public:
-    QObject *createServerObject() override { return new ServiceObject; }
-};
-
 class TestCafListUpdate : public QObject
 {
     Q_OBJECT
 
-    ServiceServer m_service;
+    ScriptedSoapServer m_service{g_script};
     HttpResponder m_files;
     QTemporaryDir m_photos;
 
@@ -109,7 +71,7 @@ class TestCafListUpdate : public QObject
         ORVANE_NAMESPACE::CSettings settings;
         settings.remove(QLatin1String(CAFModulesManager::kLastCheckKey));
         settings.remove(QLatin1String(CAFModulesManager::kReplaceRequestKey));
-        g_script = Script();
+        g_script = SoapScript();
         g_script.answer = answer;
         m.init();
         QCOMPARE(m.cafListVersion(), QString::fromStdString(version));
@@ -148,7 +110,8 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         startWithList("1.0.9.0", {{QStringLiteral("FindUpdateResult"), QStringLiteral("NoUpdate")}});
         QTRY_COMPARE(g_script.seen.size(), 1);
-        const Seen &seen = g_script.seen.first();
+        const SoapRequestSeen &seen = g_script.seen.first();
+        QCOMPARE(seen.path, kPath);
         QCOMPARE(seen.method, QStringLiteral("FindUpdate"));
         QCOMPARE(seen.methodNamespace, QStringLiteral("http://updates.orvanelabs.com/CheckForUpdates"));
         const QList<QPair<QString, QString>> expected{{QStringLiteral("product"), QStringLiteral("CAFList1010")},
@@ -176,7 +139,7 @@ private slots:
         QFETCH(int, requests);
         CAFModulesManager &m = manager();
         m.unloadCafList();
-        g_script = Script();
+        g_script = SoapScript();
         ORVANE_NAMESPACE::CSettings().setValue(QLatin1String(CAFModulesManager::kLastCheckKey), stamp);
         m.init();
         // A request, when one goes out, is answered well within this.
@@ -248,7 +211,7 @@ private slots:
         QFile::setPermissions(CAFModulesManager::cafListFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(writeList(listOfVersion("1.0.9.0")));
         ORVANE_NAMESPACE::CSettings().remove(QLatin1String(CAFModulesManager::kLastCheckKey));
-        g_script = Script();
+        g_script = SoapScript();
         g_script.answer = newer(QStringLiteral("1.0.10.0"), m_files.url(QStringLiteral("/lists/pending.db")).toString());
         m.init();
         m.setCurrentImage(true, image);

@@ -2,12 +2,11 @@
 // setting rule every online service reads its host with.
 
 #include "ServiceHost.h"
+#include "ScriptedSoapServer.h"
 #include "SelfSignedTls.h"
 #include "SoapTransport.h"
 
 #include <KDSoapClient/KDSoapMessage.h>
-#include <KDSoapServer/KDSoapServer.h>
-#include <KDSoapServer/KDSoapServerObjectInterface.h>
 
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QSignalSpy>
@@ -18,74 +17,16 @@ namespace {
 const QString kNamespace = QStringLiteral("http://service.example/CheckForUpdates");
 const QString kPath = QStringLiteral("/CheckForUpdates/WSCheckForUpdates.asmx");
 
-struct Seen
-{
-    QString path;
-    QByteArray action;
-    QString method;
-    QString methodNamespace;
-    QList<QPair<QString, QString>> arguments;
-    bool argumentsQualified = false;
-};
-
-// What the service answers and what it saw; the server runs on the test's thread.
-struct Script
-{
-    bool fault = false;
-    QList<QPair<QString, QString>> answer;
-    QList<Seen> seen;
-};
-Script g_script;
+SoapScript g_script;
 
 } // namespace
-
-class ServiceObject : public QObject, public KDSoapServerObjectInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(KDSoapServerObjectInterface)
-public:
-    // KDSoap calls this one for the server's own path, the next for others.
-    void processRequest(const KDSoapMessage &request, KDSoapMessage &response,
-                        const QByteArray &soapAction) override
-    {
-        processRequestWithPath(request, response, soapAction, kPath);
-    }
-    void processRequestWithPath(const KDSoapMessage &request, KDSoapMessage &response,
-                                const QByteArray &soapAction, const QString &path) override
-    {
-        Seen seen;
-        seen.path = path;
-        seen.action = soapAction;
-        seen.method = request.name();
-        seen.methodNamespace = request.namespaceUri();
-        for (const KDSoapValue &child : request.childValues()) {
-            seen.arguments.append(qMakePair(child.name(), child.value().toString()));
-            seen.argumentsQualified = seen.argumentsQualified || !child.namespaceUri().isEmpty();
-        }
-        g_script.seen.append(seen);
-        if (g_script.fault) {
-            response.createFaultMessage(QStringLiteral("soap:Server"), QStringLiteral("Service down for upkeep"),
-                                        KDSoap::SOAP1_1);
-            return;
-        }
-        for (const auto &pair : g_script.answer)
-            response.addArgument(pair.first, pair.second);
-    }
-};
-
-class ServiceServer : public KDSoapServer
-{
-    Q_OBJECT
-public:
-    QObject *createServerObject() override { return new ServiceObject; }
-};
 
 class tst_soapTransport : public QObject
 {
     Q_OBJECT
 
 private:
-    ServiceServer m_server;
+    ScriptedSoapServer m_server{g_script};
 
     CSoapMessage updateRequest() const
     {
@@ -112,7 +53,7 @@ private slots:
         QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
     }
 
-    void init() { g_script = Script(); }
+    void init() { g_script = SoapScript(); }
 
     void requestAndAnswer()
     {
@@ -125,7 +66,7 @@ private slots:
         QVERIFY(ready.wait(10000));
 
         QCOMPARE(g_script.seen.size(), 1);
-        const Seen &seen = g_script.seen.first();
+        const SoapRequestSeen &seen = g_script.seen.first();
         QCOMPARE(seen.path, kPath);
         QByteArray action = seen.action;
         if (action.startsWith('"') && action.endsWith('"'))
@@ -195,7 +136,7 @@ private slots:
         if (!makeSelfSignedTls(&tls))
             QSKIP("openssl could not make a test certificate");
 
-        ServiceServer tlsServer;
+        ScriptedSoapServer tlsServer(g_script);
         tlsServer.setPath(kPath);
         tlsServer.setFeatures(KDSoapServer::Ssl);
         tlsServer.setSslConfiguration(tls);
