@@ -5,11 +5,13 @@
 #include "TemporarySettings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,7 +40,10 @@ QString persistentStorePath()
 // saver handing over their link secrets) then each keep, and write back, a
 // stale copy. So every sync holds a lock on a file beside the store, and a
 // write leaves the store with a later modification millisecond than the copy
-// it replaced.
+// it replaced. A holder that stops (a stopped or dumping process) holds the
+// others up for a few seconds at most: then they sync as QSettings alone would.
+constexpr qint64 kLockWaitMs = 3000;
+
 class StoreSyncLock
 {
 public:
@@ -47,7 +52,16 @@ public:
         if (store.isEmpty())
             return;
         m_fd = ::open(QFile::encodeName(store + QStringLiteral(".sync")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kLockWaitMs) {
+                logError(QStringLiteral("Settings are written without their lock: ") + QString::fromLocal8Bit(std::strerror(errno)));
+                return;
+            }
+            ::usleep(1000);
         }
     }
     ~StoreSyncLock()
@@ -132,7 +146,7 @@ CSettings::CSettings(const QString &fileName, QSettings::Format format, QObject 
 CSettings::~CSettings()
 {
     // What is still unwritten goes in order too, rather than by QSettings' own sync.
-    if (!usingTemporarySettings())
+    if (m_unsynced)
         syncInOrder(m_settings);
 }
 
@@ -155,10 +169,12 @@ QVariant CSettings::value(const QString &key, const QVariant &defaultValue) cons
 
 void CSettings::setValue(const QString &key, const QVariant &value)
 {
-    if (usingTemporarySettings())
+    if (usingTemporarySettings()) {
         m_tempSettings->setValue(localKey(key), value);
-    else
+    } else {
         m_settings.setValue(key, value);
+        m_unsynced = true;
+    }
 }
 
 bool CSettings::contains(const QString &key) const
@@ -170,10 +186,12 @@ bool CSettings::contains(const QString &key) const
 
 void CSettings::remove(const QString &key)
 {
-    if (usingTemporarySettings())
+    if (usingTemporarySettings()) {
         m_tempSettings->remove(localKey(key));
-    else
+    } else {
         m_settings.remove(key);
+        m_unsynced = true;
+    }
 }
 
 void CSettings::beginGroup(const QString &prefix)
@@ -232,10 +250,12 @@ void CSettings::setArrayIndex(int index)
 
 void CSettings::sync()
 {
-    if (usingTemporarySettings())
+    if (usingTemporarySettings()) {
         m_tempSettings->sync();
-    else
+    } else {
         syncInOrder(m_settings);
+        m_unsynced = false;
+    }
 }
 
 void CSettings::connectSlots()

@@ -71,6 +71,7 @@ private:
     QSettings m_settings;
     QString m_group;
     bool m_persistentOnly = false;
+    bool m_unsynced = false; // changes of m_settings not yet synced by sync()
 
     static QPointer<CTemporarySettings> m_tempSettings;
 };

@@ -9,7 +9,9 @@
 #include <QtTest/QtTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -296,6 +298,21 @@ private slots:
         QCOMPARE(modified(), ahead + 2);
         { CSettings settings; settings.sync(); QCOMPARE(settings.value("k").toString(), QString("cccc")); }
         QCOMPARE(modified(), ahead + 2);
+    }
+
+    // A process stopped while it syncs keeps the store's lock: the others wait
+    // a few seconds, then write as QSettings alone would, and say so.
+    void heldLockDelaysButNeverStopsAWrite()
+    {
+        { CSettings settings; settings.setValue("k", "before"); settings.sync(); }
+        const int held = ::open(QFile::encodeName(storePath() + ".sync").constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        CRecordingLogger logger;
+        { CSettings settings; settings.setValue("k", "after"); settings.sync(); }
+        ::close(held);
+        QVERIFY(fileBytes(storePath()).contains("k=after"));
+        QVERIFY(!logger.linesStartingWith("E Settings are written without their lock").isEmpty());
     }
 
 private:
