@@ -205,15 +205,19 @@ static bool countsRise(const QSignalSpy &progress)
 void TestBackgroundSaver::batchIsSavedInOrderWithRisingCounts()
 {
     QStringList inputs;
+    // Made before the batch, and the later two bigger: the batch must still
+    // run when the late file comes, however slowly the first one is seen done.
+    const QString late = photo(QStringLiteral("late.jpg"), 1200, 800);
     for (int i = 0; i < 3; ++i) {
-        inputs.append(photo(QStringLiteral("p%1.jpg").arg(i), 1200, 800));
+        inputs.append(i == 0 ? photo(QStringLiteral("p%1.jpg").arg(i), 1200, 800)
+                             : photo(QStringLiteral("p%1.jpg").arg(i), 3000, 2000));
         save(inputs.last(), output(QStringLiteral("p%1.jpg").arg(i)));
     }
     QVERIFY(m_saver->isProcessing());
     QCOMPARE(m_saver->pendingFileCount(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
     // A file added during the batch raises its total.
-    inputs.append(photo(QStringLiteral("late.jpg"), 1200, 800));
+    inputs.append(late);
     save(inputs.last(), output(QStringLiteral("late.jpg")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_batchEnds->isEmpty(), kWaitMs);
 

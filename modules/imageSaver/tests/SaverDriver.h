@@ -224,9 +224,14 @@ public:
     {
         if (launchSaver(command))
             return true;
-        if (m_saver && m_saver->state() == QProcess::NotRunning)
+        if (m_saver && m_saver->state() == QProcess::NotRunning) {
             qWarning("the saver ended before it listened (exit status %d, code %d)", int(m_saver->exitStatus()),
                      m_saver->exitCode());
+        } else if (m_saver) {
+            QFile wchan(QStringLiteral("/proc/%1/wchan").arg(m_saver->processId()));
+            const QByteArray where = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray("?");
+            qWarning("the saver runs but was not seen listening (it waits in %s)", where.constData());
+        }
         return false;
     }
 
