@@ -5,10 +5,12 @@
 #include "TemporarySettings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -279,6 +281,25 @@ void CSettings::setTemporarySettings(CTemporarySettings *settings)
         logInfo(QStringLiteral("Info: settings are now stored in file: ") + settings->tempSettingsPath());
     else
         logInfo(QStringLiteral("Info: settings are now stored in system"));
+}
+
+QVariant CSettings::valueOnDisk(const QString &key)
+{
+    const QString store = persistentStorePath();
+    QByteArray bytes;
+    {
+        const StoreSyncLock lock(store);
+        QFile file(store);
+        if (!file.open(QIODevice::ReadOnly))
+            return QVariant();
+        bytes = file.readAll();
+    }
+    // A private copy of a name never used before: QSettings reads it afresh.
+    QTemporaryFile copy(QFileInfo(store).absolutePath() + QStringLiteral("/.read-XXXXXX"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return QVariant();
+    const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    return settings.value(key);
 }
 
 QString CSettings::getStringFromPreferencesFile(const QString &key, const QString &defaultValue)

@@ -63,6 +63,12 @@ public:
     // the main thread before other threads use settings.
     static void setTemporarySettings(CTemporarySettings *settings = nullptr);
 
+    // One value of the store as it is on disk now, read past QSettings'
+    // per-process copy: for values another process writes (the link's ports
+    // and secrets). QSettings can keep a stale copy of a store that another
+    // process rewrote. The overlay plays no part.
+    static QVariant valueOnDisk(const QString &key);
+
     // One value of the per-user preferences file, as text; `defaultValue`
     // when it is missing or empty. The overlay plays no part.
     static QString getStringFromPreferencesFile(const QString &key, const QString &defaultValue = QString());

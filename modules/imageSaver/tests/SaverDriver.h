@@ -101,11 +101,10 @@ inline void store(const QString &key, const QVariant &value)
     settings.sync();
 }
 
+// As the saver left it on disk.
 inline QVariant stored(const QString &key)
 {
-    CSettings settings;
-    settings.sync();
-    return settings.value(key);
+    return CSettings::valueOnDisk(key);
 }
 
 inline bool waitUntil(const std::function<bool()> &done, int ms = kWaitMs)

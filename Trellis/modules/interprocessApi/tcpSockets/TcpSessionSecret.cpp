@@ -33,18 +33,15 @@ int defaultPort(const QString &endpointName)
 
 int storedPort(const QString &endpointName)
 {
-    OrvaneUtils::CSettings settings(nullptr, true);
-    settings.sync(); // the peer may have written since
+    // Written by the peer: read as it is on disk.
     bool ok = false;
-    const int port = settings.value(portKey(endpointName)).toInt(&ok);
+    const int port = OrvaneUtils::CSettings::valueOnDisk(portKey(endpointName)).toInt(&ok);
     return ok && port >= kLowestPort && port <= kHighestPort ? port : defaultPort(endpointName);
 }
 
 QByteArray storedSecret(const QString &endpointName)
 {
-    OrvaneUtils::CSettings settings(nullptr, true);
-    settings.sync();
-    const QByteArray hex = settings.value(secretKey(endpointName)).toString().toLatin1();
+    const QByteArray hex = OrvaneUtils::CSettings::valueOnDisk(secretKey(endpointName)).toString().toLatin1();
     if (hex.size() != 2 * kSecretBytes)
         return QByteArray();
     for (const char c : hex) {

@@ -315,6 +315,30 @@ private slots:
         QVERIFY(!logger.linesStartingWith("E Settings are written without their lock").isEmpty());
     }
 
+    // Another process rewrote the store at the same size within the same
+    // millisecond: QSettings keeps this process's copy, the disk has the new value.
+    void valueOnDiskSeesWhatAnotherProcessWrote()
+    {
+        { CSettings settings; settings.setValue("peer", "aaaa"); settings.sync(); }
+        CSettings held;
+        QCOMPARE(held.value("peer").toString(), QString("aaaa"));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(storePath()).constData(), &before), 0);
+        QByteArray bytes = fileBytes(storePath());
+        QVERIFY(bytes.contains("peer=aaaa"));
+        writeFile(storePath(), bytes.replace("peer=aaaa", "peer=bbbb"));
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(storePath()).constData(), times, 0), 0);
+
+        CSettings later;
+        later.sync();
+        QCOMPARE(later.value("peer").toString(), QString("aaaa"));
+        QCOMPARE(CSettings::valueOnDisk("peer").toString(), QString("bbbb"));
+        QCOMPARE(CSettings::valueOnDisk("missing"), QVariant());
+        const QStringList left = QDir(QFileInfo(storePath()).absolutePath()).entryList(QDir::Hidden | QDir::Files);
+        QVERIFY2(left.filter(".read-").isEmpty(), qPrintable(left.join(' ')));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_exeDir;
 };
