@@ -21,6 +21,7 @@
 #include <MainWindowUiLocker.h>
 #include <MixpanelStatisticSender.h>
 #include <PhotoshopDataStructure.h>
+#include <ExivTags.h>
 #include <RecordingLogger.h>
 #include <Settings.h>
 #include <SharedUtils.h>
@@ -143,26 +144,6 @@ void click(QDialog *dialog, const char *buttonName)
     auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName));
     QVERIFY2(button, buttonName);
     button->click();
-}
-
-// Tags as exiv2 prints them ("Exif.Image.Make" -> value).
-QMap<QString, QString> exivTags(const QString &path)
-{
-    QProcess exiv2;
-    exiv2.start(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-Pkv"), QStringLiteral("-K"),
-                                          QStringLiteral("Exif.Image.Make"), QStringLiteral("-K"),
-                                          QStringLiteral("Exif.Image.Model"), QStringLiteral("-K"),
-                                          QStringLiteral("Exif.Image.Orientation"), QStringLiteral("-K"),
-                                          QStringLiteral("Exif.Image.Software"), path});
-    QMap<QString, QString> tags;
-    if (!exiv2.waitForFinished(30000))
-        return tags;
-    for (const QString &line : QString::fromUtf8(exiv2.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const int space = line.indexOf(QLatin1Char(' '));
-        if (space > 0)
-            tags.insert(line.left(space), line.mid(space + 1).trimmed());
-    }
-    return tags;
 }
 
 bool setTags(const QString &path, const QStringList &assignments)
