@@ -50,7 +50,6 @@ double leanDeg(Geometry::Point a, Geometry::Point b)
 double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel* m)
 {
     std::vector<std::pair<double, double>> v;
-    double total = 0;
     for (const Line& l : lines) {
         Geometry::Point a = l.a, b = l.b;
         if (m && !(m->ConverterChain().Forward(l.a, a) && m->ConverterChain().Forward(l.b, b)))
@@ -58,20 +57,9 @@ double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel*
         const double lean = leanDeg(a, b);
         if (lean > kNearVerticalDeg)
             continue;
-        const double len = std::hypot(b.x - a.x, b.y - a.y);
-        v.push_back({lean, len});
-        total += len;
+        v.push_back({lean, std::hypot(b.x - a.x, b.y - a.y)});
     }
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    double acc = 0;
-    for (const auto& e : v) {
-        acc += e.second;
-        if (acc >= total / 2)
-            return e.first;
-    }
-    return v.back().first;
+    return Detect::WeightedMedian(std::move(v));
 }
 
 // The picture reduced to about the analysis size, in grey.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Orvane {
@@ -50,6 +51,9 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int width
 // Share of a width x height picture's area that the automatic crop keeps after the four-line
 // correction with these 16 values (pixels); 0 when they give no valid correction.
 double KeptShare(const std::vector<double>& points, int width, int height);
+
+// The weighted median of (value, weight) pairs; NaN for none.
+double WeightedMedian(std::vector<std::pair<double, double>> values);
 
 struct HorizonResult
 {

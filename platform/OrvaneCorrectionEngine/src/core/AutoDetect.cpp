@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace Orvane {
 namespace Detect {
@@ -29,6 +30,11 @@ constexpr int kRefits = 3;                    // least-squares fits over the agr
 constexpr double kSecondPlaneShare = 0.35;
 // ...and only while the automatic crop of the result keeps this share of the picture.
 constexpr double kMinKeptArea = 0.5;
+// Segments within this of plumb after a correction count in judging its verticals.
+constexpr double kPlumbWindowDeg = 10.0;
+// Leans that differ by less than this are the same (both plumb in a drawn scene differ by a few
+// thousandths of a degree).
+constexpr double kLeanPrecisionDeg = 0.01;
 
 using Geometry::Point;
 
@@ -98,7 +104,7 @@ bool fitPoint(const std::vector<std::array<double, 3>>& lines, const std::vector
 }
 
 // The vanishing point of a family from all its evidence: the candidate (crossing of two long
-// segments) that most segment length agrees with, then refitted by least squares over the
+// segments) that most segment length agrees with closely, then refitted by least squares over the
 // agreeing segments a few times. `exclude` segments take no part. False without two agreeing
 // segments far enough apart across the family.
 bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int h, const std::vector<bool>& exclude,
@@ -124,21 +130,38 @@ bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int 
         v[1] = p[1] / k + cy * p[2];
         v[2] = p[2];
     };
-    auto agreeing = [&](const double p[3], std::vector<int>& in) {
+    // Calls f(segment, deviation in degrees) for each segment that agrees with the point.
+    auto forAgreeing = [&](const double p[3], auto&& f) {
         double v[3];
         toPixels(p, v);
-        in.clear();
-        double support = 0;
         for (int i : order) {
             // The cheap test first, the exact angle for the candidates.
             const double d = std::fabs(lines[i][0] * p[0] + lines[i][1] * p[1] + lines[i][2] * p[2]);
             if (d > 4 * sinTol)
                 continue;
-            if (deviationDeg(family[i], v[0], v[1], v[2]) < kVanishingToleranceDeg) {
-                in.push_back(i);
-                support += weights[i];
-            }
+            const double dev = deviationDeg(family[i], v[0], v[1], v[2]);
+            if (dev < kVanishingToleranceDeg)
+                f(i, dev);
         }
+    };
+    auto agreeing = [&](const double p[3], std::vector<int>& in) {
+        in.clear();
+        double support = 0;
+        forAgreeing(p, [&](int i, double) {
+            in.push_back(i);
+            support += weights[i];
+        });
+        return support;
+    };
+    // A candidate's support with each segment counted by how well it agrees (Tukey's biweight of
+    // its deviation over the tolerance): a point that many long segments meet closely wins over
+    // one that as many only graze at the edge of the tolerance.
+    auto closeSupport = [&](const double p[3]) {
+        double support = 0;
+        forAgreeing(p, [&](int i, double dev) {
+            const double u = dev / kVanishingToleranceDeg, t = 1 - u * u;
+            support += weights[i] * t * t;
+        });
         return support;
     };
     // Verticals meet above or below the frame, horizontals beside it: a point inside is no
@@ -152,7 +175,7 @@ bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int 
         return !(px > -0.1 * w && px < 1.1 * w && py > -0.1 * h && py < 1.1 * h);
     };
     const std::size_t n = std::min<std::size_t>(order.size(), kHypothesisSegments);
-    double best[3] = {0, 0, 0}, bestSupport = 0;
+    double best[3] = {0, 0, 0}, bestScore = 0;
     std::vector<int> in;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
@@ -166,15 +189,15 @@ bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int 
                 c /= norm;
             if (!outsideFrame(p))
                 continue;
-            const double support = agreeing(p, in);
-            if (support > bestSupport) {
-                bestSupport = support;
+            const double score = closeSupport(p);
+            if (score > bestScore) {
+                bestScore = score;
                 std::copy(p, p + 3, best);
             }
         }
-    if (bestSupport <= 0)
+    if (bestScore <= 0)
         return false;
-    agreeing(best, in);
+    const double bestSupport = agreeing(best, in);
     for (int r = 0; r < kRefits; ++r) {
         double p[3];
         if (!fitPoint(lines, weights, in, p) || !outsideFrame(p))
@@ -344,16 +367,61 @@ bool DeriveToolLines(bool vertical, Point a0, Point a1, Point b0, Point b1, doub
     return true;
 }
 
-double KeptShare(const std::vector<double>& points, int w, int h)
+namespace {
+// The four-line correction of a w x h picture with these 16 values (pixels).
+Geometry::GeometryParameters fourLines(const std::vector<double>& points, int w, int h)
 {
-    if (points.size() != 16 || w <= 0 || h <= 0)
-        return 0.0;
     Geometry::GeometryParameters g;
     g.keystoningActive = true;
     g.tool = Geometry::KeystoningTool::FourLines;
     for (std::size_t i = 0; i < points.size(); ++i)
         g.points.push_back(points[i] / (i % 2 == 0 ? w : h));
-    const Geometry::GeometryModel m(w, h, g);
+    return g;
+}
+
+// Length-weighted median lean from plumb, in degrees, of the segments that lie within
+// kPlumbWindowDeg of plumb after the correction with these 16 values; infinite without any.
+double medianLean(const std::vector<Segment>& segments, const std::vector<double>& points, int w, int h)
+{
+    const Geometry::GeometryModel m(w, h, fourLines(points, w, h));
+    if (!m.IsValid())
+        return HUGE_VAL;
+    std::vector<std::pair<double, double>> leans;  // (lean, length)
+    for (const Segment& s : segments) {
+        Point a, b;
+        if (!m.ConverterChain().Forward({s.x1, s.y1}, a) || !m.ConverterChain().Forward({s.x2, s.y2}, b))
+            continue;
+        const double lean = std::fabs(std::atan2(b.x - a.x, std::fabs(b.y - a.y)) * 180.0 / kPi);
+        if (lean > kPlumbWindowDeg)
+            continue;
+        leans.push_back({lean, s.Length()});
+    }
+    return leans.empty() ? HUGE_VAL : WeightedMedian(std::move(leans));
+}
+} // namespace
+
+double WeightedMedian(std::vector<std::pair<double, double>> values)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    double total = 0;
+    for (const auto& v : values)
+        total += v.second;
+    double acc = 0;
+    for (const auto& v : values) {
+        acc += v.second;
+        if (acc >= total / 2)
+            return v.first;
+    }
+    return values.back().first;
+}
+
+double KeptShare(const std::vector<double>& points, int w, int h)
+{
+    if (points.size() != 16 || w <= 0 || h <= 0)
+        return 0.0;
+    const Geometry::GeometryModel m(w, h, fourLines(points, w, h));
     if (!m.IsValid())
         return 0.0;
     const Geometry::RectD c = m.CropRectAuto();
@@ -407,8 +475,13 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         const double v[16] = {l.x1, l.y1, l.x2, l.y2, rr.x1, rr.y1, rr.x2, rr.y2,
                               b.x1, b.y1, b.x2, b.y2, t.x1, t.y1, t.x2, t.y2};
         std::vector<double> pts(v, v + 16);
-        // A rectification that crops most of the picture away is not one a photographer keeps.
-        if (KeptShare(pts, w, h) >= kMinKeptArea) {
+        // A rectification that crops most of the picture away is not one a photographer keeps, nor
+        // one that leaves the verticals leaning more than correcting them alone does.
+        double vonly[16];
+        if (KeptShare(pts, w, h) >= kMinKeptArea
+            && (!DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, vonly)
+                || medianLean(verticals, pts, w, h)
+                       <= medianLean(verticals, std::vector<double>(vonly, vonly + 16), w, h) + kLeanPrecisionDeg)) {
             r.status = "Ok";
             r.points = pts;
             return r;
@@ -444,18 +517,7 @@ HorizonResult FitHorizon(const std::vector<Segment>& segments)
         r.status = "NotEnoughLines";
         return r;
     }
-    std::sort(tilts.begin(), tilts.end());
-    double total = 0;
-    for (const auto& t : tilts)
-        total += t.second;
-    double acc = 0, median = tilts.back().first;
-    for (const auto& t : tilts) {
-        acc += t.second;
-        if (acc >= total / 2) {
-            median = t.first;
-            break;
-        }
-    }
+    const double median = WeightedMedian(std::move(tilts));
     // A line descending to the right (positive angle, y down) is levelled by
     // turning counter-clockwise: a negative angle in our convention.
     r.status = "Ok";
