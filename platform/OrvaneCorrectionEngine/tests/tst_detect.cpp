@@ -238,6 +238,32 @@ TEST(AutoPerspective, TwoWallsCorrectOnlyTheVerticalsInFull)
     EXPECT_LE(worstLean(m, right), 0.1);
 }
 
+TEST(AutoPerspective, BatteredTowerLeavesPlumbEdgesPlumb)
+{
+    // Camera level. A tower whose outline narrows upwards by design (4.2 degrees a side, meeting
+    // far above the frame) holds a plumb window; a plumb wall stands beside it. The window's
+    // jambs miss the outline's meeting point by 0.85 degrees, within the agreement tolerance:
+    // counting them there as full support made the outline's convergence the verticals'.
+    const Point apex{400, -3070};
+    auto outlineX = [&](double through, double y) { return apex.x + (through - apex.x) * (y - apex.y) / (300 - apex.y); };
+    const Rgb8Image scene = Draw(W, H, [&](double x, double y) {
+        if (x >= 700 && y >= 150 && y <= 450)
+            return 0.6;
+        if (y < 200 || y > 400 || x < outlineX(150, y) || x > outlineX(650, y))
+            return 0.15;
+        return (x > 350 && x < 450 && y > 220 && y < 380) ? 0.35 : 0.85;
+    });
+    const Detect::PerspectiveResult r = detect(scene, Detect::Family::Vertical);
+    ASSERT_EQ(r.status, "Ok");
+    const GeometryModel m = correctedBy(r.points);
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    for (const double x : {350.0, 450.0, 700.0}) {
+        Point a, b;
+        ASSERT_TRUE(m.ConverterChain().Forward({x, 220}, a) && m.ConverterChain().Forward({x, 380}, b));
+        EXPECT_LE(std::fabs(std::atan2(b.x - a.x, b.y - a.y)) * 180 / M_PI, 0.1) << "edge at x = " << x;
+    }
+}
+
 TEST(DeriveToolLines, FourLinesEqualsTheParallelCorrection)
 {
     const Point a0{200, 100}, a1{150, 500}, b0{620, 90}, b1{660, 520};
