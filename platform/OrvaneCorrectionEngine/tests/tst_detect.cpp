@@ -240,11 +240,11 @@ TEST(AutoPerspective, TwoWallsCorrectOnlyTheVerticalsInFull)
 
 TEST(AutoPerspective, BatteredTowerLeavesPlumbEdgesPlumb)
 {
-    // Camera level. A tower whose outline narrows upwards by design (4.2 degrees a side, meeting
+    // Camera level. A tower whose outline narrows upwards by design (3 degrees a side, meeting
     // far above the frame) holds a plumb window; a plumb wall stands beside it. The window's
-    // jambs miss the outline's meeting point by 0.85 degrees, within the agreement tolerance:
+    // jambs miss the outline's meeting point by 0.6 degrees, within the agreement tolerance:
     // counting them there as full support made the outline's convergence the verticals'.
-    const Point apex{400, -3070};
+    const Point apex{400, 300 - 50 / std::tan(0.6 * M_PI / 180)};
     auto outlineX = [&](double through, double y) { return apex.x + (through - apex.x) * (y - apex.y) / (300 - apex.y); };
     const Rgb8Image scene = Draw(W, H, [&](double x, double y) {
         if (x >= 700 && y >= 150 && y <= 450)

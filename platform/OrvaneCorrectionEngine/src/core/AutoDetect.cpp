@@ -21,8 +21,9 @@ constexpr double kMinSegmentFraction = 0.08;  // of the frame side along the lin
 constexpr double kMinSeparation = 0.2;        // of the frame, between the outermost agreeing lines
 // A segment agrees with a vanishing point when it points at it within this. LSD's segments on an
 // analysis image of 1024 px lie within a few tenths of a degree of the true edge; lens distortion
-// left in a real photograph bends long edges by about as much again.
-constexpr double kVanishingToleranceDeg = 1.0;
+// left in a real photograph bends long edges by about as much again. Beyond it, a slanted outline
+// (a tapering tower, a roof) pulls the fit.
+constexpr double kVanishingToleranceDeg = 0.75;
 constexpr int kHypothesisSegments = 40;       // the longest segments pair up into candidate points
 constexpr int kRefits = 3;                    // least-squares fits over the agreeing segments
 // "Full" corrects the horizontals only for one dominant plane: a second horizontal vanishing point
@@ -32,9 +33,9 @@ constexpr double kSecondPlaneShare = 0.35;
 constexpr double kMinKeptArea = 0.5;
 // Segments within this of plumb after a correction count in judging its verticals.
 constexpr double kPlumbWindowDeg = 10.0;
-// Leans that differ by less than this are the same (both plumb in a drawn scene differ by a few
-// thousandths of a degree).
-constexpr double kLeanPrecisionDeg = 0.01;
+// Leans that differ by less than this are the same (a drawn scene corrected both ways differs by
+// a ten-thousandth of a degree).
+constexpr double kLeanPrecisionDeg = 0.001;
 
 using Geometry::Point;
 
