@@ -44,8 +44,9 @@ struct PerspectiveResult
 
 // Each family's vanishing point is fitted to all its segments that agree with it (length-weighted,
 // outliers left out), and the reported lines pass through it. "Full" corrects the horizontals only
-// when one plane dominates them and the automatic crop keeps at least half of the picture;
-// otherwise it corrects the verticals and answers "NotEnoughHorizontalLines".
+// when one plane dominates them, the automatic crop keeps at least half of the picture and the
+// verticals lean no more than the vertical correction alone leaves them; otherwise it corrects the
+// verticals and answers "NotEnoughHorizontalLines".
 PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int width, int height, Family family);
 
 // Share of a width x height picture's area that the automatic crop keeps after the four-line
