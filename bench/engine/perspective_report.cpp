@@ -1,7 +1,8 @@
 // Quality of the automatic perspective on real photographs: for each picture,
 // the length-weighted median tilt of its near-vertical lines before and after
 // "Vertical" and "Full", each mode's status, and the share of the picture that
-// the automatic crop of its correction keeps.
+// the automatic crop of its correction keeps; how many lines the measure rests
+// on, and the floor: the least lean any vertical correction leaves on them.
 //
 //   lnvo3_auto_perspective <image or folder>...
 //
@@ -30,6 +31,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNearVerticalDeg = 10.0;  // a line within this of plumb counts
 constexpr double kMinLength = 0.1;         // of the picture's height
+// A picture is judged only when at least this many lines are near-vertical before the correction:
+// a median of one or two lines is one line's lean, and with five the median still lies between
+// two lines of the upright structure when two of them are slanted posts or tapered flutes.
+constexpr int kMinJudgedLines = 5;
 
 struct Line
 {
@@ -46,8 +51,8 @@ double leanDeg(Geometry::Point a, Geometry::Point b)
     return std::fabs(d);
 }
 
-// Length-weighted median of |lean| over the lines that stay near-vertical.
-double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel* m)
+// Length-weighted median of |lean| over the lines that stay near-vertical; their number in `count`.
+double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel* m, int* count = nullptr)
 {
     std::vector<std::pair<double, double>> v;
     for (const Line& l : lines) {
@@ -59,7 +64,66 @@ double medianLean(const std::vector<Line>& lines, const Geometry::GeometryModel*
             continue;
         v.push_back({lean, std::hypot(b.x - a.x, b.y - a.y)});
     }
+    if (count)
+        *count = int(v.size());
     return Detect::WeightedMedian(std::move(v));
+}
+
+// The least median lean that a vertical correction (two lines through one vanishing point, as
+// "FourLines" makes it) leaves on these lines of a w x h picture, by a grid search refined four
+// times around its best: the point lies at h / u above the middle of the picture (below for
+// negative u, at infinity for 0), t to the side per unit of that distance.
+double floorLean(const std::vector<Line>& lines, int w, int h)
+{
+    auto lean = [&](double u, double t) {
+        double vx = t, vy = -1, vw = 0;
+        if (std::fabs(u) > 1e-9) {
+            const double d = h / u;
+            vx = w / 2.0 + t * d;
+            vy = h / 2.0 - d;
+            vw = 1;
+        }
+        Geometry::Point a[2], b[2];
+        for (int i = 0; i < 2; ++i) {
+            const double mx = (i == 0 ? 0.2 : 0.8) * w, my = 0.5 * h;
+            double dx = vx - mx * vw, dy = vy - my * vw;
+            if (std::fabs(dy) < 1e-9)
+                return HUGE_VAL;
+            a[i] = {mx + (0.15 * h - my) * dx / dy, 0.15 * h};
+            b[i] = {mx + (0.85 * h - my) * dx / dy, 0.85 * h};
+        }
+        double pts[16];
+        if (!Detect::DeriveToolLines(true, a[0], b[0], a[1], b[1], w, h, pts))
+            return HUGE_VAL;
+        Geometry::GeometryParameters g;
+        g.keystoningActive = true;
+        g.tool = Geometry::KeystoningTool::FourLines;
+        for (int i = 0; i < 16; ++i)
+            g.points.push_back(pts[i] / (i % 2 == 0 ? w : h));
+        const Geometry::GeometryModel m(w, h, g);
+        if (!m.IsValid())
+            return HUGE_VAL;
+        const double r = medianLean(lines, &m);
+        return std::isnan(r) ? HUGE_VAL : r;
+    };
+    double best = lean(0, 0), cu = 0, ct = 0, su = 0.6, st = 0.1;
+    for (int round = 0; round < 5; ++round) {
+        double bu = cu, bt = ct;
+        for (int i = -10; i <= 10; ++i)
+            for (int j = -10; j <= 10; ++j) {
+                const double u = cu + su * i / 10, t = ct + st * j / 10, v = lean(u, t);
+                if (v < best) {
+                    best = v;
+                    bu = u;
+                    bt = t;
+                }
+            }
+        cu = bu;
+        ct = bt;
+        su /= 4;
+        st /= 4;
+    }
+    return std::isfinite(best) ? best : NAN;
 }
 
 // The picture reduced to about the analysis size, in grey.
@@ -165,9 +229,10 @@ int main(int argc, char** argv)
     std::sort(files.begin(), files.end());
     if (!Engine::Initialize(Engine::Configuration()))
         return 1;
-    std::printf("%-34s %10s %7s | %-26s %7s %6s | %-26s %7s %6s\n", "picture", "size", "lean", "Vertical", "lean", "kept",
-                "Full", "lean", "kept");
+    std::printf("%-34s %10s %5s %7s %7s | %-26s %7s %6s | %-26s %7s %6s\n", "picture", "size", "lines", "lean", "floor",
+                "Vertical", "lean", "kept", "Full", "lean", "kept");
     int failures = 0;
+    std::vector<std::string> notJudged;
     for (const auto& f : files) {
         Status st;
         ObjectRef<Image> img = ObjectRef<Image>::Adopt(
@@ -194,9 +259,20 @@ int main(int argc, char** argv)
                 lines.push_back({{s.x1 * sx, s.y1 * sy}, {s.x2 * sx, s.y2 * sy}});
         const ModeResult v = runMode(agent, "Vertical", w, h, lines), full = runMode(agent, "Full", w, h, lines);
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
-        std::printf("%-34s %10s %8s | %-26s %8s %5.0f%% | %-26s %8s %5.0f%%\n", f.filename().string().c_str(), size.c_str(),
-                    degrees(medianLean(lines, nullptr)).c_str(), v.status.c_str(), degrees(v.lean).c_str(), 100 * v.kept,
-                    full.status.c_str(), degrees(full.lean).c_str(), 100 * full.kept);
+        int measured = 0;
+        const double before = medianLean(lines, nullptr, &measured);
+        std::printf("%-34s %10s %5d %8s %8s | %-26s %8s %5.0f%% | %-26s %8s %5.0f%%\n", f.filename().string().c_str(),
+                    size.c_str(), measured, degrees(before).c_str(), degrees(floorLean(lines, w, h)).c_str(),
+                    v.status.c_str(), degrees(v.lean).c_str(), 100 * v.kept, full.status.c_str(),
+                    degrees(full.lean).c_str(), 100 * full.kept);
+        if (measured < kMinJudgedLines)
+            notJudged.push_back(f.filename().string() + ": " + std::to_string(measured) + " near-vertical line"
+                                + (measured == 1 ? "" : "s") + " before the correction");
+    }
+    if (!notJudged.empty()) {
+        std::printf("\nNot judged (fewer than %d near-vertical lines to measure):\n", kMinJudgedLines);
+        for (const std::string& n : notJudged)
+            std::printf("  %s\n", n.c_str());
     }
     Engine::Finalize();
     return failures ? 1 : 0;
