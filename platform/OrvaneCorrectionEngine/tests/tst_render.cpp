@@ -265,6 +265,105 @@ INSTANTIATE_TEST_SUITE_P(Render, ColourSampling,
                          ::testing::Values(Render::OutputFormat::RGB8, Render::OutputFormat::RGB16,
                                            Render::OutputFormat::ARGB32Premultiplied));
 
+// A reduction between two pyramid levels blends bilinear samples of both; rows of
+// whole grid cells and the cut cells at the picture's edges sample alike. The
+// reference samples the levels in floating point with the renderer's choice of
+// level and blend for the reduction.
+struct BlendCase
+{
+    const char* name;
+    double step;  // input pixels per output pixel (a turn keeps it the same everywhere)
+    Render::Interpolation interpolation;
+    Render::OutputFormat format;
+};
+
+class BlendedReduction : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(BlendedReduction, MatchesExactWeightsOfBothLevels)
+{
+    const BlendCase& c = GetParam();
+    const int w = 720, h = 540;
+    Rgb8Image src(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* px = &src.pixels[(std::size_t(y) * w + x) * 3];
+            px[0] = std::uint8_t(128 + 100 * std::sin(x * 0.07 + y * 0.02));
+            px[1] = std::uint8_t(((x / 23) ^ (y / 17)) & 1 ? 220 : 30);
+            px[2] = std::uint8_t(128 + 100 * std::cos(y * 0.05 - x * 0.01));
+        }
+    GeometryParameters p;
+    p.keystoningActive = p.horizonActive = true;
+    p.horizonDeg = 3;
+    const GeometryModel m(w, h, p);
+    ASSERT_TRUE(m.IsValid());
+    // An odd width, so that the rows end in a cut cell.
+    const int ow = int(m.OutputWidth() / c.step) | 1, oh = int(m.OutputHeight() / c.step);
+    const int bpp = c.format == Render::OutputFormat::RGB8 ? 3 : c.format == Render::OutputFormat::RGB16 ? 6 : 4;
+    std::vector<std::uint8_t> out(std::size_t(ow) * oh * bpp);
+    Render::Pyramid pyr(src.View());
+    Render::RenderRequest rq;
+    rq.chain = &m.RenderChain();
+    rq.stepX = rq.stepY = c.step;
+    rq.interpolation = c.interpolation;
+    ASSERT_TRUE(Render::RenderImage(pyr, rq, {out.data(), ow, oh, std::size_t(ow) * bpp, c.format}));
+
+    // Full level up to a reduction of 1.25, then a blend towards the next level that is complete at 2.
+    const double lv = c.step >= 2.0 ? std::log2(c.step) : (std::log2(c.step) - std::log2(1.25)) / (1.0 - std::log2(1.25));
+    const int l0 = int(lv);
+    const double f = lv - l0;
+    ASSERT_GT(f, 0.05);
+    auto bilinear = [&](int level, double sx, double sy, int ch) {
+        const Render::ImageView v = pyr.Level(level);
+        const double u = sx / (1 << level) - 0.5, t = sy / (1 << level) - 0.5;
+        const int x0 = int(std::floor(u)), y0 = int(std::floor(t));
+        const double ax = u - x0, ay = t - y0;
+        auto at = [&](int x, int y) { return double(v.data[std::size_t(y) * v.rowBytes + 3 * std::size_t(x) + ch]); };
+        const double top = at(x0, y0) + ax * (at(x0 + 1, y0) - at(x0, y0));
+        const double bottom = at(x0, y0 + 1) + ax * (at(x0 + 1, y0 + 1) - at(x0, y0 + 1));
+        return top + ay * (bottom - top);
+    };
+    const double margin = 8.0 * (1 << (l0 + 1));
+    int checked = 0;
+    double worst = 0;
+    for (int j = 0; j < oh; ++j)
+        for (int i = 0; i < ow; ++i) {
+            Point q;
+            ASSERT_TRUE(m.RenderChain().Backward({(i + 0.5) * c.step, (j + 0.5) * c.step}, q));
+            if (q.x < margin || q.y < margin || q.x > w - margin || q.y > h - margin)
+                continue;
+            const std::uint8_t* px = &out[(std::size_t(j) * ow + i) * bpp];
+            for (int ch = 0; ch < 3; ++ch) {
+                const double a = bilinear(l0, q.x, q.y, ch), b = bilinear(l0 + 1, q.x, q.y, ch);
+                const double ref = a + f * (b - a);
+                double got;
+                if (c.format == Render::OutputFormat::RGB8) {
+                    got = px[ch];
+                } else if (c.format == Render::OutputFormat::RGB16) {
+                    std::uint16_t s16;
+                    std::memcpy(&s16, px + 2 * ch, 2);
+                    got = s16 / 257.0;
+                } else {
+                    std::uint32_t argb;
+                    std::memcpy(&argb, px, 4);
+                    ASSERT_EQ(argb >> 24, 255u);
+                    got = (argb >> (16 - 8 * ch)) & 255;
+                }
+                worst = std::max(worst, std::fabs(got - ref));
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, ow * oh / 2);
+    // Half a step of rounding, plus the positions' 1/256 px and the weights' 2^-14 steps.
+    EXPECT_LE(worst, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, BlendedReduction, ::testing::Values(
+    BlendCase{"fromTheFullLevel", 1.6, Render::Interpolation::Bilinear, Render::OutputFormat::RGB8},
+    BlendCase{"levelsOneAndTwoBicubicRequest", 3.0, Render::Interpolation::Bicubic, Render::OutputFormat::RGB8},
+    BlendCase{"levelsOneAndTwoArgb", 3.7, Render::Interpolation::Bilinear, Render::OutputFormat::ARGB32Premultiplied},
+    BlendCase{"levelsTwoAndThreeRgb16", 5.3, Render::Interpolation::Bilinear, Render::OutputFormat::RGB16}),
+    [](const ::testing::TestParamInfo<BlendCase>& i) { return std::string(i.param.name); });
+
 TEST(Render, WholeImageAtLevelOneEqualsFourTiles)
 {
     const int w = 400, h = 300;

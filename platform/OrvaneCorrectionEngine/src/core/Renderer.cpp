@@ -61,6 +61,7 @@ struct Context
     int inW, inH;
     Interpolation interpolation;
     const OutputView* out;
+    bool offsets32 = false;  // every level's byte offsets fit in 32 bits
 };
 
 // Catmull-Rom weights of the four taps around a fraction t.
@@ -473,6 +474,9 @@ inline bool fastPixelInside(const Context& ctx, const WeightTables& tables, doub
 {
     if (!(minification >= 0.0f && minification < 1e6f))
         return false;
+    // The margin below is never less than kFastMargin: most pixels of an edge cell fail here, before the log2.
+    if (!(sx >= kFastMargin && sx <= ctx.inW - kFastMargin && sy >= kFastMargin && sy <= ctx.inH - kFastMargin))
+        return false;
     int l0;
     float f;
     pixelLevels(ctx, minification, l0, f);
@@ -516,6 +520,8 @@ void fastCellSse2(const Context& ctx, const WeightTables& tables, const FastCell
 // The same samples two pixels at a time in 256-bit registers (AVX2 and FMA,
 // chosen at run time; the build itself targets plain x86-64).
 #define LNVO3_AVX2 __attribute__((target("avx2,fma")))
+// Inlined always: past the compiler's size limits a call would pass the vectors through memory.
+#define LNVO3_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 // These helpers are internal and inlined: their vector ABI never crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -525,13 +531,13 @@ bool hasAvx2()
     return yes;
 }
 
-LNVO3_AVX2 inline __m256i pairOf(const void* a, const void* b)
+LNVO3_AVX2_INLINE __m256i pairOf(const void* a, const void* b)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(a))),
                                    _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
 }
 
-LNVO3_AVX2 inline __m256i pairOf64(const void* a, const void* b)
+LNVO3_AVX2_INLINE __m256i pairOf64(const void* a, const void* b)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(static_cast<const __m128i*>(a))),
                                    _mm_loadl_epi64(static_cast<const __m128i*>(b)), 1);
@@ -539,14 +545,14 @@ LNVO3_AVX2 inline __m256i pairOf64(const void* a, const void* b)
 
 // Zero-extended R, G, B of pixels 0 and 1 (or 2 and 3) of 16 loaded bytes,
 // paired for _mm256_madd_epi16 with TapWeights.
-LNVO3_AVX2 inline __m256i taps01(__m256i v)
+LNVO3_AVX2_INLINE __m256i taps01(__m256i v)
 {
     const __m256i m = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
                                        0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
     return _mm256_shuffle_epi8(v, m);
 }
 
-LNVO3_AVX2 inline __m256i taps23(__m256i v)
+LNVO3_AVX2_INLINE __m256i taps23(__m256i v)
 {
     const __m256i m = _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1,
                                        6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
@@ -554,32 +560,37 @@ LNVO3_AVX2 inline __m256i taps23(__m256i v)
 }
 
 // Horizontal pass of one row for two bicubic samples.
-LNVO3_AVX2 inline __m256 cubicRowPair(const std::uint8_t* a, const std::uint8_t* b, __m256i w01, __m256i w23)
+LNVO3_AVX2_INLINE __m256 cubicRowPair(const std::uint8_t* a, const std::uint8_t* b, __m256i w01, __m256i w23)
 {
     const __m256i px = pairOf(a, b);
     return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_madd_epi16(taps01(px), w01), _mm256_madd_epi16(taps23(px), w23)));
 }
 
-// Bicubic samples of level 0 at two positions: R, G, B, 0 of each in a lane.
-LNVO3_AVX2 inline __m256 bicubicPair(const ImageView& v, const WeightTables& t, int qax, int qay, int qbx, int qby)
+// Bicubic samples of level 0 from the top-left taps pa, pb with the weights of
+// their fractions: R, G, B, 0 of each in a lane.
+LNVO3_AVX2_INLINE __m256 bicubicPairFrom(const std::uint8_t* pa, const std::uint8_t* pb, std::size_t rb, const TapWeights& wa,
+                                         const TapWeights& wb, const float* wya, const float* wyb)
 {
-    const std::uint8_t* pa = v.data + std::size_t((qay >> kFracBits) - 1) * v.rowBytes + 3 * ((qax >> kFracBits) - 1);
-    const std::uint8_t* pb = v.data + std::size_t((qby >> kFracBits) - 1) * v.rowBytes + 3 * ((qbx >> kFracBits) - 1);
-    const TapWeights& wa = t.cubicH[qax & (kFrac - 1)];
-    const TapWeights& wb = t.cubicH[qbx & (kFrac - 1)];
     const __m256i w01 = pairOf(wa.pair01, wb.pair01), w23 = pairOf(wa.pair23, wb.pair23);
-    const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t.cubicV[qay & (kFrac - 1)])),
-                                           _mm_loadu_ps(t.cubicV[qby & (kFrac - 1)]), 1);
-    const std::size_t rb = v.rowBytes;
+    const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(wya)), _mm_loadu_ps(wyb), 1);
     __m256 acc = _mm256_mul_ps(cubicRowPair(pa, pb, w01, w23), _mm256_permute_ps(wy, 0x00));
     acc = _mm256_fmadd_ps(cubicRowPair(pa + rb, pb + rb, w01, w23), _mm256_permute_ps(wy, 0x55), acc);
     acc = _mm256_fmadd_ps(cubicRowPair(pa + 2 * rb, pb + 2 * rb, w01, w23), _mm256_permute_ps(wy, 0xAA), acc);
     return _mm256_fmadd_ps(cubicRowPair(pa + 3 * rb, pb + 3 * rb, w01, w23), _mm256_permute_ps(wy, 0xFF), acc);
 }
 
+// Bicubic samples of level 0 at two positions.
+LNVO3_AVX2_INLINE __m256 bicubicPair(const ImageView& v, const WeightTables& t, int qax, int qay, int qbx, int qby)
+{
+    const std::uint8_t* pa = v.data + std::size_t((qay >> kFracBits) - 1) * v.rowBytes + 3 * ((qax >> kFracBits) - 1);
+    const std::uint8_t* pb = v.data + std::size_t((qby >> kFracBits) - 1) * v.rowBytes + 3 * ((qbx >> kFracBits) - 1);
+    return bicubicPairFrom(pa, pb, v.rowBytes, t.cubicH[qax & (kFrac - 1)], t.cubicH[qbx & (kFrac - 1)],
+                           t.cubicV[qay & (kFrac - 1)], t.cubicV[qby & (kFrac - 1)]);
+}
+
 // Bilinear samples of levels l and l + 1 at one position (quantised in each
 // level's pixels), blended by f.
-LNVO3_AVX2 inline __m128 bilinearBlend(const Context& ctx, const WeightTables& t, int l, float f, int qax, int qay,
+LNVO3_AVX2_INLINE __m128 bilinearBlend(const Context& ctx, const WeightTables& t, int l, float f, int qax, int qay,
                                        int qbx, int qby)
 {
     const ImageView& va = ctx.levels[l];
@@ -599,7 +610,7 @@ LNVO3_AVX2 inline __m128 bilinearBlend(const Context& ctx, const WeightTables& t
 }
 
 // Broadcasts *a to the first four lanes and *b to the last four.
-LNVO3_AVX2 inline __m256 lanesOf(const float* a, const float* b)
+LNVO3_AVX2_INLINE __m256 lanesOf(const float* a, const float* b)
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(a)), _mm_broadcast_ss(b), 1);
 }
@@ -613,7 +624,7 @@ struct BlendWeights
 
 // Bilinear samples of levels l and l + 1 for pixels k and k + 1, blended: R, G,
 // B, 0 of each. q*: positions in level l, q*1 in level l + 1.
-LNVO3_AVX2 inline __m256 bilinearBlendPair(const Context& ctx, const WeightTables& t, int l, const int* qx, const int* qy,
+LNVO3_AVX2_INLINE __m256 bilinearBlendPair(const Context& ctx, const WeightTables& t, int l, const int* qx, const int* qy,
                                            const int* qx1, const int* qy1, const BlendWeights& w, int k)
 {
     const ImageView& v0 = ctx.levels[l];
@@ -635,8 +646,52 @@ LNVO3_AVX2 inline __m256 bilinearBlendPair(const Context& ctx, const WeightTable
                            lanesOf(w.u1 + k, w.u1 + k + 1), acc);
 }
 
+// Byte offsets (y >> kFracBits) rowBytes + 3 (x >> kFracBits) of eight positions,
+// for a level whose offsets fit in 32 bits.
+LNVO3_AVX2_INLINE void offsets8(const int* qx, const int* qy, std::size_t rowBytes, std::int32_t* o)
+{
+    const __m256i x = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx)), kFracBits);
+    const __m256i y = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qy)), kFracBits);
+    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(int(rowBytes))),
+                                         _mm256_add_epi32(x, _mm256_add_epi32(x, x)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+}
+
+// bilinearBlendPair for the four pairs of a cell row whose eight pixels all
+// read levels l and l + 1, with the positions and weights worked out together.
+LNVO3_AVX2_INLINE void bilinearBlendRow8(const Context& ctx, const WeightTables& t, int l, const int* qx, const int* qy,
+                                         const int* qx1, const int* qy1, const BlendWeights& w, __m256 out[4])
+{
+    const ImageView& v0 = ctx.levels[l];
+    const ImageView& v1 = ctx.levels[l + 1];
+    alignas(32) std::int32_t o0[kGridStep], o1[kGridStep], f0[kGridStep], f1[kGridStep];
+    offsets8(qx, qy, v0.rowBytes, o0);
+    offsets8(qx1, qy1, v1.rowBytes, o1);
+    const __m256i frac = _mm256_set1_epi32(kFrac - 1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f0), _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx)), frac));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f1), _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx1)), frac));
+    const __m256 wl0 = _mm256_loadu_ps(w.l0), wl1 = _mm256_loadu_ps(w.l1), wu0 = _mm256_loadu_ps(w.u0), wu1 = _mm256_loadu_ps(w.u1);
+    const std::size_t rb0 = v0.rowBytes, rb1 = v1.rowBytes;
+    for (int k = 0; k < kGridStep; k += 2) {
+        // Pixel k's weight in the low four lanes, pixel k + 1's in the high four.
+        const __m256i lanes = _mm256_setr_epi32(k, k, k, k, k + 1, k + 1, k + 1, k + 1);
+        const std::uint8_t* a0 = v0.data + o0[k];
+        const std::uint8_t* b0 = v0.data + o0[k + 1];
+        const std::uint8_t* a1 = v1.data + o1[k];
+        const std::uint8_t* b1 = v1.data + o1[k + 1];
+        const __m256i h0 = pairOf(t.linearH[f0[k]].pair01, t.linearH[f0[k + 1]].pair01);
+        const __m256i h1 = pairOf(t.linearH[f1[k]].pair01, t.linearH[f1[k + 1]].pair01);
+        __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0, b0)), h0)), _mm256_permutevar8x32_ps(wl0, lanes));
+        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0 + rb0, b0 + rb0)), h0)),
+                              _mm256_permutevar8x32_ps(wl1, lanes), acc);
+        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1, b1)), h1)), _mm256_permutevar8x32_ps(wu0, lanes), acc);
+        out[k / 2] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1 + rb1, b1 + rb1)), h1)),
+                                     _mm256_permutevar8x32_ps(wu1, lanes), acc);
+    }
+}
+
 template <OutputFormat F>
-LNVO3_AVX2 inline void storeOpaquePair(__m256 rgb, std::uint8_t* dst)
+LNVO3_AVX2_INLINE void storeOpaquePair(__m256 rgb, std::uint8_t* dst)
 {
     if (F == OutputFormat::RGB8) {
         const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(rgb, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()),
@@ -657,9 +712,29 @@ LNVO3_AVX2 inline void storeOpaquePair(__m256 rgb, std::uint8_t* dst)
     }
 }
 
+// Eight opaque RGB8 pixels (pairs 0-1, 2-3, 4-5, 6-7, as storeOpaquePair has
+// them) as 24 packed bytes, with two stores instead of four per pair.
+LNVO3_AVX2_INLINE __m256i roundedBytes(__m256 v)
+{
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(v, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+}
+
+LNVO3_AVX2_INLINE void storeOpaqueRow8(__m256 p01, __m256 p23, __m256 p45, __m256 p67, std::uint8_t* dst)
+{
+    // Lane 0 of the bytes: pixels 0 2 4 6, lane 1: 1 3 5 7, four bytes each.
+    const __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(roundedBytes(p01), roundedBytes(p23)),
+                                             _mm256_packs_epi32(roundedBytes(p45), roundedBytes(p67)));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i packed = _mm256_shuffle_epi8(ordered, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
+}
+
 // quantised() of the positions r.X(i0 + k), r.Y(i0 + k) for k in 0..7, in level
 // level[k] and, when `up`, in the next level too.
-LNVO3_AVX2 inline void quantiseRow(const FastCell::Row& r, int i0, const int* level, bool up, int* qx, int* qy, int* qx1,
+LNVO3_AVX2_INLINE void quantiseRow(const FastCell::Row& r, int i0, const int* level, bool up, int* qx, int* qy, int* qx1,
                                    int* qy1)
 {
     static_assert(kGridStep == 8, "two groups of four");
@@ -684,117 +759,168 @@ LNVO3_AVX2 inline void quantiseRow(const FastCell::Row& r, int i0, const int* le
 // Each row of the cell in three passes (positions, samples, stores), so the
 // long chain of one pixel overlaps with its neighbours'.
 template <OutputFormat F>
-LNVO3_AVX2 void fastCellAvx2(const Context& ctx, const WeightTables& tables, const FastCell& c)
+// The cells of one row of cells, output row by output row: each row reads a few
+// rows of the levels in order, and is written in order.
+LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, const FastCell* cells, int count)
 {
     const bool cubic = ctx.interpolation == Interpolation::Bicubic;
     const ImageView& v = ctx.levels[0];
     constexpr int bpp = bytesPerPixelOf<F>();
-    const int n = c.i1 - c.i0;
     alignas(32) float rgb[kGridStep][4];
     int qx[kGridStep], qy[kGridStep], qx1[kGridStep], qy1[kGridStep];
+    const int levelZero[kGridStep] = {};
     int level[kGridStep] = {};  // all of it is read, also past n
     float blend[kGridStep];
     BlendWeights weights;
-    for (int j = c.j0; j < c.j1; ++j) {
-        const FastCell::Row r = c.RowAt(j);
-        if (c.levelZeroOnly && cubic) {
-            quantiseRow(r, c.i0, level, false, qx, qy, qx1, qy1);
+    for (int j = cells[0].j0; j < cells[0].j1; ++j) {
+        for (int ci = 0; ci < count; ++ci) {
+            const FastCell& c = cells[ci];
+            const int n = c.i1 - c.i0;
+            const FastCell::Row r = c.RowAt(j);
+            if (c.levelZeroOnly && cubic) {
+                quantiseRow(r, c.i0, levelZero, false, qx, qy, qx1, qy1);
+                if (F == OutputFormat::RGB8 && n == kGridStep) {
+                    // A whole row of the cell stays in registers.
+                    storeOpaqueRow8(bicubicPair(v, tables, qx[0], qy[0], qx[1], qy[1]), bicubicPair(v, tables, qx[2], qy[2], qx[3], qy[3]),
+                                    bicubicPair(v, tables, qx[4], qy[4], qx[5], qy[5]), bicubicPair(v, tables, qx[6], qy[6], qx[7], qy[7]),
+                                    ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp);
+                    continue;
+                }
+                int k = 0;
+                for (; k + 1 < n; k += 2)
+                    _mm256_store_ps(rgb[k], bicubicPair(v, tables, qx[k], qy[k], qx[k + 1], qy[k + 1]));
+                if (k < n)
+                    _mm_store_ps(rgb[k], fastBicubicAt(v, tables, qx[k], qy[k]));
+            } else {
+                const float fy = float(j - c.cellTop) / kGridStep;
+                const float lvA = c.lv00 + fy * (c.lv01 - c.lv00), dlv = (c.lv10 + fy * (c.lv11 - c.lv10) - lvA) / kGridStep;
+                const bool linear = c.levelLinear;
+                if (linear && n == kGridStep) {
+                    // The loop below for eight pixels at once: the same operations, the product and sum
+                    // fused as the compiler fuses them there.
+                    const __m256 i = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(c.i0 - c.cellLeft), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+                    const __m256 lv = _mm256_fmadd_ps(i, _mm256_set1_ps(dlv), _mm256_set1_ps(lvA));
+                    const __m256i top = _mm256_set1_epi32(ctx.maxLevel);
+                    const __m256i l = _mm256_min_epi32(_mm256_cvttps_epi32(lv), top);
+                    const __m256 f = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(l, top)), _mm256_sub_ps(lv, _mm256_cvtepi32_ps(l)));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(level), l);
+                    _mm256_storeu_ps(blend, f);
+                } else {
+                for (int k = 0; k < n; ++k) {
+                    const int i = c.i0 + k;
+                    if (linear) {
+                        const float lv = lvA + float(i - c.cellLeft) * dlv;
+                        level[k] = std::min(int(lv), ctx.maxLevel);
+                        blend[k] = level[k] >= ctx.maxLevel ? 0.0f : lv - float(level[k]);
+                    } else {
+                        pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
+                    }
+                }
+                }
+                quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
+                {
+                    // The next cell reads on along the same rows of both levels, which are far apart in
+                    // memory: fetch the next line of each now (a hint; it never faults).
+                    const ImageView& v0 = ctx.levels[level[0]];
+                    const ImageView& v1 = ctx.levels[std::min(level[0] + 1, ctx.maxLevel)];
+                    const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(v0.data) + std::size_t(qy[n - 1] >> kFracBits) * v0.rowBytes
+                                              + 3 * std::size_t(qx[n - 1] >> kFracBits) + 64;
+                    const std::uintptr_t a1 = reinterpret_cast<std::uintptr_t>(v1.data) + std::size_t(qy1[n - 1] >> kFracBits) * v1.rowBytes
+                                              + 3 * std::size_t(qx1[n - 1] >> kFracBits) + 64;
+                    _mm_prefetch(reinterpret_cast<const char*>(a0), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a0 + v0.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a1), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a1 + v1.rowBytes), _MM_HINT_T0);
+                }
+                // The vertical bilinear weights (as in WeightTables) times the blend.
+                constexpr float step = float(1 << (kWeightBits - kFracBits)) / (float(kWeightOne) * float(kWeightOne));
+                constexpr float one = 1.0f / float(kWeightOne);
+                if (n == kGridStep) {
+                    const __m256 b = _mm256_loadu_ps(blend);
+                    const __m256 f = _mm256_and_ps(_mm256_cmp_ps(b, _mm256_set1_ps(1e-3f), _CMP_GT_OQ), b);
+                    const __m256i frac = _mm256_set1_epi32(kFrac - 1);
+                    const __m256 y0 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qy)), frac)), _mm256_set1_ps(step));
+                    const __m256 y1 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qy1)), frac)), _mm256_set1_ps(step));
+                    const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.0f), f), unit = _mm256_set1_ps(one);
+                    _mm256_storeu_ps(weights.l0, _mm256_mul_ps(rest, _mm256_sub_ps(unit, y0)));
+                    _mm256_storeu_ps(weights.l1, _mm256_mul_ps(rest, y0));
+                    _mm256_storeu_ps(weights.u0, _mm256_mul_ps(f, _mm256_sub_ps(unit, y1)));
+                    _mm256_storeu_ps(weights.u1, _mm256_mul_ps(f, y1));
+                } else {
+                for (int k = 0; k < n; ++k) {
+                    // No blend below the threshold, as shade() has it.
+                    const float f = blend[k] > 1e-3f ? blend[k] : 0.0f;
+                    const float y0 = float(qy[k] & (kFrac - 1)) * step, y1 = float(qy1[k] & (kFrac - 1)) * step;
+                    weights.l0[k] = (1.0f - f) * (one - y0);
+                    weights.l1[k] = (1.0f - f) * y0;
+                    weights.u0[k] = f * (one - y1);
+                    weights.u1[k] = f * y1;
+                }
+                }
+                if (n == kGridStep && ctx.offsets32 && level[0] < ctx.maxLevel && !(cubic && level[0] == 0)
+                    && std::equal(level + 1, level + kGridStep, level)) {
+                    __m256 px[4];
+                    bilinearBlendRow8(ctx, tables, level[0], qx, qy, qx1, qy1, weights, px);
+                    std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
+                    if (F == OutputFormat::RGB8) {
+                        storeOpaqueRow8(px[0], px[1], px[2], px[3], dst);
+                    } else {
+                        for (int q = 0; q < 4; ++q)
+                            storeOpaquePair<F>(px[q], dst + std::size_t(2 * q) * bpp);
+                    }
+                    continue;
+                }
+                int k = 0;
+                for (; k + 1 < n; k += 2) {
+                    // Two pixels reading the same two levels go together.
+                    const int l = level[k];
+                    if (l != level[k + 1] || l >= ctx.maxLevel || (cubic && l == 0))
+                        break;
+                    _mm256_store_ps(rgb[k], bilinearBlendPair(ctx, tables, l, qx, qy, qx1, qy1, weights, k));
+                }
+                for (; k < n; ++k) {
+                    const int l = level[k];
+                    __m128 px;
+                    if (cubic && l == 0) {
+                        px = fastBicubicAt(v, tables, qx[k], qy[k]);
+                        if (blend[k] > 1e-3f) {
+                            const __m128 up = fastBilinearAt(ctx.levels[1], tables, qx1[k], qy1[k]);
+                            px = _mm_add_ps(px, _mm_mul_ps(_mm_set1_ps(blend[k]), _mm_sub_ps(up, px)));
+                        }
+                    } else if (blend[k] > 1e-3f) {
+                        px = bilinearBlend(ctx, tables, l, blend[k], qx[k], qy[k], qx1[k], qy1[k]);
+                    } else {
+                        px = fastBilinearAt(ctx.levels[l], tables, qx[k], qy[k]);
+                    }
+                    _mm_store_ps(rgb[k], px);
+                }
+            }
+            std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
             int k = 0;
             for (; k + 1 < n; k += 2)
-                _mm256_store_ps(rgb[k], bicubicPair(v, tables, qx[k], qy[k], qx[k + 1], qy[k + 1]));
+                storeOpaquePair<F>(_mm256_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
             if (k < n)
-                _mm_store_ps(rgb[k], fastBicubicAt(v, tables, qx[k], qy[k]));
-        } else {
-            const float fy = float(j - c.cellTop) / kGridStep;
-            const float lvA = c.lv00 + fy * (c.lv01 - c.lv00), dlv = (c.lv10 + fy * (c.lv11 - c.lv10) - lvA) / kGridStep;
-            const bool linear = c.levelLinear;
-            for (int k = 0; k < n; ++k) {
-                const int i = c.i0 + k;
-                if (linear) {
-                    const float lv = lvA + float(i - c.cellLeft) * dlv;
-                    level[k] = std::min(int(lv), ctx.maxLevel);
-                    blend[k] = level[k] >= ctx.maxLevel ? 0.0f : lv - float(level[k]);
-                } else {
-                    pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
-                }
-            }
-            quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
-            {
-                // The next cell reads on along the same rows of both levels, which are far apart in
-                // memory: fetch the next line of each now (a hint; it never faults).
-                const ImageView& v0 = ctx.levels[level[0]];
-                const ImageView& v1 = ctx.levels[std::min(level[0] + 1, ctx.maxLevel)];
-                const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(v0.data) + std::size_t(qy[n - 1] >> kFracBits) * v0.rowBytes
-                                          + 3 * std::size_t(qx[n - 1] >> kFracBits) + 64;
-                const std::uintptr_t a1 = reinterpret_cast<std::uintptr_t>(v1.data) + std::size_t(qy1[n - 1] >> kFracBits) * v1.rowBytes
-                                          + 3 * std::size_t(qx1[n - 1] >> kFracBits) + 64;
-                _mm_prefetch(reinterpret_cast<const char*>(a0), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(a0 + v0.rowBytes), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(a1), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(a1 + v1.rowBytes), _MM_HINT_T0);
-            }
-            // The vertical bilinear weights (as in WeightTables) times the blend.
-            constexpr float step = float(1 << (kWeightBits - kFracBits)) / (float(kWeightOne) * float(kWeightOne));
-            constexpr float one = 1.0f / float(kWeightOne);
-            for (int k = 0; k < n; ++k) {
-                // No blend below the threshold, as shade() has it.
-                const float f = blend[k] > 1e-3f ? blend[k] : 0.0f;
-                const float y0 = float(qy[k] & (kFrac - 1)) * step, y1 = float(qy1[k] & (kFrac - 1)) * step;
-                weights.l0[k] = (1.0f - f) * (one - y0);
-                weights.l1[k] = (1.0f - f) * y0;
-                weights.u0[k] = f * (one - y1);
-                weights.u1[k] = f * y1;
-            }
-            int k = 0;
-            for (; k + 1 < n; k += 2) {
-                // Two pixels reading the same two levels go together.
-                const int l = level[k];
-                if (l != level[k + 1] || l >= ctx.maxLevel || (cubic && l == 0))
-                    break;
-                _mm256_store_ps(rgb[k], bilinearBlendPair(ctx, tables, l, qx, qy, qx1, qy1, weights, k));
-            }
-            for (; k < n; ++k) {
-                const int l = level[k];
-                __m128 px;
-                if (cubic && l == 0) {
-                    px = fastBicubicAt(v, tables, qx[k], qy[k]);
-                    if (blend[k] > 1e-3f) {
-                        const __m128 up = fastBilinearAt(ctx.levels[1], tables, qx1[k], qy1[k]);
-                        px = _mm_add_ps(px, _mm_mul_ps(_mm_set1_ps(blend[k]), _mm_sub_ps(up, px)));
-                    }
-                } else if (blend[k] > 1e-3f) {
-                    px = bilinearBlend(ctx, tables, l, blend[k], qx[k], qy[k], qx1[k], qy1[k]);
-                } else {
-                    px = fastBilinearAt(ctx.levels[l], tables, qx[k], qy[k]);
-                }
-                _mm_store_ps(rgb[k], px);
-            }
+                storeOpaque<F>(_mm_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
         }
-        std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
-        int k = 0;
-        for (; k + 1 < n; k += 2)
-            storeOpaquePair<F>(_mm256_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
-        if (k < n)
-            storeOpaque<F>(_mm_load_ps(rgb[k]), dst + std::size_t(k) * bpp);
     }
 }
 #endif
 
 #if LNVO3_FAST_SAMPLING
-// The fast loops where the cell qualifies; false leaves it to the general one.
+// The fast loops for cells of one row of cells that qualify.
 template <OutputFormat F>
-bool fastCell(const Context& ctx, const WeightTables& tables, FastCell& c)
+void fastCells(const Context& ctx, const WeightTables& tables, const std::vector<FastCell>& cells)
 {
-    if (!c.Qualify(ctx))
-        return false;
+    if (cells.empty())
+        return;
 #if LNVO3_AVX2_SAMPLING
     if (hasAvx2()) {
-        fastCellAvx2<F>(ctx, tables, c);
-        return true;
+        fastCellsAvx2<F>(ctx, tables, cells.data(), int(cells.size()));
+        return;
     }
 #endif
-    fastCellSse2<F>(ctx, tables, c);
-    return true;
+    for (const FastCell& c : cells)
+        fastCellSse2<F>(ctx, tables, c);
 }
 #endif
 
@@ -1108,21 +1234,24 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         return std::sqrt(dx * dx + dy * dy);
     };
     auto minRow = [&](int gy) {
-        float& maxMin = rowMax[gy];
+        // Kept local: neighbouring rows' maxima share cache lines across threads.
+        float maxMin = 0.0f;
+        float* rowMin = &nodeMin[std::size_t(gy) * ngx];
         for (int gx = 0; gx < ngx; ++gx) {
             const double* a = nodeAt(gx, gy);
             const double* b = nodeAt(gx + 1 < ngx ? gx + 1 : gx, gy);
             const double* c = nodeAt(gx, gy + 1 < ngy ? gy + 1 : gy);
             if (b == a || c == a) {
-                nodeMin[std::size_t(gy) * ngx + gx] = globalMin;
+                rowMin[gx] = globalMin;
                 continue;
             }
             float m = globalMin;
             if (std::isfinite(a[0]) && std::isfinite(b[0]) && std::isfinite(c[0]))
                 m = float(std::max(distance(a, b), distance(a, c)) / G);
-            nodeMin[std::size_t(gy) * ngx + gx] = m;
+            rowMin[gx] = m;
             maxMin = std::max(maxMin, m);
         }
+        rowMax[gy] = maxMin;
     };
     // Threads pay off only for large grids.
     if (std::size_t(ngx) * ngy < (1u << 16)) {
@@ -1136,7 +1265,10 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     std::vector<ImageView> levels(maxLevel + 1);
     for (int k = 0; k <= maxLevel; ++k)
         levels[k] = source.Level(k);
-    const Context ctx{levels.data(), maxLevel, base.width, base.height, rq.interpolation, &out};
+    bool offsets32 = true;
+    for (const ImageView& v : levels)
+        offsets32 = offsets32 && std::size_t(v.height) * v.rowBytes < (std::size_t(1) << 31);
+    const Context ctx{levels.data(), maxLevel, base.width, base.height, rq.interpolation, &out, offsets32};
 #if LNVO3_FAST_SAMPLING
     const WeightTables& tables = weightTables();
 #endif
@@ -1151,6 +1283,11 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         constexpr OutputFormat F = decltype(formatTag)::value;
         const int cellTop = cy * G - offY;
         const int j0 = std::max(0, cellTop), j1 = std::min(out.height, cellTop + G);
+#if LNVO3_FAST_SAMPLING
+        // Cells for the fast loops, run once the others are done (kept per thread, no allocation per task).
+        thread_local std::vector<FastCell> fast;
+        fast.clear();
+#endif
         for (int cx = ncx * run / runs, cxEnd = ncx * (run + 1) / runs; cx < cxEnd; ++cx) {
             const int cellLeft = cx * G - offX;
             const int i0 = std::max(0, cellLeft), i1 = std::min(out.width, cellLeft + G);
@@ -1170,8 +1307,10 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             }
             if (std::is_same<T, std::uint8_t>::value && !exact) {
                 FastCell cell{n00, n10, n01, n11, m00, m10, m01, m11, cellLeft, cellTop, i0, i1, j0, j1};
-                if (fastCell<F>(ctx, tables, cell))
+                if (cell.Qualify(ctx)) {
+                    fast.push_back(cell);
                     continue;
+                }
             }
 #endif
             for (int j = j0; j < j1; ++j) {
@@ -1200,6 +1339,9 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
                 }
             }
         }
+#if LNVO3_FAST_SAMPLING
+        fastCells<F>(ctx, tables, fast);
+#endif
     };
     using RGB8 = std::integral_constant<OutputFormat, OutputFormat::RGB8>;
     using RGB16 = std::integral_constant<OutputFormat, OutputFormat::RGB16>;
