@@ -264,6 +264,35 @@ TEST(AutoPerspective, BatteredTowerLeavesPlumbEdgesPlumb)
     }
 }
 
+TEST(AutoPerspective, LeaningPostsDoNotTiltTheUprightStructure)
+{
+    // Camera level. Two long posts lean inwards by 5 degrees, like a pylon's legs; the upright
+    // structure is short and, as on a real building, its edges scatter by half a degree about
+    // plumb, so the posts agree with each other more closely than it does with itself. Making the
+    // posts plumb would tilt every upright edge by degrees: no correction is made.
+    const double lean = std::tan(5 * M_PI / 180);
+    auto postAt = [&](double x, double y, double foot, double inwards) {
+        const double left = foot + inwards * lean * (560 - y);
+        return y >= 60 && y <= 560 && x >= left && x <= left + 10;
+    };
+    const double uprights[] = {30, 60, 200, 250, 550, 600, 740, 770};
+    const Rgb8Image scene = Draw(W, H, [&](double x, double y) {
+        if (postAt(x, y, 120, 1) || postAt(x, y, 670, -1))
+            return 0.85;
+        for (int i = 0; i < 8; ++i) {
+            const double left = uprights[i] + (i % 2 ? 1 : -1) * std::tan(0.5 * M_PI / 180) * (y - 315);
+            if (y >= 230 && y <= 400 && x >= left && x <= left + 12)
+                return 0.85;
+        }
+        return 0.15;
+    });
+    for (const Detect::Family family : {Detect::Family::Vertical, Detect::Family::Full}) {
+        const Detect::PerspectiveResult r = detect(scene, family);
+        EXPECT_EQ(r.status, "NotEnoughLines") << (family == Detect::Family::Full ? "Full" : "Vertical");
+        EXPECT_TRUE(r.points.empty());
+    }
+}
+
 TEST(DeriveToolLines, FourLinesEqualsTheParallelCorrection)
 {
     const Point a0{200, 100}, a1{150, 500}, b0{620, 90}, b1{660, 520};

@@ -43,7 +43,8 @@ struct PerspectiveResult
 };
 
 // Each family's vanishing point is fitted to all its segments that agree with it (length-weighted,
-// outliers left out), and the reported lines pass through it. "Full" corrects the horizontals only
+// outliers left out), and the reported lines pass through it. A vertical correction that would leave
+// the vertical segments leaning more than they did is not made. "Full" corrects the horizontals only
 // when one plane dominates them, the automatic crop keeps at least half of the picture and the
 // verticals lean no more than the vertical correction alone leaves them; otherwise it corrects the
 // verticals and answers "NotEnoughHorizontalLines".

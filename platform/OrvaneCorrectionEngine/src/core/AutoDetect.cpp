@@ -36,6 +36,10 @@ constexpr double kPlumbWindowDeg = 10.0;
 // Leans that differ by less than this are the same (a drawn scene corrected both ways differs by
 // a ten-thousandth of a degree).
 constexpr double kLeanPrecisionDeg = 0.001;
+// A vertical correction that leaves the verticals leaning more than this beyond what they leaned
+// before it is refused: a building reads as plumb within 0.3 degrees, and a third of that is below
+// what a viewer tells apart.
+constexpr double kWorseLeanDeg = 0.1;
 
 using Geometry::Point;
 
@@ -381,16 +385,18 @@ Geometry::GeometryParameters fourLines(const std::vector<double>& points, int w,
 }
 
 // Length-weighted median lean from plumb, in degrees, of the segments that lie within
-// kPlumbWindowDeg of plumb after the correction with these 16 values; infinite without any.
+// kPlumbWindowDeg of plumb after the correction with these 16 values (none: as they are);
+// infinite without any.
 double medianLean(const std::vector<Segment>& segments, const std::vector<double>& points, int w, int h)
 {
-    const Geometry::GeometryModel m(w, h, fourLines(points, w, h));
+    const Geometry::GeometryModel m(w, h, points.empty() ? Geometry::GeometryParameters() : fourLines(points, w, h));
     if (!m.IsValid())
         return HUGE_VAL;
     std::vector<std::pair<double, double>> leans;  // (lean, length)
     for (const Segment& s : segments) {
-        Point a, b;
-        if (!m.ConverterChain().Forward({s.x1, s.y1}, a) || !m.ConverterChain().Forward({s.x2, s.y2}, b))
+        Point a{s.x1, s.y1}, b{s.x2, s.y2};
+        if (!points.empty()
+            && (!m.ConverterChain().Forward({s.x1, s.y1}, a) || !m.ConverterChain().Forward({s.x2, s.y2}, b)))
             continue;
         const double lean = std::fabs(std::atan2(b.x - a.x, std::fabs(b.y - a.y)) * 180.0 / kPi);
         if (lean > kPlumbWindowDeg)
@@ -455,8 +461,16 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
     const bool wantV = family != Family::Horizontal, wantH = family != Family::Vertical;
     Vanishing vv, vh;
     Segment v0, v1, h0, h1;
-    const bool haveV = wantV && fitVanishing(verticals, true, w, h, std::vector<bool>(verticals.size(), false), vv)
-                       && linesThrough(vv, verticals, true, w, h, v0, v1);
+    bool haveV = wantV && fitVanishing(verticals, true, w, h, std::vector<bool>(verticals.size(), false), vv)
+                 && linesThrough(vv, verticals, true, w, h, v0, v1);
+    double vonly[16] = {};
+    haveV = haveV && DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, vonly);
+    // Leaning posts or a slanted outline can agree on a convergence that the upright structure does
+    // not share: a correction that leaves the verticals leaning more than they did is no correction.
+    const std::vector<double> vertical(vonly, vonly + 16);
+    const double verticalLean = haveV ? medianLean(verticals, vertical, w, h) : HUGE_VAL;
+    if (haveV && verticalLean > medianLean(verticals, {}, w, h) + kWorseLeanDeg)
+        haveV = false;
     bool haveH = wantH && fitVanishing(horizontals, false, w, h, std::vector<bool>(horizontals.size(), false), vh)
                  && linesThrough(vh, horizontals, false, w, h, h0, h1);
     PerspectiveResult r;
@@ -478,22 +492,18 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         std::vector<double> pts(v, v + 16);
         // A rectification that crops most of the picture away is not one a photographer keeps, nor
         // one that leaves the verticals leaning more than correcting them alone does.
-        double vonly[16];
-        if (KeptShare(pts, w, h) >= kMinKeptArea
-            && (!DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, vonly)
-                || medianLean(verticals, pts, w, h)
-                       <= medianLean(verticals, std::vector<double>(vonly, vonly + 16), w, h) + kLeanPrecisionDeg)) {
+        if (KeptShare(pts, w, h) >= kMinKeptArea && medianLean(verticals, pts, w, h) <= verticalLean + kLeanPrecisionDeg) {
             r.status = "Ok";
             r.points = pts;
             return r;
         }
     }
-    double pts[16];
-    if (haveV && DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, pts)) {
+    if (haveV) {
         r.status = family == Family::Full ? "NotEnoughHorizontalLines" : "Ok";
-        r.points.assign(pts, pts + 16);
+        r.points = vertical;
         return r;
     }
+    double pts[16];
     if (haveH && DeriveToolLines(false, {h0.x1, h0.y1}, {h0.x2, h0.y2}, {h1.x1, h1.y1}, {h1.x2, h1.y2}, w, h, pts)) {
         r.status = family == Family::Full ? "NotEnoughVerticalLines" : "Ok";
         r.points.assign(pts, pts + 16);
