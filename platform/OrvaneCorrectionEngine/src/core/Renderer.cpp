@@ -806,16 +806,16 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(level), l);
                     _mm256_storeu_ps(blend, f);
                 } else {
-                for (int k = 0; k < n; ++k) {
-                    const int i = c.i0 + k;
-                    if (linear) {
-                        const float lv = lvA + float(i - c.cellLeft) * dlv;
-                        level[k] = std::min(int(lv), ctx.maxLevel);
-                        blend[k] = level[k] >= ctx.maxLevel ? 0.0f : lv - float(level[k]);
-                    } else {
-                        pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
+                    for (int k = 0; k < n; ++k) {
+                        const int i = c.i0 + k;
+                        if (linear) {
+                            const float lv = lvA + float(i - c.cellLeft) * dlv;
+                            level[k] = std::min(int(lv), ctx.maxLevel);
+                            blend[k] = level[k] >= ctx.maxLevel ? 0.0f : lv - float(level[k]);
+                        } else {
+                            pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
+                        }
                     }
-                }
                 }
                 quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
                 {
@@ -847,15 +847,15 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                     _mm256_storeu_ps(weights.u0, _mm256_mul_ps(f, _mm256_sub_ps(unit, y1)));
                     _mm256_storeu_ps(weights.u1, _mm256_mul_ps(f, y1));
                 } else {
-                for (int k = 0; k < n; ++k) {
-                    // No blend below the threshold, as shade() has it.
-                    const float f = blend[k] > 1e-3f ? blend[k] : 0.0f;
-                    const float y0 = float(qy[k] & (kFrac - 1)) * step, y1 = float(qy1[k] & (kFrac - 1)) * step;
-                    weights.l0[k] = (1.0f - f) * (one - y0);
-                    weights.l1[k] = (1.0f - f) * y0;
-                    weights.u0[k] = f * (one - y1);
-                    weights.u1[k] = f * y1;
-                }
+                    for (int k = 0; k < n; ++k) {
+                        // No blend below the threshold, as shade() has it.
+                        const float f = blend[k] > 1e-3f ? blend[k] : 0.0f;
+                        const float y0 = float(qy[k] & (kFrac - 1)) * step, y1 = float(qy1[k] & (kFrac - 1)) * step;
+                        weights.l0[k] = (1.0f - f) * (one - y0);
+                        weights.l1[k] = (1.0f - f) * y0;
+                        weights.u0[k] = f * (one - y1);
+                        weights.u1[k] = f * y1;
+                    }
                 }
                 if (n == kGridStep && ctx.offsets32 && level[0] < ctx.maxLevel && !(cubic && level[0] == 0)
                     && std::equal(level + 1, level + kGridStep, level)) {
