@@ -269,7 +269,8 @@ TEST(AutoPerspective, LeaningPostsDoNotTiltTheUprightStructure)
     // Camera level. Two long posts lean inwards by 5 degrees, like a pylon's legs; the upright
     // structure is short and, as on a real building, its edges scatter by half a degree about
     // plumb, so the posts agree with each other more closely than it does with itself. Making the
-    // posts plumb would tilt every upright edge by degrees: no correction is made.
+    // posts plumb would tilt every upright edge by degrees: no vertical correction is made. Two
+    // level rails give "Full" its horizontals, which it still corrects.
     const double lean = std::tan(5 * M_PI / 180);
     auto postAt = [&](double x, double y, double foot, double inwards) {
         const double left = foot + inwards * lean * (560 - y);
@@ -277,7 +278,8 @@ TEST(AutoPerspective, LeaningPostsDoNotTiltTheUprightStructure)
     };
     const double uprights[] = {30, 60, 200, 250, 550, 600, 740, 770};
     const Rgb8Image scene = Draw(W, H, [&](double x, double y) {
-        if (postAt(x, y, 120, 1) || postAt(x, y, 670, -1))
+        const bool rail = x > 40 && x < 760 && ((y > 20 && y < 32) || (y > 570 && y < 582));
+        if (rail || postAt(x, y, 120, 1) || postAt(x, y, 670, -1))
             return 0.85;
         for (int i = 0; i < 8; ++i) {
             const double left = uprights[i] + (i % 2 ? 1 : -1) * std::tan(0.5 * M_PI / 180) * (y - 315);
@@ -286,10 +288,17 @@ TEST(AutoPerspective, LeaningPostsDoNotTiltTheUprightStructure)
         }
         return 0.15;
     });
-    for (const Detect::Family family : {Detect::Family::Vertical, Detect::Family::Full}) {
-        const Detect::PerspectiveResult r = detect(scene, family);
-        EXPECT_EQ(r.status, "NotEnoughLines") << (family == Detect::Family::Full ? "Full" : "Vertical");
-        EXPECT_TRUE(r.points.empty());
+    const Detect::PerspectiveResult v = detect(scene, Detect::Family::Vertical);
+    EXPECT_EQ(v.status, "NotEnoughLines");
+    EXPECT_TRUE(v.points.empty());
+    const Detect::PerspectiveResult full = detect(scene, Detect::Family::Full);
+    ASSERT_EQ(full.status, "NotEnoughVerticalLines");
+    const GeometryModel m = correctedBy(full.points);
+    ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+    for (const double x : {30.0, 200.0, 600.0, 782.0}) {
+        Point a, b;
+        ASSERT_TRUE(m.ConverterChain().Forward({x, 230}, a) && m.ConverterChain().Forward({x, 400}, b));
+        EXPECT_LE(std::fabs(std::atan2(b.x - a.x, b.y - a.y)) * 180 / M_PI, 0.1) << "upright at x = " << x;
     }
 }
 

@@ -469,7 +469,9 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
     // not share: a correction that leaves the verticals leaning more than they did is no correction.
     const std::vector<double> vertical(vonly, vonly + 16);
     const double verticalLean = haveV ? medianLean(verticals, vertical, w, h) : HUGE_VAL;
-    if (haveV && verticalLean > medianLean(verticals, {}, w, h) + kWorseLeanDeg)
+    const double uncorrectedLean = medianLean(verticals, {}, w, h);
+    const bool refusedV = haveV && verticalLean > uncorrectedLean + kWorseLeanDeg;
+    if (refusedV)
         haveV = false;
     bool haveH = wantH && fitVanishing(horizontals, false, w, h, std::vector<bool>(horizontals.size(), false), vh)
                  && linesThrough(vh, horizontals, false, w, h, h0, h1);
@@ -492,7 +494,8 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         std::vector<double> pts(v, v + 16);
         // A rectification that crops most of the picture away is not one a photographer keeps, nor
         // one that leaves the verticals leaning more than correcting them alone does.
-        if (KeptShare(pts, w, h) >= kMinKeptArea && medianLean(verticals, pts, w, h) <= verticalLean + kLeanPrecisionDeg) {
+        if (KeptShare(pts, w, h) >= kMinKeptArea
+            && medianLean(verticals, pts, w, h) <= verticalLean + kLeanPrecisionDeg) {
             r.status = "Ok";
             r.points = pts;
             return r;
@@ -504,7 +507,10 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         return r;
     }
     double pts[16];
-    if (haveH && DeriveToolLines(false, {h0.x1, h0.y1}, {h0.x2, h0.y2}, {h1.x1, h1.y1}, {h1.x2, h1.y2}, w, h, pts)) {
+    // With its vertical correction refused, "Full" still leaves the verticals no worse than they are.
+    if (haveH && DeriveToolLines(false, {h0.x1, h0.y1}, {h0.x2, h0.y2}, {h1.x1, h1.y1}, {h1.x2, h1.y2}, w, h, pts)
+        && !(refusedV && medianLean(verticals, std::vector<double>(pts, pts + 16), w, h)
+                             > uncorrectedLean + kLeanPrecisionDeg)) {
         r.status = family == Family::Full ? "NotEnoughVerticalLines" : "Ok";
         r.points.assign(pts, pts + 16);
         return r;
