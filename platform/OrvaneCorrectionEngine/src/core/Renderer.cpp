@@ -1229,9 +1229,9 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     std::vector<float> nodeMin(std::size_t(ngx) * ngy);
     std::vector<float> rowMax(ngy, 0.0f);
     const float globalMin = float(std::max(std::fabs(rq.stepX), std::fabs(rq.stepY)));
-    auto distance = [](const double* a, const double* b) {
+    auto squaredDistance = [](const double* a, const double* b) {
         const double dx = b[0] - a[0], dy = b[1] - a[1];
-        return std::sqrt(dx * dx + dy * dy);
+        return dx * dx + dy * dy;
     };
     auto minRow = [&](int gy) {
         // Kept local: neighbouring rows' maxima share cache lines across threads.
@@ -1247,7 +1247,8 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             }
             float m = globalMin;
             if (std::isfinite(a[0]) && std::isfinite(b[0]) && std::isfinite(c[0]))
-                m = float(std::max(distance(a, b), distance(a, c)) / G);
+                // One root: sqrt is correctly rounded and monotonic, so it commutes with the max.
+                m = float(std::sqrt(std::max(squaredDistance(a, b), squaredDistance(a, c))) / G);
             rowMin[gx] = m;
             maxMin = std::max(maxMin, m);
         }
