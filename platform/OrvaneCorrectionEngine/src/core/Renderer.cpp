@@ -1255,7 +1255,7 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         rowMax[gy] = maxMin;
     };
     // Threads pay off only for large grids.
-    if (std::size_t(ngx) * ngy < (1u << 16)) {
+    if (std::size_t(ngx) * ngy < (1u << 13)) {
         for (int gy = 0; gy < ngy; ++gy)
             minRow(gy);
     } else if (!ParallelFor(ngy, rq.threads, minRow, rq.isCancelled)) {
