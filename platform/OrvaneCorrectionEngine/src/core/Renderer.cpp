@@ -384,7 +384,7 @@ struct FastCell
     int cellLeft, cellTop, i0, i1, j0, j1;
     bool levelZeroOnly = false;  // no pixel of the cell reads a reduced level
     bool levelLinear = false;    // the corners' levels lv* interpolate
-    float lv00 = 0, lv10 = 0, lv01 = 0, lv11 = 0;
+    float lv00 = 0, lv10 = 0, lv01 = 0, lv11 = 0;  // levelFor() of m00 .. m11, set by the caller
 
     // False when the cell does not qualify.
     bool Qualify(const Context& ctx)
@@ -394,7 +394,9 @@ struct FastCell
         const float mMax = std::max(std::max(m00, m10), std::max(m01, m11));
         if (!(mMin >= 0.0f) || !(mMax < 1e6f))
             return false;
-        const int topLevel = std::min(std::min(int(levelFor(mMax)), ctx.maxLevel) + 1, ctx.maxLevel);
+        // levelFor(mMax), taken from a corner that has that reduction.
+        const float lvMax = mMax == m00 ? lv00 : mMax == m10 ? lv10 : mMax == m01 ? lv01 : lv11;
+        const int topLevel = std::min(std::min(int(lvMax), ctx.maxLevel) + 1, ctx.maxLevel);
         // Level pixels for the taps and loads, level-0 pixels for full coverage.
         const double margin = std::max(kFastMargin * double(1 << topLevel), 0.5 * double(mMax) + 1.0);
         const double minX = std::min(std::min(n00[0], n10[0]), std::min(n01[0], n11[0]));
@@ -406,12 +408,6 @@ struct FastCell
         // to an affine map, so over a cell it is interpolated from the corners
         // (off by ~1e-5 of a level), which saves a log2 per pixel.
         levelLinear = mMin >= 2.0f || (mMin > kSharpLimit && mMax < 2.0f);
-        if (levelLinear) {
-            lv00 = levelFor(m00);
-            lv10 = levelFor(m10);
-            lv01 = levelFor(m01);
-            lv11 = levelFor(m11);
-        }
         return minX >= margin && maxX <= ctx.inW - margin && minY >= margin && maxY <= ctx.inH - margin;
     }
 
@@ -1285,9 +1281,18 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         const int cellTop = cy * G - offY;
         const int j0 = std::max(0, cellTop), j1 = std::min(out.height, cellTop + G);
 #if LNVO3_FAST_SAMPLING
-        // Cells for the fast loops, run once the others are done (kept per thread, no allocation per task).
+        // Cells for the fast loops, run once the others are done, and the levels of the nodes above
+        // and below this run of cells, each worked out once for the cells that share it (kept per
+        // thread, no allocation per task).
         thread_local std::vector<FastCell> fast;
+        thread_local std::vector<float> nodeLevels;
         fast.clear();
+        const int cxBegin = ncx * run / runs, span = ncx * (run + 1) / runs - cxBegin + 1;
+        nodeLevels.resize(2 * std::size_t(span));
+        for (int k = 0; k < span; ++k) {
+            nodeLevels[k] = levelFor(nodeMin[std::size_t(cy) * ngx + cxBegin + k]);
+            nodeLevels[span + k] = levelFor(nodeMin[std::size_t(cy + 1) * ngx + cxBegin + k]);
+        }
 #endif
         for (int cx = ncx * run / runs, cxEnd = ncx * (run + 1) / runs; cx < cxEnd; ++cx) {
             const int cellLeft = cx * G - offX;
@@ -1308,6 +1313,11 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             }
             if (std::is_same<T, std::uint8_t>::value && !exact) {
                 FastCell cell{n00, n10, n01, n11, m00, m10, m01, m11, cellLeft, cellTop, i0, i1, j0, j1};
+                const float* lv = &nodeLevels[cx - cxBegin];
+                cell.lv00 = lv[0];
+                cell.lv10 = lv[1];
+                cell.lv01 = lv[span];
+                cell.lv11 = lv[span + 1];
                 if (cell.Qualify(ctx)) {
                     fast.push_back(cell);
                     continue;
