@@ -775,6 +775,14 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
             const FastCell::Row r = c.RowAt(j);
             if (c.levelZeroOnly && cubic) {
                 quantiseRow(r, c.i0, levelZero, false, qx, qy, qx1, qy1);
+                {
+                    // The next cell reads on along the four rows of taps, and the next output row one
+                    // row further down: fetch the next line of each now (a hint; it never faults).
+                    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(v.data) + std::size_t((qy[n - 1] >> kFracBits) - 1) * v.rowBytes
+                                             + 3 * std::size_t(qx[n - 1] >> kFracBits) + 64;
+                    for (int t = 0; t < 5; ++t)
+                        _mm_prefetch(reinterpret_cast<const char*>(a + t * v.rowBytes), _MM_HINT_T0);
+                }
                 if (F == OutputFormat::RGB8 && n == kGridStep) {
                     // A whole row of the cell stays in registers.
                     storeOpaqueRow8(bicubicPair(v, tables, qx[0], qy[0], qx[1], qy[1]), bicubicPair(v, tables, qx[2], qy[2], qx[3], qy[3]),
