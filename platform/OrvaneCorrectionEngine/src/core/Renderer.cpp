@@ -824,7 +824,8 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                 quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
                 {
                     // The next cell reads on along the same rows of both levels, which are far apart in
-                    // memory: fetch the next line of each now (a hint; it never faults).
+                    // memory, and the next output row a few rows further down: fetch the next line of
+                    // each now (a hint; it never faults).
                     const ImageView& v0 = ctx.levels[level[0]];
                     const ImageView& v1 = ctx.levels[std::min(level[0] + 1, ctx.maxLevel)];
                     const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(v0.data) + std::size_t(qy[n - 1] >> kFracBits) * v0.rowBytes
@@ -835,6 +836,11 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                     _mm_prefetch(reinterpret_cast<const char*>(a0 + v0.rowBytes), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(a1), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(a1 + v1.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a0 + 2 * v0.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a0 + 3 * v0.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a0 + 4 * v0.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a1 + 2 * v1.rowBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(a1 + 3 * v1.rowBytes), _MM_HINT_T0);
                 }
                 // The vertical bilinear weights (as in WeightTables) times the blend.
                 constexpr float step = float(1 << (kWeightBits - kFracBits)) / (float(kWeightOne) * float(kWeightOne));
