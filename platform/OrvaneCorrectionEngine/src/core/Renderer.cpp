@@ -1284,8 +1284,11 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     const WeightTables& tables = weightTables();
 #endif
     const int bpp = bytesPerPixel(out.format);
-    // Each row of cells is split into a few runs, so the threads end together.
-    const int runs = std::max(1, std::min(4, ncx / 16));
+    // A row of cells is one task, in long runs that read the levels' rows in long streams: split only
+    // into runs of at most 256 cells (whose set-up stays in the first-level cache while their rows are
+    // sampled), and into a few more when there are few rows, so that the threads end together.
+    const int workers = rq.threads > 0 ? rq.threads : DefaultThreadCount();
+    const int runs = std::max({1, (ncx + 255) / 256, std::min(ncx / 16, (16 * workers + ncy - 1) / ncy)});
     // One instance of the pixel loop per input type and output format, so the
     // shading inlines.
     auto cellRowOf = [&](int task, auto typeTag, auto formatTag) {
