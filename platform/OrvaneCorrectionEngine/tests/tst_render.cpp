@@ -322,7 +322,9 @@ TEST_P(BlendedReduction, MatchesExactWeightsOfBothLevels)
         const double bottom = at(x0, y0 + 1) + ax * (at(x0 + 1, y0 + 1) - at(x0, y0 + 1));
         return top + ay * (bottom - top);
     };
-    const double margin = 8.0 * (1 << (l0 + 1));
+    // Every pixel whose taps lie inside both levels, also the band near the content's edge that
+    // the fast sampling leaves to the exact one.
+    const double margin = 3.0 * (1 << (l0 + 1));
     int checked = 0;
     double worst = 0;
     for (int j = 0; j < oh; ++j)

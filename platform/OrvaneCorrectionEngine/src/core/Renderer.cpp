@@ -74,6 +74,16 @@ inline void cubicWeights(float t, float w[4])
     w[3] = (0.5f * t - 0.5f) * t2;
 }
 
+#if LNVO3_FAST_SAMPLING
+// The R, G, B bytes at p as floats in the first three lanes.
+inline __m128 channelsOf(const std::uint8_t* p)
+{
+    const __m128i b = _mm_cvtsi32_si128(int(unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16));
+    const __m128i z = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, z), z));
+}
+#endif
+
 template <typename T>
 inline void sampleBilinear(const ImageView& v, float u, float w, float rgb[3])
 {
@@ -83,6 +93,23 @@ inline void sampleBilinear(const ImageView& v, float u, float w, float rgb[3])
     const int y0 = std::clamp(int(fw), 0, v.height - 1), y1 = std::clamp(int(fw) + 1, 0, v.height - 1);
     const T* r0 = reinterpret_cast<const T*>(v.data + std::size_t(y0) * v.rowBytes);
     const T* r1 = reinterpret_cast<const T*>(v.data + std::size_t(y1) * v.rowBytes);
+#if LNVO3_FAST_SAMPLING
+    if constexpr (std::is_same<T, std::uint8_t>::value) {
+        // The loop below with the three channels in the lanes of one register: the same
+        // operations in the same order, so the same values.
+        const __m128 p00 = channelsOf(r0 + 3 * x0), p01 = channelsOf(r0 + 3 * x1);
+        const __m128 p10 = channelsOf(r1 + 3 * x0), p11 = channelsOf(r1 + 3 * x1);
+        const __m128 wx = _mm_set1_ps(ax);
+        const __m128 top = _mm_add_ps(p00, _mm_mul_ps(wx, _mm_sub_ps(p01, p00)));
+        const __m128 bot = _mm_add_ps(p10, _mm_mul_ps(wx, _mm_sub_ps(p11, p10)));
+        alignas(16) float out[4];
+        _mm_store_ps(out, _mm_add_ps(top, _mm_mul_ps(_mm_set1_ps(ay), _mm_sub_ps(bot, top))));
+        rgb[0] = out[0];
+        rgb[1] = out[1];
+        rgb[2] = out[2];
+        return;
+    }
+#endif
     for (int c = 0; c < 3; ++c) {
         const float top = r0[3 * x0 + c] + ax * (float(r0[3 * x1 + c]) - r0[3 * x0 + c]);
         const float bot = r1[3 * x0 + c] + ax * (float(r1[3 * x1 + c]) - r1[3 * x0 + c]);
@@ -163,8 +190,10 @@ inline float levelFor(float minification)
 // minification: input pixels per output pixel at this point. Between two
 // pyramid levels the samples of both are blended, so the level changes
 // smoothly across the picture and tiles agree with the whole image.
+// levels: the pyramid level and blend of this pixel when the caller has them (as pixelLevels() gives them).
 template <typename T, OutputFormat F>
-inline void shade(const Context& ctx, double sx, double sy, float minification, std::uint8_t* dst)
+inline void shade(const Context& ctx, double sx, double sy, float minification, std::uint8_t* dst, const int* level = nullptr,
+                  float blend = 0.0f)
 {
     // Coverage ramps over one output pixel at the content edges.
     const double inside = std::min(std::min(sx, ctx.inW - sx), std::min(sy, ctx.inH - sy));
@@ -172,9 +201,16 @@ inline void shade(const Context& ctx, double sx, double sy, float minification, 
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     float rgb[3] = {0, 0, 0};
     if (alpha > 0.0f) {
-        const float lv = levelFor(minification);
-        int l0 = std::min(int(lv), ctx.maxLevel);
-        const float f = l0 >= ctx.maxLevel ? 0.0f : lv - float(l0);
+        int l0;
+        float f;
+        if (level) {
+            l0 = *level;
+            f = blend;
+        } else {
+            const float lv = levelFor(minification);
+            l0 = std::min(int(lv), ctx.maxLevel);
+            f = l0 >= ctx.maxLevel ? 0.0f : lv - float(l0);
+        }
         const bool cubic = ctx.interpolation == Interpolation::Bicubic;
         sampleLevel<T>(ctx, l0, sx, sy, cubic, rgb);
         if (f > 1e-3f) {
@@ -463,19 +499,20 @@ inline __m128 fastPixel(const Context& ctx, const WeightTables& tables, double s
 }
 
 // One pixel of a cell that does not qualify as a whole (at the content's
-// edge): the fast sampling when this pixel is well inside, else false.
+// edge): the fast sampling when this pixel is well inside, else false, with
+// `known` set when l0 and f hold the pixel's level and blend.
 template <OutputFormat F>
 inline bool fastPixelInside(const Context& ctx, const WeightTables& tables, double sx, double sy, float minification,
-                            std::uint8_t* dst)
+                            std::uint8_t* dst, int& l0, float& f, bool& known)
 {
+    known = false;
     if (!(minification >= 0.0f && minification < 1e6f))
         return false;
     // The margin below is never less than kFastMargin: most pixels of an edge cell fail here, before the log2.
     if (!(sx >= kFastMargin && sx <= ctx.inW - kFastMargin && sy >= kFastMargin && sy <= ctx.inH - kFastMargin))
         return false;
-    int l0;
-    float f;
     pixelLevels(ctx, minification, l0, f);
+    known = true;
     const double margin = std::max(kFastMargin * double(1 << std::min(l0 + 1, ctx.maxLevel)), 0.5 * double(minification) + 1.0);
     if (!(sx >= margin && sx <= ctx.inW - margin && sy >= margin && sy <= ctx.inH - margin))
         return false;
@@ -1358,12 +1395,21 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
                     } else if (!sourceOf(i, j, sx, sy)) {
                         sx = sy = -1e9;  // undefined: outside, transparent
                     }
+                    const float m = ml + (i - cellLeft) * dm;
 #if LNVO3_FAST_SAMPLING
-                    if (std::is_same<T, std::uint8_t>::value
-                        && fastPixelInside<F>(ctx, tables, sx, sy, ml + (i - cellLeft) * dm, row + std::size_t(i) * bpp))
-                        continue;
+                    if (std::is_same<T, std::uint8_t>::value) {
+                        int l0;
+                        float f;
+                        bool known;
+                        if (fastPixelInside<F>(ctx, tables, sx, sy, m, row + std::size_t(i) * bpp, l0, f, known))
+                            continue;
+                        if (known) {
+                            shade<T, F>(ctx, sx, sy, m, row + std::size_t(i) * bpp, &l0, f);
+                            continue;
+                        }
+                    }
 #endif
-                    shade<T, F>(ctx, sx, sy, ml + (i - cellLeft) * dm, row + std::size_t(i) * bpp);
+                    shade<T, F>(ctx, sx, sy, m, row + std::size_t(i) * bpp);
                 }
             }
         }
