@@ -209,6 +209,7 @@ void CBackgroundSaver::handleSaverEnd()
     m_endPending = false;
     m_saverLinkOpen = false;
     m_linkState = LinkState::None;
+    m_canceledKeys.clear();
     releaseTransport();
     removeTemporaryFiles(m_client->lastSaverPid());
     // Before a new saver writes "started" under the same key.
@@ -385,6 +386,9 @@ void CBackgroundSaver::finishReply(const QString &input, const QString &output, 
         outputPath = m_files.at(i).command.outputFile;
         m_files.removeAt(i);
         ++m_finishedInBatch;
+    } else if (m_canceledKeys.removeOne(input) && code != 0) {
+        // Already reported "Canceled"; a save that still went through is reported below.
+        return;
     }
     emit batchFileProcessed(outputPath, code == 0);
     if (code == 0)
@@ -448,8 +452,11 @@ void CBackgroundSaver::cancelPendingTasks()
         m_progressWidget->markCanceled();
     const QList<PendingFile> files = m_files;
     m_files.clear();
-    for (const PendingFile &file : files)
+    for (const PendingFile &file : files) {
+        if (m_linkState != LinkState::None && !m_canceledKeys.contains(file.key))
+            m_canceledKeys.append(file.key);
         emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled);
+    }
 }
 
 void CBackgroundSaver::closeDaemon()

@@ -16,6 +16,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -142,6 +143,9 @@ private:
     QPointer<QObject> m_statisticHandler;
     bool m_isProcessing = false;
     QList<PendingFile> m_files;
+    // Files reported "Canceled" whose saver may still answer for them: its late failure is not
+    // a second report.
+    QStringList m_canceledKeys;
     bool m_quitSent = false;
     LinkState m_linkState = LinkState::None;
     // Files of the batch that ended (saved or failed), and how many of them
