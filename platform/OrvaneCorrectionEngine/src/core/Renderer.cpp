@@ -690,6 +690,15 @@ LNVO3_AVX2_INLINE void offsets8(const int* qx, const int* qy, std::size_t rowByt
     _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
 }
 
+// The horizontal bilinear weights of eight positions as WeightTables::linearH has them (kWeightOne - w
+// and w in the 16-bit halves of a 32-bit lane), one lane per position.
+LNVO3_AVX2_INLINE __m256i linearWeights8(const int* qx)
+{
+    const __m256i f = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx)), _mm256_set1_epi32(kFrac - 1));
+    const __m256i w = _mm256_slli_epi32(f, kWeightBits - kFracBits);
+    return _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), w), _mm256_slli_epi32(w, 16));
+}
+
 // bilinearBlendPair for the four pairs of a cell row whose eight pixels all
 // read levels l and l + 1, with the positions and weights worked out together.
 LNVO3_AVX2_INLINE void bilinearBlendRow8(const Context& ctx, const WeightTables& t, int l, const int* qx, const int* qy,
@@ -697,12 +706,10 @@ LNVO3_AVX2_INLINE void bilinearBlendRow8(const Context& ctx, const WeightTables&
 {
     const ImageView& v0 = ctx.levels[l];
     const ImageView& v1 = ctx.levels[l + 1];
-    alignas(32) std::int32_t o0[kGridStep], o1[kGridStep], f0[kGridStep], f1[kGridStep];
+    alignas(32) std::int32_t o0[kGridStep], o1[kGridStep];
     offsets8(qx, qy, v0.rowBytes, o0);
     offsets8(qx1, qy1, v1.rowBytes, o1);
-    const __m256i frac = _mm256_set1_epi32(kFrac - 1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(f0), _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx)), frac));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(f1), _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qx1)), frac));
+    const __m256i hw0 = linearWeights8(qx), hw1 = linearWeights8(qx1);
     const __m256 wl0 = _mm256_loadu_ps(w.l0), wl1 = _mm256_loadu_ps(w.l1), wu0 = _mm256_loadu_ps(w.u0), wu1 = _mm256_loadu_ps(w.u1);
     const std::size_t rb0 = v0.rowBytes, rb1 = v1.rowBytes;
     for (int k = 0; k < kGridStep; k += 2) {
@@ -712,13 +719,15 @@ LNVO3_AVX2_INLINE void bilinearBlendRow8(const Context& ctx, const WeightTables&
         const std::uint8_t* b0 = v0.data + o0[k + 1];
         const std::uint8_t* a1 = v1.data + o1[k];
         const std::uint8_t* b1 = v1.data + o1[k + 1];
-        const __m256i h0 = pairOf(t.linearH[f0[k]].pair01, t.linearH[f0[k + 1]].pair01);
-        const __m256i h1 = pairOf(t.linearH[f1[k]].pair01, t.linearH[f1[k + 1]].pair01);
-        __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0, b0)), h0)), _mm256_permutevar8x32_ps(wl0, lanes));
-        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a0 + rb0, b0 + rb0)), h0)),
+        // The taps' weight of lane 3 multiplies a zero: it may be anything.
+        const __m256i h0 = _mm256_permutevar8x32_epi32(hw0, lanes), h1 = _mm256_permutevar8x32_epi32(hw1, lanes);
+        // 16-byte loads fold into the inserts: a fast cell keeps them inside its levels, and taps01()
+        // reads only their first 6 bytes.
+        __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a0, b0)), h0)), _mm256_permutevar8x32_ps(wl0, lanes));
+        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a0 + rb0, b0 + rb0)), h0)),
                               _mm256_permutevar8x32_ps(wl1, lanes), acc);
-        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1, b1)), h1)), _mm256_permutevar8x32_ps(wu0, lanes), acc);
-        out[k / 2] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf64(a1 + rb1, b1 + rb1)), h1)),
+        acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a1, b1)), h1)), _mm256_permutevar8x32_ps(wu0, lanes), acc);
+        out[k / 2] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a1 + rb1, b1 + rb1)), h1)),
                                      _mm256_permutevar8x32_ps(wu1, lanes), acc);
     }
 }
@@ -836,6 +845,7 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                 const float fy = float(j - c.cellTop) / kGridStep;
                 const float lvA = c.lv00 + fy * (c.lv01 - c.lv00), dlv = (c.lv10 + fy * (c.lv11 - c.lv10) - lvA) / kGridStep;
                 const bool linear = c.levelLinear;
+                bool oneLevel;  // all eight pixels read the same two levels
                 if (linear && n == kGridStep) {
                     // The loop below for eight pixels at once: the same operations, the product and sum
                     // fused as the compiler fuses them there.
@@ -846,6 +856,8 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                     const __m256 f = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(l, top)), _mm256_sub_ps(lv, _mm256_cvtepi32_ps(l)));
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(level), l);
                     _mm256_storeu_ps(blend, f);
+                    const __m256i first = _mm256_permutevar8x32_epi32(l, _mm256_setzero_si256());
+                    oneLevel = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(l, first))) == 0xFF;
                 } else {
                     for (int k = 0; k < n; ++k) {
                         const int i = c.i0 + k;
@@ -857,6 +869,7 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                             pixelLevels(ctx, c.levelZeroOnly ? 0.0f : r.M(i), level[k], blend[k]);
                         }
                     }
+                    oneLevel = n == kGridStep && std::equal(level + 1, level + kGridStep, level);
                 }
                 quantiseRow(r, c.i0, level, true, qx, qy, qx1, qy1);
                 {
@@ -904,8 +917,7 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                         weights.u1[k] = f * y1;
                     }
                 }
-                if (n == kGridStep && ctx.offsets32 && level[0] < ctx.maxLevel && !(cubic && level[0] == 0)
-                    && std::equal(level + 1, level + kGridStep, level)) {
+                if (oneLevel && ctx.offsets32 && level[0] < ctx.maxLevel && !(cubic && level[0] == 0)) {
                     __m256 px[4];
                     bilinearBlendRow8(ctx, tables, level[0], qx, qy, qx1, qy1, weights, px);
                     std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
