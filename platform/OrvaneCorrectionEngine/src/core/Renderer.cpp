@@ -1274,16 +1274,6 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         return true;
     };
 
-    auto gridRow = [&](int gy) {
-        for (int gx = 0; gx < ngx; ++gx) {
-            double* n = nodeAt(gx, gy);
-            if (!sourceOf(gx * G - offX, gy * G - offY, n[0], n[1]))
-                n[0] = n[1] = nan;
-        }
-    };
-    if (!ParallelFor(ngy, rq.threads, gridRow, rq.isCancelled))
-        return false;
-
     // Local reduction at every node, and the pyramid levels it needs.
     std::vector<float> nodeMin(std::size_t(ngx) * ngy);
     std::vector<float> rowMax(ngy, 0.0f);
@@ -1313,13 +1303,24 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
         }
         rowMax[gy] = maxMin;
     };
-    // Threads pay off only for large grids.
-    if (std::size_t(ngx) * ngy < (1u << 13)) {
-        for (int gy = 0; gy < ngy; ++gy)
+    // The reductions of a row of nodes need that row and the next one: whichever of the two tasks
+    // tracing them ends second works them out, in the same loop, so that no second loop waits on
+    // the threads (the last row needs only itself).
+    std::vector<std::atomic<int>> traced(ngy);
+    traced[ngy - 1].store(1, std::memory_order_relaxed);
+    auto gridRow = [&](int gy) {
+        for (int gx = 0; gx < ngx; ++gx) {
+            double* n = nodeAt(gx, gy);
+            if (!sourceOf(gx * G - offX, gy * G - offY, n[0], n[1]))
+                n[0] = n[1] = nan;
+        }
+        if (gy > 0 && traced[gy - 1].fetch_add(1, std::memory_order_acq_rel) == 1)
+            minRow(gy - 1);
+        if (traced[gy].fetch_add(1, std::memory_order_acq_rel) == 1)
             minRow(gy);
-    } else if (!ParallelFor(ngy, rq.threads, minRow, rq.isCancelled)) {
+    };
+    if (!ParallelFor(ngy, rq.threads, gridRow, rq.isCancelled))
         return false;
-    }
     const float maxMin = *std::max_element(rowMax.begin(), rowMax.end());
     const int maxLevel = levelsFor(maxMin, source.MaxLevel());
     std::vector<ImageView> levels(maxLevel + 1);
