@@ -1045,7 +1045,7 @@ public:
     {
         const std::function<void()>* work = nullptr;
         int slots = 0;
-        int active = 0;
+        std::atomic<int> active{0};
     };
 
     static WorkerPool& Instance()
@@ -1066,6 +1066,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_jobs.push_back(&job);
+            m_queued.store(int(m_jobs.size()), std::memory_order_relaxed);
         }
         if (slots == 1)
             m_wake.notify_one();
@@ -1076,9 +1077,16 @@ public:
     // No worker joins the job any more; true once none is in it. Waits at most `wait`.
     bool Withdraw(Job& job, std::chrono::milliseconds wait)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
+            m_queued.store(int(m_jobs.size()), std::memory_order_relaxed);
+        }
+        // The workers still in it are on their last items.
+        if (spin([&] { return job.active.load(std::memory_order_acquire) == 0; }))
+            return true;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
-        return m_left.wait_for(lock, wait, [&] { return job.active == 0; });
+        return m_left.wait_for(lock, wait, [&] { return job.active.load(std::memory_order_acquire) == 0; });
     }
 
 private:
@@ -1090,16 +1098,43 @@ private:
         }
     }
 
+    // Polls `ready` for up to kSpin before the caller sleeps; true once it holds. A sleeping thread
+    // took 20-140 us to wake on an 8-core machine, as long as a preview's shortest loop.
+    template <typename Ready>
+    static bool spin(const Ready& ready)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                if (ready())
+                    return true;
+#if defined(__SSE2__)
+                _mm_pause();
+#endif
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return ready();
+        }
+    }
+
     void Run()
     {
         void (*ranHook)() = nullptr;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            if (m_jobs.empty()) {
+                // The loops of a render follow each other closely: wait for the next one awake first.
+                lock.unlock();
+                spin([&] { return m_queued.load(std::memory_order_relaxed) > 0; });
+                lock.lock();
+            }
             m_wake.wait(lock, [&] { return !m_jobs.empty(); });
             Job* job = m_jobs.front();
-            if (--job->slots <= 0)
+            if (--job->slots <= 0) {
                 m_jobs.pop_front();
-            ++job->active;
+                m_queued.store(int(m_jobs.size()), std::memory_order_relaxed);
+            }
+            job->active.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             // The hook runs first on every worker, also when it is set after the worker started.
             if (void (*hook)() = g_threadStartHook.load(); hook && hook != ranHook) {
@@ -1108,14 +1143,17 @@ private:
             }
             (*job->work)();
             lock.lock();
-            if (--job->active == 0)
+            // The caller may return as soon as this reads zero: the job is not touched after it.
+            if (job->active.fetch_sub(1, std::memory_order_release) == 1)
                 m_left.notify_all();
         }
     }
 
+    static constexpr auto kSpin = std::chrono::microseconds(100);
     std::mutex m_mutex;
     std::condition_variable m_wake, m_left;
     std::deque<Job*> m_jobs;
+    std::atomic<int> m_queued{0};  // m_jobs.size(), for polling without the lock
     std::vector<std::thread> m_threads;
 };
 
