@@ -1376,11 +1376,21 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
     // into runs of at most 256 cells (whose set-up stays in the first-level cache while their rows are
     // sampled), and into a few more when there are few rows, so that the threads end together.
     const int workers = rq.threads > 0 ? rq.threads : DefaultThreadCount();
-    const int runs = std::max({1, (ncx + 255) / 256, std::min(ncx / 16, (16 * workers + ncy - 1) / ncy)});
+    const int rowRuns = std::max({1, (ncx + 255) / 256, std::min(ncx / 16, (16 * workers + ncy - 1) / ncy)});
+    // When each thread gets few tasks, the last row one of them takes can keep it running alone (a row
+    // that the content's edge crosses took two to four times as long as another in a preview): the
+    // last rows handed out, one per thread, are split four times finer.
+    const int tailRows = ncy * rowRuns < 64 * workers ? std::min(ncy, workers) : 0;
+    const int tailRuns = std::min(4 * rowRuns, std::max(rowRuns, ncx / 16));
+    const int headTasks = (ncy - tailRows) * rowRuns;
+    const int tasks = headTasks + tailRows * tailRuns;
     // One instance of the pixel loop per input type and output format, so the
     // shading inlines.
     auto cellRowOf = [&](int task, auto typeTag, auto formatTag) {
-        const int cy = task / runs, run = task % runs;
+        const bool tail = task >= headTasks;
+        const int runs = tail ? tailRuns : rowRuns;
+        const int cy = tail ? ncy - tailRows + (task - headTasks) / tailRuns : task / runs;
+        const int run = tail ? (task - headTasks) % tailRuns : task % runs;
         using T = decltype(typeTag);
         constexpr OutputFormat F = decltype(formatTag)::value;
         const int cellTop = cy * G - offY;
@@ -1482,7 +1492,7 @@ bool RenderImage(const Pyramid& source, const RenderRequest& rq, const OutputVie
             return wide ? cellRowOf(task, std::uint16_t(), ARGB()) : cellRowOf(task, std::uint8_t(), ARGB());
         }
     };
-    return ParallelFor(ncy * runs, rq.threads, cellRow, rq.isCancelled, rq.progress);
+    return ParallelFor(tasks, rq.threads, cellRow, rq.isCancelled, rq.progress);
 }
 
 void SetThreadStartHook(void (*hook)()) { g_threadStartHook.store(hook); }
