@@ -421,6 +421,7 @@ struct FastCell
     bool levelZeroOnly = false;  // no pixel of the cell reads a reduced level
     bool levelLinear = false;    // the corners' levels lv* interpolate
     float lv00 = 0, lv10 = 0, lv01 = 0, lv11 = 0;  // levelFor() of m00 .. m11, set by the caller
+    int topLevel = 0;  // the highest level the margins keep kFastMargin of its pixels clear in
 
     // False when the cell does not qualify.
     bool Qualify(const Context& ctx)
@@ -432,7 +433,7 @@ struct FastCell
             return false;
         // levelFor(mMax), taken from a corner that has that reduction.
         const float lvMax = mMax == m00 ? lv00 : mMax == m10 ? lv10 : mMax == m01 ? lv01 : lv11;
-        const int topLevel = std::min(std::min(int(lvMax), ctx.maxLevel) + 1, ctx.maxLevel);
+        topLevel = std::min(std::min(int(lvMax), ctx.maxLevel) + 1, ctx.maxLevel);
         // Level pixels for the taps and loads, level-0 pixels for full coverage.
         const double margin = std::max(kFastMargin * double(1 << topLevel), 0.5 * double(mMax) + 1.0);
         const double minX = std::min(std::min(n00[0], n10[0]), std::min(n01[0], n11[0]));
@@ -721,8 +722,8 @@ LNVO3_AVX2_INLINE void bilinearBlendRow8(const Context& ctx, const WeightTables&
         const std::uint8_t* b1 = v1.data + o1[k + 1];
         // The taps' weight of lane 3 multiplies a zero: it may be anything.
         const __m256i h0 = _mm256_permutevar8x32_epi32(hw0, lanes), h1 = _mm256_permutevar8x32_epi32(hw1, lanes);
-        // 16-byte loads fold into the inserts: a fast cell keeps them inside its levels, and taps01()
-        // reads only their first 6 bytes.
+        // 16-byte loads fold into the inserts: both levels are within the cell's top level, whose
+        // margins keep them inside, and taps01() reads only their first 6 bytes.
         __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a0, b0)), h0)), _mm256_permutevar8x32_ps(wl0, lanes));
         acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(taps01(pairOf(a0 + rb0, b0 + rb0)), h0)),
                               _mm256_permutevar8x32_ps(wl1, lanes), acc);
@@ -917,7 +918,9 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                         weights.u1[k] = f * y1;
                     }
                 }
-                if (oneLevel && ctx.offsets32 && level[0] < ctx.maxLevel && !(cubic && level[0] == 0)) {
+                // Interpolated levels can pass the corners' by a rounding: the next level up is then above
+                // the cell's top level, with smaller margins.
+                if (oneLevel && ctx.offsets32 && level[0] < ctx.maxLevel && level[0] < c.topLevel && !(cubic && level[0] == 0)) {
                     __m256 px[4];
                     bilinearBlendRow8(ctx, tables, level[0], qx, qy, qx1, qy1, weights, px);
                     std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
