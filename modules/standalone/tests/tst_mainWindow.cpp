@@ -481,9 +481,10 @@ private slots:
             QTest::keyClick(handle, key);
         QCOMPARE(field.text(), QStringLiteral("cgp"));
         QCOMPARE(crop.count() + grid.count() + controls.count(), 0);
-        // The typing may have started a tile of the view: its block swallows keys.
+        // The typing may have started a tile of the view: its block swallows keys. Lifting a block
+        // activates the window again, and the window system confirms that after the lift.
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
-        QVERIFY(field.hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field.hasFocus(), 5000);
         QTest::keyClick(handle, Qt::Key_0, Qt::ControlModifier);
         QVERIFY2(fit.count() == 1, qPrintable(QStringLiteral("fit enabled %1, triggered %2")
                                                   .arg(ui.actionFitToZoom->isEnabled())
