@@ -13,6 +13,7 @@
 
 #include <OrvaneFramework/Exif.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QString>
@@ -86,6 +87,17 @@ inline CFileItemPtr makeFileItem(const QString &path, int format)
     CFileItemPtr item(new CFileItem);
     item->init(file, format, &provider, image.get());
     return item;
+}
+
+// Gives an item the same file dates as every other item it is passed with, so
+// that only names, formats and contents tell twin scores apart: files written
+// one after another can straddle a tick of the file system's clock.
+inline void setEqualFileDates(const CFileItemPtr &item)
+{
+    const QDateTime date(QDate(2024, 1, 1), QTime(12, 0));
+    for (const int id : {CAbstractFileItem::faModifiedDateTime, CAbstractFileItem::faCreationDateTime,
+                         CAbstractFileItem::faDateTime})
+        item->setAttribute(id, date, false);
 }
 
 // The program's formats as at start-up (JPEG and TIFF), plus DNG for the raw cases.

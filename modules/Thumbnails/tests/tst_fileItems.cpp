@@ -293,9 +293,7 @@ private slots:
             const int format = suffix == "dng" ? 3 : suffix == "tif" ? 1 : 0;
             QVERIFY(format == 3 ? writeDng(file) : format == 1 ? writeTiff(file) : writeJpeg(file));
             const CFileItemPtr item = makeFileItem(file, format);
-            // Equal file dates, so that only names and formats tell the scores apart.
-            for (const int id : {A::faModifiedDateTime, A::faCreationDateTime, A::faDateTime})
-                item->setAttribute(id, QDateTime(QDate(2024, 1, 1), QTime(12, 0)), false);
+            setEqualFileDates(item);
             items.append(item);
             QCOMPARE(collection.clueItem(item), results.at(i));
             QVERIFY(collection.acceptNewItem(item));
@@ -350,6 +348,8 @@ private slots:
         const CFileItemPtr raw = makeFileItem(dir.filePath("S.DNG"), 3);
         const CFileItemPtr jpg = makeFileItem(dir.filePath("S.JPG"), 0);
         const CFileItemPtr jpeg = makeFileItem(dir.filePath("S.jpeg"), 0);
+        for (const CFileItemPtr &item : {raw, jpg, jpeg})
+            setEqualFileDates(item);
         QVERIFY(collection.acceptNewItem(jpeg));
         QVERIFY(collection.acceptNewItem(raw));
         QCOMPARE(raw->linkedFileItem(), jpeg);
