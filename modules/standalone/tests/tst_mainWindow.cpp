@@ -627,9 +627,13 @@ private slots:
         field.reset();
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
         CHandTool &hand = CHandTool::instance();
-        QTest::keyPress(w->windowHandle(), Qt::Key_Space);
+        // Sent to the window's widget, the press and the release reach the
+        // filter with no window-system event in between: a focus-out reported
+        // late would take the activation away from the window between them,
+        // and a release outside the active window leaves the hand tool on.
+        QTest::keyPress(w, Qt::Key_Space);
         QVERIFY(hand.isActive());
-        QTest::keyRelease(w->windowHandle(), Qt::Key_Space);
+        QTest::keyRelease(w, Qt::Key_Space);
         QVERIFY(!hand.isActive());
 
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
