@@ -67,6 +67,26 @@ QList<qint64> childSavers()
     return pids;
 }
 
+// What each thread of a process is doing, as the kernel shows it: for the
+// message of a wait on the process that ran out.
+QString threadStates(qint64 pid)
+{
+    QStringList states;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        QFile wchan(tasks + QLatin1Char('/') + tid + QStringLiteral("/wchan"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+        const QByteArray waits = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray("?");
+        states.append(QStringLiteral("%1 %2 %3").arg(tid, QString::fromLatin1(state), QString::fromLatin1(waits)));
+    }
+    return states.isEmpty() ? QStringLiteral("process %1 is gone").arg(pid)
+                            : QStringLiteral("threads of %1: ").arg(pid) + states.join(QStringLiteral(", "));
+}
+
 bool decodes(const QString &path)
 {
     QImageReader reader(path);
@@ -348,7 +368,7 @@ void TestBackgroundSaver::oneSaverPerStartAndOnlyItIsToldToQuit()
         settings.sync();
         return settings.contains(secretKey);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(listening(), kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(listening(), qPrintable(threadStates(foreign.processId())), kWaitMs);
 
     // Nothing to quit before a saver was started.
     m_saver->closeDaemon();
