@@ -42,6 +42,16 @@ void placeSaver(const QString &target)
         QVERIFY(QFile::link(target, saverLink()));
 }
 
+// The fields of a /proc "stat" file after the command's name: state, parent, ...
+QList<QByteArray> statFields(const QString &path)
+{
+    QFile stat(path);
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
 // Running savers started by this process, by PID.
 QList<qint64> childSavers()
 {
@@ -53,12 +63,7 @@ QList<qint64> childSavers()
         const qint64 pid = entry.toLongLong(&ok);
         if (!ok)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // pid (comm) state ppid ...
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = statFields(QStringLiteral("/proc/%1/stat").arg(pid));
         if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1).toLongLong() != ::getpid())
             continue;
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == real)
@@ -74,14 +79,12 @@ QString threadStates(qint64 pid)
     QStringList states;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat"));
-        QFile wchan(tasks + QLatin1Char('/') + tid + QStringLiteral("/wchan"));
-        if (!stat.open(QIODevice::ReadOnly))
+        const QList<QByteArray> fields = statFields(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        if (fields.isEmpty())
             continue;
-        const QByteArray text = stat.readAll();
-        const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+        QFile wchan(tasks + QLatin1Char('/') + tid + QStringLiteral("/wchan"));
         const QByteArray waits = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray("?");
-        states.append(QStringLiteral("%1 %2 %3").arg(tid, QString::fromLatin1(state), QString::fromLatin1(waits)));
+        states.append(QStringLiteral("%1 %2 %3").arg(tid, QString::fromLatin1(fields.first()), QString::fromLatin1(waits)));
     }
     return states.isEmpty() ? QStringLiteral("process %1 is gone").arg(pid)
                             : QStringLiteral("threads of %1: ").arg(pid) + states.join(QStringLiteral(", "));

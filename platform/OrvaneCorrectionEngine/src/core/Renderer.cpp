@@ -920,7 +920,7 @@ LNVO3_AVX2 void fastCellsAvx2(const Context& ctx, const WeightTables& tables, co
                 }
                 // Interpolated levels can pass the corners' by a rounding: the next level up is then above
                 // the cell's top level, with smaller margins.
-                if (oneLevel && ctx.offsets32 && level[0] < ctx.maxLevel && level[0] < c.topLevel && !(cubic && level[0] == 0)) {
+                if (oneLevel && ctx.offsets32 && level[0] < c.topLevel && !(cubic && level[0] == 0)) {
                     __m256 px[4];
                     bilinearBlendRow8(ctx, tables, level[0], qx, qy, qx1, qy1, weights, px);
                     std::uint8_t* dst = ctx.out->data + std::size_t(j) * ctx.out->rowBytes + std::size_t(c.i0) * bpp;
