@@ -26,13 +26,18 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
 
+#include <OrvaneFramework/Image.h>
+
 namespace Cmd = ApplicationCommand;
 
 namespace {
 const QString kProductTitle = QStringLiteral("Orvane Lineavo 3");
 const QString kSaverCrashKey = QStringLiteral("imageSaverCrashKey");
 const QString kSaverInstance = QStringLiteral("LNCore");
-constexpr int kMaxSends = 2;
+// A file fails when this many savers died while rendering it.
+constexpr int kMaxDeaths = 2;
+// The batch fails when this many savers in a row died before starting or finishing any file.
+constexpr int kMaxIdleDeaths = 3;
 // How long the replies of a saver that has ended may take to arrive.
 constexpr int kLastRepliesMs = 1000;
 // Where the saver's crash reports go; an administrator may name another host
@@ -99,12 +104,10 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
                     calibrationModuleFile, exifFile};
     file.key = fileKey(inputFile);
-    file.sends = 1;
 
     m_isProcessing = true;
     if (m_endPending && !m_quitSent) {
         // Sent with the files in flight once the ended saver's replies are in.
-        file.sends = 0;
         m_files.append(file);
         emit backgroundProcessingStarted(1);
         return;
@@ -215,15 +218,24 @@ void CBackgroundSaver::handleSaverEnd()
     // Before a new saver writes "started" under the same key.
     followUpSaverEnd();
 
+    // Only the file the saver was rendering is charged; those waiting behind it go again free.
+    bool anyStarted = false;
     QList<PendingFile> resend;
     QList<PendingFile> failed;
-    for (const PendingFile &file : qAsConst(m_files)) {
-        if (!m_quitSent && file.sends < kMaxSends)
+    for (PendingFile file : qAsConst(m_files)) {
+        if (file.started) {
+            anyStarted = true;
+            ++file.deaths;
+            file.started = false;
+        }
+        if (!m_quitSent && file.deaths < kMaxDeaths)
             resend.append(file);
         else
             failed.append(file);
     }
-    if (resend.isEmpty()) {
+    m_idleDeaths = anyStarted ? 0 : m_idleDeaths + 1;
+    if (resend.isEmpty() || m_idleDeaths >= kMaxIdleDeaths) {
+        m_idleDeaths = 0;
         endBatchWithFailures(Cmd::ProcessingError);
         return;
     }
@@ -232,8 +244,7 @@ void CBackgroundSaver::handleSaverEnd()
     for (const PendingFile &file : qAsConst(failed))
         failFile(file, Cmd::ProcessingError);
     m_batchOffset = m_finishedInBatch;
-    for (PendingFile file : qAsConst(resend)) {
-        ++file.sends;
+    for (const PendingFile &file : qAsConst(resend)) {
         if (sendCommand(file))
             m_files.append(file);
         else
@@ -246,11 +257,10 @@ void CBackgroundSaver::removeTemporaryFiles(qint64 saverPid) const
 {
     if (saverPid <= 0)
         return;
+    // Exactly what that saver left: its own temporaries carry its pid.
     for (const PendingFile &file : m_files) {
-        const QString temporary = QStringLiteral("%1.%2.tmp").arg(file.command.outputFile).arg(saverPid);
-        const QFileInfo info(temporary);
-        if (info.exists() || info.isSymLink())
-            QFile::remove(temporary);
+        const QByteArray output = QFile::encodeName(QFileInfo(file.command.outputFile).absoluteFilePath());
+        Orvane::RemoveSaveTemporaries(output.constData(), long(saverPid));
     }
 }
 
@@ -349,10 +359,13 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
         const QString input = started->parameter(Cmd::Keys::InputFileName).toString();
         const QString output = started->parameter(Cmd::Keys::OutputFileName).toString();
         const int i = indexOfReply(input, output);
-        if (i >= 0)
+        if (i >= 0) {
+            m_files[i].started = true;
+            m_idleDeaths = 0;
             emit imageSaveStarted(QFileInfo(m_files.at(i).command.inputFile), QFileInfo(m_files.at(i).command.outputFile));
-        else
+        } else {
             emit imageSaveStarted(QFileInfo(input), QFileInfo(output));
+        }
     } else {
         ASSERT(false);
     }
@@ -386,6 +399,7 @@ void CBackgroundSaver::finishReply(const QString &input, const QString &output, 
         outputPath = m_files.at(i).command.outputFile;
         m_files.removeAt(i);
         ++m_finishedInBatch;
+        m_idleDeaths = 0;
     } else if (m_canceledKeys.removeOne(input) && code != 0) {
         // Already reported "Canceled"; a save that still went through is reported below.
         return;

@@ -3,8 +3,9 @@
 // process engine hands over into a file-process command for the image saver,
 // starts the saver when none runs, tracks the files in flight and turns the
 // saver's replies into signals. When the saver dies with files in flight, a
-// new one is started and those files are sent once more; a file whose saver
-// dies a second time fails. GUI thread only.
+// new one is started and those files are sent once more; the death counts
+// only against the file it had started, which fails when its saver dies a
+// second time in it. GUI thread only.
 
 #include <ApplicationCommand.h>
 #include <Singleton.h>
@@ -114,7 +115,10 @@ private:
     {
         FileProcessCommand command;
         QString key;
-        int sends = 0;
+        // The saver reported it started on this file (its render is under way).
+        bool started = false;
+        // Savers that died while rendering it.
+        int deaths = 0;
     };
 
     enum class LinkState { None, Starting, Linked };
@@ -156,6 +160,9 @@ private:
     // on their way when its process has ended.
     bool m_saverLinkOpen = false;
     bool m_endPending = false;
+    // Savers in a row that died before starting or finishing any file: a saver
+    // that never gets that far is not started for ever.
+    int m_idleDeaths = 0;
 };
 
 Q_DECLARE_METATYPE(ApplicationCommand::SaveErrorCode)

@@ -90,6 +90,21 @@ QString threadStates(qint64 pid)
                             : QStringLiteral("threads of %1: ").arg(pid) + states.join(QStringLiteral(", "));
 }
 
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How many times the saver reported it started on `input`.
+int startsOf(const QSignalSpy &started, const QString &input)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : started)
+        n += args.at(0).value<QFileInfo>().filePath() == input;
+    return n;
+}
+
 bool decodes(const QString &path)
 {
     QImageReader reader(path);
@@ -110,6 +125,8 @@ private slots:
     void batchIsSavedInOrderWithRisingCounts();
     void filesInFlightSurviveAKilledSaver();
     void aFileWhoseSaverDiesTwiceFails();
+    void aDeathCountsOnlyAgainstTheFileBeingRendered();
+    void aFileThatFailsForGoodLeavesNothingBehind();
     void repliesSentBeforeTheSaverDiedAreHeard();
     void missingSaverFailsTheSaveWithoutBlocking();
     void oneSaverPerStartAndOnlyItIsToldToQuit();
@@ -311,6 +328,70 @@ void TestBackgroundSaver::aFileWhoseSaverDiesTwiceFails()
     // The next save starts a saver again.
     save(photo(QStringLiteral("b.jpg"), 400, 300), output(QStringLiteral("b.jpg")));
     QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 2, kWaitMs);
+}
+
+void TestBackgroundSaver::aDeathCountsOnlyAgainstTheFileBeingRendered()
+{
+    const QString first = photo(QStringLiteral("first.jpg"), 6000, 4000);
+    QStringList rest;
+    for (int i = 1; i <= 4; ++i)
+        rest.append(photo(QStringLiteral("q%1.jpg").arg(i), 800, 600));
+    // The same four saved undisturbed, for comparison.
+    QTemporaryDir undisturbed;
+    for (const QString &input : qAsConst(rest))
+        save(input, undisturbed.filePath(QFileInfo(input).fileName()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 4, kWaitMs);
+    m_completed->clear();
+
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    save(first, output(QStringLiteral("first.jpg")));
+    for (const QString &input : qAsConst(rest))
+        save(input, output(QFileInfo(input).fileName()));
+    // Both savers die while the first file renders; the four behind it have waited in their queue.
+    for (int death = 1; death <= 2; ++death) {
+        QTRY_VERIFY_WITH_TIMEOUT(startsOf(started, first) == death, kWaitMs);
+        ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() + m_errors->count() == 5, kWaitMs);
+
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), first);
+    QCOMPARE(savedInputs(), rest);
+    QStringList names;
+    for (const QString &input : qAsConst(rest)) {
+        names.append(QFileInfo(input).fileName());
+        const QByteArray saved = contents(output(names.last()));
+        QVERIFY2(!saved.isEmpty() && saved == contents(undisturbed.filePath(names.last())), qPrintable(names.last()));
+    }
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), names);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+}
+
+void TestBackgroundSaver::aFileThatFailsForGoodLeavesNothingBehind()
+{
+    const QString big = photo(QStringLiteral("big.jpg"), 6000, 4000);
+    // What the folder holds before: the user's own files, one named like a temporary.
+    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral(".big.tif.Ab12Cd")}) {
+        QFile file(output(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    const QDir folder(m_out->path());
+    const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+    const QStringList before = entries();
+    const auto writing = [&] { return entries().size() > before.size(); };
+
+    // 16 bits: a long write, during which both savers are killed.
+    save(big, output(QStringLiteral("big.tif")));
+    for (int death = 1; death <= 2; ++death) {
+        QTRY_VERIFY_WITH_TIMEOUT(writing(), kWaitMs);
+        ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);
+        // Its temporary goes with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!writing() || !m_errors->isEmpty(), kWaitMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), kWaitMs);
+    QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QCOMPARE(entries(), before);
 }
 
 void TestBackgroundSaver::repliesSentBeforeTheSaverDiedAreHeard()

@@ -76,7 +76,7 @@ QByteArray rowsOf(const Orvane::PixelData &pixels)
 QStringList temporariesOf(const QString &folder, const QString &outputName)
 {
     return folderEntries(folder).filter(QRegularExpression(
-        QStringLiteral("^\\.%1\\.......$").arg(QRegularExpression::escape(outputName))));
+        QStringLiteral("^\\.%1\\.[0-9]+\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(outputName))));
 }
 
 } // namespace
@@ -412,11 +412,20 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     QVERIFY(write(victim, "keep me"));
-    // Names of the save's temporary pattern: a planted link, a file a killed save left behind
-    // (mode 0600, as the save creates it), one a save under way holds open, and a user's own.
-    const QString planted = m_dir->filePath(QStringLiteral(".out.jpg.AAAAAA"));
-    const QString leftover = m_dir->filePath(QStringLiteral(".out.jpg.BBBBBB"));
-    const QString inUse = m_dir->filePath(QStringLiteral(".out.jpg.CCCCCC"));
+    // A process that has ended, and this one, which lives.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 dead = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const auto temporary = [&](qint64 pid, const char *letters) {
+        return m_dir->filePath(QStringLiteral(".out.jpg.%1.%2").arg(pid).arg(QLatin1String(letters)));
+    };
+    // Names of the save's temporary pattern: a planted link, a file a killed save left behind,
+    // one of a save under way, and a user's own.
+    const QString planted = temporary(dead, "AAAAAA");
+    const QString leftover = temporary(dead, "BBBBBB");
+    const QString inUse = temporary(QCoreApplication::applicationPid(), "CCCCCC");
     const QString usersOwn = m_dir->filePath(QStringLiteral(".out.jpg.backup"));
     QVERIFY(write(usersOwn, "the user's"));
     QVERIFY(QFile::link(victim, planted));
@@ -440,11 +449,13 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     QVERIFY(QFileInfo(planted).isSymLink());
     QVERIFY(!QFileInfo(output).isSymLink());
     QCOMPARE(QImageReader(output).size(), QSize(64, 48));
-    const QStringList expected = {QStringLiteral(".out.jpg.AAAAAA"), QStringLiteral(".out.jpg.backup"),
-                                  QStringLiteral(".out.jpg.CCCCCC"),
-                                  QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QFileInfo(predictable).fileName(),
-                                  QStringLiteral("victim.txt")};
-    QCOMPARE(folderEntries(m_dir->path()), expected);
+    QStringList expected = {QFileInfo(planted).fileName(), QStringLiteral(".out.jpg.backup"), QFileInfo(inUse).fileName(),
+                            QStringLiteral("in.jpg"), QStringLiteral("out.jpg"), QFileInfo(predictable).fileName(),
+                            QStringLiteral("victim.txt")};
+    std::sort(expected.begin(), expected.end());
+    QStringList entries = folderEntries(m_dir->path());
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(entries, expected);
 }
 
 void TestSaver::killedWhileWritingLeavesTheTargetIntact()

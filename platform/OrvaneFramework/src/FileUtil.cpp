@@ -3,10 +3,13 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -146,7 +149,7 @@ static bool writeFully(int fd, const char *data, size_t size)
 bool createTempFor(const std::string &path, TempFile &temp)
 {
     temp = TempFile();
-    std::string pattern = dirName(path) + "/." + baseName(path) + ".XXXXXX";
+    std::string pattern = dirName(path) + "/." + baseName(path) + "." + std::to_string(::getpid()) + ".XXXXXX";
     // mkostemp: O_CREAT | O_EXCL (so never through a planted link), mode 0600.
     const int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (fd < 0)
@@ -154,6 +157,55 @@ bool createTempFor(const std::string &path, TempFile &temp)
     temp.fd = fd;
     temp.path = pattern;
     return true;
+}
+
+// The pid in a temporary's name for `path`, or 0 when `name` is no such temporary.
+static long tempOwner(const std::string &name, const std::string &base)
+{
+    const std::string prefix = "." + base + ".";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    size_t at = prefix.size();
+    long pid = 0;
+    for (; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])); ++at) {
+        if (pid > 99999999)
+            return 0;
+        pid = pid * 10 + (name[at] - '0');
+    }
+    // mkostemp's six letters and digits end the name.
+    if (at == prefix.size() || at >= name.size() || name[at] != '.' || name.size() - at - 1 != 6)
+        return 0;
+    for (size_t i = at + 1; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    }
+    return pid;
+}
+
+static bool isRunning(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+int removeTempsFor(const std::string &path, long pid)
+{
+    const std::string folder = dirName(path);
+    const std::string base = baseName(path);
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const long owner = tempOwner(name, base);
+        if (owner <= 0 || (pid > 0 ? owner != pid : isRunning(owner)))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 static unsigned currentUmask()

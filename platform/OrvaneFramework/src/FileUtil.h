@@ -26,13 +26,17 @@ bool makeDirs(const std::string &dir, unsigned mode);
 bool writeAtomically(const std::string &path, const std::string &bytes, unsigned mode);
 
 // A new file with a unique name next to `path`, created exclusively (never through a link)
-// with mode 0600. Write through `fd`, then commit or discard it.
+// with mode 0600. Write through `fd`, then commit or discard it. The name, ".<name>.<pid>.XXXXXX",
+// tells which process made it.
 struct TempFile
 {
     int fd = -1;
     std::string path;
 };
 bool createTempFor(const std::string &path, TempFile &temp);
+// Removes the temporaries that process `pid` made for `path` and left behind, or with pid 0 those
+// of every process no longer running: plain files of this user only. Gives how many.
+int removeTempsFor(const std::string &path, long pid);
 // fsyncs, gives the file `mode` (or, with mode < 0, the mode of the file it replaces, else
 // 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
 bool commitTemp(TempFile &temp, const std::string &path, int mode = -1);

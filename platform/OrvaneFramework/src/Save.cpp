@@ -139,4 +139,11 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
     return true;
 }
 
+int RemoveSaveTemporaries(const char *utf8Path, long pid)
+{
+    if (!utf8Path || !*utf8Path || pid < 0)
+        return 0;
+    return File::removeTempsFor(utf8Path, pid);
+}
+
 } // namespace Orvane

@@ -18,14 +18,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSet>
 
 #include <exception>
 #include <memory>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -43,42 +38,6 @@ bool isTrustedModulePath(const QString &path)
     if (canonical.isEmpty() || folder.isEmpty() || QFileInfo(canonical).absolutePath() != folder)
         return false;
     return Orvane::CAFList::IsValidModuleId(QFileInfo(canonical).completeBaseName().toStdString());
-}
-
-// A file by device and inode.
-struct FileId
-{
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileId &other) const { return device == other.device && inode == other.inode; }
-};
-inline uint qHash(const FileId &id, uint seed = 0) { return ::qHash(quint64(id.inode), seed) ^ uint(id.device); }
-
-// The files that any process this user may look at holds open.
-QSet<FileId> openFiles()
-{
-    QSet<FileId> files;
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return files;
-    while (const dirent *process = ::readdir(proc)) {
-        if (process->d_name[0] < '1' || process->d_name[0] > '9')
-            continue;
-        const QByteArray fdFolder = QByteArray("/proc/") + process->d_name + "/fd";
-        DIR *fds = ::opendir(fdFolder.constData());
-        if (!fds)
-            continue;
-        while (const dirent *fd = ::readdir(fds)) {
-            if (fd->d_name[0] == '.')
-                continue;
-            struct stat st;
-            if (::stat((fdFolder + '/' + fd->d_name).constData(), &st) == 0 && S_ISREG(st.st_mode))
-                files.insert(FileId{st.st_dev, st.st_ino});
-        }
-        ::closedir(fds);
-    }
-    ::closedir(proc);
-    return files;
 }
 
 bool validExifForModule(Orvane::CalibrationModule *module, const Orvane::Exif *exif, Orvane::Image *image)
@@ -182,28 +141,7 @@ bool isRequestValid(const ImageProcessingData &data)
 
 void removeStaleTemporaryFiles(const QString &absoluteOutputPath)
 {
-    const QFileInfo output(absoluteOutputPath);
-    const QDir folder = output.dir();
-    const QStringList names = folder.entryList({QStringLiteral(".%1.??????").arg(output.fileName())},
-                                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    // Only plain files of this user with the temporary's mode 0600: a link, someone else's
-    // file or a user's own file that merely looks alike (".a.jpg.backup") is left alone.
-    QList<QPair<QByteArray, FileId>> candidates;
-    for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && (st.st_mode & 07777) == 0600)
-            candidates.append({path, FileId{st.st_dev, st.st_ino}});
-    }
-    if (candidates.isEmpty())
-        return;
-    // A save under way holds its file open; what no process holds was left by a killed one.
-    const QSet<FileId> open = openFiles();
-    for (const auto &candidate : candidates) {
-        if (!open.contains(candidate.second))
-            ::unlink(candidate.first.constData());
-    }
+    Orvane::RemoveSaveTemporaries(QFile::encodeName(absoluteOutputPath).constData(), 0);
 }
 
 bool processImage(const ImageProcessingDataPtr &data)

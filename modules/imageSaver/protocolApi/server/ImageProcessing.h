@@ -42,9 +42,8 @@ bool isJpegOutput(const QString &absolutePath);
 // for JPEG, a quality in 0..100.
 bool isRequestValid(const ImageProcessingData &data);
 
-// Removes the save's temporary files of this output (`.<name>.` and six
-// characters, this user's, mode 0600) that no process holds open any more,
-// so the file of a killed save does not survive the next one.
+// Removes what killed saves of this output left (the temporaries of processes
+// no longer running), so the file of a killed save does not survive the next one.
 void removeStaleTemporaryFiles(const QString &absoluteOutputPath);
 
 // Renders the corrected image at full size and writes it with its EXIF

@@ -99,4 +99,10 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
                            const char *utf8Path, const Dictionary &options, Status &status,
                            Progress *progress = nullptr);
 
+// A save's temporary is named after its target and the saving process: ".<name>.<pid>.XXXXXX".
+// A process killed while it saved leaves its temporary behind. Removes those that process `pid`
+// left for the target `utf8Path`, or with pid 0 those of every process no longer running; only
+// plain files of this user, never a link. Gives how many were removed.
+int RemoveSaveTemporaries(const char *utf8Path, long pid);
+
 } // namespace Orvane
