@@ -93,6 +93,8 @@ private slots:
     void failedChecksReportTheirCode();
     void passingFilesReportInOrderAndChooseTheirFormat();
     void orientationAndCameraTagsAreWritten();
+    void xmpThatDoesNotParseIsKeptByteForByte_data();
+    void xmpThatDoesNotParseIsKeptByteForByte();
     void outputOptions_data();
     void outputOptions();
     void badRequestsFailWithoutAFile_data();
@@ -251,6 +253,77 @@ void TestSaver::orientationAndCameraTagsAreWritten()
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.Make")), QStringLiteral("Orvane Test"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.Model")), QStringLiteral("Drawn 1"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Photo.DateTimeOriginal")), QStringLiteral("2024:05:06 07:08:09"));
+}
+
+void TestSaver::xmpThatDoesNotParseIsKeptByteForByte_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("eightBit");
+    QTest::newRow("JPEG") << "out.jpg" << false;
+    QTest::newRow("TIFF 16 bits") << "out.tif" << false;
+    QTest::newRow("TIFF 8 bits") << "out.tif" << true;
+}
+
+void TestSaver::xmpThatDoesNotParseIsKeptByteForByte()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, eightBit);
+    // A property twice, as other writers often leave it: Exiv2 refuses the packet ("Duplicate
+    // property or field node"). Its orientation and size are not those of the output.
+    const QByteArray packet =
+        "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+        " <rdf:Description xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>\n"
+        "  <photoshop:LegacyIPTCDigest>DAE65D55D312A812D66EBE88890FBEB4</photoshop:LegacyIPTCDigest>\n"
+        "  <photoshop:DateCreated>2015-09-06T18:46:57</photoshop:DateCreated>\n"
+        "  <photoshop:LegacyIPTCDigest>DAE65D55D312A812D66EBE88890FBEB4</photoshop:LegacyIPTCDigest>\n"
+        " </rdf:Description>\n"
+        " <rdf:Description xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>\n"
+        "  <tiff:Orientation>6</tiff:Orientation><tiff:ImageWidth>999</tiff:ImageWidth>\n"
+        " </rdf:Description>\n"
+        "</rdf:RDF></x:xmpmeta>\n"
+        "<?xpacket end='r'?>";
+    const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 300, 200, 6);
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        // An APP1 segment of XMP right after the start of the image.
+        const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+        QByteArray segment("\xFF\xE1", 2);
+        segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)).append(body);
+        bytes.insert(2, segment);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    QProcess check;
+    check.start(QStringLiteral("exiv2"), {QStringLiteral("-px"), photo});
+    QVERIFY(check.waitForFinished(kWaitMs));
+    QVERIFY(check.readAllStandardError().contains("Duplicate property"));
+    const auto copiesIn = [&](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count(packet) : -1;
+    };
+    QCOMPARE(copiesIn(photo), 1);
+
+    // The framework's warnings reach the log.
+    store(QStringLiteral("Orvane_FileLogLevel"), 3);
+    const auto restore = qScopeGuard([] { store(QStringLiteral("Orvane_FileLogLevel"), QVariant()); });
+    QVERIFY(startSaver());
+    const QString output = m_dir->filePath(name);
+    send(fileCommand(photo, output, 90, eightBit));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), 0);
+    QCOMPARE(copiesIn(output), 1);
+    QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.Orientation")), QStringLiteral("1"));
+    QVERIFY(logText().contains(QStringLiteral("the XMP packet does not parse; written unchanged")));
+
+    // Read back from the output, the packet goes on unchanged.
+    const QString again = m_dir->filePath(QStringLiteral("again.jpg"));
+    send(fileCommand(output, again));
+    QVERIFY(finishedCount(2));
+    QCOMPARE(finished().last().code(), 0);
+    QCOMPARE(copiesIn(again), 1);
 }
 
 void TestSaver::outputOptions_data()

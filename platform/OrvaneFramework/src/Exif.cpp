@@ -446,6 +446,9 @@ bool Exif::Load(const char *utf8Path, FileFormat format, const Dictionary &optio
                              fresh->hasMakerNote);
             fresh->original = std::make_unique<Exiv2::ExifData>(image->exifData());
             fresh->xmpPacket = image->xmpPacket();
+            // TIFF keeps the packet only in its XMP data, also when it does not parse.
+            if (fresh->xmpPacket.empty())
+                fresh->xmpPacket = image->xmpData().xmpPacket();
             if (fresh->xmpPacket.empty() && !image->xmpData().empty()) {
                 Exiv2::XmpParser::encode(fresh->xmpPacket, image->xmpData(), Exiv2::XmpParser::useCompactFormat);
             }

@@ -18,12 +18,21 @@ namespace Orvane {
 
 namespace {
 
-// The input's XMP with its orientation and dimensions kept in step with the EXIF written.
+// The input's XMP with its orientation and dimensions kept in step with the EXIF written. A
+// packet Exiv2 cannot parse (other writers' packets often repeat a property) is carried over
+// byte for byte, those fields as they were: the picture keeps the metadata it came with.
 void setXmp(Exiv2::Image &image, const std::string &packet, const Exiv2::ExifData &data, int width, int height)
 {
     Exiv2::XmpData xmp;
     if (Exiv2::XmpParser::decode(xmp, packet) != 0) {
-        Log("OrvaneFramework", kLogLevelWarning, "the XMP packet does not parse; not written");
+        Log("OrvaneFramework", kLogLevelWarning,
+            "the XMP packet does not parse; written unchanged, its orientation and size not updated");
+        image.clearXmpData();
+        image.xmpPacket() = packet;
+        image.writeXmpFromPacket(true);
+        // TIFF writes the packet the XMP data holds.
+        image.xmpData().setPacket(packet);
+        image.xmpData().usePacket(true);
         return;
     }
     const auto orientation = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
