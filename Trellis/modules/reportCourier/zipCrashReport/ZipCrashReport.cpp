@@ -111,8 +111,9 @@ void CZipCrashReport::prepareReport()
         QFile::copy(from, to);
     }
 
+    // Hidden entries too: the hidden logs copied above would otherwise pile up here.
     QStringList collected;
-    const QStringList entries = QDir(temporary).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+    const QStringList entries = QDir(temporary).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                                                           QDir::Name | QDir::IgnoreCase);
     for (const QString &name : entries) {
         const QString path = temporary + QDir::separator() + name;

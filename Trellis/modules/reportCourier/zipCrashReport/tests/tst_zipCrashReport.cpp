@@ -110,11 +110,12 @@ private slots:
     void archiveHoldsDescriptionLogsAndConvertedReports()
     {
         QVERIFY(writeFile(CStorageLocation::loggerFilesPath() + "/lnvo3.log", "log line\n"));
+        QVERIFY(writeFile(CStorageLocation::loggerFilesPath() + "/.lnvo3.log.swp", "hidden"));
         QVERIFY(writeFile(CStorageLocation::crashTempFilesPath() + "/saver-1.crash", "stack"));
         CZipCrashReport report(QStringLiteral("LNCore"), &m_parser, QString(), QString());
         report.prepareReport();
         const QMap<QString, QByteArray> entries = archiveEntries(report.zipFilePath());
-        QCOMPARE(entries.keys(), (QStringList{"lnvo3.log", "report.xml", "saver-1.txt"}));
+        QCOMPARE(entries.keys(), (QStringList{".lnvo3.log.swp", "lnvo3.log", "report.xml", "saver-1.txt"}));
         QCOMPARE(entries.value("lnvo3.log"), QByteArray("log line\n"));
         QCOMPARE(entries.value("saver-1.txt"), QByteArray("converted: stack"));
 
@@ -128,8 +129,10 @@ private slots:
         QCOMPARE(lines.at(3), QByteArray("<Version>3.1.251.0</Version>"));
         QCOMPARE(lines.at(6), QByteArray("<Email></Email>"));
         QCOMPARE(lines.at(7), QByteArray("<Comments></Comments>"));
-        // The temporary folder is emptied once the archive is written.
-        QVERIFY(QDir(CStorageLocation::crashTempFilesPath()).isEmpty());
+        // The temporary folder is emptied once the archive is written, of hidden entries too.
+        QVERIFY(QDir(CStorageLocation::crashTempFilesPath())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
 
     // Values with markup or line breaks keep the file well formed and nine lines long.
