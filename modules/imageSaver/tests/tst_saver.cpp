@@ -783,6 +783,7 @@ void TestSaver::logging()
     QVERIFY(QRegularExpression(QStringLiteral("UID: [0-9a-f]{16}\\b")).match(text).hasMatch());
     QVERIFY(text.contains(QStringLiteral("Enter to initialization of CE (tileMemorySize = 2048 MB, tempMemorySize = 2048 MB)")));
     QCOMPARE(text.count(QStringLiteral("CE params:")), 2);
+    QCOMPARE(text.count(QStringLiteral("CE uninitialized")), 1);
 
     // With the logger off nothing is written and saving still works.
     QDir(logs).removeRecursively();

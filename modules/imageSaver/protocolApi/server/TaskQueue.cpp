@@ -112,10 +112,9 @@ CBaseBackgroundImageSaveTaskQueue::~CBaseBackgroundImageSaveTaskQueue()
     }
     // A rendering must never run on a stopped engine.
     m_pool.waitForDone();
-    if (m_engineStarted) {
-        logLine('D', QStringLiteral("CE uninitialized"));
+    // The engine's shutdown logs "CE uninitialized" itself.
+    if (m_engineStarted)
         EngineStart::shutdownCorrectionEngine();
-    }
 }
 
 void CBaseBackgroundImageSaveTaskQueue::scheduleNext()
