@@ -93,6 +93,8 @@ private slots:
     void failedChecksReportTheirCode();
     void passingFilesReportInOrderAndChooseTheirFormat();
     void orientationAndCameraTagsAreWritten();
+    void pixelDensityIsKept_data();
+    void pixelDensityIsKept();
     void xmpThatDoesNotParseIsKeptByteForByte_data();
     void xmpThatDoesNotParseIsKeptByteForByte();
     void outputOptions_data();
@@ -253,6 +255,31 @@ void TestSaver::orientationAndCameraTagsAreWritten()
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.Make")), QStringLiteral("Orvane Test"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.Model")), QStringLiteral("Drawn 1"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Photo.DateTimeOriginal")), QStringLiteral("2024:05:06 07:08:09"));
+}
+
+void TestSaver::pixelDensityIsKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("JPEG") << "out.jpg";
+    // A TIFF's density is an image tag of its own, which the metadata writer leaves to the encoder.
+    QTest::newRow("TIFF") << "out.tif";
+}
+
+void TestSaver::pixelDensityIsKept()
+{
+    QFETCH(QString, name);
+    const QString photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 120, 80, 1,
+                                     {QStringLiteral("Exif.Image.XResolution Rational 350/1"),
+                                      QStringLiteral("Exif.Image.YResolution Rational 240/1"),
+                                      QStringLiteral("Exif.Image.ResolutionUnit Short 3")});
+    QVERIFY(startSaver());
+    const QString output = m_dir->filePath(name);
+    send(fileCommand(photo, output));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), 0);
+    QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.XResolution")), QStringLiteral("350/1"));
+    QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.YResolution")), QStringLiteral("240/1"));
+    QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.ResolutionUnit")), QStringLiteral("3"));
 }
 
 void TestSaver::xmpThatDoesNotParseIsKeptByteForByte_data()

@@ -54,9 +54,17 @@ bool validate(const std::string &path, std::string &error);
 // while decoding as reduceToFit(maxSide) would, without holding the full-size picture.
 std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
                                   int maxSide = 0);
+// The pixel density a TIFF carries in its own image tags (which the metadata writer leaves to
+// the encoder); 0 where unknown.
+struct Resolution
+{
+    double x = 0;
+    double y = 0;
+    int unit = 0; // 1 none, 2 inch, 3 centimetre
+};
 // Writes to the open, empty file `fd` (left open); `name` is for messages.
 bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
-            Progress *progress, std::string &error);
+            Progress *progress, std::string &error, const Resolution &resolution = Resolution());
 // More than one full-size picture (pages) in the file.
 bool hasExtraFrames(const std::string &path);
 // Size of the main (full-resolution) image of a DNG.

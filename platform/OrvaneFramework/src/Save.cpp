@@ -82,6 +82,27 @@ bool writeMetadata(const std::string &file, const Exif &exif, int width, int hei
     }
 }
 
+// The input's pixel density, for the TIFF encoder: Exiv2 leaves these tags of a TIFF as the
+// encoder wrote them.
+Tiff::Resolution resolutionOf(const Exif *exif)
+{
+    Tiff::Resolution resolution;
+    const Exiv2::ExifData *data = exif ? ExifAccess::d(*exif).original.get() : nullptr;
+    if (!data)
+        return resolution;
+    const auto read = [data](const char *key, double &to) {
+        const auto it = data->findKey(Exiv2::ExifKey(key));
+        if (it != data->end() && it->count() > 0)
+            to = it->toFloat();
+    };
+    read("Exif.Image.XResolution", resolution.x);
+    read("Exif.Image.YResolution", resolution.y);
+    double unit = 0;
+    read("Exif.Image.ResolutionUnit", unit);
+    resolution.unit = static_cast<int>(unit);
+    return resolution;
+}
+
 } // namespace
 
 bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, FileFormat format, const char *utf8Path,
@@ -126,7 +147,8 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
         ok = Jpeg::encode(pixels, tmp.fd, quality, icc, progress, error);
     } else if (ok) {
         ok = Tiff::encode(pixels, tmp.fd, tmp.path, options.GetValueForKey(kImageSaveOptionTIFFCompression).AsBool(),
-                          options.GetValueForKey(kImageSaveOptionTIFFForce8bits).AsBool(), icc, progress, error);
+                          options.GetValueForKey(kImageSaveOptionTIFFForce8bits).AsBool(), icc, progress, error,
+                          resolutionOf(exif.get()));
     }
     // Through the descriptor's own path, so the metadata goes into the very file created above.
     if (ok && exif && options.GetValueForKey(kImageSaveOptionEXIFData).AsBool())

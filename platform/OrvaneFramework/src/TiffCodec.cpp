@@ -356,7 +356,7 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
 }
 
 bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
-            Progress *progress, std::string &error)
+            Progress *progress, std::string &error, const Resolution &resolution)
 {
     if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB)
         return error = "the pixel data cannot be saved as TIFF", false;
@@ -382,6 +382,12 @@ bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, 
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     if (!icc.empty())
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+    if (resolution.x > 0 && resolution.y > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(resolution.x));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(resolution.y));
+    }
+    if (resolution.unit >= RESUNIT_NONE && resolution.unit <= RESUNIT_CENTIMETER)
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(resolution.unit));
     const size_t outRow = static_cast<size_t>(w) * 3 * (wideOut ? 2 : 1);
     std::vector<unsigned char> row(outRow);
     const unsigned char *base = static_cast<const unsigned char *>(pixels.ConstBuffer(0));
