@@ -624,8 +624,11 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
         r.lines = ve.lines;
         return r;
     }
-    // With its vertical correction refused, "Full" still leaves the verticals no worse than they are.
-    if (haveH && !(refusedV && medianLean(verticals, horizontal, w, h) > uncorrectedLean + kLeanPrecisionDeg)) {
+    // With its vertical correction refused, "Full" still leaves the verticals no worse than they are,
+    // keeps as much of the picture as with both corrected, and makes no strong correction that no
+    // verticals confirm (waves on water converge as a wall's floors do).
+    if (haveH && KeptShare(horizontal, w, h) >= kMinKeptArea && FrameSqueeze(horizontal, w, h) >= kStrongSqueeze
+        && !(refusedV && medianLean(verticals, horizontal, w, h) > uncorrectedLean + kLeanPrecisionDeg)) {
         r.status = family == Family::Full ? "NotEnoughVerticalLines" : "Ok";
         r.points = horizontal;
         r.lines = he.lines;
