@@ -2,7 +2,10 @@
 // the length-weighted median tilt of its near-vertical lines before and after
 // "Vertical" and "Full", each mode's status, and the share of the picture that
 // the automatic crop of its correction keeps; how many lines the measure rests
-// on, and the floor: the least lean any vertical correction leaves on them.
+// on, and the floor: the least lean any vertical correction leaves on them. For
+// each mode also how much its correction squeezes the frame and how many lines
+// the engine rested it on; the pictures squeezed below 0.75 are listed at the
+// end for a person to look at.
 //
 //   lnvo3_auto_perspective <image or folder>...
 //
@@ -149,11 +152,16 @@ bool greyOf(Agent& agent, int w, int h, std::vector<std::uint8_t>& grey, int& gw
     return true;
 }
 
+// A correction that squeezes the frame more than this is listed for a person to look at.
+constexpr double kLookAtSqueeze = 0.75;
+
 struct ModeResult
 {
     std::string status;
     double lean = NAN;
     double kept = NAN;
+    double squeeze = 1.0;  // the shorter over the longer of opposite edges of the corrected frame
+    int lines = 0;         // the engine's own
 };
 
 ModeResult runMode(Agent& agent, const char* mode, int w, int h, const std::vector<Line>& lines)
@@ -166,6 +174,7 @@ ModeResult runMode(Agent& agent, const char* mode, int w, int h, const std::vect
     }
     const Dictionary out = t->GetOutputParams(0, false);
     r.status = out.GetValueForKey("KeystoningAutoStatus").AsString();
+    r.lines = out.GetValueForKey("KeystoningAutoLines").AsInt();
     const ValueArray pts = out.GetValueForKey("KeystoningPoints").AsValueArray();
     agent.RemoveTarget(t->GetName());
     if (pts.Count() != 16) {
@@ -189,6 +198,7 @@ ModeResult runMode(Agent& agent, const char* mode, int w, int h, const std::vect
     }
     r.lean = medianLean(lines, &m);
     r.kept = Detect::KeptShare(px, w, h);
+    r.squeeze = Detect::FrameSqueeze(px, w, h);
     return r;
 }
 
@@ -229,10 +239,10 @@ int main(int argc, char** argv)
     std::sort(files.begin(), files.end());
     if (!Engine::Initialize(Engine::Configuration()))
         return 1;
-    std::printf("%-34s %10s %5s %7s %7s | %-26s %7s %6s | %-26s %7s %6s\n", "picture", "size", "lines", "lean", "floor",
-                "Vertical", "lean", "kept", "Full", "lean", "kept");
+    std::printf("%-34s %10s %5s %7s %7s | %-24s %5s %7s %5s %7s | %-24s %5s %7s %5s %7s\n", "picture", "size", "lines",
+                "lean", "floor", "Vertical", "used", "lean", "kept", "squeeze", "Full", "used", "lean", "kept", "squeeze");
     int failures = 0;
-    std::vector<std::string> notJudged;
+    std::vector<std::string> notJudged, squeezed;
     for (const auto& f : files) {
         Status st;
         ObjectRef<Image> img = ObjectRef<Image>::Adopt(
@@ -261,10 +271,18 @@ int main(int argc, char** argv)
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         int measured = 0;
         const double before = medianLean(lines, nullptr, &measured);
-        std::printf("%-34s %10s %5d %8s %8s | %-26s %8s %5.0f%% | %-26s %8s %5.0f%%\n", f.filename().string().c_str(),
-                    size.c_str(), measured, degrees(before).c_str(), degrees(floorLean(lines, w, h)).c_str(),
-                    v.status.c_str(), degrees(v.lean).c_str(), 100 * v.kept, full.status.c_str(),
-                    degrees(full.lean).c_str(), 100 * full.kept);
+        std::printf("%-34s %10s %5d %8s %8s | %-24s %5d %8s %4.0f%% %7.2f | %-24s %5d %8s %4.0f%% %7.2f\n",
+                    f.filename().string().c_str(), size.c_str(), measured, degrees(before).c_str(),
+                    degrees(floorLean(lines, w, h)).c_str(), v.status.c_str(), v.lines, degrees(v.lean).c_str(),
+                    100 * v.kept, v.squeeze, full.status.c_str(), full.lines, degrees(full.lean).c_str(), 100 * full.kept,
+                    full.squeeze);
+        for (const auto& [mode, m] : {std::pair<const char*, const ModeResult&>{"Vertical", v}, {"Full", full}})
+            if (m.squeeze < kLookAtSqueeze) {
+                char b[160];
+                std::snprintf(b, sizeof b, "%s: \"%s\" squeezes the frame to %.2f on %d line%s", f.filename().string().c_str(),
+                              mode, m.squeeze, m.lines, m.lines == 1 ? "" : "s");
+                squeezed.push_back(b);
+            }
         if (measured < kMinJudgedLines)
             notJudged.push_back(f.filename().string() + ": " + std::to_string(measured) + " near-vertical line"
                                 + (measured == 1 ? "" : "s") + " before the correction");
@@ -272,6 +290,11 @@ int main(int argc, char** argv)
     if (!notJudged.empty()) {
         std::printf("\nNot judged (fewer than %d near-vertical lines to measure):\n", kMinJudgedLines);
         for (const std::string& n : notJudged)
+            std::printf("  %s\n", n.c_str());
+    }
+    if (!squeezed.empty()) {
+        std::printf("\nTo look at (a frame squeezed below %.2f):\n", kLookAtSqueeze);
+        for (const std::string& n : squeezed)
             std::printf("  %s\n", n.c_str());
     }
     Engine::Finalize();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace Orvane;
@@ -299,6 +301,148 @@ TEST(AutoPerspective, LeaningPostsDoNotTiltTheUprightStructure)
         Point a, b;
         ASSERT_TRUE(m.ConverterChain().Forward({x, 230}, a) && m.ConverterChain().Forward({x, 400}, b));
         EXPECT_LE(std::fabs(std::atan2(b.x - a.x, b.y - a.y)) * 180 / M_PI, 0.1) << "upright at x = " << x;
+    }
+}
+
+// A bar `width` pixels wide from (x0, y0) to (x1, y1).
+bool onBar(double x, double y, double x0, double y0, double x1, double y1, double width)
+{
+    const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+    const double along = ((x - x0) * dx + (y - y0) * dy) / len, across = ((x - x0) * dy - (y - y0) * dx) / len;
+    return along >= 0 && along <= len && std::fabs(across) <= width / 2;
+}
+
+// A bar from its foot, `length` long, leaning by `leanDeg` (positive: its top to the right).
+bool onLeaningBar(double x, double y, double footX, double footY, double length, double leanDeg, double width)
+{
+    const double a = leanDeg * M_PI / 180;
+    return onBar(x, y, footX, footY, footX + length * std::sin(a), footY - length * std::cos(a), width);
+}
+
+// How strongly a correction changes the picture: the largest lean it gives to the frame's sides and
+// middle (plumb lines of the picture), and how much it squeezes the frame.
+struct Strength
+{
+    double leanDeg = 0;
+    double squeeze = 1;
+};
+
+Strength strengthOf(const Detect::PerspectiveResult& r)
+{
+    Strength s;
+    if (r.points.empty())
+        return s;
+    const GeometryModel m = correctedBy(r.points);
+    EXPECT_TRUE(m.IsValid()) << m.ErrorMessage();
+    for (const double x : {0.0, W / 2.0, double(W)}) {
+        Point a, b;
+        EXPECT_TRUE(m.ConverterChain().Forward({x, 0}, a) && m.ConverterChain().Forward({x, double(H)}, b));
+        s.leanDeg = std::max(s.leanDeg, std::fabs(std::atan2(b.x - a.x, b.y - a.y)) * 180 / M_PI);
+    }
+    s.squeeze = Detect::FrameSqueeze(r.points, W, H);
+    return s;
+}
+
+struct WeakEvidenceCase
+{
+    const char* name;
+    std::function<double(double, double)> scene;
+};
+
+void PrintTo(const WeakEvidenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Pictures in which nothing is plumb, or too little says what is: the automatic perspective leaves
+// them alone, or nearly.
+class WeakEvidence : public ::testing::TestWithParam<WeakEvidenceCase> {};
+
+TEST_P(WeakEvidence, GetsNoStrongCorrection)
+{
+    const Rgb8Image scene = Draw(W, H, GetParam().scene);
+    for (const Detect::Family family : {Detect::Family::Vertical, Detect::Family::Full}) {
+        const Detect::PerspectiveResult r = detect(scene, family);
+        const Strength s = strengthOf(r);
+        EXPECT_LE(s.leanDeg, 1.0) << r.status;
+        EXPECT_GE(s.squeeze, 0.9) << r.status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AutoPerspective, WeakEvidence,
+    ::testing::Values(
+        // Trunks on a hillside, each tilted its own way; two on either side lean towards each other
+        // by 10 degrees as if photographed from below, and their four edges meet above the frame.
+        WeakEvidenceCase{"TiltedTrunks",
+                         [](double x, double y) {
+                             struct Trunk
+                             {
+                                 double foot, lean, length;
+                             };
+                             const Trunk trunks[] = {{130, 10, 300}, {300, -3, 220}, {420, 14, 260},
+                                                     {560, 4, 200}, {690, -10, 300}};
+                             const double ground = 330 + 0.25 * x;  // the slope falls to the right
+                             for (const Trunk& t : trunks)
+                                 if (onLeaningBar(x, y, t.foot, 330 + 0.25 * t.foot + 5, t.length, t.lean, 12))
+                                     return 0.1;
+                             return y > ground ? 0.35 : 0.8;
+                         }},
+        // Steep roofs of three houses whose walls the hedge hides, below a mountain's flanks: every
+        // edge leans by 15 to 22 degrees, the roofs' left slopes all alike.
+        WeakEvidenceCase{"RoofsAndSlopes",
+                         [](double x, double y) {
+                             if (y > 470)
+                                 return 0.3;  // the hedge
+                             const double roofs[] = {150, 400, 650};
+                             for (const double apex : roofs) {
+                                 const double half = std::tan(18 * M_PI / 180) * (y - 220);
+                                 if (y > 220 && x > apex - half && x < apex + half * 0.8)
+                                     return 0.55;
+                             }
+                             const double flank = std::tan(22 * M_PI / 180) * (y + 100);
+                             return std::fabs(x - 400) < flank - 300 ? 0.75 : 0.9;
+                         }},
+        // Two short thin posts, one leaning 6 degrees to the right and one 6 degrees to the left:
+        // any two lines meet somewhere.
+        WeakEvidenceCase{"TwoShortPostsThatDisagree",
+                         [](double x, double y) {
+                             if (onLeaningBar(x, y, 200, 400, 90, 6, 2) || onLeaningBar(x, y, 600, 400, 90, -6, 2))
+                                 return 0.9;
+                             return 0.3;
+                         }}),
+    [](const ::testing::TestParamInfo<WeakEvidenceCase>& info) { return std::string(info.param.name); });
+
+TEST(AutoPerspective, TallTowerFromBelowIsCorrectedInFull)
+{
+    // Camera tilted well up at a tower: its outline and a pilaster give four long edges, all meeting
+    // 1500 px above the frame, two frame heights above its middle. Few lines, but long ones.
+    const Point vanishing{400, -900};
+    auto edgeX = [&](double footX, double y) { return footX + (vanishing.x - footX) * (590 - y) / (590 - vanishing.y); };
+    const Rgb8Image scene = Draw(W, H, [&](double x, double y) {
+        if (y > 590)
+            return 0.2;
+        if (y < 40 || x < edgeX(280, y) || x > edgeX(520, y))
+            return 0.5;  // sky
+        return (x > edgeX(385, y) && x < edgeX(415, y)) ? 0.65 : 0.85;
+    });
+    for (const Detect::Family family : {Detect::Family::Vertical, Detect::Family::Full}) {
+        const Detect::PerspectiveResult r = detect(scene, family);
+        ASSERT_FALSE(r.points.empty()) << r.status;
+        // "Full" may level the tower's top and foot as well: they are horizontal already.
+        if (family == Detect::Family::Vertical) {
+            EXPECT_EQ(r.status, "Ok");
+        }
+        EXPECT_EQ(r.lines, 4);
+        const GeometryModel m = correctedBy(r.points);
+        ASSERT_TRUE(m.IsValid()) << m.ErrorMessage();
+        for (const double foot : {280.0, 385.0, 415.0, 520.0}) {
+            Point a, b;
+            ASSERT_TRUE(m.ConverterChain().Forward({edgeX(foot, 60), 60}, a)
+                        && m.ConverterChain().Forward({edgeX(foot, 580), 580}, b));
+            EXPECT_LE(std::fabs(std::atan2(b.x - a.x, b.y - a.y)) * 180 / M_PI, 0.1) << "edge from x = " << foot;
+        }
+        EXPECT_LT(Detect::FrameSqueeze(r.points, W, H), 0.7);
     }
 }
 

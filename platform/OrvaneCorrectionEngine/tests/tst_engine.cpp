@@ -57,6 +57,7 @@ Rgb8Image renderAt(Target* t, unsigned level)
 }
 
 // A facade seen with a tilted camera: verticals converge.
+// A facade shot from below: its outline and its columns of tall windows converge upwards.
 Rgb8Image facade()
 {
     return Draw(800, 600, [](double x, double y) {
@@ -68,7 +69,7 @@ Rgb8Image facade()
             return 0.15;
         const double u = (x - left) / (right - left);
         const double fx = u * 4 - std::floor(u * 4), fy = t * 5 - std::floor(t * 5);
-        return (fx > 0.3 && fx < 0.7 && fy > 0.3 && fy < 0.75) ? 0.35 : 0.85;
+        return (fx > 0.3 && fx < 0.7 && fy > 0.15 && fy < 0.85) ? 0.35 : 0.85;
     });
 }
 

@@ -40,11 +40,15 @@ struct PerspectiveResult
 {
     std::string status;          // "Ok", "NotEnoughLines", "NotEnoughVerticalLines", "NotEnoughHorizontalLines"
     std::vector<double> points;  // 16 values, 8 points in tool order, pixels of the analysed frame
+    int lines = 0;               // distinct lines agreeing with the vanishing points of the correction made
 };
 
 // Each family's vanishing point is fitted to all its segments that agree with it (length-weighted,
-// outliers left out), and the reported lines pass through it. A vertical correction that would leave
-// the vertical segments leaning more than they did is not made. "Full" corrects the horizontals only
+// outliers left out), and the reported lines pass through it. A family corrects only what its lines
+// bear: at least three distinct lines, not far from its axis, and when they are fewer than five,
+// none leaning far and, for a strong correction, long ones; otherwise its status says that the lines
+// are not enough. A vertical correction that would leave the vertical segments leaning more than
+// they did is not made either. "Full" corrects the horizontals only
 // when one plane dominates them, the automatic crop keeps at least half of the picture and the
 // verticals lean no more than the vertical correction alone leaves them; otherwise it corrects the
 // verticals and answers "NotEnoughHorizontalLines".
@@ -53,6 +57,11 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int width
 // Share of a width x height picture's area that the automatic crop keeps after the four-line
 // correction with these 16 values (pixels); 0 when they give no valid correction.
 double KeptShare(const std::vector<double>& points, int width, int height);
+
+// How much the four-line correction with these 16 values (pixels) squeezes a width x height
+// picture: the shorter over the longer of each pair of opposite edges of its corrected outline, the
+// smaller of the two; 1 for a rectangle, 0 when they give no valid correction.
+double FrameSqueeze(const std::vector<double>& points, int width, int height);
 
 // The weighted median of (value, weight) pairs; NaN for none.
 double WeightedMedian(std::vector<std::pair<double, double>> values);

@@ -306,6 +306,8 @@ struct Target::Private
                                                       Detect::kAnalysisMaxSide, grey, aw, ah, sx, sy))
                 r = Detect::FitPerspective(Detect::DetectSegments(grey.data(), aw, ah, aw), aw, ah, p.plan.autoFamily);
             out.SetValueForKey("KeystoningAutoStatus", r.status);
+            // How many lines the answer rests on, for measuring the fit on photographs.
+            out.SetValueForKey("KeystoningAutoLines", r.lines);
             if (r.points.size() == 16) {
                 std::vector<double> pts(16);
                 for (int i = 0; i < 16; ++i)

@@ -41,6 +41,27 @@ constexpr double kLeanPrecisionDeg = 0.001;
 // what a viewer tells apart.
 constexpr double kWorseLeanDeg = 0.1;
 
+// Segments whose middles lie within this of each other's line (analysis pixels) are one line.
+constexpr double kSameLinePx = 3.0;
+// The evidence a correction needs. Any two lines meet somewhere: only a third one agreeing says
+// that a vanishing point is there, unless the two are long, kLongLine of the frame's side each (a
+// building's outline).
+constexpr int kMinLines = 3;
+constexpr double kLongLine = 0.4;
+// Fewer lines than this are few, and each of them leans at most kFewLinesMaxAngleDeg from the
+// family's axis: on the photographs the report measures, buildings that few lines carry lean up to
+// 4.6 degrees; roofs, slopes, trunks and leaning people more.
+constexpr int kConfidentLines = 5;
+constexpr double kFewLinesMaxAngleDeg = 6.0;
+// A strong correction, one that squeezes the frame below kStrongSqueeze or makes lines plumb that
+// lean more than kFarAngleDeg as their median, needs long lines, kLongEvidence sides of the frame
+// together: a tower's edges shot from below, or a facade's. Brushes in a jar, trunks or the slats
+// of a curved facade converge as strongly, on shorter lines. Buildings from below on the report's
+// photographs lean up to 5.5 degrees as their median.
+constexpr double kStrongSqueeze = 0.75;
+constexpr double kFarAngleDeg = 8.0;
+constexpr double kLongEvidence = 1.5;
+
 using Geometry::Point;
 
 // Angle from the x axis in degrees, in (-90, 90].
@@ -226,6 +247,73 @@ bool fitVanishing(const std::vector<Segment>& family, bool vertical, int w, int 
         hi = std::max(hi, m);
     }
     return hi - lo >= kMinSeparation;
+}
+
+// What a family's agreeing segments say about its vanishing point, counted in lines: the segments
+// along one edge of the picture (fragments of it, or the two sides of a thin bright or dark line)
+// are one line, in the direction of the longest of them.
+struct Evidence
+{
+    int lines = 0;
+    double length = 0;          // of the lines, each from end to end of its segments, frame pixels
+    double shortest = 0;        // the shortest line's
+    double medianAngleDeg = 0;  // from the family's axis (plumb, level), length-weighted
+    double maxAngleDeg = 0;
+};
+
+Evidence evidenceOf(const std::vector<Segment>& family, const std::vector<int>& which, bool vertical)
+{
+    std::vector<int> order(which);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return family[a].Length() > family[b].Length(); });
+    struct Line
+    {
+        int longest;
+        double lo, hi;  // the span of its segments along it
+    };
+    std::vector<Line> lines;
+    for (int i : order) {
+        const Segment& s = family[i];
+        const double mx = 0.5 * (s.x1 + s.x2), my = 0.5 * (s.y1 + s.y2);
+        auto on = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
+            const Segment& t = family[l.longest];
+            return std::fabs((t.x2 - t.x1) * (my - t.y1) - (t.y2 - t.y1) * (mx - t.x1)) / t.Length() < kSameLinePx;
+        });
+        if (on == lines.end()) {
+            lines.push_back({i, 0.0, s.Length()});
+            continue;
+        }
+        const Segment& t = family[on->longest];
+        const double ux = (t.x2 - t.x1) / t.Length(), uy = (t.y2 - t.y1) / t.Length();
+        const double a = (s.x1 - t.x1) * ux + (s.y1 - t.y1) * uy, b = (s.x2 - t.x1) * ux + (s.y2 - t.y1) * uy;
+        on->lo = std::min({on->lo, a, b});
+        on->hi = std::max({on->hi, a, b});
+    }
+    Evidence e;
+    e.shortest = HUGE_VAL;
+    std::vector<std::pair<double, double>> angles;  // (angle, length)
+    for (const Line& l : lines) {
+        const double a = std::fabs(lineAngle(family[l.longest])), fromAxis = vertical ? 90.0 - a : a;
+        const double length = l.hi - l.lo;
+        angles.push_back({fromAxis, length});
+        e.length += length;
+        e.shortest = std::min(e.shortest, length);
+        e.maxAngleDeg = std::max(e.maxAngleDeg, fromAxis);
+    }
+    e.lines = int(lines.size());
+    e.medianAngleDeg = angles.empty() ? 0.0 : WeightedMedian(std::move(angles));
+    return e;
+}
+
+// Whether the evidence bears the correction it gives, which squeezes the frame by `squeeze`; `side`
+// is the frame's side along the family's lines.
+bool supported(const Evidence& e, double squeeze, double side)
+{
+    if (e.lines < 2 || (e.lines < kMinLines && e.shortest < kLongLine * side))
+        return false;
+    if (e.lines < kConfidentLines && e.maxAngleDeg > kFewLinesMaxAngleDeg)
+        return false;
+    const bool strong = squeeze < kStrongSqueeze || e.medianAngleDeg > kFarAngleDeg;
+    return !strong || e.length >= kLongEvidence * side;
 }
 
 // Two lines through a family's vanishing point, at the outermost agreeing segments, as segments
@@ -448,6 +536,26 @@ double KeptShare(const std::vector<double>& points, int w, int h)
     return std::fabs(area) / 2.0 / (double(w) * h);
 }
 
+double FrameSqueeze(const std::vector<double>& points, int w, int h)
+{
+    if (points.size() != 16 || w <= 0 || h <= 0)
+        return 0.0;
+    const Geometry::GeometryModel m(w, h, fourLines(points, w, h));
+    if (!m.IsValid())
+        return 0.0;
+    const Point corners[4] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
+    Point q[4];
+    for (int i = 0; i < 4; ++i) {
+        Point d;
+        if (!m.InputToD().Forward(corners[i], d) || !m.DToU().Forward(d, q[i]))
+            return 0.0;
+    }
+    auto edge = [&](int i) { return std::hypot(q[(i + 1) % 4].x - q[i].x, q[(i + 1) % 4].y - q[i].y); };
+    auto ratio = [](double a, double b) { return std::max(a, b) > 0 ? std::min(a, b) / std::max(a, b) : 0.0; };
+    // Edges 0 and 2 are the top and the bottom, 1 and 3 the sides.
+    return std::min(ratio(edge(0), edge(2)), ratio(edge(1), edge(3)));
+}
+
 PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, int h, Family family)
 {
     std::vector<Segment> verticals, horizontals;
@@ -465,16 +573,24 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
                  && linesThrough(vv, verticals, true, w, h, v0, v1);
     double vonly[16] = {};
     haveV = haveV && DeriveToolLines(true, {v0.x1, v0.y1}, {v0.x2, v0.y2}, {v1.x1, v1.y1}, {v1.x2, v1.y2}, w, h, vonly);
+    const std::vector<double> vertical(vonly, vonly + 16);
+    const Evidence ve = haveV ? evidenceOf(verticals, vv.inliers, true) : Evidence();
     // Leaning posts or a slanted outline can agree on a convergence that the upright structure does
     // not share: a correction that leaves the verticals leaning more than they did is no correction.
-    const std::vector<double> vertical(vonly, vonly + 16);
     const double verticalLean = haveV ? medianLean(verticals, vertical, w, h) : HUGE_VAL;
     const double uncorrectedLean = medianLean(verticals, {}, w, h);
-    const bool refusedV = haveV && verticalLean > uncorrectedLean + kWorseLeanDeg;
+    const bool refusedV = haveV
+                          && (!supported(ve, FrameSqueeze(vertical, w, h), h)
+                              || verticalLean > uncorrectedLean + kWorseLeanDeg);
     if (refusedV)
         haveV = false;
+    double honly[16] = {};
     bool haveH = wantH && fitVanishing(horizontals, false, w, h, std::vector<bool>(horizontals.size(), false), vh)
-                 && linesThrough(vh, horizontals, false, w, h, h0, h1);
+                 && linesThrough(vh, horizontals, false, w, h, h0, h1)
+                 && DeriveToolLines(false, {h0.x1, h0.y1}, {h0.x2, h0.y2}, {h1.x1, h1.y1}, {h1.x2, h1.y2}, w, h, honly);
+    const std::vector<double> horizontal(honly, honly + 16);
+    const Evidence he = haveH ? evidenceOf(horizontals, vh.inliers, false) : Evidence();
+    haveH = haveH && supported(he, FrameSqueeze(horizontal, w, h), w);
     PerspectiveResult r;
     if (haveV && haveH) {
         // Two walls seen at an angle each have their own horizontal vanishing point: rectifying one
@@ -498,21 +614,24 @@ PerspectiveResult FitPerspective(const std::vector<Segment>& segments, int w, in
             && medianLean(verticals, pts, w, h) <= verticalLean + kLeanPrecisionDeg) {
             r.status = "Ok";
             r.points = pts;
+            r.lines = ve.lines + he.lines;
             return r;
         }
     }
     if (haveV) {
         r.status = family == Family::Full ? "NotEnoughHorizontalLines" : "Ok";
         r.points = vertical;
+        r.lines = ve.lines;
         return r;
     }
-    double pts[16];
-    // With its vertical correction refused, "Full" still leaves the verticals no worse than they are.
-    if (haveH && DeriveToolLines(false, {h0.x1, h0.y1}, {h0.x2, h0.y2}, {h1.x1, h1.y1}, {h1.x2, h1.y2}, w, h, pts)
-        && !(refusedV && medianLean(verticals, std::vector<double>(pts, pts + 16), w, h)
-                             > uncorrectedLean + kLeanPrecisionDeg)) {
+    // With its vertical correction refused, "Full" still leaves the verticals no worse than they are,
+    // keeps as much of the picture as with both corrected, and makes no strong correction that no
+    // verticals confirm (waves on water converge as a wall's floors do).
+    if (haveH && KeptShare(horizontal, w, h) >= kMinKeptArea && FrameSqueeze(horizontal, w, h) >= kStrongSqueeze
+        && !(refusedV && medianLean(verticals, horizontal, w, h) > uncorrectedLean + kLeanPrecisionDeg)) {
         r.status = family == Family::Full ? "NotEnoughVerticalLines" : "Ok";
-        r.points.assign(pts, pts + 16);
+        r.points = horizontal;
+        r.lines = he.lines;
         return r;
     }
     r.status = "NotEnoughLines";
