@@ -596,15 +596,15 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <name>CKeystoningSettings</name>
     <message>
         <source>Verticals &amp; Horizontals</source>
-        <translation>Vertikalen und Horizontalen</translation>
+        <translation>Vertikal und horizontal</translation>
     </message>
     <message>
         <source>Verticals only</source>
-        <translation>Nur Vertikalen</translation>
+        <translation>Nur vertikal</translation>
     </message>
     <message>
         <source>Horizontals only</source>
-        <translation>Nur Horizontalen</translation>
+        <translation>Nur horizontal</translation>
     </message>
     <message>
         <source>Up / Down</source>
@@ -1068,11 +1068,11 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
     <message>
         <source>Tiltshift blur symmetric %1</source>
-        <translation>Symmetrische Unschärfe %1</translation>
+        <translation>Unschärfe spiegeln %1</translation>
     </message>
     <message>
         <source>Tiltshift pos symmetric %1</source>
-        <translation>Symmetrische Position %1</translation>
+        <translation>Position spiegeln %1</translation>
     </message>
     <message>
         <source>Tiltshift blur shape %1</source>
@@ -1560,11 +1560,11 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     </message>
     <message>
         <source>Symmetric position</source>
-        <translation>Symmetrische Position</translation>
+        <translation>Position spiegeln</translation>
     </message>
     <message>
         <source>Symmetric blur</source>
-        <translation>Symmetrische Unschärfe</translation>
+        <translation>Unschärfe spiegeln</translation>
     </message>
 </context>
 <context>

@@ -589,7 +589,7 @@ Please, reinstall the application.</translation>
     <name>CKeystoningCorrection</name>
     <message>
         <source>PERSPECTIVE</source>
-        <translation>PERSPECTIVE</translation>
+        <translation>Perspective</translation>
     </message>
 </context>
 <context>

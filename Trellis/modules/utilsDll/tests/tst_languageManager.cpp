@@ -206,6 +206,7 @@ private slots:
                                        << "Orvane Lineavo 3 cannot start since there is not enough free space on "
                                           "your system disk.";
         QTest::newRow("fr error") << "fr" << "QObject" << "Error" << "Erreur";
+        QTest::newRow("en perspective") << "en" << "CKeystoningCorrection" << "PERSPECTIVE" << "Perspective";
         QTest::newRow("en miniature") << "en" << "CTiltShiftCorrection" << "MINIATURE EFFECT" << "Miniature effect";
         QTest::newRow("en tilt-shift line") << "en" << "TiltShiftToolPane" << "Line Color" << "Line color";
         QTest::newRow("en crop title") << "en" << "CCropToolPane" << "Form" << "Correction";
