@@ -22,11 +22,6 @@ QString ownFolder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AuxApplicationDelegate", text);
-}
-
 } // namespace
 
 LauncherHost::LauncherHost(QString programFolder)

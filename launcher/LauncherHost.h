@@ -2,6 +2,8 @@
 
 #include "AuxApplicationDelegate.h"
 
+#include <QtCore/QCoreApplication>
+
 class QMessageBox;
 
 // The launcher on Linux: the main program is the executable "OrvaneLineavo3"
@@ -11,6 +13,9 @@ class QMessageBox;
 // QApplication on a display, else a line on stderr.
 class LauncherHost : public ILauncherHost
 {
+    // Its texts are the launcher's, translated with the delegate's.
+    Q_DECLARE_TR_FUNCTIONS(AuxApplicationDelegate)
+
 public:
     // The folder searched for the main program; by default the launcher's own.
     explicit LauncherHost(QString programFolder = QString());

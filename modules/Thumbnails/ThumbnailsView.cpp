@@ -63,7 +63,7 @@ public:
         QAction *deleteAction = addAction(CThumbnailsView::tr("Delete"));
         deleteAction->setShortcut(deleteKeySequence());
         deleteAction->setProperty("SelectionResult", 3);
-        addAction(CThumbnailsView::tr("Display in Finder") + QStringLiteral("     "))
+        addAction(CThumbnailsView::tr("Show in File Manager") + QStringLiteral("     "))
             ->setProperty("SelectionResult", 4);
     }
     ~CThumbnailsViewContextMenu() override = default;

@@ -150,22 +150,21 @@ void CErrorDialog::buildForm()
 
 QString CErrorDialog::reasonText(int code)
 {
-    const char *const context = "CErrorDialog";
     switch (code) {
     case Cmd::InputFileNotFound:
-        return QCoreApplication::translate(context, "the input image could not be found.");
+        return tr("the input image could not be found.");
     case Cmd::OutputFileExists:
-        return QCoreApplication::translate(context, "a file with the same name already exists in the destination folder.");
+        return tr("a file with the same name already exists in the destination folder.");
     case Cmd::NotEnoughSpace:
-        return QCoreApplication::translate(context, "there's no more space on the destination drive.");
+        return tr("there's no more space on the destination drive.");
     case Cmd::OutputFolderWriteProtected:
-        return QCoreApplication::translate(context, "the destination folder is write protected.");
+        return tr("the destination folder is write protected.");
     case Cmd::OutputFolderNotFound:
-        return QCoreApplication::translate(context, "the destination folder couldn't be found.");
+        return tr("the destination folder couldn't be found.");
     case Cmd::ProcessingError:
-        return QCoreApplication::translate(context, "a processing error occurred.");
+        return tr("a processing error occurred.");
     case Cmd::Canceled:
-        return QCoreApplication::translate(context, "the operation was canceled.");
+        return tr("the operation was canceled.");
     default:
         ASSERT(false);
         return QString();
@@ -186,8 +185,8 @@ void CErrorDialog::fillList()
             m_listLayout->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
             const int n = errors.count(it.key());
             const QString lead = n == 1
-                                     ? QCoreApplication::translate("CErrorDialog", "1 image couldn't be saved as ")
-                                     : QCoreApplication::translate("CErrorDialog", "%1 images couldn't be saved as ").arg(n);
+                                     ? tr("1 image couldn't be saved as ")
+                                     : tr("%1 images couldn't be saved as ").arg(n);
             auto *group = new QLabel(lead + reasonText(previous), contents);
             group->setStyleSheet(QStringLiteral("QLabel{font-family: \"RobotoLight\";font-size: 14px;color: #d9d9d9;}"));
             group->setWordWrap(true);

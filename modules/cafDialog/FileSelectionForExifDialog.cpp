@@ -22,10 +22,11 @@ namespace {
 const char kOpenedDirKey[] = "defaultOpenedDirForExifOriginalFile";
 const char kIcon[] = ":/icons/messagebox/info_icon_black.svg";
 
-QString formText(const char *text)
+// The form's texts keep the context of the form they were drawn in.
+struct Form
 {
-    return QCoreApplication::translate("FileSelectionForExifDialog", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileSelectionForExifDialog)
+};
 
 // JPEG, TIFF, DNG and the camera raw formats.
 QList<Orvane::FileFormat> originalFormats()
@@ -71,7 +72,7 @@ void CFileSelectionForExifDialog::setupForm()
     setMaximumWidth(530);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setFocusPolicy(Qt::TabFocus);
-    setWindowTitle(formText("Open original image"));
+    setWindowTitle(Form::tr("Open original image"));
 
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout"));
@@ -100,13 +101,13 @@ void CFileSelectionForExifDialog::setupForm()
     column->setObjectName(QStringLiteral("roundedFrameVerticalLayout"));
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
-    m_mainText = new QLabel(formText("ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE"), m_roundedFrame);
+    m_mainText = new QLabel(Form::tr("ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE"), m_roundedFrame);
     m_mainText->setObjectName(QStringLiteral("mainTextLabel"));
     m_mainText->setWordWrap(true);
     m_mainText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_mainText);
     column->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    m_showExplanatory = new QCheckBox(formText("Why do I need to do that?"), m_roundedFrame);
+    m_showExplanatory = new QCheckBox(Form::tr("Why do I need to do that?"), m_roundedFrame);
     m_showExplanatory->setObjectName(QStringLiteral("showExplanatoryCheckBox"));
     m_showExplanatory->setFocusPolicy(Qt::TabFocus);
     column->addWidget(m_showExplanatory);
@@ -118,7 +119,7 @@ void CFileSelectionForExifDialog::setupForm()
     explanationLayout->setSpacing(0);
     explanationLayout->setContentsMargins(0, 10, 0, 0);
     m_explanatoryText = new QLabel(
-            formText("In order to correct optical distortion, Orvane Lineavo requires very precise information about "
+            Form::tr("In order to correct optical distortion, Orvane Lineavo requires very precise information about "
                      "the shooting parameters. This information is available in the EXIF data of the file taken by "
                      "your camera, but it is not present in the current image - possibly because of modification to "
                      "the photo in another software.\n\nThe file you will provide here will not be modified, Orvane "
@@ -136,9 +137,9 @@ void CFileSelectionForExifDialog::setupForm()
     m_bottomLayout->setObjectName(QStringLiteral("bottomLayout"));
     m_bottomLayout->setSpacing(10);
     m_bottomLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_open = new QPushButton(formText("Open"), m_roundedFrame);
+    m_open = new QPushButton(Form::tr("Open"), m_roundedFrame);
     m_open->setObjectName(QStringLiteral("openPushButton"));
-    m_cancel = new QPushButton(formText("Cancel"), m_roundedFrame);
+    m_cancel = new QPushButton(Form::tr("Cancel"), m_roundedFrame);
     m_cancel->setObjectName(QStringLiteral("cancelPushButton"));
     for (QPushButton *button : {m_open, m_cancel}) {
         button->setMinimumSize(80, 36);

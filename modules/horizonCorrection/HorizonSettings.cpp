@@ -393,7 +393,7 @@ void CHorizonToolPane::retranslateUi()
 {
     setWindowTitle(tr("Form"));
     m_label->setText(tr("Line Color"));
-    m_colorPicker->setToolTip(tr("Line Color") + QLatin1Char(' '));
+    m_colorPicker->setToolTip(tr("Line Color"));
     m_previewButton->setText(tr("Preview"));
     m_resetButton->setText(tr("Reset"));
     m_applyButton->setText(tr("Apply"));

@@ -585,20 +585,18 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
 void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
 {
     Q_UNUSED(MainWindow);
-    auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text, nullptr); };
-    auto key = [&tr](const char *text) { return QKeySequence(tr(text)); };
 
     actionAbout->setText(tr("&About"));
     action_Open->setText(tr("&Open..."));
-    action_Open->setShortcut(key("Ctrl+O"));
+    action_Open->setShortcut(QKeySequence(tr("Ctrl+O")));
     action_Save->setText(tr("&Save"));
     actionSave_As->setText(tr("Save &As..."));
-    actionSave_As->setShortcut(key("Ctrl+S"));
+    actionSave_As->setShortcut(QKeySequence(tr("Ctrl+S")));
     action_Preferences->setText(tr("&Preferences"));
     actionFull_Screen->setText(tr("&Full Screen"));
     actionHide_Controls->setText(tr("&Hide Controls"));
     actionHide_Controls->setToolTip(tr("Hide controls"));
-    actionHide_Controls->setShortcut(key("P"));
+    actionHide_Controls->setShortcut(QKeySequence(tr("P")));
     actionHide_Loupe->setText(tr("H&ide Loupe"));
     actionOnline_User_Guide->setText(tr("&Online user guide"));
     actionGetting_started->setText(tr("&Getting started..."));
@@ -606,7 +604,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
     actionVisit_web_site->setText(tr("&Visit web site"));
     action_Exit->setText(tr("&Exit"));
     actionCrop->setText(tr("Crop"));
-    actionCrop->setShortcut(key("C"));
+    actionCrop->setShortcut(QKeySequence(tr("C")));
     actionBottomHelp->setText(tr("Help"));
     actionBottomPreferences->setText(tr("Preferences"));
     actionBottomSave->setText(tr("Save"));
@@ -614,7 +612,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
     actionUndo->setText(tr("Undo"));
     actionRedo->setText(tr("Redo"));
     action_Close->setText(tr("&Close"));
-    action_Close->setShortcut(key("Ctrl+W"));
+    action_Close->setShortcut(QKeySequence(tr("Ctrl+W")));
     actionRecent_images->setText(tr("Recent images"));
     actionOpen_Folder->setText(tr("Open folder"));
     actionOpen_Folder->setToolTip(tr("Open folder"));
@@ -623,20 +621,20 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
     actionOneByOneZoom->setToolTip(tr("Zoom to 100 %"));
     actionCompareBeforeVsAfter->setToolTip(tr("Compare with current Snapshot"));
     actionShowGridOverlay->setText(tr("Show Grid overlay"));
-    actionShowGridOverlay->setShortcut(key("G"));
+    actionShowGridOverlay->setShortcut(QKeySequence(tr("G")));
     actionRotate_Left->setText(tr("Rotate Left"));
-    actionRotate_Left->setShortcut(key("Ctrl+L"));
+    actionRotate_Left->setShortcut(QKeySequence(tr("Ctrl+L")));
     actionRotate_Right->setText(tr("Rotate Right"));
-    actionRotate_Right->setShortcut(key("Ctrl+R"));
+    actionRotate_Right->setShortcut(QKeySequence(tr("Ctrl+R")));
     actionSwitchToPrevFile->setText(tr("Previous image"));
     actionSwitchToNextFile->setText(tr("Next image"));
     actionOpen_Folder_2->setText(tr("Open folder..."));
     actionOpen_Folder_2->setIconText(tr("Open folder..."));
     actionOpen_Folder_2->setToolTip(tr("Open folder..."));
-    actionOpen_Folder_2->setShortcut(key("Ctrl+Shift+O"));
+    actionOpen_Folder_2->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
     actionRecent_folders->setText(tr("Open recent folder"));
     actionMinimize->setText(tr("Minimize"));
-    actionMinimize->setShortcut(key("Ctrl+M"));
+    actionMinimize->setShortcut(QKeySequence(tr("Ctrl+M")));
 
     labelSingleSize->setText(QString());
     labelDBeforeSize->setText(QString());

@@ -3,6 +3,8 @@
 // actions, the menus and the tool bars, and sets their texts. Behaviour is
 // wired by the window afterwards. It owns nothing: every object is a Qt child
 // of the window.
+
+#include <QtCore/QCoreApplication>
 class CBaseGraphicsView;
 class CBeforeAfterView;
 class CDockWidget;
@@ -37,6 +39,9 @@ extern const char *const g_mainWindowSerializationKey;
 
 class Ui_MainWindow
 {
+    // The form's texts are looked up under the window's form name.
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
 public:
     QAction *actionAbout;
     QAction *actionSpliter;

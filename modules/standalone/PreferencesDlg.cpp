@@ -36,10 +36,11 @@ constexpr int kGridSizeMax = 200;
 constexpr int kGridSizeDefault = 50;
 constexpr int kBackgroundDefault = 27;
 
-QString trForm(const char *text)
+// The form's texts keep the context of the form they were drawn in.
+struct Form
 {
-    return QCoreApplication::translate("preferencesDlg", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(preferencesDlg)
+};
 
 // "text" followed by an underlined dark link.
 QString linkParagraph(const QString &text, const QString &href, const QString &linkText)
@@ -234,21 +235,21 @@ void Ui_preferencesDlg::setupUi(QDialog *preferencesDlg)
 
 void Ui_preferencesDlg::retranslateUi(QDialog *preferencesDlg)
 {
-    preferencesDlg->setWindowTitle(trForm("Preferences"));
-    lbTop->setText(trForm("Preferences"));
-    languageLabel->setText(trForm("Language:"));
-    label_3->setText(trForm("Background color"));
-    label_2->setText(trForm("Overlay grid size"));
-    checkBoxShowImageSize->setText(trForm("Display image size / Unit"));
-    checkForUpdateLabel->setText(linkParagraph(trForm("Automatically check for updates every 24h")
+    preferencesDlg->setWindowTitle(Form::tr("Preferences"));
+    lbTop->setText(Form::tr("Preferences"));
+    languageLabel->setText(Form::tr("Language:"));
+    label_3->setText(Form::tr("Background color"));
+    label_2->setText(Form::tr("Overlay grid size"));
+    checkBoxShowImageSize->setText(Form::tr("Display image size / Unit"));
+    checkForUpdateLabel->setText(linkParagraph(Form::tr("Automatically check for updates every 24h")
                                                    + QStringLiteral("&nbsp;&nbsp;"),
                                                CRedirectionLinks::get(CRedirectionLinks::linkHome, false),
-                                               trForm("Check now")));
+                                               Form::tr("Check now")));
     sendStatisticsLabel->setText(
-        linkParagraph(trForm("I agree to participate anonymously in the ").toHtmlEscaped(),
+        linkParagraph(Form::tr("I agree to participate anonymously in the ").toHtmlEscaped(),
                       CRedirectionLinks::get(CRedirectionLinks::linkImprovementProgram, false),
-                      trForm("Product Improvement Program")));
-    sendCrashLogCheckbox->setText(trForm("Send crash reports"));
+                      Form::tr("Product Improvement Program")));
+    sendCrashLogCheckbox->setText(Form::tr("Send crash reports"));
 }
 
 CPreferencesDlg::CPreferencesDlg(QWidget *parent, bool autoCheckForUpdate, int backgroundColor)

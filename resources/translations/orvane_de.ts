@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>AREdit</name>
+    <message>
+        <source>Enter ratio (W/H)</source>
+        <translation>Verhältnis eingeben (B/H)</translation>
+    </message>
+</context>
+<context>
+    <name>ARModel</name>
+    <message>
+        <source>Add Custom...</source>
+        <translation>Eigenes hinzufügen…</translation>
+    </message>
+</context>
+<context>
     <name>AnamorphosisSettings</name>
     <message>
         <source>Horizontal/Vertical</source>
@@ -25,6 +39,13 @@
     <message>
         <source>The launcher could not start Orvane Lineavo 3.</source>
         <translation>Der Launcher konnte Orvane Lineavo 3 nicht starten.</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -80,6 +101,33 @@
     </message>
 </context>
 <context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Bild %1 von %2 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 von %2 gespeichert</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Abgebrochen!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>%1 Fehler anzeigen</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>%1 Fehler anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>CBaseApplication</name>
     <message>
         <source>Cannot find resource package for blur shapes at %1.
@@ -106,6 +154,17 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CBaseGraphicsView</name>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -126,6 +185,159 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>The picture could not be saved.</source>
         <translation>Das Bild konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>Eine neuere Version des folgenden Orvane-Optikmoduls ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Aktuelle Version verwenden</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won&apos;t be applied)</source>
+        <translation>Keines davon (die Korrektur wird nicht angewendet)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Mehr über Orvane-Optikmodule erfahren</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>Der Download ist wegen eines Netzwerkproblems fehlgeschlagen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installiert</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>Wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+</context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>Sie verwenden die neueste Version von %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Fehler bei der Suche nach Updates: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCropCorrection</name>
+    <message>
+        <source>Crop</source>
+        <translation>Zuschneiden</translation>
+    </message>
+</context>
+<context>
+    <name>CCropSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Crop (C)</source>
+        <translation>Zuschneiden (C)</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Seitenverhältnis</translation>
+    </message>
+    <message>
+        <source>Constrain to image</source>
+        <translation>Auf Bild beschränken</translation>
+    </message>
+    <message>
+        <source>Unconstrained</source>
+        <translation>Frei</translation>
+    </message>
+    <message>
+        <source>Preserve</source>
+        <translation>Beibehalten</translation>
+    </message>
+    <message>
+        <source>Correction type changed</source>
+        <translation>Korrekturtyp geändert</translation>
+    </message>
+    <message>
+        <source>Aspect ratio changed</source>
+        <translation>Seitenverhältnis geändert</translation>
+    </message>
+    <message>
+        <source>Automatic mode is only available for Perspective and Horizon tool</source>
+        <translation>Der automatische Modus ist nur für die Werkzeuge Perspektive und Horizont verfügbar</translation>
+    </message>
+</context>
+<context>
+    <name>CCropToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>Raster anzeigen</translation>
+    </message>
+    <message>
+        <source>Mask opacity</source>
+        <translation>Maskendeckkraft</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
     </message>
 </context>
 <context>
@@ -223,6 +435,89 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn&apos;t be saved as </source>
+        <translation>1 Bild konnte nicht gespeichert werden, da </translation>
+    </message>
+    <message>
+        <source>%1 images couldn&apos;t be saved as </source>
+        <translation>%1 Bilder konnten nicht gespeichert werden, da </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>das Ausgangsbild nicht gefunden wurde.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>im Zielordner bereits eine Datei mit demselben Namen existiert.</translation>
+    </message>
+    <message>
+        <source>there&apos;s no more space on the destination drive.</source>
+        <translation>auf dem Ziellaufwerk kein Speicherplatz mehr frei ist.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>der Zielordner schreibgeschützt ist.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn&apos;t be found.</source>
+        <translation>der Zielordner nicht gefunden wurde.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>ein Verarbeitungsfehler aufgetreten ist.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>der Vorgang abgebrochen wurde.</translation>
+    </message>
+</context>
+<context>
+    <name>CFileDataModel</name>
+    <message>
+        <source>Invalid file format</source>
+        <translation>Ungültiges Dateiformat</translation>
+    </message>
+    <message>
+        <source>A file with the same name already exists in this folder</source>
+        <translation>In diesem Ordner gibt es bereits eine Datei mit diesem Namen</translation>
+    </message>
+    <message>
+        <source>This file cannot currently be modified</source>
+        <translation>Diese Datei kann zurzeit nicht geändert werden</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Originalbild laden</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Die Datei enthält keine gültigen EXIF-Daten</translation>
+    </message>
+</context>
+<context>
+    <name>CFolderPathCtrl</name>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>Der ausgewählte Ordner wurde nicht gefunden. Bitte prüfen Sie, ob der Ordner verschoben wurde und ob das Laufwerk angeschlossen ist.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -291,6 +586,115 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CKeystoningCorrection</name>
+    <message>
+        <source>PERSPECTIVE</source>
+        <translation>Perspektive</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningSettings</name>
+    <message>
+        <source>Verticals &amp; Horizontals</source>
+        <translation>Vertikal und horizontal</translation>
+    </message>
+    <message>
+        <source>Verticals only</source>
+        <translation>Nur vertikal</translation>
+    </message>
+    <message>
+        <source>Horizontals only</source>
+        <translation>Nur horizontal</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>Oben / Unten</translation>
+    </message>
+    <message>
+        <source> Left / Right</source>
+        <translation>Links / Rechts</translation>
+    </message>
+    <message>
+        <source>Horizontal / Vertical Ratio</source>
+        <translation>H / V-Verhältnis</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Force vertical parallel</source>
+        <translation>Vertikalen parallel ausrichten</translation>
+    </message>
+    <message>
+        <source>Force horizontal parallel</source>
+        <translation>Horizontalen parallel ausrichten</translation>
+    </message>
+    <message>
+        <source>Force Rectangle</source>
+        <translation>Rechteck</translation>
+    </message>
+    <message>
+        <source>8 points</source>
+        <translation>8 Punkte</translation>
+    </message>
+    <message>
+        <source>Auto correct</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>The perspective of this image could not be automatically corrected.</source>
+        <translation>Die Perspektive dieses Bildes konnte nicht automatisch korrigiert werden.</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Ratio&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>Die EXIF-Daten dieses Bildes erlaubten keine vollautomatische Korrektur. Bitte stellen Sie die Proportionen des Bildes mit dem Regler „H / V-Verhältnis“ genauer wieder her.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Linienfarbe</translation>
+    </message>
+    <message>
+        <source>Vertical lines</source>
+        <translation>Vertikale Linien</translation>
+    </message>
+    <message>
+        <source>Horizontal lines</source>
+        <translation>Horizontale Linien</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -299,6 +703,13 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>language number</source>
         <translation>1031</translation>
+    </message>
+</context>
+<context>
+    <name>CLoupeGraphicsItem</name>
+    <message>
+        <source>Press Shift to slow cursor</source>
+        <translation>Umschalttaste verlangsamt den Zeiger</translation>
     </message>
 </context>
 <context>
@@ -546,10 +957,236 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CProgressLabel</name>
+    <message>
+        <source>Processing</source>
+        <translation>Verarbeitung</translation>
+    </message>
+</context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>Noch etwa 1 Sekunde</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>Noch etwa %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>Noch etwa 1 Minute</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>Noch etwa %1 Minuten</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>Noch etwa 1 Stunde</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>Noch etwa %1 Stunden</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Weniger als %1 Stunden verbleibend</translation>
+    </message>
+</context>
+<context>
+    <name>CThumbnailsView</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this image from the disk?</source>
+        <translation>Möchten Sie dieses Bild wirklich vom Datenträger löschen?</translation>
+    </message>
+    <message>
+        <source>Trash not found.</source>
+        <translation>Papierkorb nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>File could not be moved to the trash.</source>
+        <translation>Die Datei konnte nicht in den Papierkorb verschoben werden.</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftCorrection</name>
+    <message>
+        <source>MINIATURE EFFECT</source>
+        <translation>Miniatureffekt</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftSettings</name>
+    <message>
+        <source>Circular</source>
+        <translation>Kreisförmig</translation>
+    </message>
+    <message>
+        <source>Circular soft</source>
+        <translation>Kreisförmig weich</translation>
+    </message>
+    <message>
+        <source>Circular sharp</source>
+        <translation>Kreisförmig scharf</translation>
+    </message>
+    <message>
+        <source>6 Blades</source>
+        <translation>6 Lamellen</translation>
+    </message>
+    <message>
+        <source>8 Blades</source>
+        <translation>8 Lamellen</translation>
+    </message>
+    <message>
+        <source>9 Blades</source>
+        <translation>9 Lamellen</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is activated</source>
+        <translation>Miniatureffekt aktiviert</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is applied</source>
+        <translation>Miniatureffekt angewendet</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur symmetric %1</source>
+        <translation>Unschärfe spiegeln %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift pos symmetric %1</source>
+        <translation>Position spiegeln %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur shape %1</source>
+        <translation>Unschärfeform %1</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Auswahl des Orvane-Optikmoduls</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Auswahl des Orvane-Optikmoduls</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Welches Orvane-Optikmodul passt zu diesem Bild?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>Neues Update verfügbar</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Später erinnern</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
     <name>DistortionOutsideWidget</name>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Aktuelles Orvane Vitreal-Modul löschen</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>Was ist schiefgelaufen?</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG-Qualität:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF-Qualität:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 Bit komprimiert</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 Bit</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 Bit</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Originalbild laden</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo muss die Originalbilddatei öffnen</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Warum ist das nötig?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>Um optische Verzeichnungen zu korrigieren, benötigt Orvane Lineavo sehr genaue Angaben zu den Aufnahmeparametern. Diese stehen in den EXIF-Daten der Datei, die Ihre Kamera aufgenommen hat, fehlen aber im aktuellen Bild - vermutlich, weil das Foto in einer anderen Software bearbeitet wurde.
+
+Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur diese Daten aus.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -774,6 +1411,71 @@ Bilder</translation>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
     </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 Stunden</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 vergangen</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>Warten, bis %1 fertig ist. Schließen Sie %2, um zu Aperture zurückzukehren.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Voreinstellung wird ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Bild %1 von %2 wird verarbeitet...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Stapelverarbeitung</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture hat keine bearbeitbare Datei für die Version geliefert.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Fehler beim Starten der Anwendung: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 Bild(er) wurden erfolgreich verarbeitet</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 Bild(er) konnten nicht verarbeitet werden.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -844,6 +1546,43 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     </message>
 </context>
 <context>
+    <name>QShortcut</name>
+    <message>
+        <source>Backspace</source>
+        <translation>Rücktaste</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftSettings</name>
+    <message>
+        <source>Blur shape</source>
+        <translation>Unschärfeform</translation>
+    </message>
+    <message>
+        <source>Symmetric position</source>
+        <translation>Position spiegeln</translation>
+    </message>
+    <message>
+        <source>Symmetric blur</source>
+        <translation>Unschärfe spiegeln</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftToolPane</name>
+    <message>
+        <source>Line Color</source>
+        <translation>Linienfarbe</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+</context>
+<context>
     <name>aboutDlg</name>
     <message>
         <source>About %1</source>
@@ -882,346 +1621,14 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     </message>
 </context>
 <context>
-    <name>settingsWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Korrektur</translation>
-    </message>
-</context>
-<context>
-    <name>CRemainingTimer</name>
-    <message>
-        <source>About 1 second remaining</source>
-        <translation>Noch etwa 1 Sekunde</translation>
-    </message>
-    <message>
-        <source>About %1 seconds remaining</source>
-        <translation>Noch etwa %1 Sekunden</translation>
-    </message>
-    <message>
-        <source>About 1 minute remaining</source>
-        <translation>Noch etwa 1 Minute</translation>
-    </message>
-    <message>
-        <source>About %1 minutes remaining</source>
-        <translation>Noch etwa %1 Minuten</translation>
-    </message>
-    <message>
-        <source>About 1 hour remaining</source>
-        <translation>Noch etwa 1 Stunde</translation>
-    </message>
-    <message>
-        <source>About %1 hours remaining</source>
-        <translation>Noch etwa %1 Stunden</translation>
-    </message>
-    <message>
-        <source>Less than %1 hours remaining</source>
-        <translation>Weniger als %1 Stunden verbleibend</translation>
-    </message>
-</context>
-<context>
-    <name>CCafItem</name>
-    <message>
-        <source>Installed</source>
-        <translation>Installiert</translation>
-    </message>
-    <message>
-        <source>To be installed</source>
-        <translation>Wird heruntergeladen</translation>
-    </message>
-    <message>
-        <source>To be updated</source>
-        <translation>Wird aktualisiert</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDownloadProgressWidget</name>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 von %2</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDialog</name>
-    <message>
-        <source>An updated version of the following Orvane Optical Module is available.</source>
-        <translation>Eine neuere Version des folgenden Orvane-Optikmoduls ist verfügbar.</translation>
-    </message>
-    <message>
-        <source>Use current version</source>
-        <translation>Aktuelle Version verwenden</translation>
-    </message>
-    <message>
-        <source>None of the above (correction won't be applied)</source>
-        <translation>Keines davon (die Korrektur wird nicht angewendet)</translation>
-    </message>
-    <message>
-        <source>Learn more about Orvane Optical Modules</source>
-        <translation>Mehr über Orvane-Optikmodule erfahren</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>Auswählen</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>Herunterladen</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Aktualisieren</translation>
-    </message>
-    <message>
-        <source>Downloading...</source>
-        <translation>Wird heruntergeladen...</translation>
-    </message>
-    <message>
-        <source>Updating...</source>
-        <translation>Wird aktualisiert...</translation>
-    </message>
-    <message>
-        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
-        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
-    </message>
-    <message>
-        <source>The download failed because the file cannot be written on disk.</source>
-        <translation>Der Download ist fehlgeschlagen, weil die Datei nicht auf die Festplatte geschrieben werden kann.</translation>
-    </message>
-    <message>
-        <source>The download failed because of a network connection issue. Please try again.</source>
-        <translation>Der Download ist wegen eines Netzwerkproblems fehlgeschlagen. Bitte versuchen Sie es erneut.</translation>
-    </message>
-</context>
-<context>
-    <name>CafDialog</name>
-    <message>
-        <source>Orvane Optical Module selection</source>
-        <translation>Auswahl des Orvane-Optikmoduls</translation>
-    </message>
-    <message>
-        <source>Orvane Optical Module Selection</source>
-        <translation>Auswahl des Orvane-Optikmoduls</translation>
-    </message>
-    <message>
-        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
-        <translation>Welches Orvane-Optikmodul passt zu diesem Bild?</translation>
-    </message>
+    <name>preferences</name>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>Herunterladen</translation>
-    </message>
-</context>
-<context>
-    <name>FileSelectionForExifDialog</name>
-    <message>
-        <source>Open original image</source>
-        <translation>Originalbild laden</translation>
-    </message>
-    <message>
-        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
-        <translation>Orvane Lineavo muss die Originalbilddatei öffnen</translation>
-    </message>
-    <message>
-        <source>Why do I need to do that?</source>
-        <translation>Warum ist das nötig?</translation>
-    </message>
-    <message>
-        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
-
-The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
-        <translation>Um optische Verzeichnungen zu korrigieren, benötigt Orvane Lineavo sehr genaue Angaben zu den Aufnahmeparametern. Diese stehen in den EXIF-Daten der Datei, die Ihre Kamera aufgenommen hat, fehlen aber im aktuellen Bild - vermutlich, weil das Foto in einer anderen Software bearbeitet wurde.
-
-Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur diese Daten aus.</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Öffnen</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSelectionForExifDialog</name>
-    <message>
-        <source>Load original image</source>
-        <translation>Originalbild laden</translation>
-    </message>
-    <message>
-        <source>File does not contain any valid EXIF data</source>
-        <translation>Die Datei enthält keine gültigen EXIF-Daten</translation>
-    </message>
-</context>
-<context>
-    <name>CBackgroundSaverProgressWidget</name>
-    <message>
-        <source>Saving %1 of %2</source>
-        <translation>Bild %1 von %2 wird gespeichert</translation>
-    </message>
-    <message>
-        <source>Saved %1 of %2</source>
-        <translation>%1 von %2 gespeichert</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Fertig!</translation>
-    </message>
-    <message>
-        <source>Canceled</source>
-        <translation>Abgebrochen!</translation>
-    </message>
-    <message>
-        <source>Show %1 error</source>
-        <translation>%1 Fehler anzeigen</translation>
-    </message>
-    <message>
-        <source>Show %1 errors</source>
-        <translation>%1 Fehler anzeigen</translation>
-    </message>
-</context>
-<context>
-    <name>BackgroundProgressWidget</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>ErrorDialog</name>
-    <message>
-        <source>What went wrong?</source>
-        <translation>Was ist schiefgelaufen?</translation>
-    </message>
-</context>
-<context>
-    <name>CErrorDialog</name>
-    <message>
-        <source>1 image couldn't be saved as </source>
-        <translation>1 Bild konnte nicht gespeichert werden, da </translation>
-    </message>
-    <message>
-        <source>%1 images couldn't be saved as </source>
-        <translation>%1 Bilder konnten nicht gespeichert werden, da </translation>
-    </message>
-    <message>
-        <source>the input image could not be found.</source>
-        <translation>das Ausgangsbild nicht gefunden wurde.</translation>
-    </message>
-    <message>
-        <source>a file with the same name already exists in the destination folder.</source>
-        <translation>im Zielordner bereits eine Datei mit demselben Namen existiert.</translation>
-    </message>
-    <message>
-        <source>there's no more space on the destination drive.</source>
-        <translation>auf dem Ziellaufwerk kein Speicherplatz mehr frei ist.</translation>
-    </message>
-    <message>
-        <source>the destination folder is write protected.</source>
-        <translation>der Zielordner schreibgeschützt ist.</translation>
-    </message>
-    <message>
-        <source>the destination folder couldn't be found.</source>
-        <translation>der Zielordner nicht gefunden wurde.</translation>
-    </message>
-    <message>
-        <source>a processing error occurred.</source>
-        <translation>ein Verarbeitungsfehler aufgetreten ist.</translation>
-    </message>
-    <message>
-        <source>the operation was canceled.</source>
-        <translation>der Vorgang abgebrochen wurde.</translation>
-    </message>
-</context>
-<context>
-    <name>CCheckForUpdateManager</name>
-    <message>
-        <source>You are using the latest version of %1.</source>
-        <translation>Sie verwenden die neueste Version von %1.</translation>
-    </message>
-    <message>
-        <source>Check for update error: %1</source>
-        <translation>Fehler bei der Suche nach Updates: %1</translation>
-    </message>
-</context>
-<context>
-    <name>CheckForUpdateDialog</name>
-    <message>
-        <source>New update available</source>
-        <translation>Neues Update verfügbar</translation>
-    </message>
-    <message>
-        <source>Remind me later</source>
-        <translation>Später erinnern</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Aktualisieren</translation>
-    </message>
-</context>
-<context>
-    <name>OrvaneAperturePluginlnvo3</name>
-    <message>
-        <source>%1 hours</source>
-        <translation>%1 Stunden</translation>
-    </message>
-    <message>
-        <source>%1 minutes</source>
-        <translation>%1 Minuten</translation>
-    </message>
-    <message>
-        <source>%1 seconds</source>
-        <translation>%1 Sekunden</translation>
-    </message>
-    <message>
-        <source>0 seconds</source>
-        <translation>0 Sekunden</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <translation>%1 vergangen</translation>
-    </message>
-    <message>
-        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
-        <translation>Warten, bis %1 fertig ist. Schließen Sie %2, um zu Aperture zurückzukehren.</translation>
-    </message>
-    <message>
-        <source>Selecting preset...</source>
-        <translation>Voreinstellung wird ausgewählt...</translation>
-    </message>
-    <message>
-        <source>Processing image %1 out of %2...</source>
-        <translation>Bild %1 von %2 wird verarbeitet...</translation>
-    </message>
-    <message>
-        <source>%1 - Batch Processing</source>
-        <translation>%1 - Stapelverarbeitung</translation>
-    </message>
-    <message>
-        <source>Cancelling...</source>
-        <translation>Wird abgebrochen...</translation>
-    </message>
-    <message>
-        <source>Aperture gave no editable file for the version.</source>
-        <translation>Aperture hat keine bearbeitbare Datei für die Version geliefert.</translation>
-    </message>
-    <message>
-        <source>Error launching application: %1</source>
-        <translation>Fehler beim Starten der Anwendung: %1</translation>
-    </message>
-    <message>
-        <source>%1 image(s) were successfully processed</source>
-        <translation>%1 Bild(er) wurden erfolgreich verarbeitet</translation>
-    </message>
-    <message>
-        <source>
-%1 image(s) could not be processed.</source>
-        <translation>
-%1 Bild(er) konnten nicht verarbeitet werden.</translation>
+        <source>Save</source>
+        <translation>Speichern</translation>
     </message>
 </context>
 <context>
@@ -1268,52 +1675,10 @@ Die Datei, die Sie hier angeben, wird nicht verändert; Orvane Lineavo liest nur
     </message>
 </context>
 <context>
-    <name>preferences</name>
+    <name>settingsWidget</name>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Speichern</translation>
-    </message>
-</context>
-<context>
-    <name>FileSaveDialog</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
-        <source>JPEG quality:</source>
-        <translation>JPEG-Qualität:</translation>
-    </message>
-    <message>
-        <source>TIFF quality:</source>
-        <translation>TIFF-Qualität:</translation>
-    </message>
-    <message>
-        <source>converted and compressed</source>
-        <translation>8 Bit komprimiert</translation>
-    </message>
-    <message>
-        <source>converted</source>
-        <translation>8 Bit</translation>
-    </message>
-    <message>
-        <source>normal</source>
-        <translation>16 Bit</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSaveDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
+        <source>Form</source>
+        <translation>Korrektur</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>AREdit</name>
+    <message>
+        <source>Enter ratio (W/H)</source>
+        <translation>Enter ratio (W/H)</translation>
+    </message>
+</context>
+<context>
+    <name>ARModel</name>
+    <message>
+        <source>Add Custom...</source>
+        <translation>Add Custom…</translation>
+    </message>
+</context>
+<context>
     <name>AnamorphosisSettings</name>
     <message>
         <source>Horizontal/Vertical</source>
@@ -25,6 +39,13 @@
     <message>
         <source>The launcher could not start Orvane Lineavo 3.</source>
         <translation>The launcher could not start Orvane Lineavo 3.</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -53,11 +74,11 @@
     <name>CAnamorphosisSettings</name>
     <message>
         <source>Horizontal intensity</source>
-        <translation>Horizontal intensity</translation>
+        <translation>Horizontal</translation>
     </message>
     <message>
         <source>Vertical intensity</source>
-        <translation>Vertical intensity</translation>
+        <translation>Vertical</translation>
     </message>
     <message>
         <source>Intensity</source>
@@ -77,6 +98,33 @@
     <message>
         <source>Sorry but this application doesn&apos;t support opening multiply images</source>
         <translation>This application does not support opening multiple images</translation>
+    </message>
+</context>
+<context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Saving image %1 of %2</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>Saved %1 of %2</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Canceled!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>Show %1 error</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>Show %1 errors</translation>
     </message>
 </context>
 <context>
@@ -106,6 +154,17 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CBaseGraphicsView</name>
+    <message>
+        <source>Before</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>After</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -126,6 +185,159 @@ Please, reinstall the application.</translation>
     <message>
         <source>The picture could not be saved.</source>
         <translation>The picture could not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>An updated version of the following Orvane Optical Module is available.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Use current version</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won&apos;t be applied)</source>
+        <translation>None of the above (correction won&apos;t be applied)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Learn more about Orvane Optical Modules</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Downloading...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Updating...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>The download failed because the file cannot be written on disk.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>The download failed because the file cannot be written on disk.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>The download failed because of a network connection issue. Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>To be downloaded</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>To be updated</translation>
+    </message>
+</context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>You are using the latest version of %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Check for update error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCropCorrection</name>
+    <message>
+        <source>Crop</source>
+        <translation>Crop</translation>
+    </message>
+</context>
+<context>
+    <name>CCropSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Crop (C)</source>
+        <translation>Crop (C)</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Aspect Ratio</translation>
+    </message>
+    <message>
+        <source>Constrain to image</source>
+        <translation>Constrain to image</translation>
+    </message>
+    <message>
+        <source>Unconstrained</source>
+        <translation>Unconstrained</translation>
+    </message>
+    <message>
+        <source>Preserve</source>
+        <translation>Preserve</translation>
+    </message>
+    <message>
+        <source>Correction type changed</source>
+        <translation>Correction type changed</translation>
+    </message>
+    <message>
+        <source>Aspect ratio changed</source>
+        <translation>Aspect ratio changed</translation>
+    </message>
+    <message>
+        <source>Automatic mode is only available for Perspective and Horizon tool</source>
+        <translation>Automatic mode is only available for Perspective and Horizon tool</translation>
+    </message>
+</context>
+<context>
+    <name>CCropToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>Show grid</translation>
+    </message>
+    <message>
+        <source>Mask opacity</source>
+        <translation>Mask opacity</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
     </message>
 </context>
 <context>
@@ -223,6 +435,89 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn&apos;t be saved as </source>
+        <translation>1 image couldn&apos;t be saved as </translation>
+    </message>
+    <message>
+        <source>%1 images couldn&apos;t be saved as </source>
+        <translation>%1 images couldn&apos;t be saved as </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>the input image could not be found.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>a file with the same name already exists in the destination folder.</translation>
+    </message>
+    <message>
+        <source>there&apos;s no more space on the destination drive.</source>
+        <translation>there&apos;s no more space on the destination drive.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>the destination folder is write protected.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn&apos;t be found.</source>
+        <translation>the destination folder couldn&apos;t be found.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>a processing error occurred.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>the operation was canceled.</translation>
+    </message>
+</context>
+<context>
+    <name>CFileDataModel</name>
+    <message>
+        <source>Invalid file format</source>
+        <translation>Invalid file format</translation>
+    </message>
+    <message>
+        <source>A file with the same name already exists in this folder</source>
+        <translation>A file with the same name already exists in this folder</translation>
+    </message>
+    <message>
+        <source>This file cannot currently be modified</source>
+        <translation>This file cannot currently be modified</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Load original image</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>File does not contain any valid EXIF data</translation>
+    </message>
+</context>
+<context>
+    <name>CFolderPathCtrl</name>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -291,6 +586,115 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CKeystoningCorrection</name>
+    <message>
+        <source>PERSPECTIVE</source>
+        <translation>Perspective</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningSettings</name>
+    <message>
+        <source>Verticals &amp; Horizontals</source>
+        <translation>Verticals &amp; Horizontals</translation>
+    </message>
+    <message>
+        <source>Verticals only</source>
+        <translation>Verticals only</translation>
+    </message>
+    <message>
+        <source>Horizontals only</source>
+        <translation>Horizontals only</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>Up / Down</translation>
+    </message>
+    <message>
+        <source> Left / Right</source>
+        <translation>Left / Right</translation>
+    </message>
+    <message>
+        <source>Horizontal / Vertical Ratio</source>
+        <translation>H / V Ratio</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensity</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Force vertical parallel</source>
+        <translation>Force Vertical Parallel </translation>
+    </message>
+    <message>
+        <source>Force horizontal parallel</source>
+        <translation>Force Horizontal Parallel </translation>
+    </message>
+    <message>
+        <source>Force Rectangle</source>
+        <translation>Rectangle </translation>
+    </message>
+    <message>
+        <source>8 points</source>
+        <translation>8 points</translation>
+    </message>
+    <message>
+        <source>Auto correct</source>
+        <translation>Auto correct</translation>
+    </message>
+    <message>
+        <source>The perspective of this image could not be automatically corrected.</source>
+        <translation>The perspective of this image could not be automatically corrected.</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Ratio&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Ratio&quot; slider to more accurately recover the proportions of the image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Line color</translation>
+    </message>
+    <message>
+        <source>Vertical lines</source>
+        <translation>Vertical lines</translation>
+    </message>
+    <message>
+        <source>Horizontal lines</source>
+        <translation>Horizontal lines</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -299,6 +703,13 @@ Please, reinstall the application.</translation>
     <message>
         <source>language number</source>
         <translation>1033</translation>
+    </message>
+</context>
+<context>
+    <name>CLoupeGraphicsItem</name>
+    <message>
+        <source>Press Shift to slow cursor</source>
+        <translation>Press Shift to slow cursor</translation>
     </message>
 </context>
 <context>
@@ -546,10 +957,236 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CProgressLabel</name>
+    <message>
+        <source>Processing</source>
+        <translation>Processing</translation>
+    </message>
+</context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>About 1 second remaining</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>About %1 seconds remaining</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>About 1 minute remaining</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>About %1 minutes remaining</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>About 1 hour remaining</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>About %1 hours remaining</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Less than %1 hours remaining</translation>
+    </message>
+</context>
+<context>
+    <name>CThumbnailsView</name>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this image from the disk?</source>
+        <translation>Do you really want to delete this image from the disk?</translation>
+    </message>
+    <message>
+        <source>Trash not found.</source>
+        <translation>Trash not found.</translation>
+    </message>
+    <message>
+        <source>File could not be moved to the trash.</source>
+        <translation>File could not be moved to the trash.</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Show in File Manager</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftCorrection</name>
+    <message>
+        <source>MINIATURE EFFECT</source>
+        <translation>Miniature effect</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftSettings</name>
+    <message>
+        <source>Circular</source>
+        <translation>Circular</translation>
+    </message>
+    <message>
+        <source>Circular soft</source>
+        <translation>Circular soft</translation>
+    </message>
+    <message>
+        <source>Circular sharp</source>
+        <translation>Circular sharp</translation>
+    </message>
+    <message>
+        <source>6 Blades</source>
+        <translation>6 Blades</translation>
+    </message>
+    <message>
+        <source>8 Blades</source>
+        <translation>8 Blades</translation>
+    </message>
+    <message>
+        <source>9 Blades</source>
+        <translation>9 Blades</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is activated</source>
+        <translation>Tiltshift correction is activated</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is applied</source>
+        <translation>Tiltshift correction is applied</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur symmetric %1</source>
+        <translation>Tiltshift blur symmetric %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift pos symmetric %1</source>
+        <translation>Tiltshift pos symmetric %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur shape %1</source>
+        <translation>Tiltshift blur shape %1</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Orvane Optical Module Selection</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Orvane Optical Module Selection</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Which Orvane Optical Module corresponds to this image?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>A new update is available</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Remind me later</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+</context>
+<context>
     <name>DistortionOutsideWidget</name>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Delete current Orvane Vitreal Module</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>What went wrong?</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG quality:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF quality:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 bit compressed</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 bits</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Load original image</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo needs to open the original image file</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Why do I need to do that?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -774,6 +1411,71 @@ images</translation>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
     </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 hours</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 seconds</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 seconds</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 elapsed</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>Waiting for %1 to finish. Close %2 to return to Aperture.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Selecting preset...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Processing image %1 out of %2...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Batch Processing</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture gave no editable file for the version.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Error launching application: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 image(s) were successfully processed</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 image(s) could not be processed.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -844,6 +1546,43 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     </message>
 </context>
 <context>
+    <name>QShortcut</name>
+    <message>
+        <source>Backspace</source>
+        <translation>Backspace</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftSettings</name>
+    <message>
+        <source>Blur shape</source>
+        <translation>Blur shape</translation>
+    </message>
+    <message>
+        <source>Symmetric position</source>
+        <translation>Symmetric position</translation>
+    </message>
+    <message>
+        <source>Symmetric blur</source>
+        <translation>Symmetric blur</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftToolPane</name>
+    <message>
+        <source>Line Color</source>
+        <translation>Line color</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
     <name>aboutDlg</name>
     <message>
         <source>About %1</source>
@@ -882,346 +1621,14 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     </message>
 </context>
 <context>
-    <name>settingsWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Correction</translation>
-    </message>
-</context>
-<context>
-    <name>CRemainingTimer</name>
-    <message>
-        <source>About 1 second remaining</source>
-        <translation>About 1 second remaining</translation>
-    </message>
-    <message>
-        <source>About %1 seconds remaining</source>
-        <translation>About %1 seconds remaining</translation>
-    </message>
-    <message>
-        <source>About 1 minute remaining</source>
-        <translation>About 1 minute remaining</translation>
-    </message>
-    <message>
-        <source>About %1 minutes remaining</source>
-        <translation>About %1 minutes remaining</translation>
-    </message>
-    <message>
-        <source>About 1 hour remaining</source>
-        <translation>About 1 hour remaining</translation>
-    </message>
-    <message>
-        <source>About %1 hours remaining</source>
-        <translation>About %1 hours remaining</translation>
-    </message>
-    <message>
-        <source>Less than %1 hours remaining</source>
-        <translation>Less than %1 hours remaining</translation>
-    </message>
-</context>
-<context>
-    <name>CCafItem</name>
-    <message>
-        <source>Installed</source>
-        <translation>Installed</translation>
-    </message>
-    <message>
-        <source>To be installed</source>
-        <translation>To be downloaded</translation>
-    </message>
-    <message>
-        <source>To be updated</source>
-        <translation>To be updated</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDownloadProgressWidget</name>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 of %2</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDialog</name>
-    <message>
-        <source>An updated version of the following Orvane Optical Module is available.</source>
-        <translation>An updated version of the following Orvane Optical Module is available.</translation>
-    </message>
-    <message>
-        <source>Use current version</source>
-        <translation>Use current version</translation>
-    </message>
-    <message>
-        <source>None of the above (correction won't be applied)</source>
-        <translation>None of the above (correction won't be applied)</translation>
-    </message>
-    <message>
-        <source>Learn more about Orvane Optical Modules</source>
-        <translation>Learn more about Orvane Optical Modules</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>Download</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Update</translation>
-    </message>
-    <message>
-        <source>Downloading...</source>
-        <translation>Downloading...</translation>
-    </message>
-    <message>
-        <source>Updating...</source>
-        <translation>Updating...</translation>
-    </message>
-    <message>
-        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
-        <translation>The download failed because the file cannot be written on disk.</translation>
-    </message>
-    <message>
-        <source>The download failed because the file cannot be written on disk.</source>
-        <translation>The download failed because the file cannot be written on disk.</translation>
-    </message>
-    <message>
-        <source>The download failed because of a network connection issue. Please try again.</source>
-        <translation>The download failed because of a network connection issue. Please try again.</translation>
-    </message>
-</context>
-<context>
-    <name>CafDialog</name>
-    <message>
-        <source>Orvane Optical Module selection</source>
-        <translation>Orvane Optical Module Selection</translation>
-    </message>
-    <message>
-        <source>Orvane Optical Module Selection</source>
-        <translation>Orvane Optical Module Selection</translation>
-    </message>
-    <message>
-        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
-        <translation>Which Orvane Optical Module corresponds to this image?</translation>
-    </message>
+    <name>preferences</name>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>Download</translation>
-    </message>
-</context>
-<context>
-    <name>FileSelectionForExifDialog</name>
-    <message>
-        <source>Open original image</source>
-        <translation>Load original image</translation>
-    </message>
-    <message>
-        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
-        <translation>Orvane Lineavo needs to open the original image file</translation>
-    </message>
-    <message>
-        <source>Why do I need to do that?</source>
-        <translation>Why do I need to do that?</translation>
-    </message>
-    <message>
-        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
-
-The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
-        <translation>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
-
-The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSelectionForExifDialog</name>
-    <message>
-        <source>Load original image</source>
-        <translation>Load original image</translation>
-    </message>
-    <message>
-        <source>File does not contain any valid EXIF data</source>
-        <translation>File does not contain any valid EXIF data</translation>
-    </message>
-</context>
-<context>
-    <name>CBackgroundSaverProgressWidget</name>
-    <message>
-        <source>Saving %1 of %2</source>
-        <translation>Saving image %1 of %2</translation>
-    </message>
-    <message>
-        <source>Saved %1 of %2</source>
-        <translation>Saved %1 of %2</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Done!</translation>
-    </message>
-    <message>
-        <source>Canceled</source>
-        <translation>Canceled!</translation>
-    </message>
-    <message>
-        <source>Show %1 error</source>
-        <translation>Show %1 error</translation>
-    </message>
-    <message>
-        <source>Show %1 errors</source>
-        <translation>Show %1 errors</translation>
-    </message>
-</context>
-<context>
-    <name>BackgroundProgressWidget</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>ErrorDialog</name>
-    <message>
-        <source>What went wrong?</source>
-        <translation>What went wrong?</translation>
-    </message>
-</context>
-<context>
-    <name>CErrorDialog</name>
-    <message>
-        <source>1 image couldn't be saved as </source>
-        <translation>1 image couldn't be saved as </translation>
-    </message>
-    <message>
-        <source>%1 images couldn't be saved as </source>
-        <translation>%1 images couldn't be saved as </translation>
-    </message>
-    <message>
-        <source>the input image could not be found.</source>
-        <translation>the input image could not be found.</translation>
-    </message>
-    <message>
-        <source>a file with the same name already exists in the destination folder.</source>
-        <translation>a file with the same name already exists in the destination folder.</translation>
-    </message>
-    <message>
-        <source>there's no more space on the destination drive.</source>
-        <translation>there's no more space on the destination drive.</translation>
-    </message>
-    <message>
-        <source>the destination folder is write protected.</source>
-        <translation>the destination folder is write protected.</translation>
-    </message>
-    <message>
-        <source>the destination folder couldn't be found.</source>
-        <translation>the destination folder couldn't be found.</translation>
-    </message>
-    <message>
-        <source>a processing error occurred.</source>
-        <translation>a processing error occurred.</translation>
-    </message>
-    <message>
-        <source>the operation was canceled.</source>
-        <translation>the operation was canceled.</translation>
-    </message>
-</context>
-<context>
-    <name>CCheckForUpdateManager</name>
-    <message>
-        <source>You are using the latest version of %1.</source>
-        <translation>You are using the latest version of %1.</translation>
-    </message>
-    <message>
-        <source>Check for update error: %1</source>
-        <translation>Check for update error: %1</translation>
-    </message>
-</context>
-<context>
-    <name>CheckForUpdateDialog</name>
-    <message>
-        <source>New update available</source>
-        <translation>A new update is available</translation>
-    </message>
-    <message>
-        <source>Remind me later</source>
-        <translation>Remind me later</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Update</translation>
-    </message>
-</context>
-<context>
-    <name>OrvaneAperturePluginlnvo3</name>
-    <message>
-        <source>%1 hours</source>
-        <translation>%1 hours</translation>
-    </message>
-    <message>
-        <source>%1 minutes</source>
-        <translation>%1 minutes</translation>
-    </message>
-    <message>
-        <source>%1 seconds</source>
-        <translation>%1 seconds</translation>
-    </message>
-    <message>
-        <source>0 seconds</source>
-        <translation>0 seconds</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <translation>%1 elapsed</translation>
-    </message>
-    <message>
-        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
-        <translation>Waiting for %1 to finish. Close %2 to return to Aperture.</translation>
-    </message>
-    <message>
-        <source>Selecting preset...</source>
-        <translation>Selecting preset...</translation>
-    </message>
-    <message>
-        <source>Processing image %1 out of %2...</source>
-        <translation>Processing image %1 out of %2...</translation>
-    </message>
-    <message>
-        <source>%1 - Batch Processing</source>
-        <translation>%1 - Batch Processing</translation>
-    </message>
-    <message>
-        <source>Cancelling...</source>
-        <translation>Cancelling...</translation>
-    </message>
-    <message>
-        <source>Aperture gave no editable file for the version.</source>
-        <translation>Aperture gave no editable file for the version.</translation>
-    </message>
-    <message>
-        <source>Error launching application: %1</source>
-        <translation>Error launching application: %1</translation>
-    </message>
-    <message>
-        <source>%1 image(s) were successfully processed</source>
-        <translation>%1 image(s) were successfully processed</translation>
-    </message>
-    <message>
-        <source>
-%1 image(s) could not be processed.</source>
-        <translation>
-%1 image(s) could not be processed.</translation>
+        <source>Save</source>
+        <translation>Save</translation>
     </message>
 </context>
 <context>
@@ -1268,52 +1675,10 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
     </message>
 </context>
 <context>
-    <name>preferences</name>
+    <name>settingsWidget</name>
     <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Save</translation>
-    </message>
-</context>
-<context>
-    <name>FileSaveDialog</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
-        <source>JPEG quality:</source>
-        <translation>JPEG quality:</translation>
-    </message>
-    <message>
-        <source>TIFF quality:</source>
-        <translation>TIFF quality:</translation>
-    </message>
-    <message>
-        <source>converted and compressed</source>
-        <translation>8 bit compressed</translation>
-    </message>
-    <message>
-        <source>converted</source>
-        <translation>8 bits</translation>
-    </message>
-    <message>
-        <source>normal</source>
-        <translation>16 bits</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSaveDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
+        <source>Form</source>
+        <translation>Correction</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>AREdit</name>
+    <message>
+        <source>Enter ratio (W/H)</source>
+        <translation>Saisir le format (L/H)</translation>
+    </message>
+</context>
+<context>
+    <name>ARModel</name>
+    <message>
+        <source>Add Custom...</source>
+        <translation>Ajouter un format…</translation>
+    </message>
+</context>
+<context>
     <name>AnamorphosisSettings</name>
     <message>
         <source>Horizontal/Vertical</source>
@@ -25,6 +39,13 @@
     <message>
         <source>The launcher could not start Orvane Lineavo 3.</source>
         <translation>Le lanceur n’a pas pu démarrer Orvane Lineavo 3.</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -80,6 +101,33 @@
     </message>
 </context>
 <context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>Enregistrement de l&apos;image %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 sur %2 enregistrées</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé !</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Annulé !</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>Afficher %1 erreur</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>Afficher %1 erreurs</translation>
+    </message>
+</context>
+<context>
     <name>CBaseApplication</name>
     <message>
         <source>Cannot find resource package for blur shapes at %1.
@@ -98,11 +146,22 @@ Veuillez réinstaller l’application.</translation>
     <name>CBaseCorrectionToolPane</name>
     <message>
         <source>Apply and close tool</source>
-        <translation>Appliquer et fermer l'outil</translation>
+        <translation>Appliquer et fermer l&apos;outil</translation>
     </message>
     <message>
         <source>Reset tool</source>
-        <translation>Réinitialiser l'outil</translation>
+        <translation>Réinitialiser l&apos;outil</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseGraphicsView</name>
+    <message>
+        <source>Before</source>
+        <translation>Avant</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Après</translation>
     </message>
 </context>
 <context>
@@ -126,6 +185,159 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>The picture could not be saved.</source>
         <translation>L’image n’a pas pu être enregistrée.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>Une version plus récente du module optique Orvane suivant est disponible.</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>Utiliser la version actuelle</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won&apos;t be applied)</source>
+        <translation>Aucun de ceux-ci (la correction ne sera pas appliquée)</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>En savoir plus sur les modules optiques Orvane</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Sélectionner</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Téléchargement...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Mise à jour...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>Le téléchargement a échoué à cause d&apos;un problème de connexion réseau. Veuillez réessayer.</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>Installé</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>À télécharger</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>À mettre à jour</translation>
+    </message>
+</context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>Vous utilisez la dernière version de %1.</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>Erreur lors de la recherche de mises à jour : %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCropCorrection</name>
+    <message>
+        <source>Crop</source>
+        <translation>Recadrage</translation>
+    </message>
+</context>
+<context>
+    <name>CCropSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Crop (C)</source>
+        <translation>Recadrer (C)</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Constrain to image</source>
+        <translation>Limiter à l’image</translation>
+    </message>
+    <message>
+        <source>Unconstrained</source>
+        <translation>Libre</translation>
+    </message>
+    <message>
+        <source>Preserve</source>
+        <translation>Conserver</translation>
+    </message>
+    <message>
+        <source>Correction type changed</source>
+        <translation>Type de correction modifié</translation>
+    </message>
+    <message>
+        <source>Aspect ratio changed</source>
+        <translation>Format modifié</translation>
+    </message>
+    <message>
+        <source>Automatic mode is only available for Perspective and Horizon tool</source>
+        <translation>Le mode automatique n’est disponible que pour les outils Perspective et Horizon</translation>
+    </message>
+</context>
+<context>
+    <name>CCropToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>Afficher la grille</translation>
+    </message>
+    <message>
+        <source>Mask opacity</source>
+        <translation>Opacité du masque</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
     </message>
 </context>
 <context>
@@ -223,6 +435,89 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn&apos;t be saved as </source>
+        <translation>1 image n&apos;a pas pu être enregistrée car </translation>
+    </message>
+    <message>
+        <source>%1 images couldn&apos;t be saved as </source>
+        <translation>%1 images n&apos;ont pas pu être enregistrées car </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>l&apos;image source est introuvable.</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>un fichier du même nom existe déjà dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>there&apos;s no more space on the destination drive.</source>
+        <translation>il n&apos;y a plus d&apos;espace sur le disque de destination.</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>le dossier de destination est protégé en écriture.</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn&apos;t be found.</source>
+        <translation>le dossier de destination est introuvable.</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>une erreur de traitement s&apos;est produite.</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>l&apos;opération a été annulée.</translation>
+    </message>
+</context>
+<context>
+    <name>CFileDataModel</name>
+    <message>
+        <source>Invalid file format</source>
+        <translation>Format de fichier non valide</translation>
+    </message>
+    <message>
+        <source>A file with the same name already exists in this folder</source>
+        <translation>Un fichier portant ce nom existe déjà dans ce dossier</translation>
+    </message>
+    <message>
+        <source>This file cannot currently be modified</source>
+        <translation>Ce fichier ne peut pas être modifié pour le moment</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>Charger l&apos;image originale</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>Le fichier ne contient aucune donnée EXIF valide</translation>
+    </message>
+</context>
+<context>
+    <name>CFolderPathCtrl</name>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>Le dossier sélectionné est introuvable. Vérifiez que le dossier n&apos;a pas été déplacé et que le disque est connecté.</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -291,6 +586,115 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CKeystoningCorrection</name>
+    <message>
+        <source>PERSPECTIVE</source>
+        <translation>Perspective</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningSettings</name>
+    <message>
+        <source>Verticals &amp; Horizontals</source>
+        <translation>Verticales et horizontales</translation>
+    </message>
+    <message>
+        <source>Verticals only</source>
+        <translation>Verticales uniquement</translation>
+    </message>
+    <message>
+        <source>Horizontals only</source>
+        <translation>Horizontales uniquement</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>Haut / Bas</translation>
+    </message>
+    <message>
+        <source> Left / Right</source>
+        <translation>Gauche / Droite</translation>
+    </message>
+    <message>
+        <source>Horizontal / Vertical Ratio</source>
+        <translation>Rapport H / V</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensité</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Force vertical parallel</source>
+        <translation>Forcer les verticales parallèles</translation>
+    </message>
+    <message>
+        <source>Force horizontal parallel</source>
+        <translation>Forcer les horizontales parallèles</translation>
+    </message>
+    <message>
+        <source>Force Rectangle</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>8 points</source>
+        <translation>8 points</translation>
+    </message>
+    <message>
+        <source>Auto correct</source>
+        <translation>Correction auto</translation>
+    </message>
+    <message>
+        <source>The perspective of this image could not be automatically corrected.</source>
+        <translation>La perspective de cette image n’a pas pu être corrigée automatiquement.</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Ratio&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>Les données EXIF de cette image n’ont pas permis une correction entièrement automatique. Utilisez le curseur « Rapport H / V » pour rétablir plus fidèlement les proportions de l’image.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>Couleur de la ligne</translation>
+    </message>
+    <message>
+        <source>Vertical lines</source>
+        <translation>Lignes verticales</translation>
+    </message>
+    <message>
+        <source>Horizontal lines</source>
+        <translation>Lignes horizontales</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Aperçu</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -302,10 +706,17 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CLoupeGraphicsItem</name>
+    <message>
+        <source>Press Shift to slow cursor</source>
+        <translation>Maj pour ralentir le curseur</translation>
+    </message>
+</context>
+<context>
     <name>CMainWindow</name>
     <message>
         <source>Your image is not saved yet.</source>
-        <translation>Votre image n'est pas encore enregistrée.</translation>
+        <translation>Votre image n&apos;est pas encore enregistrée.</translation>
     </message>
     <message>
         <source>Some of your images are not saved yet.</source>
@@ -317,23 +728,23 @@ Veuillez réinstaller l’application.</translation>
     </message>
     <message>
         <source>Photoshop has been crashed. Would you like to save image to the file?</source>
-        <translation>L'image n'a pas pu être renvoyée à Photoshop. Voulez-vous l'enregistrer dans un fichier ?</translation>
+        <translation>L&apos;image n&apos;a pas pu être renvoyée à Photoshop. Voulez-vous l&apos;enregistrer dans un fichier ?</translation>
     </message>
     <message>
         <source>The image saver stopped before your image was saved.</source>
-        <translation>Le programme d'enregistrement s'est arrêté avant que votre image soit enregistrée.</translation>
+        <translation>Le programme d&apos;enregistrement s&apos;est arrêté avant que votre image soit enregistrée.</translation>
     </message>
     <message>
         <source>Saving your image is taking too long.</source>
-        <translation>L'enregistrement de votre image prend trop de temps.</translation>
+        <translation>L&apos;enregistrement de votre image prend trop de temps.</translation>
     </message>
     <message>
         <source>Your image could not be saved.</source>
-        <translation>Votre image n'a pas pu être enregistrée.</translation>
+        <translation>Votre image n&apos;a pas pu être enregistrée.</translation>
     </message>
     <message>
         <source>The window stays open so that no work is lost.</source>
-        <translation>La fenêtre reste ouverte pour qu'aucun travail ne soit perdu.</translation>
+        <translation>La fenêtre reste ouverte pour qu&apos;aucun travail ne soit perdu.</translation>
     </message>
     <message>
         <source>All your corrections will be reset. Do you want to rotate image?</source>
@@ -546,10 +957,236 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CProgressLabel</name>
+    <message>
+        <source>Processing</source>
+        <translation>Traitement</translation>
+    </message>
+</context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>Environ 1 seconde restante</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>Environ %1 secondes restantes</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>Environ 1 minute restante</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>Environ %1 minutes restantes</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>Environ 1 heure restante</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>Environ %1 heures restantes</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>Moins de %1 heures restantes</translation>
+    </message>
+</context>
+<context>
+    <name>CThumbnailsView</name>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renommer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this image from the disk?</source>
+        <translation>Voulez-vous vraiment supprimer cette image du disque ?</translation>
+    </message>
+    <message>
+        <source>Trash not found.</source>
+        <translation>Corbeille introuvable.</translation>
+    </message>
+    <message>
+        <source>File could not be moved to the trash.</source>
+        <translation>Le fichier n’a pas pu être placé dans la corbeille.</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftCorrection</name>
+    <message>
+        <source>MINIATURE EFFECT</source>
+        <translation>Effet miniature</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftSettings</name>
+    <message>
+        <source>Circular</source>
+        <translation>Circulaire</translation>
+    </message>
+    <message>
+        <source>Circular soft</source>
+        <translation>Circulaire douce</translation>
+    </message>
+    <message>
+        <source>Circular sharp</source>
+        <translation>Circulaire nette</translation>
+    </message>
+    <message>
+        <source>6 Blades</source>
+        <translation>6 lamelles</translation>
+    </message>
+    <message>
+        <source>8 Blades</source>
+        <translation>8 lamelles</translation>
+    </message>
+    <message>
+        <source>9 Blades</source>
+        <translation>9 lamelles</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is activated</source>
+        <translation>Effet miniature activé</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is applied</source>
+        <translation>Effet miniature appliqué</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur symmetric %1</source>
+        <translation>Flou symétrique %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift pos symmetric %1</source>
+        <translation>Position symétrique %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur shape %1</source>
+        <translation>Forme du flou %1</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Sélection du module optique Orvane</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Sélection du module optique Orvane</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>Quel module optique Orvane correspond à cette image ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>Nouvelle mise à jour disponible</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>Me le rappeler plus tard</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+</context>
+<context>
     <name>DistortionOutsideWidget</name>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>Supprimer le module Orvane Vitreal actuel</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>Que s&apos;est-il passé ?</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialogue</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>Qualité JPEG :</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>Qualité TIFF :</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8 bits compressé</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16 bits</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>Charger l&apos;image originale</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo doit ouvrir le fichier de l&apos;image originale</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>Pourquoi dois-je faire cela ?</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>Pour corriger la distorsion optique, Orvane Lineavo a besoin d&apos;informations très précises sur les paramètres de prise de vue. Ces informations figurent dans les données EXIF du fichier pris par votre appareil, mais elles sont absentes de l&apos;image actuelle - sans doute parce que la photo a été modifiée dans un autre logiciel.
+
+Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se contentera d&apos;en lire ces données.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -774,6 +1411,71 @@ récentes</translation>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
     </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 heures</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 secondes</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 seconde</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>Temps écoulé : %1</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>En attente de la fin de %1. Fermez %2 pour revenir à Aperture.</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>Sélection du préréglage...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>Traitement de l’image %1 sur %2...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - Traitement par lots</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Annulation...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture n’a fourni aucun fichier modifiable pour la version.</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>Erreur lors du lancement de l’application : %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 image(s) traitée(s) avec succès</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 image(s) n’ont pas pu être traitée(s).</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -844,6 +1546,43 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     </message>
 </context>
 <context>
+    <name>QShortcut</name>
+    <message>
+        <source>Backspace</source>
+        <translation>Effacement</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftSettings</name>
+    <message>
+        <source>Blur shape</source>
+        <translation>Forme du flou</translation>
+    </message>
+    <message>
+        <source>Symmetric position</source>
+        <translation>Position symétrique</translation>
+    </message>
+    <message>
+        <source>Symmetric blur</source>
+        <translation>Flou symétrique</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftToolPane</name>
+    <message>
+        <source>Line Color</source>
+        <translation>Couleur de la ligne</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
     <name>aboutDlg</name>
     <message>
         <source>About %1</source>
@@ -882,346 +1621,14 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     </message>
 </context>
 <context>
-    <name>settingsWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Correction</translation>
-    </message>
-</context>
-<context>
-    <name>CRemainingTimer</name>
-    <message>
-        <source>About 1 second remaining</source>
-        <translation>Environ 1 seconde restante</translation>
-    </message>
-    <message>
-        <source>About %1 seconds remaining</source>
-        <translation>Environ %1 secondes restantes</translation>
-    </message>
-    <message>
-        <source>About 1 minute remaining</source>
-        <translation>Environ 1 minute restante</translation>
-    </message>
-    <message>
-        <source>About %1 minutes remaining</source>
-        <translation>Environ %1 minutes restantes</translation>
-    </message>
-    <message>
-        <source>About 1 hour remaining</source>
-        <translation>Environ 1 heure restante</translation>
-    </message>
-    <message>
-        <source>About %1 hours remaining</source>
-        <translation>Environ %1 heures restantes</translation>
-    </message>
-    <message>
-        <source>Less than %1 hours remaining</source>
-        <translation>Moins de %1 heures restantes</translation>
-    </message>
-</context>
-<context>
-    <name>CCafItem</name>
-    <message>
-        <source>Installed</source>
-        <translation>Installé</translation>
-    </message>
-    <message>
-        <source>To be installed</source>
-        <translation>À télécharger</translation>
-    </message>
-    <message>
-        <source>To be updated</source>
-        <translation>À mettre à jour</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDownloadProgressWidget</name>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 sur %2</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDialog</name>
-    <message>
-        <source>An updated version of the following Orvane Optical Module is available.</source>
-        <translation>Une version plus récente du module optique Orvane suivant est disponible.</translation>
-    </message>
-    <message>
-        <source>Use current version</source>
-        <translation>Utiliser la version actuelle</translation>
-    </message>
-    <message>
-        <source>None of the above (correction won't be applied)</source>
-        <translation>Aucun de ceux-ci (la correction ne sera pas appliquée)</translation>
-    </message>
-    <message>
-        <source>Learn more about Orvane Optical Modules</source>
-        <translation>En savoir plus sur les modules optiques Orvane</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>Sélectionner</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>Télécharger</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Mettre à jour</translation>
-    </message>
-    <message>
-        <source>Downloading...</source>
-        <translation>Téléchargement...</translation>
-    </message>
-    <message>
-        <source>Updating...</source>
-        <translation>Mise à jour...</translation>
-    </message>
-    <message>
-        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
-        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
-    </message>
-    <message>
-        <source>The download failed because the file cannot be written on disk.</source>
-        <translation>Le téléchargement a échoué car le fichier ne peut pas être écrit sur le disque.</translation>
-    </message>
-    <message>
-        <source>The download failed because of a network connection issue. Please try again.</source>
-        <translation>Le téléchargement a échoué à cause d'un problème de connexion réseau. Veuillez réessayer.</translation>
-    </message>
-</context>
-<context>
-    <name>CafDialog</name>
-    <message>
-        <source>Orvane Optical Module selection</source>
-        <translation>Sélection du module optique Orvane</translation>
-    </message>
-    <message>
-        <source>Orvane Optical Module Selection</source>
-        <translation>Sélection du module optique Orvane</translation>
-    </message>
-    <message>
-        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
-        <translation>Quel module optique Orvane correspond à cette image ?</translation>
-    </message>
+    <name>preferences</name>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>Télécharger</translation>
-    </message>
-</context>
-<context>
-    <name>FileSelectionForExifDialog</name>
-    <message>
-        <source>Open original image</source>
-        <translation>Charger l'image originale</translation>
-    </message>
-    <message>
-        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
-        <translation>Orvane Lineavo doit ouvrir le fichier de l'image originale</translation>
-    </message>
-    <message>
-        <source>Why do I need to do that?</source>
-        <translation>Pourquoi dois-je faire cela ?</translation>
-    </message>
-    <message>
-        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
-
-The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
-        <translation>Pour corriger la distorsion optique, Orvane Lineavo a besoin d'informations très précises sur les paramètres de prise de vue. Ces informations figurent dans les données EXIF du fichier pris par votre appareil, mais elles sont absentes de l'image actuelle - sans doute parce que la photo a été modifiée dans un autre logiciel.
-
-Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se contentera d'en lire ces données.</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Ouvrir</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSelectionForExifDialog</name>
-    <message>
-        <source>Load original image</source>
-        <translation>Charger l'image originale</translation>
-    </message>
-    <message>
-        <source>File does not contain any valid EXIF data</source>
-        <translation>Le fichier ne contient aucune donnée EXIF valide</translation>
-    </message>
-</context>
-<context>
-    <name>CBackgroundSaverProgressWidget</name>
-    <message>
-        <source>Saving %1 of %2</source>
-        <translation>Enregistrement de l'image %1 sur %2</translation>
-    </message>
-    <message>
-        <source>Saved %1 of %2</source>
-        <translation>%1 sur %2 enregistrées</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Terminé !</translation>
-    </message>
-    <message>
-        <source>Canceled</source>
-        <translation>Annulé !</translation>
-    </message>
-    <message>
-        <source>Show %1 error</source>
-        <translation>Afficher %1 erreur</translation>
-    </message>
-    <message>
-        <source>Show %1 errors</source>
-        <translation>Afficher %1 erreurs</translation>
-    </message>
-</context>
-<context>
-    <name>BackgroundProgressWidget</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-</context>
-<context>
-    <name>ErrorDialog</name>
-    <message>
-        <source>What went wrong?</source>
-        <translation>Que s'est-il passé ?</translation>
-    </message>
-</context>
-<context>
-    <name>CErrorDialog</name>
-    <message>
-        <source>1 image couldn't be saved as </source>
-        <translation>1 image n'a pas pu être enregistrée car </translation>
-    </message>
-    <message>
-        <source>%1 images couldn't be saved as </source>
-        <translation>%1 images n'ont pas pu être enregistrées car </translation>
-    </message>
-    <message>
-        <source>the input image could not be found.</source>
-        <translation>l'image source est introuvable.</translation>
-    </message>
-    <message>
-        <source>a file with the same name already exists in the destination folder.</source>
-        <translation>un fichier du même nom existe déjà dans le dossier de destination.</translation>
-    </message>
-    <message>
-        <source>there's no more space on the destination drive.</source>
-        <translation>il n'y a plus d'espace sur le disque de destination.</translation>
-    </message>
-    <message>
-        <source>the destination folder is write protected.</source>
-        <translation>le dossier de destination est protégé en écriture.</translation>
-    </message>
-    <message>
-        <source>the destination folder couldn't be found.</source>
-        <translation>le dossier de destination est introuvable.</translation>
-    </message>
-    <message>
-        <source>a processing error occurred.</source>
-        <translation>une erreur de traitement s'est produite.</translation>
-    </message>
-    <message>
-        <source>the operation was canceled.</source>
-        <translation>l'opération a été annulée.</translation>
-    </message>
-</context>
-<context>
-    <name>CCheckForUpdateManager</name>
-    <message>
-        <source>You are using the latest version of %1.</source>
-        <translation>Vous utilisez la dernière version de %1.</translation>
-    </message>
-    <message>
-        <source>Check for update error: %1</source>
-        <translation>Erreur lors de la recherche de mises à jour : %1</translation>
-    </message>
-</context>
-<context>
-    <name>CheckForUpdateDialog</name>
-    <message>
-        <source>New update available</source>
-        <translation>Nouvelle mise à jour disponible</translation>
-    </message>
-    <message>
-        <source>Remind me later</source>
-        <translation>Me le rappeler plus tard</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>Mettre à jour</translation>
-    </message>
-</context>
-<context>
-    <name>OrvaneAperturePluginlnvo3</name>
-    <message>
-        <source>%1 hours</source>
-        <translation>%1 heures</translation>
-    </message>
-    <message>
-        <source>%1 minutes</source>
-        <translation>%1 minutes</translation>
-    </message>
-    <message>
-        <source>%1 seconds</source>
-        <translation>%1 secondes</translation>
-    </message>
-    <message>
-        <source>0 seconds</source>
-        <translation>0 seconde</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <translation>Temps écoulé : %1</translation>
-    </message>
-    <message>
-        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
-        <translation>En attente de la fin de %1. Fermez %2 pour revenir à Aperture.</translation>
-    </message>
-    <message>
-        <source>Selecting preset...</source>
-        <translation>Sélection du préréglage...</translation>
-    </message>
-    <message>
-        <source>Processing image %1 out of %2...</source>
-        <translation>Traitement de l’image %1 sur %2...</translation>
-    </message>
-    <message>
-        <source>%1 - Batch Processing</source>
-        <translation>%1 - Traitement par lots</translation>
-    </message>
-    <message>
-        <source>Cancelling...</source>
-        <translation>Annulation...</translation>
-    </message>
-    <message>
-        <source>Aperture gave no editable file for the version.</source>
-        <translation>Aperture n’a fourni aucun fichier modifiable pour la version.</translation>
-    </message>
-    <message>
-        <source>Error launching application: %1</source>
-        <translation>Erreur lors du lancement de l’application : %1</translation>
-    </message>
-    <message>
-        <source>%1 image(s) were successfully processed</source>
-        <translation>%1 image(s) traitée(s) avec succès</translation>
-    </message>
-    <message>
-        <source>
-%1 image(s) could not be processed.</source>
-        <translation>
-%1 image(s) n’ont pas pu être traitée(s).</translation>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
     </message>
 </context>
 <context>
@@ -1268,52 +1675,10 @@ Le fichier que vous indiquerez ici ne sera pas modifié ; Orvane Lineavo se cont
     </message>
 </context>
 <context>
-    <name>preferences</name>
+    <name>settingsWidget</name>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Enregistrer</translation>
-    </message>
-</context>
-<context>
-    <name>FileSaveDialog</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialogue</translation>
-    </message>
-    <message>
-        <source>JPEG quality:</source>
-        <translation>Qualité JPEG :</translation>
-    </message>
-    <message>
-        <source>TIFF quality:</source>
-        <translation>Qualité TIFF :</translation>
-    </message>
-    <message>
-        <source>converted and compressed</source>
-        <translation>8 bits compressé</translation>
-    </message>
-    <message>
-        <source>converted</source>
-        <translation>8 bits</translation>
-    </message>
-    <message>
-        <source>normal</source>
-        <translation>16 bits</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSaveDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
+        <source>Form</source>
+        <translation>Correction</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>AREdit</name>
+    <message>
+        <source>Enter ratio (W/H)</source>
+        <translation>比率を入力 (幅/高さ)</translation>
+    </message>
+</context>
+<context>
+    <name>ARModel</name>
+    <message>
+        <source>Add Custom...</source>
+        <translation>カスタムを追加…</translation>
+    </message>
+</context>
+<context>
     <name>AnamorphosisSettings</name>
     <message>
         <source>Horizontal/Vertical</source>
@@ -25,6 +39,13 @@
     <message>
         <source>The launcher could not start Orvane Lineavo 3.</source>
         <translation>ランチャーは Orvane Lineavo 3 を起動できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundProgressWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -80,6 +101,33 @@
     </message>
 </context>
 <context>
+    <name>CBackgroundSaverProgressWidget</name>
+    <message>
+        <source>Saving %1 of %2</source>
+        <translation>画像 %1 / %2 を保存中</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2</source>
+        <translation>%1 / %2 を保存しました</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了!</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>キャンセルしました!</translation>
+    </message>
+    <message>
+        <source>Show %1 error</source>
+        <translation>%1 件のエラーを表示</translation>
+    </message>
+    <message>
+        <source>Show %1 errors</source>
+        <translation>%1 件のエラーを表示</translation>
+    </message>
+</context>
+<context>
     <name>CBaseApplication</name>
     <message>
         <source>Cannot find resource package for blur shapes at %1.
@@ -106,6 +154,17 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CBaseGraphicsView</name>
+    <message>
+        <source>Before</source>
+        <translation>補正前</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>補正後</translation>
+    </message>
+</context>
+<context>
     <name>CBaseMainWindow</name>
     <message>
         <source>The picture has been modified. Do you want to save changes?</source>
@@ -126,6 +185,159 @@ Please, reinstall the application.</source>
     <message>
         <source>The picture could not be saved.</source>
         <translation>画像を保存できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDialog</name>
+    <message>
+        <source>An updated version of the following Orvane Optical Module is available.</source>
+        <translation>次の Orvane 光学モジュールの新しいバージョンがあります。</translation>
+    </message>
+    <message>
+        <source>Use current version</source>
+        <translation>現在のバージョンを使用</translation>
+    </message>
+    <message>
+        <source>None of the above (correction won&apos;t be applied)</source>
+        <translation>該当なし（補正は適用されません）</translation>
+    </message>
+    <message>
+        <source>Learn more about Orvane Optical Modules</source>
+        <translation>Orvane 光学モジュールの詳細</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>ダウンロード中...</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>アップデート中...</translation>
+    </message>
+    <message>
+        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
+        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The download failed because the file cannot be written on disk.</source>
+        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The download failed because of a network connection issue. Please try again.</source>
+        <translation>ネットワーク接続の問題でダウンロードに失敗しました。もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>CCafDownloadProgressWidget</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCafItem</name>
+    <message>
+        <source>Installed</source>
+        <translation>インストール済み</translation>
+    </message>
+    <message>
+        <source>To be installed</source>
+        <translation>ダウンロード予定</translation>
+    </message>
+    <message>
+        <source>To be updated</source>
+        <translation>アップデート予定</translation>
+    </message>
+</context>
+<context>
+    <name>CCheckForUpdateManager</name>
+    <message>
+        <source>You are using the latest version of %1.</source>
+        <translation>%1 は最新バージョンです。</translation>
+    </message>
+    <message>
+        <source>Check for update error: %1</source>
+        <translation>アップデートの確認エラー: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCropCorrection</name>
+    <message>
+        <source>Crop</source>
+        <translation>切り抜き</translation>
+    </message>
+</context>
+<context>
+    <name>CCropSettings</name>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Crop (C)</source>
+        <translation>切り抜き (C)</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>縦横比</translation>
+    </message>
+    <message>
+        <source>Constrain to image</source>
+        <translation>画像内に制限</translation>
+    </message>
+    <message>
+        <source>Unconstrained</source>
+        <translation>制限なし</translation>
+    </message>
+    <message>
+        <source>Preserve</source>
+        <translation>元の比率</translation>
+    </message>
+    <message>
+        <source>Correction type changed</source>
+        <translation>補正の種類を変更</translation>
+    </message>
+    <message>
+        <source>Aspect ratio changed</source>
+        <translation>縦横比を変更</translation>
+    </message>
+    <message>
+        <source>Automatic mode is only available for Perspective and Horizon tool</source>
+        <translation>自動モードは遠近補正と水平線のツールでのみ使用できます</translation>
+    </message>
+</context>
+<context>
+    <name>CCropToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>グリッドを表示</translation>
+    </message>
+    <message>
+        <source>Mask opacity</source>
+        <translation>マスクの不透明度</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
     </message>
 </context>
 <context>
@@ -223,6 +435,89 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CErrorDialog</name>
+    <message>
+        <source>1 image couldn&apos;t be saved as </source>
+        <translation>1 枚の画像を保存できませんでした。理由: </translation>
+    </message>
+    <message>
+        <source>%1 images couldn&apos;t be saved as </source>
+        <translation>%1 枚の画像を保存できませんでした。理由: </translation>
+    </message>
+    <message>
+        <source>the input image could not be found.</source>
+        <translation>元の画像が見つかりません。</translation>
+    </message>
+    <message>
+        <source>a file with the same name already exists in the destination folder.</source>
+        <translation>保存先フォルダーに同じ名前のファイルが既にあります。</translation>
+    </message>
+    <message>
+        <source>there&apos;s no more space on the destination drive.</source>
+        <translation>保存先ドライブに空き容量がありません。</translation>
+    </message>
+    <message>
+        <source>the destination folder is write protected.</source>
+        <translation>保存先フォルダーは書き込み禁止です。</translation>
+    </message>
+    <message>
+        <source>the destination folder couldn&apos;t be found.</source>
+        <translation>保存先フォルダーが見つかりません。</translation>
+    </message>
+    <message>
+        <source>a processing error occurred.</source>
+        <translation>処理エラーが発生しました。</translation>
+    </message>
+    <message>
+        <source>the operation was canceled.</source>
+        <translation>操作がキャンセルされました。</translation>
+    </message>
+</context>
+<context>
+    <name>CFileDataModel</name>
+    <message>
+        <source>Invalid file format</source>
+        <translation>無効なファイル形式です</translation>
+    </message>
+    <message>
+        <source>A file with the same name already exists in this folder</source>
+        <translation>このフォルダーには同じ名前のファイルが既にあります</translation>
+    </message>
+    <message>
+        <source>This file cannot currently be modified</source>
+        <translation>このファイルは現在変更できません</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSaveDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CFileSelectionForExifDialog</name>
+    <message>
+        <source>Load original image</source>
+        <translation>元画像を読み込む</translation>
+    </message>
+    <message>
+        <source>File does not contain any valid EXIF data</source>
+        <translation>ファイルに有効な EXIF データがありません</translation>
+    </message>
+</context>
+<context>
+    <name>CFolderPathCtrl</name>
+    <message>
+        <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
+        <translation>選択したフォルダーが見つかりません。フォルダーが移動されていないこと、ディスクが接続されていることを確認してください。</translation>
+    </message>
+</context>
+<context>
     <name>CGlobalStrings</name>
     <message>
         <source>Image files</source>
@@ -291,6 +586,115 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CKeystoningCorrection</name>
+    <message>
+        <source>PERSPECTIVE</source>
+        <translation>遠近補正</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningSettings</name>
+    <message>
+        <source>Verticals &amp; Horizontals</source>
+        <translation>垂直線と水平線</translation>
+    </message>
+    <message>
+        <source>Verticals only</source>
+        <translation>垂直線のみ</translation>
+    </message>
+    <message>
+        <source>Horizontals only</source>
+        <translation>水平線のみ</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>上 / 下</translation>
+    </message>
+    <message>
+        <source> Left / Right</source>
+        <translation>左 / 右</translation>
+    </message>
+    <message>
+        <source>Horizontal / Vertical Ratio</source>
+        <translation>H / V 比率</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>強度</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Force vertical parallel</source>
+        <translation>垂直線を平行にする</translation>
+    </message>
+    <message>
+        <source>Force horizontal parallel</source>
+        <translation>水平線を平行にする</translation>
+    </message>
+    <message>
+        <source>Force Rectangle</source>
+        <translation>長方形</translation>
+    </message>
+    <message>
+        <source>8 points</source>
+        <translation>8 点</translation>
+    </message>
+    <message>
+        <source>Auto correct</source>
+        <translation>自動補正</translation>
+    </message>
+    <message>
+        <source>The perspective of this image could not be automatically corrected.</source>
+        <translation>この画像の遠近は自動補正できませんでした。</translation>
+    </message>
+    <message>
+        <source>EXIF data present in this image did not allow for a fully automated correction. Please use the &quot;Ratio&quot; slider to more accurately recover the proportions of the image.</source>
+        <translation>この画像の EXIF データでは完全な自動補正ができませんでした。「H / V 比率」スライダーで画像の比率をより正確に復元してください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CKeystoningToolPane</name>
+    <message>
+        <source>Form</source>
+        <translation>補正</translation>
+    </message>
+    <message>
+        <source>Line Color</source>
+        <translation>線の色</translation>
+    </message>
+    <message>
+        <source>Vertical lines</source>
+        <translation>垂直線</translation>
+    </message>
+    <message>
+        <source>Horizontal lines</source>
+        <translation>水平線</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
+    </message>
+</context>
+<context>
     <name>CLanguageManager</name>
     <message>
         <source>language name</source>
@@ -299,6 +703,13 @@ Please, reinstall the application.</source>
     <message>
         <source>language number</source>
         <translation>1041</translation>
+    </message>
+</context>
+<context>
+    <name>CLoupeGraphicsItem</name>
+    <message>
+        <source>Press Shift to slow cursor</source>
+        <translation>Shift キーでカーソルを遅くする</translation>
     </message>
 </context>
 <context>
@@ -546,10 +957,236 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CProgressLabel</name>
+    <message>
+        <source>Processing</source>
+        <translation>処理中</translation>
+    </message>
+</context>
+<context>
+    <name>CRemainingTimer</name>
+    <message>
+        <source>About 1 second remaining</source>
+        <translation>残り約1秒</translation>
+    </message>
+    <message>
+        <source>About %1 seconds remaining</source>
+        <translation>残り約%1秒</translation>
+    </message>
+    <message>
+        <source>About 1 minute remaining</source>
+        <translation>残り約1分</translation>
+    </message>
+    <message>
+        <source>About %1 minutes remaining</source>
+        <translation>残り約%1分</translation>
+    </message>
+    <message>
+        <source>About 1 hour remaining</source>
+        <translation>残り約1時間</translation>
+    </message>
+    <message>
+        <source>About %1 hours remaining</source>
+        <translation>残り約%1時間</translation>
+    </message>
+    <message>
+        <source>Less than %1 hours remaining</source>
+        <translation>残り%1時間未満</translation>
+    </message>
+</context>
+<context>
+    <name>CThumbnailsView</name>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>名前を変更</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this image from the disk?</source>
+        <translation>この画像をディスクから削除しますか？</translation>
+    </message>
+    <message>
+        <source>Trash not found.</source>
+        <translation>ゴミ箱が見つかりません。</translation>
+    </message>
+    <message>
+        <source>File could not be moved to the trash.</source>
+        <translation>ファイルをゴミ箱に移動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>ファイルマネージャーで表示</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftCorrection</name>
+    <message>
+        <source>MINIATURE EFFECT</source>
+        <translation>ミニチュア効果</translation>
+    </message>
+</context>
+<context>
+    <name>CTiltShiftSettings</name>
+    <message>
+        <source>Circular</source>
+        <translation>円形</translation>
+    </message>
+    <message>
+        <source>Circular soft</source>
+        <translation>円形 (ソフト)</translation>
+    </message>
+    <message>
+        <source>Circular sharp</source>
+        <translation>円形 (シャープ)</translation>
+    </message>
+    <message>
+        <source>6 Blades</source>
+        <translation>6 枚羽根</translation>
+    </message>
+    <message>
+        <source>8 Blades</source>
+        <translation>8 枚羽根</translation>
+    </message>
+    <message>
+        <source>9 Blades</source>
+        <translation>9 枚羽根</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is activated</source>
+        <translation>ミニチュア効果を有効化</translation>
+    </message>
+    <message>
+        <source>Tiltshift correction is applied</source>
+        <translation>ミニチュア効果を適用</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur symmetric %1</source>
+        <translation>対称ぼかし %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift pos symmetric %1</source>
+        <translation>対称位置 %1</translation>
+    </message>
+    <message>
+        <source>Tiltshift blur shape %1</source>
+        <translation>ぼかしの形状 %1</translation>
+    </message>
+</context>
+<context>
+    <name>CafDialog</name>
+    <message>
+        <source>Orvane Optical Module selection</source>
+        <translation>Orvane 光学モジュールの選択</translation>
+    </message>
+    <message>
+        <source>Orvane Optical Module Selection</source>
+        <translation>Orvane 光学モジュールの選択</translation>
+    </message>
+    <message>
+        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
+        <translation>この画像に対応する Orvane 光学モジュールはどれですか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>CheckForUpdateDialog</name>
+    <message>
+        <source>New update available</source>
+        <translation>新しいアップデートがあります</translation>
+    </message>
+    <message>
+        <source>Remind me later</source>
+        <translation>後で通知する</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+</context>
+<context>
     <name>DistortionOutsideWidget</name>
     <message>
         <source>Delete current Orvane Vitreal Module</source>
         <translation>現在の Orvane Vitreal モジュールを削除</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <source>What went wrong?</source>
+        <translation>問題の内容</translation>
+    </message>
+</context>
+<context>
+    <name>FileSaveDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>ダイアログ</translation>
+    </message>
+    <message>
+        <source>JPEG quality:</source>
+        <translation>JPEG品質:</translation>
+    </message>
+    <message>
+        <source>TIFF quality:</source>
+        <translation>TIFF品質:</translation>
+    </message>
+    <message>
+        <source>converted and compressed</source>
+        <translation>8ビット圧縮</translation>
+    </message>
+    <message>
+        <source>converted</source>
+        <translation>8ビット</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>16ビット</translation>
+    </message>
+</context>
+<context>
+    <name>FileSelectionForExifDialog</name>
+    <message>
+        <source>Open original image</source>
+        <translation>元画像を読み込む</translation>
+    </message>
+    <message>
+        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
+        <translation>Orvane Lineavo は元の画像ファイルを開く必要があります</translation>
+    </message>
+    <message>
+        <source>Why do I need to do that?</source>
+        <translation>なぜ必要なのですか？</translation>
+    </message>
+    <message>
+        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
+
+The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
+        <translation>光学的な歪みを補正するために、Orvane Lineavo には撮影条件の正確な情報が必要です。この情報はカメラで撮影したファイルの EXIF データにありますが、現在の画像にはありません。別のソフトウェアで写真が変更されたためと考えられます。
+
+ここで指定するファイルは変更されません。Orvane Lineavo はこのデータを読み取るだけです。</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -774,6 +1411,71 @@ images</source>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
     </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneAperturePluginlnvo3</name>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 時間</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 分</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 秒</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>経過時間: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
+        <translation>%1 の終了を待っています。Aperture に戻るには %2 を閉じてください。</translation>
+    </message>
+    <message>
+        <source>Selecting preset...</source>
+        <translation>プリセットを選択しています...</translation>
+    </message>
+    <message>
+        <source>Processing image %1 out of %2...</source>
+        <translation>画像 %2 枚中 %1 枚目を処理しています...</translation>
+    </message>
+    <message>
+        <source>%1 - Batch Processing</source>
+        <translation>%1 - バッチ処理</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>キャンセルしています...</translation>
+    </message>
+    <message>
+        <source>Aperture gave no editable file for the version.</source>
+        <translation>Aperture からこのバージョンの編集可能なファイルが渡されませんでした。</translation>
+    </message>
+    <message>
+        <source>Error launching application: %1</source>
+        <translation>アプリケーションの起動エラー: %1</translation>
+    </message>
+    <message>
+        <source>%1 image(s) were successfully processed</source>
+        <translation>%1 枚の画像を正常に処理しました</translation>
+    </message>
+    <message>
+        <source>
+%1 image(s) could not be processed.</source>
+        <translation>
+%1 枚の画像を処理できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -844,6 +1546,43 @@ images</source>
     </message>
 </context>
 <context>
+    <name>QShortcut</name>
+    <message>
+        <source>Backspace</source>
+        <translation>Backspace</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftSettings</name>
+    <message>
+        <source>Blur shape</source>
+        <translation>ぼかしの形状</translation>
+    </message>
+    <message>
+        <source>Symmetric position</source>
+        <translation>対称位置</translation>
+    </message>
+    <message>
+        <source>Symmetric blur</source>
+        <translation>対称ぼかし</translation>
+    </message>
+</context>
+<context>
+    <name>TiltShiftToolPane</name>
+    <message>
+        <source>Line Color</source>
+        <translation>線の色</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
+    </message>
+</context>
+<context>
     <name>aboutDlg</name>
     <message>
         <source>About %1</source>
@@ -882,346 +1621,14 @@ images</source>
     </message>
 </context>
 <context>
-    <name>settingsWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>補正</translation>
-    </message>
-</context>
-<context>
-    <name>CRemainingTimer</name>
-    <message>
-        <source>About 1 second remaining</source>
-        <translation>残り約1秒</translation>
-    </message>
-    <message>
-        <source>About %1 seconds remaining</source>
-        <translation>残り約%1秒</translation>
-    </message>
-    <message>
-        <source>About 1 minute remaining</source>
-        <translation>残り約1分</translation>
-    </message>
-    <message>
-        <source>About %1 minutes remaining</source>
-        <translation>残り約%1分</translation>
-    </message>
-    <message>
-        <source>About 1 hour remaining</source>
-        <translation>残り約1時間</translation>
-    </message>
-    <message>
-        <source>About %1 hours remaining</source>
-        <translation>残り約%1時間</translation>
-    </message>
-    <message>
-        <source>Less than %1 hours remaining</source>
-        <translation>残り%1時間未満</translation>
-    </message>
-</context>
-<context>
-    <name>CCafItem</name>
-    <message>
-        <source>Installed</source>
-        <translation>インストール済み</translation>
-    </message>
-    <message>
-        <source>To be installed</source>
-        <translation>ダウンロード予定</translation>
-    </message>
-    <message>
-        <source>To be updated</source>
-        <translation>アップデート予定</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDownloadProgressWidget</name>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-</context>
-<context>
-    <name>CCafDialog</name>
-    <message>
-        <source>An updated version of the following Orvane Optical Module is available.</source>
-        <translation>次の Orvane 光学モジュールの新しいバージョンがあります。</translation>
-    </message>
-    <message>
-        <source>Use current version</source>
-        <translation>現在のバージョンを使用</translation>
-    </message>
-    <message>
-        <source>None of the above (correction won't be applied)</source>
-        <translation>該当なし（補正は適用されません）</translation>
-    </message>
-    <message>
-        <source>Learn more about Orvane Optical Modules</source>
-        <translation>Orvane 光学モジュールの詳細</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>選択</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>ダウンロード</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>アップデート</translation>
-    </message>
-    <message>
-        <source>Downloading...</source>
-        <translation>ダウンロード中...</translation>
-    </message>
-    <message>
-        <source>Updating...</source>
-        <translation>アップデート中...</translation>
-    </message>
-    <message>
-        <source>Caf module can not be saved on your disk. Please check if you have free space.</source>
-        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
-    </message>
-    <message>
-        <source>The download failed because the file cannot be written on disk.</source>
-        <translation>ファイルをディスクに書き込めないため、ダウンロードに失敗しました。</translation>
-    </message>
-    <message>
-        <source>The download failed because of a network connection issue. Please try again.</source>
-        <translation>ネットワーク接続の問題でダウンロードに失敗しました。もう一度お試しください。</translation>
-    </message>
-</context>
-<context>
-    <name>CafDialog</name>
-    <message>
-        <source>Orvane Optical Module selection</source>
-        <translation>Orvane 光学モジュールの選択</translation>
-    </message>
-    <message>
-        <source>Orvane Optical Module Selection</source>
-        <translation>Orvane 光学モジュールの選択</translation>
-    </message>
-    <message>
-        <source>WHICH ORVANE OPTICAL MODULE CORRESPONDS TO THIS IMAGE?</source>
-        <translation>この画像に対応する Orvane 光学モジュールはどれですか？</translation>
-    </message>
+    <name>preferences</name>
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>ダウンロード</translation>
-    </message>
-</context>
-<context>
-    <name>FileSelectionForExifDialog</name>
-    <message>
-        <source>Open original image</source>
-        <translation>元画像を読み込む</translation>
-    </message>
-    <message>
-        <source>ORVANE LINEAVO NEEDS TO OPEN THE ORIGINAL IMAGE FILE</source>
-        <translation>Orvane Lineavo は元の画像ファイルを開く必要があります</translation>
-    </message>
-    <message>
-        <source>Why do I need to do that?</source>
-        <translation>なぜ必要なのですか？</translation>
-    </message>
-    <message>
-        <source>In order to correct optical distortion, Orvane Lineavo requires very precise information about the shooting parameters. This information is available in the EXIF data of the file taken by your camera, but it is not present in the current image - possibly because of modification to the photo in another software.
-
-The file you will provide here will not be modified, Orvane Lineavo will only retrieve this data.</source>
-        <translation>光学的な歪みを補正するために、Orvane Lineavo には撮影条件の正確な情報が必要です。この情報はカメラで撮影したファイルの EXIF データにありますが、現在の画像にはありません。別のソフトウェアで写真が変更されたためと考えられます。
-
-ここで指定するファイルは変更されません。Orvane Lineavo はこのデータを読み取るだけです。</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>開く</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSelectionForExifDialog</name>
-    <message>
-        <source>Load original image</source>
-        <translation>元画像を読み込む</translation>
-    </message>
-    <message>
-        <source>File does not contain any valid EXIF data</source>
-        <translation>ファイルに有効な EXIF データがありません</translation>
-    </message>
-</context>
-<context>
-    <name>CBackgroundSaverProgressWidget</name>
-    <message>
-        <source>Saving %1 of %2</source>
-        <translation>画像 %1 / %2 を保存中</translation>
-    </message>
-    <message>
-        <source>Saved %1 of %2</source>
-        <translation>%1 / %2 を保存しました</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>完了!</translation>
-    </message>
-    <message>
-        <source>Canceled</source>
-        <translation>キャンセルしました!</translation>
-    </message>
-    <message>
-        <source>Show %1 error</source>
-        <translation>%1 件のエラーを表示</translation>
-    </message>
-    <message>
-        <source>Show %1 errors</source>
-        <translation>%1 件のエラーを表示</translation>
-    </message>
-</context>
-<context>
-    <name>BackgroundProgressWidget</name>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-</context>
-<context>
-    <name>ErrorDialog</name>
-    <message>
-        <source>What went wrong?</source>
-        <translation>問題の内容</translation>
-    </message>
-</context>
-<context>
-    <name>CErrorDialog</name>
-    <message>
-        <source>1 image couldn't be saved as </source>
-        <translation>1 枚の画像を保存できませんでした。理由: </translation>
-    </message>
-    <message>
-        <source>%1 images couldn't be saved as </source>
-        <translation>%1 枚の画像を保存できませんでした。理由: </translation>
-    </message>
-    <message>
-        <source>the input image could not be found.</source>
-        <translation>元の画像が見つかりません。</translation>
-    </message>
-    <message>
-        <source>a file with the same name already exists in the destination folder.</source>
-        <translation>保存先フォルダーに同じ名前のファイルが既にあります。</translation>
-    </message>
-    <message>
-        <source>there's no more space on the destination drive.</source>
-        <translation>保存先ドライブに空き容量がありません。</translation>
-    </message>
-    <message>
-        <source>the destination folder is write protected.</source>
-        <translation>保存先フォルダーは書き込み禁止です。</translation>
-    </message>
-    <message>
-        <source>the destination folder couldn't be found.</source>
-        <translation>保存先フォルダーが見つかりません。</translation>
-    </message>
-    <message>
-        <source>a processing error occurred.</source>
-        <translation>処理エラーが発生しました。</translation>
-    </message>
-    <message>
-        <source>the operation was canceled.</source>
-        <translation>操作がキャンセルされました。</translation>
-    </message>
-</context>
-<context>
-    <name>CCheckForUpdateManager</name>
-    <message>
-        <source>You are using the latest version of %1.</source>
-        <translation>%1 は最新バージョンです。</translation>
-    </message>
-    <message>
-        <source>Check for update error: %1</source>
-        <translation>アップデートの確認エラー: %1</translation>
-    </message>
-</context>
-<context>
-    <name>CheckForUpdateDialog</name>
-    <message>
-        <source>New update available</source>
-        <translation>新しいアップデートがあります</translation>
-    </message>
-    <message>
-        <source>Remind me later</source>
-        <translation>後で通知する</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>アップデート</translation>
-    </message>
-</context>
-<context>
-    <name>OrvaneAperturePluginlnvo3</name>
-    <message>
-        <source>%1 hours</source>
-        <translation>%1 時間</translation>
-    </message>
-    <message>
-        <source>%1 minutes</source>
-        <translation>%1 分</translation>
-    </message>
-    <message>
-        <source>%1 seconds</source>
-        <translation>%1 秒</translation>
-    </message>
-    <message>
-        <source>0 seconds</source>
-        <translation>0 秒</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <translation>経過時間: %1</translation>
-    </message>
-    <message>
-        <source>Waiting for %1 to finish. Close %2 to return to Aperture.</source>
-        <translation>%1 の終了を待っています。Aperture に戻るには %2 を閉じてください。</translation>
-    </message>
-    <message>
-        <source>Selecting preset...</source>
-        <translation>プリセットを選択しています...</translation>
-    </message>
-    <message>
-        <source>Processing image %1 out of %2...</source>
-        <translation>画像 %2 枚中 %1 枚目を処理しています...</translation>
-    </message>
-    <message>
-        <source>%1 - Batch Processing</source>
-        <translation>%1 - バッチ処理</translation>
-    </message>
-    <message>
-        <source>Cancelling...</source>
-        <translation>キャンセルしています...</translation>
-    </message>
-    <message>
-        <source>Aperture gave no editable file for the version.</source>
-        <translation>Aperture からこのバージョンの編集可能なファイルが渡されませんでした。</translation>
-    </message>
-    <message>
-        <source>Error launching application: %1</source>
-        <translation>アプリケーションの起動エラー: %1</translation>
-    </message>
-    <message>
-        <source>%1 image(s) were successfully processed</source>
-        <translation>%1 枚の画像を正常に処理しました</translation>
-    </message>
-    <message>
-        <source>
-%1 image(s) could not be processed.</source>
-        <translation>
-%1 枚の画像を処理できませんでした。</translation>
+        <source>Save</source>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
@@ -1268,52 +1675,10 @@ The file you will provide here will not be modified, Orvane Lineavo will only re
     </message>
 </context>
 <context>
-    <name>preferences</name>
+    <name>settingsWidget</name>
     <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>保存</translation>
-    </message>
-</context>
-<context>
-    <name>FileSaveDialog</name>
-    <message>
-        <source>Dialog</source>
-        <translation>ダイアログ</translation>
-    </message>
-    <message>
-        <source>JPEG quality:</source>
-        <translation>JPEG品質:</translation>
-    </message>
-    <message>
-        <source>TIFF quality:</source>
-        <translation>TIFF品質:</translation>
-    </message>
-    <message>
-        <source>converted and compressed</source>
-        <translation>8ビット圧縮</translation>
-    </message>
-    <message>
-        <source>converted</source>
-        <translation>8ビット</translation>
-    </message>
-    <message>
-        <source>normal</source>
-        <translation>16ビット</translation>
-    </message>
-</context>
-<context>
-    <name>CFileSaveDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
+        <source>Form</source>
+        <translation>補正</translation>
     </message>
 </context>
 </TS>

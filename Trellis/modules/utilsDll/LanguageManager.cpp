@@ -22,6 +22,12 @@ const char *const kCatalogueEntries[] = {
     QT_TRANSLATE_NOOP("CLanguageManager", "language number"),
 };
 
+// Qt's own texts that the program's catalogues give anew: Qt's Japanese
+// catalogue spells this key "Backspae" (the file browser's Delete shortcut).
+[[maybe_unused]] const char *const kQtTextsMended[] = {
+    QT_TRANSLATE_NOOP("QShortcut", "Backspace"),
+};
+
 enum Column { NameColumn = 0, NumberColumn = 1, PathColumn = 2, CodeColumn = 3, ColumnCount = 4 };
 
 QTranslator *installTranslator(const QString &path)
@@ -112,10 +118,12 @@ void CLanguageManager::loadLanguageForApp()
     if (row < 0)
         return;
     releaseCurrentTranslator();
-    m_translators << installTranslator(m_model.index(row, PathColumn).data().toString());
+    // Qt searches the translator installed last first: the program's catalogue
+    // comes after Qt's, so that its entries mend Qt's (kQtTextsMended).
     const QString qtCatalogue = QStringLiteral(":/translations/qt_%1.qm").arg(currentLanguageAbbrv());
     if (QFile::exists(qtCatalogue))
         m_translators << installTranslator(qtCatalogue);
+    m_translators << installTranslator(m_model.index(row, PathColumn).data().toString());
     m_loadedLanguageNumber = static_cast<int>(currentLanguageNumber());
     QLocale::setDefault(QLocale(currentLanguageAbbrv()));
 }

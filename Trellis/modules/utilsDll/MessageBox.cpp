@@ -22,6 +22,7 @@ const QString kAlertIcon = QStringLiteral("://icons/messagebox/alert_dark_icon.s
 const QString kQuestionIcon = QStringLiteral("://icons/messagebox/question_mark_dark_icon.svg");
 const QSize kNoticeIconSize(34, 34);
 const int kBackgroundProcessingHeight = 165;
+const int kBoxWidth = 520;
 
 CScripting &scripting()
 {
@@ -39,6 +40,24 @@ T takeScriptedAnswer(QList<T> *queue, const char *failMessage, T fallback)
         return fallback;
     }
     return queue->takeFirst();
+}
+
+// A question's buttons stand beside the icon, under the text. Where their
+// labels need more room than that column has (French, German), the row takes
+// the width under the icon too rather than cutting the labels off.
+void widenButtonRowIfNeeded(Ui_CMessageBox &ui)
+{
+    QLayoutItem *item = ui.gridLayout->itemAtPosition(2, 1);
+    QWidget *row = item ? item->widget() : nullptr;
+    if (!row || ui.gridLayout->itemAtPosition(2, 0))
+        return;
+    const QMargins margins = ui.gridLayout->contentsMargins();
+    const int room = kBoxWidth - margins.left() - margins.right() - ui.gridLayout->horizontalSpacing() -
+                     ui.iconWidget->sizeHint().width();
+    if (row->sizeHint().width() <= room)
+        return;
+    ui.gridLayout->removeWidget(row);
+    ui.gridLayout->addWidget(row, 2, 0, 1, -1);
 }
 
 } // namespace
@@ -105,7 +124,8 @@ void CMessageBox::prepare(const QString &text, const QIcon &icon, bool noticeIco
 
 void CMessageBox::runFixed(int height)
 {
-    setFixedSize(520, height);
+    widenButtonRowIfNeeded(*ui);
+    setFixedSize(kBoxWidth, height);
     exec();
 }
 

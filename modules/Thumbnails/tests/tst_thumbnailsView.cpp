@@ -607,7 +607,7 @@ private slots:
         QApplication::sendEvent(f.view.viewport(), &menuEvent);
         QCOMPARE(entries, QStringList({QStringLiteral("Open|"), QStringLiteral("Rename|"),
                                        QStringLiteral("Delete|Ctrl+Backspace"),
-                                       QStringLiteral("Display in Finder     |")}));
+                                       QStringLiteral("Show in File Manager     |")}));
 
         QApplication::setActiveWindow(&f.view);
         f.view.setFocus();
@@ -957,7 +957,7 @@ private slots:
         QVERIFY(f.waitRows(1));
         const QModelIndex index = f.proxy.index(0, 0);
         f.view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-        chooseNextMenuEntry(QStringLiteral("Display in Finder"));
+        chooseNextMenuEntry(QStringLiteral("Show in File Manager"));
         const QPoint at = f.view.visualRect(index).center();
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, f.view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.view.viewport(), &menuEvent);

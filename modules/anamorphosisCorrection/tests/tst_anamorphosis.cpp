@@ -281,9 +281,10 @@ private slots:
         QCoreApplication::installTranslator(&english);
         QCoreApplication::processEvents();
         const QStringList shown{m.module.title(),
-                                pane->findChild<CIntegerBubbleCESlider *>("sliderHIntensity")->label()->text()};
+                                pane->findChild<CIntegerBubbleCESlider *>("sliderHIntensity")->label()->text(),
+                                pane->findChild<CIntegerBubbleCESlider *>("sliderVIntensity")->label()->text()};
         QCoreApplication::removeTranslator(&english);
-        QCOMPARE(shown, (QStringList{"Volume deformation", "Horizontal intensity"}));
+        QCOMPARE(shown, (QStringList{"Volume deformation", "Horizontal", "Vertical"}));
     }
 
     // Each step of the pane is one history entry: undo brings back the

@@ -290,11 +290,12 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList shown{p.module.title(), p.settings->windowTitle(), p.slider->label()->text(),
                                 p.hTool->toolTip(), p.vTool->toolTip(), p.autoTool->text(), tool.windowTitle(),
-                                tool.findChild<QLabel *>(QStringLiteral("label_2"))->text()};
+                                tool.findChild<QLabel *>(QStringLiteral("label_2"))->text(),
+                                tool.findChild<QLabel *>(QStringLiteral("colorPicker"))->toolTip()};
         QCoreApplication::removeTranslator(&english);
         QCoreApplication::processEvents();
         QCOMPARE(shown, (QStringList{"Horizon", "Correction", "Angle", "Horizontal Level", "Vertical Level", "Auto",
-                                     "Correction", "Line color"}));
+                                     "Correction", "Line color", "Line color"}));
         QCOMPARE(p.slider->label()->text(), QStringLiteral("Rotation"));
     }
 

@@ -14,6 +14,7 @@
 #include "ViewTestSupport.h"
 
 #include <QtCore/QDataStream>
+#include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QColorDialog>
@@ -424,6 +425,37 @@ private slots:
         QCOMPARE(swatchColour(&pane, "colorPicker"), QColor(1, 2, 3));
         QCOMPARE(swatchColour(&pane, "horizontalColorPicker"), QColor(4, 5, 6));
         QCOMPARE(pane.findChild<QLabel *>(QStringLiteral("textLabel"))->text(), QStringLiteral("Line Color"));
+    }
+
+    // The program's English wording of both panes, as a language change sets it.
+    void englishCatalogue()
+    {
+        Fixture f;
+        FakeHost host;
+        CKeystoningToolPane tool(nullptr, &host);
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/orvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::processEvents();
+        auto slider = [&f](const char *name) {
+            return f.pane->findChild<CIntegerBubbleCESlider *>(QLatin1String(name))->label()->text();
+        };
+        const QStringList shown{f.pane->windowTitle(),
+                                slider("sliderUpDown"),
+                                slider("sliderLeftRight"),
+                                slider("sliderHorizontalVerticalRatio"),
+                                f.button("verticalTool")->toolTip(),
+                                f.button("horizontalTool")->toolTip(),
+                                f.button("rectTool")->toolTip(),
+                                f.button("pointTool")->toolTip(),
+                                tool.windowTitle(),
+                                tool.findChild<QLabel *>(QStringLiteral("textLabel"))->text(),
+                                tool.findChild<QLabel *>(QStringLiteral("colorPicker"))->toolTip()};
+        QCoreApplication::removeTranslator(&english);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, (QStringList{"Correction", "Up / Down", "Left / Right", "H / V Ratio",
+                                     "Force Vertical Parallel ", "Force Horizontal Parallel ", "Rectangle ",
+                                     "8 points", "Correction", "Line color", "Line color"}));
     }
 
     void screenshotOfTheSettingsPane()

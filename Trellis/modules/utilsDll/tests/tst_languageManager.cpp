@@ -5,6 +5,7 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QTranslator>
+#include <QtGui/QKeySequence>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -205,6 +206,15 @@ private slots:
                                        << "Orvane Lineavo 3 cannot start since there is not enough free space on "
                                           "your system disk.";
         QTest::newRow("fr error") << "fr" << "QObject" << "Error" << "Erreur";
+        QTest::newRow("en perspective") << "en" << "CKeystoningCorrection" << "PERSPECTIVE" << "Perspective";
+        QTest::newRow("en miniature") << "en" << "CTiltShiftCorrection" << "MINIATURE EFFECT" << "Miniature effect";
+        QTest::newRow("en tilt-shift line") << "en" << "TiltShiftToolPane" << "Line Color" << "Line color";
+        QTest::newRow("en crop title") << "en" << "CCropToolPane" << "Form" << "Correction";
+        QTest::newRow("en add ratio") << "en" << "ARModel" << "Add Custom..." << QString::fromUtf8("Add Custom…");
+        QTest::newRow("ja processing") << "ja" << "CProgressLabel" << "Processing" << QString::fromUtf8("処理中");
+        QTest::newRow("fr before") << "fr" << "CBaseGraphicsView" << "Before" << "Avant";
+        QTest::newRow("de file manager") << "de" << "CThumbnailsView" << "Show in File Manager"
+                                         << "Im Dateimanager anzeigen";
     }
     void cataloguesTranslate()
     {
@@ -215,6 +225,28 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/translations/orvane_%1.qm").arg(code)));
         QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()), expected);
+    }
+
+    // Key names in menus come from Qt's catalogue unless the program's mends
+    // them: Qt's Japanese one spells "Backspae".
+    void shortcutNames_data()
+    {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ja") << 1041u << "Ctrl+Backspace";
+        QTest::newRow("de") << 1031u << QString::fromUtf8("Strg+Rücktaste");
+        QTest::newRow("en") << 1033u << "Ctrl+Backspace";
+    }
+    void shortcutNames()
+    {
+        QFETCH(uint, id);
+        QFETCH(QString, expected);
+        storeLanguage(id);
+        CLanguageManager *manager = CLanguageManager::instance();
+        manager->loadLanguageForApp();
+        QCOMPARE(manager->loadedLanguageNumber(), int(id));
+        QCOMPARE(QKeySequence(Qt::CTRL | Qt::Key_Backspace).toString(QKeySequence::NativeText), expected);
+        manager->releaseCurrentTranslator();
     }
 
     void storesTheFourIds_data()

@@ -9,6 +9,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -142,6 +143,41 @@ private slots:
             QVERIFY(plainText);
             QCOMPARE(answer, key == Qt::Key_Return ? onReturn : onEscape);
         }
+    }
+
+    // The labels of the longest languages fit their buttons: none is cut off.
+    void buttonsFitInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<Kind>("kind");
+        for (const char *code : {"de", "en", "fr", "ja"}) {
+            for (Kind kind : {Kind::YesNo, Kind::Rotate, Kind::SaveDiscardCancel, Kind::BackgroundProcessing,
+                              Kind::Warning}) {
+                QTest::addRow("%s %d", code, int(kind)) << QString::fromLatin1(code) << kind;
+            }
+        }
+    }
+    void buttonsFitInEveryLanguage()
+    {
+        QFETCH(QString, code);
+        QFETCH(Kind, kind);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(":/translations/orvane_%1.qm").arg(code)));
+        QCoreApplication::installTranslator(&catalogue);
+        QStringList cut;
+        QSize seenSize;
+        whenShown([&](CMessageBox *box) {
+            seenSize = box->size();
+            for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                if (button->width() < button->sizeHint().width())
+                    cut << QStringLiteral("%1 %2 < %3").arg(button->text()).arg(button->width()).arg(button->sizeHint().width());
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        runBox(kind, QStringLiteral("The picture has been modified. Do you want to save your changes?"));
+        QCoreApplication::removeTranslator(&catalogue);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QCOMPARE(seenSize, QSize(520, 165));
     }
 
     void clickingTheOtherButtons_data()
