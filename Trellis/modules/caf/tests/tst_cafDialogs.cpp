@@ -20,6 +20,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <functional>
 
@@ -148,7 +149,10 @@ private slots:
         QTest::newRow("1 of 3") << qint64(1) << qint64(3) << "33%" << "1B of 3B";
         QTest::newRow("2 of 3") << qint64(2) << qint64(3) << "67%" << "2B of 3B";
         QTest::newRow("half") << qint64(512) << qint64(1024) << "50%" << "512B of 1024B";
-        QTest::newRow("no total") << qint64(5) << qint64(0) << "0%" << "5B of 0B";
+        // The size not known yet: no "0B of 0B", no percentage.
+        QTest::newRow("nothing yet") << qint64(0) << qint64(0) << "" << "";
+        QTest::newRow("no total") << qint64(5) << qint64(0) << "" << "5B";
+        QTest::newRow("unknown total") << qint64(5) << qint64(-1) << "" << "5B";
     }
     void progressTexts()
     {
@@ -203,6 +207,39 @@ private slots:
         row.downloadProgress()->form().cancelDownloadButton->click();
         QVERIFY(row.downloadProgress()->isHidden());
         QCOMPARE(cancelled.count(), 1);
+    }
+
+    // A name longer than a downloading row leaves it gives way: elided, whole
+    // in the tooltip, and the state, the size and the stop button stay inside.
+    void longNameGivesWay()
+    {
+        // One word too long to wrap.
+        const QString name = QStringLiteral("TestCam_Model_7_Professional_Edition_with_the_70-200mm_telephoto_zoom");
+        QWidget parent;
+        CCafItem row(QStringLiteral("C999a_000"), name, false, CCafItem::CafToBeInstalled, &parent);
+        parent.resize(560, 99);
+        row.resize(560, 99);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        row.setChecked(true);
+        row.onProgressChanged(QStringLiteral("1"), 512, 1024);
+        QCoreApplication::processEvents();
+        auto *label = row.findChild<QLabel *>(QStringLiteral("cafNameLabel"));
+        QCOMPARE(row.name(), name);
+        QCOMPARE(label->toolTip(), name);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        const auto &form = row.downloadProgress()->form();
+        for (QWidget *control : std::initializer_list<QWidget *>{label, row.findChild<QLabel *>(QStringLiteral("cafStateLabel")),
+                                                                 form.lbDownloadedSize, form.lbDownloadedPart,
+                                                                 form.cancelDownloadButton}) {
+            const QRect area(control->mapTo(&row, QPoint(0, 0)), control->size());
+            QVERIFY2(row.rect().contains(area), qPrintable(control->objectName()));
+        }
+        // Back to the row without the download: the whole name again where it fits.
+        row.resize(700, 99);
+        row.hideProgress();
+        QCoreApplication::processEvents();
+        QCOMPARE(label->width(), 245);
     }
 
     // ---- the selection dialog ----
@@ -298,6 +335,7 @@ private slots:
         QString busy;
         bool busyAction = false;
         bool otherRowEnabled = true;
+        QStringList clipped;
         ModalDriver driver([&](QWidget *modal) {
             auto *dialog = qobject_cast<CCafDialog *>(modal);
             if (!dialog)
@@ -318,10 +356,26 @@ private slots:
             otherRowEnabled = dialog->item(1)->isEnabled();
             if (!update)
                 screenshot(dialog, QStringLiteral("downloading"));
-            form.cancelDownloadButton->click();
+            // Every control of the row lies inside the list's visible part,
+            // and the stop button takes a click where the user sees it.
+            QWidget *viewport = dialog->findChild<QScrollArea *>(QStringLiteral("scrollArea"))->viewport();
+            for (QWidget *control : std::initializer_list<QWidget *>{
+                     form.cancelDownloadButton, form.lbDownloadedPart, form.lbDownloadedSize, form.progressWidget,
+                     row->findChild<QLabel *>(QStringLiteral("cafStateLabel")),
+                     row->findChild<QLabel *>(QStringLiteral("cafNameLabel"))}) {
+                const QRect area(control->mapTo(viewport, QPoint(0, 0)), control->size());
+                if (!viewport->rect().contains(area))
+                    clipped << control->objectName();
+            }
+            // What the window would hand a click at the button's centre to.
+            const QPoint centre = form.cancelDownloadButton->mapTo(dialog, form.cancelDownloadButton->rect().center());
+            if (dialog->childAt(centre) != form.cancelDownloadButton)
+                clipped << QStringLiteral("stop button covered");
+            QTest::mouseClick(form.cancelDownloadButton, Qt::LeftButton);
             return true;
         });
         QCOMPARE(manager().showCalibrationModulesDialog(), 0);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String(", "))));
         QCOMPARE(button, mainButton);
         QCOMPARE(size, QStringLiteral("512B of 1024B"));
         QCOMPARE(part, QStringLiteral("50%"));
