@@ -7,12 +7,15 @@
 #include "CafDownloadProgressWidget.h"
 #include "CafItem.h"
 #include "FileSelectionForExifDialog.h"
+#include "FileUtils.h"
 #include "HttpResponder.h"
+#include "LanguageManager.h"
 #include "MessageBox.h"
 #include "ProgressWidget.h"
 #include "Settings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
@@ -313,14 +316,32 @@ private slots:
         QTest::addColumn<bool>("update");
         QTest::addColumn<QString>("mainButton");
         QTest::addColumn<QString>("busyButton");
-        QTest::newRow("download") << false << "Download" << "Downloading...";
-        QTest::newRow("update") << true << "Update" << "Updating...";
+        // In every interface language, whose texts have other widths.
+        QTest::addColumn<int>("language");
+        ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+        languages->loadLanguages();
+        const int count = qMax(1, languages->model()->rowCount());
+        for (int language = 0; language < count; ++language) {
+            const QByteArray suffix = ", language " + QByteArray::number(language);
+            QTest::newRow("download" + suffix) << false << "Download" << "Downloading..." << language;
+            QTest::newRow("update" + suffix) << true << "Update" << "Updating..." << language;
+        }
     }
     void aSlowDownloadShowsItsProgressAndCanBeCancelled()
     {
         QFETCH(bool, update);
         QFETCH(QString, mainButton);
         QFETCH(QString, busyButton);
+        QFETCH(int, language);
+        ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+        const int originalLanguage = languages->currentLanguageIndex();
+        if (languages->model()->rowCount() > language)
+            languages->changeLanguage(language);
+        const auto restoreLanguage = qScopeGuard([&]() { languages->changeLanguage(originalLanguage); });
+        mainButton = QCoreApplication::translate("CCafDialog", mainButton.toUtf8().constData());
+        busyButton = QCoreApplication::translate("CCafDialog", busyButton.toUtf8().constData());
+        const QString halfSize = QCoreApplication::translate("CCafDownloadProgressWidget", "%1 of %2")
+                                     .arg(ORVANE_NAMESPACE::fileSizeToString(512), ORVANE_NAMESPACE::fileSizeToString(1024));
         const QString path = CAFModulesManager::moduleFilePath(QStringLiteral("C400a_000"));
         prepare(update ? QStringList{"C400a_000"} : QStringList{}, QStringLiteral("OtherCam"), QStringLiteral("Model 9"));
         const QByteArray before = readAll(path);
@@ -347,7 +368,7 @@ private slots:
             }
             CCafItem *row = dialog->item(0);
             const auto &form = row->downloadProgress()->form();
-            if (row->downloadProgress()->isHidden() || form.lbDownloadedSize->text() != QLatin1String("512B of 1024B"))
+            if (row->downloadProgress()->isHidden() || form.lbDownloadedSize->text() != halfSize)
                 return false;
             size = form.lbDownloadedSize->text();
             part = form.lbDownloadedPart->text();
@@ -355,7 +376,7 @@ private slots:
             busyAction = dialog->form().downloadButton->property("action").toBool();
             otherRowEnabled = dialog->item(1)->isEnabled();
             if (!update)
-                screenshot(dialog, QStringLiteral("downloading"));
+                screenshot(dialog, QStringLiteral("downloading_%1").arg(language));
             // Every control of the row lies inside the list's visible part,
             // and the stop button takes a click where the user sees it.
             QWidget *viewport = dialog->findChild<QScrollArea *>(QStringLiteral("scrollArea"))->viewport();
@@ -377,7 +398,7 @@ private slots:
         QCOMPARE(manager().showCalibrationModulesDialog(), 0);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String(", "))));
         QCOMPARE(button, mainButton);
-        QCOMPARE(size, QStringLiteral("512B of 1024B"));
+        QCOMPARE(size, halfSize);
         QCOMPARE(part, QStringLiteral("50%"));
         QCOMPARE(busy, busyButton);
         QVERIFY(busyAction);
