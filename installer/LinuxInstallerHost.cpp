@@ -24,6 +24,40 @@ const char kProgramName[] = "OrvaneLineavo3";
 const char kProductName[] = "Orvane Lineavo 3";
 const char kBundleId[] = "com.orvane.lnvo3.standalone";
 
+// The panes look their texts up by these keys (localized()); listed here so
+// that the catalogues' tools find them.
+[[maybe_unused]] const char *const kPaneTexts[] = {
+    QT_TRANSLATE_NOOP("installerPanes", "Select components to install"),
+    QT_TRANSLATE_NOOP("installerPanes", "Finalization"),
+    QT_TRANSLATE_NOOP("installerPanes", "standalone application"),
+    QT_TRANSLATE_NOOP("installerPanes", "Lightroom plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Aperture plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS3 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS4 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS5 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS6 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CC plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 9 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 10 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 11 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 12 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 13 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 14 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 15 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 2018 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop plugin destination:"),
+    QT_TRANSLATE_NOOP("installerPanes", "Select photoshop plugin destination folder"),
+    QT_TRANSLATE_NOOP("installerPanes", "You need to close %@ to continue"),
+    QT_TRANSLATE_NOOP("installerPanes", "Yes"),
+    QT_TRANSLATE_NOOP("installerPanes", "No"),
+    QT_TRANSLATE_NOOP("installerPanes", "Failed to install. Please delete the following directory: %@"),
+    QT_TRANSLATE_NOOP("installerPanes", "Close"),
+    QT_TRANSLATE_NOOP("installerPanes", "You have successfully installed %@"),
+    QT_TRANSLATE_NOOP("installerPanes", "Launch %@ standalone application now"),
+    QT_TRANSLATE_NOOP("installerPanes", "I agree to participate anonymously in the product\nimprovement program. "
+                                        "This can always be changed later in the preferences"),
+};
+
 QString ownFolder()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
