@@ -3,6 +3,7 @@
 // folders, the median of a run's figures, and letting the event loop run.
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
@@ -23,6 +24,12 @@ public:
         qputenv("HOME", m_dir.path().toLocal8Bit());
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(name, QDir(m_dir.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+        // The statistics question is answered, as an installer would have asked it.
+        const QString store = QDir(m_dir.path()).filePath(QStringLiteral("XDG_CONFIG_HOME/Orvane Labs/lnvo3"));
+        QDir().mkpath(store);
+        QFile answer(store + QStringLiteral("/Data.plist"));
+        if (answer.open(QIODevice::WriteOnly))
+            answer.write("[General]\nOrvaneSendStat=0\n");
     }
     bool isValid() const { return m_dir.isValid(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }

@@ -27,6 +27,10 @@ HostName="http://127.0.0.1:1"
 [Statistics]
 TrackingHost="http://127.0.0.1:1"
 INI
+# The consent an installer would have asked for ("no"), so a start does not
+# stop at the first-start question; a test of that question removes it.
+printf '[General]\nOrvaneSendStat=0\n' > "$XDG_CONFIG_HOME/Orvane Labs/lnvo3/Data.plist"
+chmod 600 "$XDG_CONFIG_HOME/Orvane Labs/lnvo3/Data.plist"
 if [ "$mode" = xvfb ]; then
   unset QT_QPA_PLATFORM
   exec_cmd=(xvfb-run -a -s "-screen 0 1600x1000x24" "$@")

@@ -15,9 +15,9 @@ int main(int argc, char **argv)
     // A window is only needed for a failure; without a display, or when the
     // display cannot be reached, the launcher still starts the main program.
     std::unique_ptr<QCoreApplication> app;
+    // Qt picks the platform plug-in, as for every other program here; the
+    // main program inherits the environment unchanged.
     if (LauncherHost::hasDisplay()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
         app.reset(new QApplication(argc, argv));
     } else {
         app.reset(new QCoreApplication(argc, argv));

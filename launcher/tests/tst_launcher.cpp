@@ -27,6 +27,12 @@ echo $? > "$FAKE_RECORD.part"
 mv "$FAKE_RECORD.part" "$FAKE_RECORD"
 )";
 
+// Records the window-system platform the main program was given.
+const char kPlatformRecorder[] = R"(#!/bin/sh
+printf '%s' "${QT_QPA_PLATFORM-unset}" > "$FAKE_RECORD.part"
+mv "$FAKE_RECORD.part" "$FAKE_RECORD"
+)";
+
 QString readAll(const QString &path)
 {
     QFile f(path);
@@ -137,6 +143,7 @@ private slots:
     void failedStartIsShownAndStillEndsWithZero_data();
     void failedStartIsShownAndStillEndsWithZero();
     void realProgramEndsHiddenWithFive();
+    void platformIsLeftToQt();
     void alertWindow();
 };
 
@@ -235,6 +242,18 @@ void TestLauncher::realProgramEndsHiddenWithFive()
     QCOMPARE(install.run({}, nullptr, true), 0);
     QTRY_VERIFY_WITH_TIMEOUT(install.recorded(), 120000);
     QCOMPARE(readAll(install.record).trimmed(), QStringLiteral("5"));
+}
+
+// On a display, Qt picks the platform plug-in as for every other program:
+// nothing is said about a missing one, and the main program is not told one.
+void TestLauncher::platformIsLeftToQt()
+{
+    Installation install(kPlatformRecorder);
+    QByteArray errors;
+    QCOMPARE(install.run({QStringLiteral("--start-standalone")}, &errors, true), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(install.recorded(), 30000);
+    QVERIFY2(!errors.contains("Could not find the Qt platform plugin"), errors.constData());
+    QCOMPARE(readAll(install.record), QStringLiteral("unset"));
 }
 
 void TestLauncher::alertWindow()

@@ -10,6 +10,13 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr int kBarWidth = 249;
+constexpr int kBarMinimumWidth = 60;
+
+} // namespace
+
 CCafDownloadProgressWidget::CCafDownloadProgressWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(new Form)
@@ -36,9 +43,11 @@ CCafDownloadProgressWidget::CCafDownloadProgressWidget(QWidget *parent)
 
     m_ui->progressWidget = new ProgressWidget(this);
     m_ui->progressWidget->setObjectName(QStringLiteral("progressWidget"));
-    m_ui->progressWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_ui->progressWidget->setMinimumSize(249, 0);
-    m_ui->progressWidget->setMaximumSize(249, 16777215);
+    // Full length when the row has room; shorter rather than pushing the
+    // cancel button out of a narrow row.
+    m_ui->progressWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ui->progressWidget->setMinimumSize(kBarMinimumWidth, 0);
+    m_ui->progressWidget->setMaximumSize(kBarWidth, 16777215);
     m_ui->gridLayout->addWidget(m_ui->progressWidget, 2, 0, 1, 2);
 
     m_ui->cancelDownloadButton = new QPushButton(this);
@@ -62,7 +71,14 @@ void CCafDownloadProgressWidget::setProgress(qint64 downloaded, qint64 total)
 {
     const double fraction = total > 0 ? double(downloaded) / double(total) : 0.0;
     m_ui->progressWidget->setValue(fraction);
-    m_ui->lbDownloadedPart->setText(QString::number(std::lround(fraction * 100)) + QLatin1Char('%'));
-    m_ui->lbDownloadedSize->setText(tr("%1 of %2").arg(ORVANE_NAMESPACE::fileSizeToString(downloaded),
-                                                        ORVANE_NAMESPACE::fileSizeToString(total)));
+    // Until the size is known (the server has not answered yet, or sends no
+    // length) there is no "0B of 0B" and no percentage.
+    if (total > 0) {
+        m_ui->lbDownloadedPart->setText(QString::number(std::lround(fraction * 100)) + QLatin1Char('%'));
+        m_ui->lbDownloadedSize->setText(tr("%1 of %2").arg(ORVANE_NAMESPACE::fileSizeToString(downloaded),
+                                                            ORVANE_NAMESPACE::fileSizeToString(total)));
+    } else {
+        m_ui->lbDownloadedPart->clear();
+        m_ui->lbDownloadedSize->setText(downloaded > 0 ? ORVANE_NAMESPACE::fileSizeToString(downloaded) : QString());
+    }
 }

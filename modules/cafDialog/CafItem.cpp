@@ -5,14 +5,26 @@
 #include "Log.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
+
+namespace {
+
+// The name's width when the row has room; it gives way down to the minimum.
+constexpr int kNameWidth = 245;
+constexpr int kNameMinimumWidth = 80;
+constexpr int kNameSpacing = 18;
+constexpr int kRightMargin = 8;
+
+} // namespace
 
 CCafItem::CCafItem(const QString &cafId, const QString &name, bool fixedChoice, int state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_cafId(cafId)
+    , m_name(name)
 {
     setObjectName(QStringLiteral("cafItem"));
     m_radioButton = new QRadioButton(this);
@@ -20,9 +32,9 @@ CCafItem::CCafItem(const QString &cafId, const QString &name, bool fixedChoice, 
     m_nameLabel = new QLabel(name, this);
     m_nameLabel->setObjectName(QStringLiteral("cafNameLabel"));
     m_nameLabel->setFocusPolicy(Qt::NoFocus);
-    m_nameLabel->setMinimumWidth(245);
-    m_nameLabel->setMaximumWidth(245);
+    m_nameLabel->setFixedWidth(kNameWidth);
     m_nameLabel->setWordWrap(true);
+    m_nameLabel->setToolTip(name);
     m_nameLabel->installEventFilter(this);
     connect(m_radioButton, &QRadioButton::toggled, this, &CCafItem::onButtonToggled);
 
@@ -42,10 +54,10 @@ CCafItem::CCafItem(const QString &cafId, const QString &name, bool fixedChoice, 
     }
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setContentsMargins(0, 0, kRightMargin, 0);
     layout->setSpacing(0);
     layout->addWidget(m_radioButton);
-    layout->addSpacing(18);
+    layout->addSpacing(kNameSpacing);
     layout->addWidget(m_nameLabel);
     layout->addStretch();
     if (m_stateLabel)
@@ -74,7 +86,28 @@ QString CCafItem::stateText() const
 
 QString CCafItem::name() const
 {
-    return m_nameLabel->text();
+    return m_name;
+}
+
+void CCafItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitName();
+}
+
+void CCafItem::fitName()
+{
+    int room = width() - kRightMargin - m_radioButton->sizeHint().width() - kNameSpacing;
+    if (m_stateLabel && !m_stateLabel->isHidden())
+        room -= m_stateLabel->sizeHint().width();
+    if (!m_downloadProgress->isHidden())
+        room -= m_downloadProgress->minimumSizeHint().width();
+    const int nameWidth = qBound(kNameMinimumWidth, room, kNameWidth);
+    m_nameLabel->setFixedWidth(nameWidth);
+    const QFontMetrics metrics(m_nameLabel->font());
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, nameWidth, height()), Qt::TextWordWrap, m_name);
+    const bool fits = wrapped.width() <= nameWidth && wrapped.height() <= height();
+    m_nameLabel->setText(fits ? m_name : metrics.elidedText(m_name, Qt::ElideRight, nameWidth));
 }
 
 bool CCafItem::isChecked() const
@@ -118,7 +151,10 @@ void CCafItem::onProgressChanged(const QString &, qint64 downloaded, qint64 tota
 {
     if (!isChecked())
         return;
-    m_downloadProgress->show();
+    if (m_downloadProgress->isHidden()) {
+        m_downloadProgress->show();
+        fitName();
+    }
     m_downloadProgress->setProgress(downloaded, total);
 }
 
@@ -127,6 +163,7 @@ void CCafItem::hideProgress()
     m_downloadProgress->hide();
     if (m_stateLabel)
         m_stateLabel->show();
+    fitName();
 }
 
 void CCafItem::onCancelDownloadClicked()

@@ -30,6 +30,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     void itemSelected(CCafItem *item);
     void cancelDownload(const CCafItem &item);
@@ -43,10 +46,15 @@ private slots:
     void onCancelDownloadClicked();
 
 private:
+    // Gives the name what the row leaves it, so the state and the download
+    // controls stay inside the row; a name too long for it is elided.
+    void fitName();
+
     QRadioButton *m_radioButton = nullptr;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_stateLabel = nullptr;
     CCafDownloadProgressWidget *m_downloadProgress = nullptr;
     int m_state;
     QString m_cafId;
+    QString m_name;
 };

@@ -17,6 +17,9 @@
 #include <Settings.h>
 #include <SharedUtils.h>
 
+#include <LinuxInstallerHost.h>
+#include <SetupWizard.h>
+
 #include <QtCore/QDataStream>
 #include <QtCore/QFileInfo>
 
@@ -25,6 +28,8 @@ using namespace ORVANE_NAMESPACE;
 namespace {
 
 const char kFakeCommandText[] = "Fake command";
+// The Standalone mode, as the main window names it too.
+constexpr int kStandaloneMode = 1;
 
 } // namespace
 
@@ -106,6 +111,13 @@ CBaseApplication::AppInitCode CApplication::processBatchWithoutPreset()
 
 CBaseMainWindow *CApplication::createMainWindow()
 {
+    // No installer asked this user yet: the question comes before the window.
+    // Scripted runs and the host modes never ask, and send nothing meanwhile.
+    if (applicationMode() == kStandaloneMode && !CSettings().usingTemporarySettings() && !isStatisticConsentRecorded()) {
+        CLinuxInstallerHost host;
+        CSetupWizard question(host, CSetupWizard::Mode::FirstStart);
+        question.exec();
+    }
     auto *window = new CMainWindow(this);
     window->setImageActionsEnabled(false);
     if (QObject *statistics = statisticHandler()) {

@@ -70,7 +70,10 @@ QUrl CAFModulesManager::moduleDownloadUrl(const QString &cid)
 {
     if (!Orvane::CAFList::IsValidModuleId(cid.toStdString()))
         return QUrl();
-    QUrl url = downloadHost().baseUrl();
+    const CServiceHost host = downloadHost();
+    if (!host.isValid())
+        return QUrl();
+    QUrl url = host.baseUrl();
     url.setPath(QString::fromLatin1(kModulePathPattern).arg(cid));
     return url;
 }

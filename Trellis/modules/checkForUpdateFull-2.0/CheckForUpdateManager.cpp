@@ -9,6 +9,7 @@
 #include "SharedConstants.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -123,6 +124,13 @@ void CCheckForUpdateManager::checkForUpdate(bool force)
         != QLatin1String("0");
     const CServiceHost host =
         CServiceHost::fromPreferences(g_checkForUpdateHostKey, QLatin1String(kDefaultServiceHost), https);
+    if (!host.isValid()) {
+        // Told as a failed request, after the caller has seen the check start.
+        SCheckForUpdateData data;
+        data.errorString = tr("The update service's host setting cannot be read.");
+        QTimer::singleShot(0, this, [this, data]() { emit checkForUpdateRequestCompleted(data); });
+        return;
+    }
     m_soapTransport.setHost(host.host, host.secure, host.port);
     m_soapTransport.setAction(serviceNamespace() + QLatin1Char('/') + QLatin1String(kMethod));
 

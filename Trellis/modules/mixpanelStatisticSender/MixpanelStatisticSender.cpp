@@ -35,7 +35,9 @@ CMixpanelStatisticSender::CMixpanelStatisticSender(const QString &token, const Q
 {
     const CServiceHost host = CServiceHost::fromPreferences(g_statisticsTrackingHostKey,
                                                             QLatin1String(kDefaultTrackingHost), true);
-    m_trackingUrl = host.baseUrl().toString() + QLatin1String(kTrackingPath);
+    // An unreadable host setting leaves the statistics off.
+    if (host.isValid())
+        m_trackingUrl = host.baseUrl().toString() + QLatin1String(kTrackingPath);
 }
 
 CMixpanelStatisticSender::~CMixpanelStatisticSender() = default;
@@ -49,6 +51,8 @@ QString CMixpanelStatisticSender::projectToken()
 void CMixpanelStatisticSender::sendEvent(const QString &event, const StatisticProperties &properties,
                                          bool waitForReply)
 {
+    if (m_trackingUrl.isEmpty())
+        return;
     QJsonObject values;
     addDefaultProperties(values);
     addCommonProperties(values);

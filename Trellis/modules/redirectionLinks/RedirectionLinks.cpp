@@ -52,6 +52,8 @@ QString CRedirectionLinks::get(orvaneLinkType type, bool useLocale)
     const bool versioned = type == linkSupport || type == linkUserGuide;
     const CServiceHost host = CServiceHost::fromPreferences(QLatin1String(s_baseHostKey),
                                                             QLatin1String(s_defaultBaseHost), true);
+    if (!host.isValid())
+        return QString();
     const QString address = host.baseUrl().toString() + QString::fromLatin1(s_basePath)
                                 .arg(regionSegment(type, useLocale),
                                      versioned ? QStringLiteral("ln3") : QStringLiteral("ln"));

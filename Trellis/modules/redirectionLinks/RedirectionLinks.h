@@ -27,6 +27,7 @@ public:
     // With useLocale, the region follows the default QLocale (the interface
     // language); linkHome is always international. Scheme and host come from
     // the preferences key "Web/BaseHost" (https by default).
+    // Empty when the host setting cannot be read.
     static QString get(orvaneLinkType type, bool useLocale = true);
 
     CRedirectionLinks() = delete;

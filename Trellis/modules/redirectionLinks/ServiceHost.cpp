@@ -1,5 +1,6 @@
 #include "ServiceHost.h"
 
+#include <Log.h>
 #include <Settings.h>
 
 QUrl CServiceHost::baseUrl() const
@@ -44,9 +45,14 @@ CServiceHost CServiceHost::parse(const QString &setting, bool secureByDefault)
 CServiceHost CServiceHost::fromPreferences(const QString &key, const QString &defaultHost,
                                            bool secureByDefault)
 {
-    const QString value = ORVANE_NAMESPACE::CSettings::getStringFromPreferencesFile(key, defaultHost);
-    CServiceHost host = parse(value, secureByDefault);
+    const QString value = ORVANE_NAMESPACE::CSettings::getStringFromPreferencesFile(key);
+    if (value.isEmpty())
+        return parse(defaultHost, secureByDefault);
+    // An administrator who set a host meant traffic to stay there: a typing
+    // error must not send it to the public host. The value may carry
+    // credentials, so only the key is named.
+    const CServiceHost host = parse(value, secureByDefault);
     if (!host.isValid())
-        host = parse(defaultHost, secureByDefault);
+        ORVANE_NAMESPACE::logError(QStringLiteral("The host setting %1 cannot be read: the service is off").arg(key));
     return host;
 }

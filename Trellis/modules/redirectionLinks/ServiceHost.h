@@ -21,7 +21,9 @@ struct UTILSDLL_EXPORT CServiceHost
 
     // Parses a setting value; an empty or unreadable value yields an invalid host.
     static CServiceHost parse(const QString &setting, bool secureByDefault);
-    // Reads the preferences-file key (empty or missing: the default) and parses it.
+    // Reads the preferences-file key (empty or missing: the default) and parses
+    // it. An unreadable value gives an invalid host, with a log line naming
+    // the key: the caller then leaves its service off.
     static CServiceHost fromPreferences(const QString &key, const QString &defaultHost,
                                         bool secureByDefault);
 };

@@ -31,9 +31,11 @@ const QString g_sendCrashReportKey = QStringLiteral("OrvaneSentCrashReport");
 // The id file holds a UUID text; anything longer is judged by its start.
 constexpr qint64 g_userIdReadLimit = 42;
 
-bool readYesNo(const QString &key, bool persistentOnly)
+bool readYesNo(const QString &key, bool persistentOnly, bool unsetIsYes = true)
 {
     const CSettings settings(nullptr, persistentOnly);
+    if (!unsetIsYes && !settings.contains(key))
+        return false;
     return settingIsYes(settings.value(key, QStringLiteral("1")));
 }
 
@@ -216,7 +218,14 @@ bool useActionSave()
 
 bool isStatisticSent()
 {
-    return readYesNo(g_sendStatisticKey, false);
+    // No installer asks here before the first start: nothing is sent until
+    // the user has answered.
+    return readYesNo(g_sendStatisticKey, false, false);
+}
+
+bool isStatisticConsentRecorded()
+{
+    return CSettings(nullptr, true).contains(g_sendStatisticKey);
 }
 
 void setStatisticSent(bool send)

@@ -54,8 +54,11 @@ UTILSDLL_EXPORT void setLoggerEnabled(bool enabled);
 // Reads the persistent store.
 UTILSDLL_EXPORT bool useActionSave();
 
-// The user's consent to usage statistics and to crash reports.
+// The user's consent to usage statistics and to crash reports. Statistics
+// are off until a consent is recorded.
 UTILSDLL_EXPORT bool isStatisticSent();
+// Whether the user's store holds an answer to the statistics question.
+UTILSDLL_EXPORT bool isStatisticConsentRecorded();
 UTILSDLL_EXPORT void setStatisticSent(bool send);
 UTILSDLL_EXPORT bool crashReportSendingAllowed();
 UTILSDLL_EXPORT void allowCrashReportSending(bool allow);

@@ -25,6 +25,7 @@
 #include <ThumbnailsView.h>
 
 #include <Settings.h>
+#include <SharedUtils.h>
 #include <storageLocation.h>
 
 #include <QtCore/QProcess>
@@ -666,6 +667,8 @@ bool waitUntil(const std::function<bool()> &condition)
 int browseWithoutDiskCache(CApplication &application, const CRecordingLogger &logger)
 {
     CSettings().setValue(QStringLiteral("diskCacheLocation"), qEnvironmentVariable("LNVO3_CHILD_CACHE"));
+    // A user who has answered the statistics question.
+    setStatisticSent(false);
     if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
         return 10;
     auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());

@@ -15,6 +15,7 @@
 #include <CEutilsPoints.h>
 #include <CheckForUpdateManager.h>
 #include <ColorBubbleCESlider.h>
+#include <FolderPathCtrl.h>
 #include <HttpResponder.h>
 #include <IApplicationInterface.h>
 #include <IProcessEngine.h>
@@ -31,9 +32,11 @@
 #include <KDSoapServer/KDSoapServer.h>
 #include <KDSoapServer/KDSoapServerObjectInterface.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDesktopServices>
 #include <QtTest/QtTest>
@@ -41,6 +44,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QWizard>
 
 #include <functional>
 
@@ -99,6 +103,20 @@ QPoint pointInLabel(const QLabel *label, const QString &before, const QString &p
                          : metrics.horizontalAdvance(before) / 3;
     return QPoint(x, label->height() / 2);
 }
+
+// The events of the requests a tracking server received, in order.
+QList<QJsonObject> eventsOf(const HttpResponder &tracking)
+{
+    QList<QJsonObject> result;
+    const QByteArray prefix = "/track/?ip=1&data=";
+    for (const auto &request : tracking.requests()) {
+        const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
+        result.append(QJsonDocument::fromJson(QByteArray::fromBase64(data)).object());
+    }
+    return result;
+}
+
+const char kFirstStartChild[] = "LNVO3_FIRST_START_ANSWER";
 
 // Answers every update request with "no update" and counts them.
 int g_updateRequests = 0;
@@ -221,16 +239,7 @@ private:
         QVERIFY(!window()->findChild<CPreferencesDlg *>());
     }
 
-    QList<QJsonObject> trackedEvents() const
-    {
-        QList<QJsonObject> result;
-        const QByteArray prefix = "/track/?ip=1&data=";
-        for (const auto &request : m_tracking.requests()) {
-            const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
-            result.append(QJsonDocument::fromJson(QByteArray::fromBase64(data)).object());
-        }
-        return result;
-    }
+    QList<QJsonObject> trackedEvents() const { return eventsOf(m_tracking); }
 
     QStringList eventNames() const
     {
@@ -265,6 +274,8 @@ private slots:
         for (const char *scheme : {"https", "http", "file"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "open");
 
+        // A user who agreed to the statistics.
+        setStatisticSent(true);
         QVERIFY(CBaseApplication::engineStarted());
         QVERIFY(app()->initialize(nullptr) != CBaseApplication::InitFailed);
         QVERIFY(window());
@@ -291,6 +302,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(g_updateRequests, 1, 10000);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(setting(g_checkForUpdateGroup + '/' + g_lastCheckDateKey).toDateTime().isValid());
+    }
+
+    // A user of their own, whom nobody asked yet: the program asks before its
+    // window, and its tracking server sees nothing until the answer, the
+    // session's start after a yes, and nothing after a no. An event from
+    // before the answer is dropped, not sent later. The window then opens
+    // on the sample pictures the question put in place.
+    void firstStartAsksBeforeAnyStatistics_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("events");
+        QTest::newRow("yes") << "yes" << "Session Started";
+        QTest::newRow("no") << "no" << "";
+    }
+    void firstStartAsksBeforeAnyStatistics()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, events);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFirstStartChild), answer);
+        for (const char *place : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const QString folder = home.filePath(QLatin1String(place));
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            environment.insert(QLatin1String(place), folder);
+        }
+        QVERIFY(QDir().mkpath(home.filePath("HOME/Pictures")));
+        // The same loopback-only hosts as this test's own preferences; no consent.
+        const QString preferences = home.filePath("XDG_CONFIG_HOME/Orvane Labs/lnvo3/Preferences.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(preferences).absolutePath()));
+        QVERIFY(QFile::copy(CStorageLocation::getPreferencesFilePath(), preferences));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("asked: yes")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("before the answer: 0")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("events: [") + events + QLatin1Char(']')), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("consent: ") + (answer == QLatin1String("yes") ? "1" : "0")), qPrintable(output));
+        const int bundled = QDir(QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path())
+                                .entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        QVERIFY(bundled > 0);
+        QVERIFY2(output.contains(QStringLiteral("browser on the samples: %1 pictures").arg(bundled)), qPrintable(output));
     }
 
     // Preferences.
@@ -652,7 +710,8 @@ private slots:
         QTest::addColumn<QVariant>("consent");
         QTest::addColumn<bool>("sent");
         QTest::newRow("off") << QVariant("0") << false;
-        QTest::newRow("unset") << QVariant() << true;
+        // Nobody asked yet: nothing goes out.
+        QTest::newRow("unset") << QVariant() << false;
         QTest::newRow("on") << QVariant("1") << true;
     }
     void consentDecidesWhatIsSent()
@@ -718,8 +777,84 @@ private slots:
     }
 };
 
+namespace {
+
+void clickThroughWindow(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+}
+
+// The second process of firstStartAsksBeforeAnyStatistics: the program's
+// start as it runs for a new user, with a tracking server of its own.
+int runFirstStartChild(char *program, const QString &answer)
+{
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    CApplication application(argc, argv);
+    // Made once the application exists: its sockets need the event loop.
+    HttpResponder tracking;
+    tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
+    setPreference(g_statisticsTrackingHostKey, tracking.hostSetting());
+    setPreference(g_statisticsProjectTokenKey, kToken);
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
+
+    bool asked = false;
+    int before = -1;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&]() {
+        auto *question = qobject_cast<QWizard *>(QApplication::activeModalWidget());
+        if (asked || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
+            return;
+        asked = true;
+        // The saver's abnormal end reported while the question is open.
+        QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
+                                  "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
+                                  Q_ARG(QString, QStringLiteral("Crashed")));
+        QCoreApplication::processEvents();
+        before = tracking.requests().size();
+        auto *agree = question->findChild<QCheckBox *>(QStringLiteral("statisticsCheckBox"));
+        if (agree->isChecked() != (answer == QLatin1String("yes")))
+            clickThroughWindow(agree);
+        clickThroughWindow(question->button(QWizard::FinishButton));
+    });
+    answering.start(20);
+    if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
+        return 10;
+    answering.stop();
+    auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+    if (!QTest::qWaitForWindowExposed(mainWindow))
+        return 11;
+    auto *handler = application.findChild<CLNMixpanelStatisticHandler *>();
+    // After a yes the session's start comes; after a no there is not even a sender.
+    if (answer == QLatin1String("yes"))
+        QTest::qWaitFor([&]() { return !tracking.requests().isEmpty(); }, 10000);
+    else if (handler->existingSender())
+        return 12;
+    QStringList names;
+    for (const QJsonObject &event : eventsOf(tracking))
+        names << event.value(QStringLiteral("event")).toString();
+    const QString samples = QDir::cleanPath(CStorageLocation::getSamplePicturesLocation());
+    const bool onSamples = QDir::cleanPath(mainWindow->form().localDrivePath->folderPath()) == samples;
+    std::printf("asked: %s\n", asked ? "yes" : "no");
+    std::printf("before the answer: %d\n", before);
+    std::printf("events: [%s]\n", qPrintable(names.join(QLatin1Char(','))));
+    std::printf("consent: %s\n", qPrintable(CSettings().value(QStringLiteral("OrvaneSendStat")).toString()));
+    std::printf("browser on the samples: %d pictures\n",
+                onSamples ? QDir(samples).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() : -1);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    const QString firstStartAnswer = qEnvironmentVariable(kFirstStartChild);
+    if (!firstStartAnswer.isEmpty())
+        return runFirstStartChild(argv[0], firstStartAnswer);
+
     CRecordingLogger logger;
     QByteArray image = samplePath(QStringLiteral("Kite.jpg")).toUtf8();
     int appArgc = 2;

@@ -7,12 +7,15 @@
 #include "CafDownloadProgressWidget.h"
 #include "CafItem.h"
 #include "FileSelectionForExifDialog.h"
+#include "FileUtils.h"
 #include "HttpResponder.h"
+#include "LanguageManager.h"
 #include "MessageBox.h"
 #include "ProgressWidget.h"
 #include "Settings.h"
 #include "storageLocation.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
@@ -20,6 +23,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <functional>
 
@@ -148,7 +152,10 @@ private slots:
         QTest::newRow("1 of 3") << qint64(1) << qint64(3) << "33%" << "1B of 3B";
         QTest::newRow("2 of 3") << qint64(2) << qint64(3) << "67%" << "2B of 3B";
         QTest::newRow("half") << qint64(512) << qint64(1024) << "50%" << "512B of 1024B";
-        QTest::newRow("no total") << qint64(5) << qint64(0) << "0%" << "5B of 0B";
+        // The size not known yet: no "0B of 0B", no percentage.
+        QTest::newRow("nothing yet") << qint64(0) << qint64(0) << "" << "";
+        QTest::newRow("no total") << qint64(5) << qint64(0) << "" << "5B";
+        QTest::newRow("unknown total") << qint64(5) << qint64(-1) << "" << "5B";
     }
     void progressTexts()
     {
@@ -203,6 +210,39 @@ private slots:
         row.downloadProgress()->form().cancelDownloadButton->click();
         QVERIFY(row.downloadProgress()->isHidden());
         QCOMPARE(cancelled.count(), 1);
+    }
+
+    // A name longer than a downloading row leaves it gives way: elided, whole
+    // in the tooltip, and the state, the size and the stop button stay inside.
+    void longNameGivesWay()
+    {
+        // One word too long to wrap.
+        const QString name = QStringLiteral("TestCam_Model_7_Professional_Edition_with_the_70-200mm_telephoto_zoom");
+        QWidget parent;
+        CCafItem row(QStringLiteral("C999a_000"), name, false, CCafItem::CafToBeInstalled, &parent);
+        parent.resize(560, 99);
+        row.resize(560, 99);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        row.setChecked(true);
+        row.onProgressChanged(QStringLiteral("1"), 512, 1024);
+        QCoreApplication::processEvents();
+        auto *label = row.findChild<QLabel *>(QStringLiteral("cafNameLabel"));
+        QCOMPARE(row.name(), name);
+        QCOMPARE(label->toolTip(), name);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        const auto &form = row.downloadProgress()->form();
+        for (QWidget *control : std::initializer_list<QWidget *>{label, row.findChild<QLabel *>(QStringLiteral("cafStateLabel")),
+                                                                 form.lbDownloadedSize, form.lbDownloadedPart,
+                                                                 form.cancelDownloadButton}) {
+            const QRect area(control->mapTo(&row, QPoint(0, 0)), control->size());
+            QVERIFY2(row.rect().contains(area), qPrintable(control->objectName()));
+        }
+        // Back to the row without the download: the whole name again where it fits.
+        row.resize(700, 99);
+        row.hideProgress();
+        QCoreApplication::processEvents();
+        QCOMPARE(label->width(), 245);
     }
 
     // ---- the selection dialog ----
@@ -276,14 +316,32 @@ private slots:
         QTest::addColumn<bool>("update");
         QTest::addColumn<QString>("mainButton");
         QTest::addColumn<QString>("busyButton");
-        QTest::newRow("download") << false << "Download" << "Downloading...";
-        QTest::newRow("update") << true << "Update" << "Updating...";
+        // In every interface language, whose texts have other widths.
+        QTest::addColumn<int>("language");
+        ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+        languages->loadLanguages();
+        const int count = qMax(1, languages->model()->rowCount());
+        for (int language = 0; language < count; ++language) {
+            const QByteArray suffix = ", language " + QByteArray::number(language);
+            QTest::newRow("download" + suffix) << false << "Download" << "Downloading..." << language;
+            QTest::newRow("update" + suffix) << true << "Update" << "Updating..." << language;
+        }
     }
     void aSlowDownloadShowsItsProgressAndCanBeCancelled()
     {
         QFETCH(bool, update);
         QFETCH(QString, mainButton);
         QFETCH(QString, busyButton);
+        QFETCH(int, language);
+        ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+        const int originalLanguage = languages->currentLanguageIndex();
+        if (languages->model()->rowCount() > language)
+            languages->changeLanguage(language);
+        const auto restoreLanguage = qScopeGuard([&]() { languages->changeLanguage(originalLanguage); });
+        mainButton = QCoreApplication::translate("CCafDialog", mainButton.toUtf8().constData());
+        busyButton = QCoreApplication::translate("CCafDialog", busyButton.toUtf8().constData());
+        const QString halfSize = QCoreApplication::translate("CCafDownloadProgressWidget", "%1 of %2")
+                                     .arg(ORVANE_NAMESPACE::fileSizeToString(512), ORVANE_NAMESPACE::fileSizeToString(1024));
         const QString path = CAFModulesManager::moduleFilePath(QStringLiteral("C400a_000"));
         prepare(update ? QStringList{"C400a_000"} : QStringList{}, QStringLiteral("OtherCam"), QStringLiteral("Model 9"));
         const QByteArray before = readAll(path);
@@ -298,6 +356,7 @@ private slots:
         QString busy;
         bool busyAction = false;
         bool otherRowEnabled = true;
+        QStringList clipped;
         ModalDriver driver([&](QWidget *modal) {
             auto *dialog = qobject_cast<CCafDialog *>(modal);
             if (!dialog)
@@ -309,7 +368,7 @@ private slots:
             }
             CCafItem *row = dialog->item(0);
             const auto &form = row->downloadProgress()->form();
-            if (row->downloadProgress()->isHidden() || form.lbDownloadedSize->text() != QLatin1String("512B of 1024B"))
+            if (row->downloadProgress()->isHidden() || form.lbDownloadedSize->text() != halfSize)
                 return false;
             size = form.lbDownloadedSize->text();
             part = form.lbDownloadedPart->text();
@@ -317,13 +376,29 @@ private slots:
             busyAction = dialog->form().downloadButton->property("action").toBool();
             otherRowEnabled = dialog->item(1)->isEnabled();
             if (!update)
-                screenshot(dialog, QStringLiteral("downloading"));
-            form.cancelDownloadButton->click();
+                screenshot(dialog, QStringLiteral("downloading_%1").arg(language));
+            // Every control of the row lies inside the list's visible part,
+            // and the stop button takes a click where the user sees it.
+            QWidget *viewport = dialog->findChild<QScrollArea *>(QStringLiteral("scrollArea"))->viewport();
+            for (QWidget *control : std::initializer_list<QWidget *>{
+                     form.cancelDownloadButton, form.lbDownloadedPart, form.lbDownloadedSize, form.progressWidget,
+                     row->findChild<QLabel *>(QStringLiteral("cafStateLabel")),
+                     row->findChild<QLabel *>(QStringLiteral("cafNameLabel"))}) {
+                const QRect area(control->mapTo(viewport, QPoint(0, 0)), control->size());
+                if (!viewport->rect().contains(area))
+                    clipped << control->objectName();
+            }
+            // What the window would hand a click at the button's centre to.
+            const QPoint centre = form.cancelDownloadButton->mapTo(dialog, form.cancelDownloadButton->rect().center());
+            if (dialog->childAt(centre) != form.cancelDownloadButton)
+                clipped << QStringLiteral("stop button covered");
+            QTest::mouseClick(form.cancelDownloadButton, Qt::LeftButton);
             return true;
         });
         QCOMPARE(manager().showCalibrationModulesDialog(), 0);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String(", "))));
         QCOMPARE(button, mainButton);
-        QCOMPARE(size, QStringLiteral("512B of 1024B"));
+        QCOMPARE(size, halfSize);
         QCOMPARE(part, QStringLiteral("50%"));
         QCOMPARE(busy, busyButton);
         QVERIFY(busyAction);

@@ -6,7 +6,12 @@
 #include "SelfSignedTls.h"
 #include "SoapTransport.h"
 
+#include <RecordingLogger.h>
+#include <storageLocation.h>
+
 #include <KDSoapClient/KDSoapMessage.h>
+
+#include <QtCore/QSettings>
 
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QSignalSpy>
@@ -188,6 +193,45 @@ private slots:
             return;
         QCOMPARE(parsed.port, port);
         QCOMPARE(parsed.secure, secure);
+    }
+
+    // A host an administrator set but mistyped turns the service off (an
+    // invalid host, which every service takes as off) and says so, naming
+    // the key but not the value, which may hold credentials; only a key
+    // left out means the built-in host.
+    void mistypedHostSettingIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("missing") << "CheckForUpdate/HostName" << QVariant() << "builtin.example";
+        QTest::newRow("empty") << "Statistics/TrackingHost" << QVariant("") << "builtin.example";
+        QTest::newRow("good") << "CAF/CafModuleHost" << QVariant("http://cache.local:8080") << "cache.local";
+        QTest::newRow("space in the host") << "CheckForUpdate/HostName" << QVariant("http://intranet host:8080") << "";
+        QTest::newRow("user info") << "CAF/CafDownloadHost" << QVariant("http://admin@cache.local:8080") << "";
+        QTest::newRow("port over 65535") << "Statistics/TrackingHost" << QVariant("cache.local:65536") << "";
+        QTest::newRow("scheme only") << "ReportCourier/HostName" << QVariant("https://") << "";
+        QTest::newRow("not a number") << "Web/BaseHost" << QVariant("cache.local:http") << "";
+    }
+    void mistypedHostSettingIsRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, host);
+        {
+            QSettings preferences(ORVANE_NAMESPACE::CStorageLocation::getPreferencesFilePath(), QSettings::IniFormat);
+            preferences.clear();
+            if (value.isValid())
+                preferences.setValue(key, value);
+        }
+        CRecordingLogger logger;
+        const CServiceHost parsed = CServiceHost::fromPreferences(key, QStringLiteral("builtin.example"), true);
+        QCOMPARE(parsed.host, host);
+        QCOMPARE(parsed.isValid(), !host.isEmpty());
+        const QStringList expected = host.isEmpty()
+            ? QStringList{QStringLiteral("E The host setting %1 cannot be read: the service is off").arg(key)}
+            : QStringList();
+        QCOMPARE(logger.lines(), expected);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ApplicationTypes.h"
 #include "IApplicationInterface.h"
 #include "PhotoshopClientDataStructure.h"
+#include "Settings.h"
 #include "SharedUtils.h"
 #include "storageLocation.h"
 
@@ -16,6 +17,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSettings>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QtTest>
 
 namespace {
@@ -323,6 +325,34 @@ private slots:
         QCOMPARE(m_logger.count(QStringLiteral("No answer to the usage event \"Image saved\" in time")), 2);
         QCOMPARE(silent.requests().size(), 2);
         setPreference(g_statisticsTrackingHostKey, m_responder.hostSetting());
+    }
+
+    // No answer recorded yet, or a mistyped host: the events are dropped,
+    // nothing is kept for later.
+    void unsetConsentOrMistypedHostSendsNothing()
+    {
+        ORVANE_NAMESPACE::CSettings().remove(QStringLiteral("OrvaneSendStat"));
+        QVERIFY(!ORVANE_NAMESPACE::isStatisticConsentRecorded());
+        {
+            TestHandler handler(nullptr);
+            handler.setApplication(&m_app);
+            handler.sendSessionStartedStatistics();
+            handler.sendAbnormalTerminationStatistics("LNCore", "Crashed");
+            QVERIFY(!handler.existingSender());
+        }
+
+        ORVANE_NAMESPACE::setStatisticSent(true);
+        setPreference(g_statisticsTrackingHostKey, QStringLiteral("http://intranet host:8080"));
+        TestHandler handler(nullptr);
+        handler.setApplication(&m_app);
+        handler.sendAbnormalTerminationStatistics("LNCore", "Crashed");
+        handler.sendImageSavedStatistics(QStringLiteral("JPEG"));
+        QVERIFY(handler.existingSender());
+        QCOMPARE(handler.existingSender()->trackingUrl(), QString());
+        QVERIFY(handler.existingSender()->findChildren<QNetworkReply *>().isEmpty());
+        QCOMPARE(m_logger.count(QStringLiteral("The host setting Statistics/TrackingHost cannot be read")), 1);
+        setPreference(g_statisticsTrackingHostKey, m_responder.hostSetting());
+        QVERIFY(m_responder.requests().isEmpty());
     }
 
     void builtInDefaults()

@@ -48,7 +48,9 @@ private slots:
         QVERIFY(isFirstLaunch());
         setNotFirstLaunch();
         QVERIFY(!isFirstLaunch());
-        QVERIFY(isStatisticSent());
+        // No installer asked: no statistics until the user has answered.
+        QVERIFY(!isStatisticSent());
+        QVERIFY(!isStatisticConsentRecorded());
         QVERIFY(crashReportSendingAllowed());
         QVERIFY(isLoggerEnabled());
         QVERIFY(useActionSave());
@@ -88,6 +90,7 @@ private slots:
     void yesNoWritersStoreOneOrZero()
     {
         setStatisticSent(false);
+        QVERIFY(isStatisticConsentRecorded());
         allowCrashReportSending(true);
         setLoggerEnabled(false);
         const QByteArray text = fileBytes(storePath());

@@ -1,0 +1,265 @@
+#include "LinuxInstallerHost.h"
+
+#include <storageLocation.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+const char kProgramName[] = "OrvaneLineavo3";
+const char kProductName[] = "Orvane Lineavo 3";
+const char kBundleId[] = "com.orvane.lnvo3.standalone";
+
+// The panes look their texts up by these keys (localized()); listed here so
+// that the catalogues' tools find them.
+[[maybe_unused]] const char *const kPaneTexts[] = {
+    QT_TRANSLATE_NOOP("installerPanes", "Select components to install"),
+    QT_TRANSLATE_NOOP("installerPanes", "Finalization"),
+    QT_TRANSLATE_NOOP("installerPanes", "standalone application"),
+    QT_TRANSLATE_NOOP("installerPanes", "Lightroom plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Aperture plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS3 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS4 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS5 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CS6 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop CC plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 9 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 10 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 11 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 12 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 13 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 14 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 15 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop Elements 2018 plugin"),
+    QT_TRANSLATE_NOOP("installerPanes", "Photoshop plugin destination:"),
+    QT_TRANSLATE_NOOP("installerPanes", "Select photoshop plugin destination folder"),
+    QT_TRANSLATE_NOOP("installerPanes", "You need to close %@ to continue"),
+    QT_TRANSLATE_NOOP("installerPanes", "Yes"),
+    QT_TRANSLATE_NOOP("installerPanes", "No"),
+    QT_TRANSLATE_NOOP("installerPanes", "Failed to install. Please delete the following directory: %@"),
+    QT_TRANSLATE_NOOP("installerPanes", "Close"),
+    QT_TRANSLATE_NOOP("installerPanes", "You have successfully installed %@"),
+    QT_TRANSLATE_NOOP("installerPanes", "Launch %@ standalone application now"),
+    QT_TRANSLATE_NOOP("installerPanes", "I agree to participate anonymously in the product\nimprovement program. "
+                                        "This can always be changed later in the preferences"),
+};
+
+QString ownFolder()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+struct Process
+{
+    pid_t pid;
+    IInstallerHost::RunningApplication application;
+};
+
+// The value of `name` in a process's environment.
+QByteArray environmentValue(const QString &pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray prefix = name + '=';
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        if (entry.startsWith(prefix))
+            return entry.mid(prefix.size());
+    }
+    return QByteArray();
+}
+
+// The processes of this user that share its home, and so the program's
+// files; the program is named as the user knows it.
+QList<Process> userProcesses()
+{
+    QList<Process> result;
+    const uid_t self = getuid();
+    const QByteArray home = qgetenv("HOME");
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const pid_t pid = pid_t(entry.toInt(&ok));
+        if (!ok || pid == getpid())
+            continue;
+        struct stat st;
+        if (stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &st) != 0 || st.st_uid != self)
+            continue;
+        if (environmentValue(entry, "HOME") != home)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        Process process{pid, {QString::fromLocal8Bit(comm.readAll()).trimmed(), QString()}};
+        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))).fileName();
+        if (exe == QLatin1String(kProgramName))
+            process.application = {QLatin1String(kProductName), QLatin1String(kBundleId)};
+        if (!process.application.name.isEmpty())
+            result.append(process);
+    }
+    return result;
+}
+
+} // namespace
+
+CLinuxInstallerHost::CLinuxInstallerHost(QString programFolder)
+    : m_programFolder(programFolder.isEmpty() ? ownFolder() : std::move(programFolder))
+{
+}
+
+QString CLinuxInstallerHost::bundledSamplesFolder() const
+{
+    return QDir::cleanPath(m_programFolder + QStringLiteral("/../share/lnvo3/samples"));
+}
+
+QString CLinuxInstallerHost::samplesFolder() const
+{
+    return ORVANE_NAMESPACE::CStorageLocation::getSamplePicturesLocation();
+}
+
+bool CLinuxInstallerHost::installSamples(QString *error)
+{
+    const QDir source(bundledSamplesFolder());
+    const QFileInfoList files = source.entryInfoList(QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        *error = QCoreApplication::translate("CLinuxInstallerHost", "No sample pictures were found in %1.")
+                     .arg(QDir::toNativeSeparators(source.path()));
+        return false;
+    }
+    const QString target = samplesFolder();
+    if (target.isEmpty() || !QDir().mkpath(target)) {
+        *error = QCoreApplication::translate("CLinuxInstallerHost", "The folder %1 could not be made.")
+                     .arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    for (const QFileInfo &file : files) {
+        const QString destination = QDir(target).filePath(file.fileName());
+        // A picture of the same name is the user's now: it stays.
+        if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink())
+            continue;
+        if (!QFile::copy(file.filePath(), destination)) {
+            *error = QCoreApplication::translate("CLinuxInstallerHost", "%1 could not be copied to %2.")
+                         .arg(file.fileName(), QDir::toNativeSeparators(target));
+            return false;
+        }
+    }
+    return true;
+}
+
+IInstallerHost::Application CLinuxInstallerHost::findApplication(const QString &)
+{
+    // Lightroom and Aperture exist only on the maker's own platform.
+    return Application();
+}
+
+QStringList CLinuxInstallerHost::applicationSupportFolders()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+}
+
+bool CLinuxInstallerHost::isDirectory(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QList<IInstallerHost::RunningApplication> CLinuxInstallerHost::runningApplications()
+{
+    QList<RunningApplication> result;
+    for (const Process &process : userProcesses())
+        result.append(process.application);
+    return result;
+}
+
+void CLinuxInstallerHost::askToQuit(const RunningApplication &application)
+{
+    for (const Process &process : userProcesses()) {
+        if (process.application.name == application.name && process.application.bundleId == application.bundleId)
+            ::kill(process.pid, SIGTERM);
+    }
+}
+
+QString CLinuxInstallerHost::localized(const QString &key)
+{
+    return QCoreApplication::translate("installerPanes", key.toUtf8().constData());
+}
+
+bool CLinuxInstallerHost::askYesNo(const QString &text, const QString &yes, const QString &no)
+{
+    QMessageBox box(QMessageBox::Question, QLatin1String(kProductName), text, QMessageBox::NoButton, m_dialogParent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
+    box.addButton(no, QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+void CLinuxInstallerHost::alert(const QString &text, const QString &button)
+{
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kProductName), text, QMessageBox::NoButton, m_dialogParent);
+    box.addButton(button, QMessageBox::AcceptRole);
+    box.exec();
+}
+
+QString CLinuxInstallerHost::chooseFolder(const QString &title, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(m_dialogParent, title, startFolder);
+}
+
+void CLinuxInstallerHost::setContinueEnabled(bool enabled)
+{
+    if (m_continueHandler)
+        m_continueHandler(enabled);
+}
+
+void CLinuxInstallerHost::systemLog(const QString &line)
+{
+    openlog("Orvane Lineavo 3 Setup", LOG_PID, LOG_USER);
+    syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    closelog();
+}
+
+QString CLinuxInstallerHost::temporaryFolder()
+{
+    return QDir::tempPath();
+}
+
+QStringList CLinuxInstallerHost::preferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
+
+QString CLinuxInstallerHost::settingsStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Orvane Labs/lnvo3/Data.plist");
+}
+
+QString CLinuxInstallerHost::launcherPath()
+{
+    return m_programFolder + QStringLiteral("/Orvane Lineavo 3 Launcher");
+}
+
+bool CLinuxInstallerHost::launch(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    *error = process.errorString();
+    return false;
+}

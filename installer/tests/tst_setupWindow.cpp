@@ -1,0 +1,251 @@
+// The set-up window on a real window system: the two pages as the set-up
+// program builds them, over an installed tree made here (a launcher that
+// records its arguments, bundled sample pictures), clicked through the
+// window as a user clicks.
+
+#include "LinuxInstallerHost.h"
+#include "SetupWizard.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QWindow>
+#include <QtTest/QtTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+
+namespace {
+
+QString storePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Orvane Labs/lnvo3/Data.plist");
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A press and release at the widget's centre, delivered to its window as
+// the window system delivers them: a control outside the window's visible
+// part, or covered, does not get it.
+void clickThroughWindow(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(top, widget->rect().center()));
+}
+
+template<typename T>
+T *child(QWidget *wizard, const char *name)
+{
+    return wizard->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestSetupWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tree;
+    QString m_bin;
+    QString m_launched;
+    QString m_samples;
+
+    QStringList launchedArguments() const
+    {
+        return QString::fromUtf8(fileBytes(m_launched)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // bin/ with a launcher that records its arguments, share/ with three sample files.
+        m_bin = m_tree.filePath(QStringLiteral("bin"));
+        const QString bundled = m_tree.filePath(QStringLiteral("share/lnvo3/samples"));
+        QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(bundled));
+        m_launched = m_tree.filePath(QStringLiteral("launched.txt"));
+        const QString launcher = m_bin + QStringLiteral("/Orvane Lineavo 3 Launcher");
+        QVERIFY(writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_launched.toUtf8() + "'\n"));
+        QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char *name : {"Lake.jpg", "Tower.jpg"}) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            QVERIFY(picture.save(bundled + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+        }
+        QVERIFY(writeFile(bundled + QStringLiteral("/Lake.json"), "{\"License\": \"CC-BY-SA-4.0\"}"));
+        m_samples = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                    + QStringLiteral("/Orvane Lineavo 3 Samples");
+    }
+
+    void init()
+    {
+        QFile::remove(storePath());
+        QFile::remove(m_launched);
+        QDir(m_samples).removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Adobe")).removeRecursively();
+    }
+
+    // Both pages in order, the plug-in folder found, a user's own picture
+    // under a sample's name kept, the consent declined.
+    void installationHostsBothPanes()
+    {
+        const QString ccFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                 + QStringLiteral("/Adobe/Plug-Ins/CC");
+        QVERIFY(QDir().mkpath(ccFolder));
+        QVERIFY(QDir().mkpath(m_samples));
+        QVERIFY(writeFile(m_samples + QStringLiteral("/Lake.jpg"), "the user's own"));
+
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+        wizard.show();
+        // No window manager activates it here.
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QCOMPARE(wizard.currentId(), int(CSetupWizard::ComponentPageId));
+        QCOMPARE(wizard.currentPage()->title(), QStringLiteral("Select components to install"));
+        auto *list = child<QListWidget>(&wizard, "componentList");
+        QCOMPARE(list->count(), 16);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("standalone application"));
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QVERIFY(!(list->item(0)->flags() & Qt::ItemIsEnabled));
+        for (int row = 1; row < list->count(); ++row) {
+            const bool cc = list->item(row)->data(Qt::UserRole).toString() == QLatin1String("photoshopcc");
+            QCOMPARE(list->item(row)->checkState(), cc ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(bool(list->item(row)->flags() & Qt::ItemIsEnabled), cc);
+        }
+        QVERIFY(!child<QLabel>(&wizard, "nothingFoundLabel")->isVisible());
+
+        // The plug-in folder typed in; emptied, the way on is closed.
+        auto *path = child<QLineEdit>(&wizard, "pathField");
+        QVERIFY(path->isEnabled());
+        clickThroughWindow(path);
+        QTRY_VERIFY(path->hasFocus());
+        QTest::keyClicks(path, ccFolder);
+        QAbstractButton *install = wizard.button(QWizard::CommitButton);
+        QVERIFY(install->isVisible() && install->isEnabled());
+        QCOMPARE(install->text(), QStringLiteral("Install"));
+        path->selectAll();
+        QTest::keyClick(path, Qt::Key_Backspace);
+        QVERIFY(!install->isEnabled());
+        QTest::keyClicks(path, ccFolder);
+        QVERIFY(install->isEnabled());
+        clickThroughWindow(install);
+
+        QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+        QCOMPARE(wizard.currentPage()->title(), QStringLiteral("Finalization"));
+        QCOMPARE(child<QLabel>(&wizard, "topLabel")->text(), QStringLiteral("You have successfully installed Orvane Lineavo 3"));
+        auto *launch = child<QCheckBox>(&wizard, "launchCheckBox");
+        auto *statistics = child<QCheckBox>(&wizard, "statisticsCheckBox");
+        QVERIFY(launch->isVisible() && launch->isChecked());
+        QCOMPARE(launch->text(), QStringLiteral("Launch Orvane Lineavo 3 standalone application now"));
+        QVERIFY(statistics->isVisible() && statistics->isChecked());
+        QVERIFY(statistics->text().startsWith(QStringLiteral("I agree to participate anonymously")));
+        QVERIFY(child<QLabel>(&wizard, "samplesLabel")->text().contains(m_samples));
+        QVERIFY(!wizard.button(QWizard::BackButton)->isVisible());
+
+        // The pictures are in place, the user's own one untouched.
+        QCOMPARE(fileBytes(m_samples + QStringLiteral("/Lake.jpg")), QByteArray("the user's own"));
+        QVERIFY(QImage(m_samples + QStringLiteral("/Tower.jpg")).size() == QSize(64, 48));
+        QVERIFY(QFile::exists(m_samples + QStringLiteral("/Lake.json")));
+
+        clickThroughWindow(statistics);
+        QVERIFY(!statistics->isChecked());
+        QVERIFY(!QFile::exists(storePath()));
+        clickThroughWindow(wizard.button(QWizard::FinishButton));
+        QTRY_VERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+
+        const QSettings store(storePath(), QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("OrvaneSendStat")).toString(), QStringLiteral("0"));
+        QCOMPARE(store.value(QStringLiteral("OrvaneAppLanguage")).toString(), QStringLiteral("1031"));
+        QTRY_COMPARE(launchedArguments(), QStringList{QStringLiteral("--start-standalone")});
+    }
+
+    // A machine without photo editors: said so, and nothing is in the way.
+    // Not launching now starts the launcher to end at once.
+    void nothingFoundIsAnAnswer()
+    {
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QVERIFY(child<QLabel>(&wizard, "nothingFoundLabel")->isVisible());
+        auto *list = child<QListWidget>(&wizard, "componentList");
+        for (int row = 1; row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+        clickThroughWindow(wizard.button(QWizard::CommitButton));
+        QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+        clickThroughWindow(child<QCheckBox>(&wizard, "launchCheckBox"));
+        clickThroughWindow(wizard.button(QWizard::FinishButton));
+        QTRY_VERIFY(!wizard.isVisible());
+        const QSettings store(storePath(), QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("OrvaneSendStat")).toString(), QStringLiteral("1"));
+        QTRY_COMPARE(launchedArguments(), QStringList{QStringLiteral("--terminate-app=true")});
+        QCOMPARE(QDir(m_samples).entryList(QDir::Files).size(), 3);
+    }
+
+    // At the program's first start: the last page alone, no launch choice,
+    // no launcher; the samples installed; closing the window is a no, so
+    // the question comes once.
+    void firstStartAsksOnlyTheConsent_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("agreed") << "finish" << "1";
+        QTest::newRow("declined") << "uncheck" << "0";
+        QTest::newRow("closed") << "close" << "0";
+    }
+    void firstStartAsksOnlyTheConsent()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::FirstStart);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QCOMPARE(wizard.pageIds(), QList<int>{CSetupWizard::FinishPageId});
+        QVERIFY(!child<QCheckBox>(&wizard, "launchCheckBox")->isVisible());
+        auto *statistics = child<QCheckBox>(&wizard, "statisticsCheckBox");
+        QVERIFY(statistics->isVisible());
+        QCOMPARE(QDir(m_samples).entryList(QDir::Files).size(), 3);
+        if (answer == QLatin1String("close")) {
+            wizard.close();
+        } else {
+            if (answer == QLatin1String("uncheck"))
+                clickThroughWindow(statistics);
+            clickThroughWindow(wizard.button(QWizard::FinishButton));
+        }
+        QTRY_VERIFY(!wizard.isVisible());
+        const QSettings store(storePath(), QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("OrvaneSendStat")).toString(), stored);
+        QVERIFY(!QFile::exists(m_launched));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The user's first language, as the desktop names it, decides the stored one.
+    qputenv("LANGUAGE", "de_DE:en");
+    QApplication application(argc, argv);
+    TestSetupWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_setupWindow.moc"
