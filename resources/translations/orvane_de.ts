@@ -270,6 +270,25 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>Check for update error: %1</source>
         <translation>Fehler bei der Suche nach Updates: %1</translation>
     </message>
+    <message>
+        <source>The update service&apos;s host setting cannot be read.</source>
+        <translation>Die Host-Einstellung des Update-Dienstes ist nicht lesbar.</translation>
+    </message>
+</context>
+<context>
+    <name>CComponentPage</name>
+    <message>
+        <source>No photo editor and no Photoshop plug-in folder were found on this machine: the standalone application is installed on its own.</source>
+        <translation>Auf diesem Rechner wurden kein Fotoeditor und kein Photoshop-Plug-in-Ordner gefunden: Nur das eigenständige Programm wird installiert.</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
 </context>
 <context>
     <name>CCropCorrection</name>
@@ -511,6 +530,21 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CFinishPage</name>
+    <message>
+        <source>The installation did not succeed.</source>
+        <translation>Die Installation ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The sample pictures are in %1.</source>
+        <translation>Die Beispielbilder liegen in %1.</translation>
+    </message>
+    <message>
+        <source>The sample pictures could not be installed: %1</source>
+        <translation>Die Beispielbilder konnten nicht installiert werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>CFolderPathCtrl</name>
     <message>
         <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
@@ -703,6 +737,21 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>language number</source>
         <translation>1031</translation>
+    </message>
+</context>
+<context>
+    <name>CLinuxInstallerHost</name>
+    <message>
+        <source>No sample pictures were found in %1.</source>
+        <translation>In %1 wurden keine Beispielbilder gefunden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 could not be copied to %2.</source>
+        <translation>%1 konnte nicht nach %2 kopiert werden.</translation>
     </message>
 </context>
 <context>
@@ -992,6 +1041,13 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Weniger als %1 Stunden verbleibend</translation>
+    </message>
+</context>
+<context>
+    <name>CSetupWizard</name>
+    <message>
+        <source>Orvane Lineavo 3 Setup</source>
+        <translation>Orvane Lineavo 3 einrichten</translation>
     </message>
 </context>
 <context>
@@ -1618,6 +1674,123 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     <message>
         <source>Reset correction</source>
         <translation>Korrektur zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>installerPanes</name>
+    <message>
+        <source>Select components to install</source>
+        <translation>Zu installierende Komponenten wählen</translation>
+    </message>
+    <message>
+        <source>Finalization</source>
+        <translation>Abschluss</translation>
+    </message>
+    <message>
+        <source>standalone application</source>
+        <translation>Eigenständiges Programm</translation>
+    </message>
+    <message>
+        <source>Lightroom plugin</source>
+        <translation>Lightroom-Plug-in</translation>
+    </message>
+    <message>
+        <source>Aperture plugin</source>
+        <translation>Aperture-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop CS3 plugin</source>
+        <translation>Photoshop CS3-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop CS4 plugin</source>
+        <translation>Photoshop CS4-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop CS5 plugin</source>
+        <translation>Photoshop CS5-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop CS6 plugin</source>
+        <translation>Photoshop CS6-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop CC plugin</source>
+        <translation>Photoshop CC-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 9 plugin</source>
+        <translation>Photoshop Elements 9-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 10 plugin</source>
+        <translation>Photoshop Elements 10-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 11 plugin</source>
+        <translation>Photoshop Elements 11-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 12 plugin</source>
+        <translation>Photoshop Elements 12-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 13 plugin</source>
+        <translation>Photoshop Elements 13-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 14 plugin</source>
+        <translation>Photoshop Elements 14-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 15 plugin</source>
+        <translation>Photoshop Elements 15-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 2018 plugin</source>
+        <translation>Photoshop Elements 2018-Plug-in</translation>
+    </message>
+    <message>
+        <source>Photoshop plugin destination:</source>
+        <translation>Zielordner des Photoshop-Plug-ins:</translation>
+    </message>
+    <message>
+        <source>Select photoshop plugin destination folder</source>
+        <translation>Zielordner des Photoshop-Plug-ins wählen</translation>
+    </message>
+    <message>
+        <source>You need to close %@ to continue</source>
+        <translation>Schließen Sie %@, um fortzufahren</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Failed to install. Please delete the following directory: %@</source>
+        <translation>Installation fehlgeschlagen. Bitte löschen Sie diesen Ordner: %@</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>You have successfully installed %@</source>
+        <translation>%@ wurde erfolgreich installiert</translation>
+    </message>
+    <message>
+        <source>Launch %@ standalone application now</source>
+        <translation>%@ jetzt als eigenständiges Programm starten</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the product
+improvement program. This can always be changed later in the preferences</source>
+        <translation>Ich nehme anonym am Programm zur Produktverbesserung
+teil. Dies lässt sich jederzeit in den Einstellungen ändern</translation>
     </message>
 </context>
 <context>

@@ -270,6 +270,25 @@ Please, reinstall the application.</translation>
         <source>Check for update error: %1</source>
         <translation>Check for update error: %1</translation>
     </message>
+    <message>
+        <source>The update service&apos;s host setting cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CComponentPage</name>
+    <message>
+        <source>No photo editor and no Photoshop plug-in folder were found on this machine: the standalone application is installed on its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CCropCorrection</name>
@@ -511,6 +530,21 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CFinishPage</name>
+    <message>
+        <source>The installation did not succeed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sample pictures are in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sample pictures could not be installed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CFolderPathCtrl</name>
     <message>
         <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
@@ -703,6 +737,21 @@ Please, reinstall the application.</translation>
     <message>
         <source>language number</source>
         <translation>1033</translation>
+    </message>
+</context>
+<context>
+    <name>CLinuxInstallerHost</name>
+    <message>
+        <source>No sample pictures were found in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be copied to %2.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -992,6 +1041,13 @@ Please, reinstall the application.</translation>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Less than %1 hours remaining</translation>
+    </message>
+</context>
+<context>
+    <name>CSetupWizard</name>
+    <message>
+        <source>Orvane Lineavo 3 Setup</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1618,6 +1674,122 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     <message>
         <source>Reset correction</source>
         <translation>Reset correction</translation>
+    </message>
+</context>
+<context>
+    <name>installerPanes</name>
+    <message>
+        <source>Select components to install</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finalization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standalone application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lightroom plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aperture plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop CS3 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop CS4 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop CS5 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop CS6 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop CC plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 9 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 10 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 11 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 12 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 13 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 14 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 15 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 2018 plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop plugin destination:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select photoshop plugin destination folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You need to close %@ to continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Failed to install. Please delete the following directory: %@</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>You have successfully installed %@</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Launch %@ standalone application now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the product
+improvement program. This can always be changed later in the preferences</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

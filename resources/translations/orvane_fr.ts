@@ -270,6 +270,25 @@ Veuillez réinstaller l’application.</translation>
         <source>Check for update error: %1</source>
         <translation>Erreur lors de la recherche de mises à jour : %1</translation>
     </message>
+    <message>
+        <source>The update service&apos;s host setting cannot be read.</source>
+        <translation>Le réglage d’hôte du service de mise à jour est illisible.</translation>
+    </message>
+</context>
+<context>
+    <name>CComponentPage</name>
+    <message>
+        <source>No photo editor and no Photoshop plug-in folder were found on this machine: the standalone application is installed on its own.</source>
+        <translation>Aucun éditeur photo ni dossier de plug-ins Photoshop n’a été trouvé sur cette machine : seule l’application autonome est installée.</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Parcourir...</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installer</translation>
+    </message>
 </context>
 <context>
     <name>CCropCorrection</name>
@@ -511,6 +530,21 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CFinishPage</name>
+    <message>
+        <source>The installation did not succeed.</source>
+        <translation>L’installation a échoué.</translation>
+    </message>
+    <message>
+        <source>The sample pictures are in %1.</source>
+        <translation>Les images d’exemple sont dans %1.</translation>
+    </message>
+    <message>
+        <source>The sample pictures could not be installed: %1</source>
+        <translation>Les images d’exemple n’ont pas pu être installées : %1</translation>
+    </message>
+</context>
+<context>
     <name>CFolderPathCtrl</name>
     <message>
         <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
@@ -703,6 +737,21 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>language number</source>
         <translation>1036</translation>
+    </message>
+</context>
+<context>
+    <name>CLinuxInstallerHost</name>
+    <message>
+        <source>No sample pictures were found in %1.</source>
+        <translation>Aucune image d’exemple trouvée dans %1.</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Impossible de créer le dossier %1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be copied to %2.</source>
+        <translation>Impossible de copier %1 vers %2.</translation>
     </message>
 </context>
 <context>
@@ -992,6 +1041,13 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>Moins de %1 heures restantes</translation>
+    </message>
+</context>
+<context>
+    <name>CSetupWizard</name>
+    <message>
+        <source>Orvane Lineavo 3 Setup</source>
+        <translation>Installation d’Orvane Lineavo 3</translation>
     </message>
 </context>
 <context>
@@ -1618,6 +1674,123 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     <message>
         <source>Reset correction</source>
         <translation>Réinitialiser la correction</translation>
+    </message>
+</context>
+<context>
+    <name>installerPanes</name>
+    <message>
+        <source>Select components to install</source>
+        <translation>Choisir les composants à installer</translation>
+    </message>
+    <message>
+        <source>Finalization</source>
+        <translation>Finalisation</translation>
+    </message>
+    <message>
+        <source>standalone application</source>
+        <translation>Application autonome</translation>
+    </message>
+    <message>
+        <source>Lightroom plugin</source>
+        <translation>Plug-in Lightroom</translation>
+    </message>
+    <message>
+        <source>Aperture plugin</source>
+        <translation>Plug-in Aperture</translation>
+    </message>
+    <message>
+        <source>Photoshop CS3 plugin</source>
+        <translation>Plug-in Photoshop CS3</translation>
+    </message>
+    <message>
+        <source>Photoshop CS4 plugin</source>
+        <translation>Plug-in Photoshop CS4</translation>
+    </message>
+    <message>
+        <source>Photoshop CS5 plugin</source>
+        <translation>Plug-in Photoshop CS5</translation>
+    </message>
+    <message>
+        <source>Photoshop CS6 plugin</source>
+        <translation>Plug-in Photoshop CS6</translation>
+    </message>
+    <message>
+        <source>Photoshop CC plugin</source>
+        <translation>Plug-in Photoshop CC</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 9 plugin</source>
+        <translation>Plug-in Photoshop Elements 9</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 10 plugin</source>
+        <translation>Plug-in Photoshop Elements 10</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 11 plugin</source>
+        <translation>Plug-in Photoshop Elements 11</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 12 plugin</source>
+        <translation>Plug-in Photoshop Elements 12</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 13 plugin</source>
+        <translation>Plug-in Photoshop Elements 13</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 14 plugin</source>
+        <translation>Plug-in Photoshop Elements 14</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 15 plugin</source>
+        <translation>Plug-in Photoshop Elements 15</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 2018 plugin</source>
+        <translation>Plug-in Photoshop Elements 2018</translation>
+    </message>
+    <message>
+        <source>Photoshop plugin destination:</source>
+        <translation>Destination du plug-in Photoshop :</translation>
+    </message>
+    <message>
+        <source>Select photoshop plugin destination folder</source>
+        <translation>Choisir le dossier de destination du plug-in Photoshop</translation>
+    </message>
+    <message>
+        <source>You need to close %@ to continue</source>
+        <translation>Fermez %@ pour continuer</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Failed to install. Please delete the following directory: %@</source>
+        <translation>Échec de l’installation. Supprimez le dossier suivant : %@</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>You have successfully installed %@</source>
+        <translation>%@ a bien été installé</translation>
+    </message>
+    <message>
+        <source>Launch %@ standalone application now</source>
+        <translation>Lancer maintenant l’application autonome %@</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the product
+improvement program. This can always be changed later in the preferences</source>
+        <translation>J’accepte de participer anonymement au programme
+d’amélioration du produit. Modifiable à tout moment dans les préférences</translation>
     </message>
 </context>
 <context>

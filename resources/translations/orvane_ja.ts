@@ -270,6 +270,25 @@ Please, reinstall the application.</source>
         <source>Check for update error: %1</source>
         <translation>アップデートの確認エラー: %1</translation>
     </message>
+    <message>
+        <source>The update service&apos;s host setting cannot be read.</source>
+        <translation>アップデートサービスのホスト設定を読み取れません。</translation>
+    </message>
+</context>
+<context>
+    <name>CComponentPage</name>
+    <message>
+        <source>No photo editor and no Photoshop plug-in folder were found on this machine: the standalone application is installed on its own.</source>
+        <translation>このコンピューターには写真編集アプリも Photoshop のプラグインフォルダーも見つかりません。スタンドアロンアプリケーションのみをインストールします。</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>参照...</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
+    </message>
 </context>
 <context>
     <name>CCropCorrection</name>
@@ -511,6 +530,21 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CFinishPage</name>
+    <message>
+        <source>The installation did not succeed.</source>
+        <translation>インストールに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The sample pictures are in %1.</source>
+        <translation>サンプル画像は %1 にあります。</translation>
+    </message>
+    <message>
+        <source>The sample pictures could not be installed: %1</source>
+        <translation>サンプル画像をインストールできませんでした: %1</translation>
+    </message>
+</context>
+<context>
     <name>CFolderPathCtrl</name>
     <message>
         <source>The selected folder could not be found. Please check that the folder was not moved and that the disk is connected.</source>
@@ -703,6 +737,21 @@ Please, reinstall the application.</source>
     <message>
         <source>language number</source>
         <translation>1041</translation>
+    </message>
+</context>
+<context>
+    <name>CLinuxInstallerHost</name>
+    <message>
+        <source>No sample pictures were found in %1.</source>
+        <translation>%1 にサンプル画像が見つかりません。</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>フォルダー %1 を作成できませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be copied to %2.</source>
+        <translation>%1 を %2 にコピーできませんでした。</translation>
     </message>
 </context>
 <context>
@@ -992,6 +1041,13 @@ Please, reinstall the application.</source>
     <message>
         <source>Less than %1 hours remaining</source>
         <translation>残り%1時間未満</translation>
+    </message>
+</context>
+<context>
+    <name>CSetupWizard</name>
+    <message>
+        <source>Orvane Lineavo 3 Setup</source>
+        <translation>Orvane Lineavo 3 セットアップ</translation>
     </message>
 </context>
 <context>
@@ -1618,6 +1674,123 @@ images</source>
     <message>
         <source>Reset correction</source>
         <translation>補正をリセット</translation>
+    </message>
+</context>
+<context>
+    <name>installerPanes</name>
+    <message>
+        <source>Select components to install</source>
+        <translation>インストールするコンポーネントを選択</translation>
+    </message>
+    <message>
+        <source>Finalization</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>standalone application</source>
+        <translation>スタンドアロンアプリケーション</translation>
+    </message>
+    <message>
+        <source>Lightroom plugin</source>
+        <translation>Lightroom プラグイン</translation>
+    </message>
+    <message>
+        <source>Aperture plugin</source>
+        <translation>Aperture プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop CS3 plugin</source>
+        <translation>Photoshop CS3 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop CS4 plugin</source>
+        <translation>Photoshop CS4 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop CS5 plugin</source>
+        <translation>Photoshop CS5 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop CS6 plugin</source>
+        <translation>Photoshop CS6 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop CC plugin</source>
+        <translation>Photoshop CC プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 9 plugin</source>
+        <translation>Photoshop Elements 9 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 10 plugin</source>
+        <translation>Photoshop Elements 10 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 11 plugin</source>
+        <translation>Photoshop Elements 11 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 12 plugin</source>
+        <translation>Photoshop Elements 12 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 13 plugin</source>
+        <translation>Photoshop Elements 13 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 14 plugin</source>
+        <translation>Photoshop Elements 14 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 15 plugin</source>
+        <translation>Photoshop Elements 15 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop Elements 2018 plugin</source>
+        <translation>Photoshop Elements 2018 プラグイン</translation>
+    </message>
+    <message>
+        <source>Photoshop plugin destination:</source>
+        <translation>Photoshop プラグインのインストール先:</translation>
+    </message>
+    <message>
+        <source>Select photoshop plugin destination folder</source>
+        <translation>Photoshop プラグインのインストール先フォルダーを選択</translation>
+    </message>
+    <message>
+        <source>You need to close %@ to continue</source>
+        <translation>続行するには %@ を終了してください</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>はい</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>いいえ</translation>
+    </message>
+    <message>
+        <source>Failed to install. Please delete the following directory: %@</source>
+        <translation>インストールに失敗しました。次のフォルダーを削除してください: %@</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>You have successfully installed %@</source>
+        <translation>%@ のインストールが完了しました</translation>
+    </message>
+    <message>
+        <source>Launch %@ standalone application now</source>
+        <translation>%@ スタンドアロンアプリケーションを今すぐ起動</translation>
+    </message>
+    <message>
+        <source>I agree to participate anonymously in the product
+improvement program. This can always be changed later in the preferences</source>
+        <translation>製品改善プログラムに匿名で参加することに同意します。
+この設定は後から環境設定でいつでも変更できます</translation>
     </message>
 </context>
 <context>
