@@ -62,6 +62,35 @@ if(EXISTS "${monuments_rcc}")
     DEPENDS lnvo3_sample_photos "${monuments_rcc}"
     COMMENT "Writing the monuments' sample photographs" VERBATIM)
   list(APPEND sample_outputs ${outputs})
+  # The lens sample: no licensed photograph here names a camera whose calibration module ships
+  # with the program, so one is made. The Brandenburg Gate (public domain) gets the barrel
+  # distortion of the Canon PowerShot G12 at its widest (6.1 mm, 28 mm in full-frame terms), as
+  # that camera's embedded module describes it, and EXIF that names the camera and the focal length
+  # (see samples/BrandenburgGateWide.txt).
+  find_program(LNVO3_EXIV2 exiv2)
+  if(LNVO3_EXIV2)
+    add_executable(lnvo3_sample_lens tools/sample_lens.cpp)
+    target_link_libraries(lnvo3_sample_lens PRIVATE Qt5::Gui)
+    set_target_properties(lnvo3_sample_lens PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set(lens_source "${CMAKE_CURRENT_BINARY_DIR}/sample_sources/BrandenburgGate.jpg")
+    set(lens_sample "${samples_dir}/BrandenburgGateWide.jpg")
+    add_custom_command(OUTPUT "${lens_sample}"
+      COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:lnvo3_sample_photos> "${monuments_rcc}" "${CMAKE_CURRENT_BINARY_DIR}/sample_sources"
+              "${monuments_prefix}/germany/brandenburgGate.webp=BrandenburgGate.jpg"
+      COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:lnvo3_sample_lens> "${lens_source}" "${lens_sample}" -0.084921203 0.035945586
+      COMMAND "${LNVO3_EXIV2}" -q -M "set Exif.Image.Make Canon" -M "set Exif.Image.Model Canon PowerShot G12"
+              -M "set Exif.Photo.FocalLength Rational 61/10" -M "set Exif.Photo.FocalLengthIn35mmFilm Short 28"
+              -M "set Exif.Image.Artist Evans1551 (lens distortion added by Orvane Lineavo 3's build)"
+              # What the program takes for a camera's own file: a capture date and a maker note.
+              -M "set Exif.Photo.DateTimeOriginal 2000:01:01 00:00:00" -M "set Exif.Photo.MakerNote Undefined 2 0 0"
+              "${lens_sample}"
+      DEPENDS lnvo3_sample_photos lnvo3_sample_lens "${monuments_rcc}"
+      COMMENT "Making the lens sample photograph" VERBATIM)
+    list(APPEND sample_outputs "${lens_sample}")
+    list(APPEND LNVO3_SAMPLE_MONUMENTS "germany/brandenburgGate.webp=BrandenburgGateWide.jpg")
+  endif()
 else()
   message(STATUS "Sample photographs missing (install gcompris-qt-data): ${monuments_rcc}")
 endif()
