@@ -635,7 +635,9 @@ private slots:
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("warnings: 1")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("cache: none")), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("rows: 5")), qPrintable(output));
+        const QString samples = QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path();
+        const int pictures = QDir(samples).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        QVERIFY2(output.contains(QStringLiteral("rows: %1").arg(pictures)), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("stored size: 4")), qPrintable(output));
     }
 

@@ -50,7 +50,7 @@ constexpr int kMinLines = 3;
 constexpr double kLongLine = 0.4;
 // Fewer lines than this are few, and each of them leans at most kFewLinesMaxAngleDeg from the
 // family's axis: on the photographs the report measures, buildings that few lines carry lean up to
-// 4.6 degrees; roofs, slopes, trunks and leaning people more.
+// 2.6 degrees; roofs, slopes, trunks, floorboards and people more.
 constexpr int kConfidentLines = 5;
 constexpr double kFewLinesMaxAngleDeg = 6.0;
 // A strong correction, one that squeezes the frame below kStrongSqueeze or makes lines plumb that
