@@ -10,6 +10,7 @@
 //   and EXIF the same (exiftool), but for the EXIF tags a save rewrites.
 //
 // Usage: lnvo3_soak_saverKills <work folder> [saves 50] [kills 100] [seed 1]
+//                              [shortest and longest time between kills, ms: 300 5000]
 // Inputs are the sample photographs, enlarged 2x with their metadata kept and
 // two IPTC datasets added (exiv2); outputs alternate between JPEG and 16-bit
 // TIFF. Needs exiv2 and exiftool; run it with a private HOME.
@@ -202,13 +203,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s <work folder> [saves] [kills] [seed]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <work folder> [saves] [kills] [seed] [shortest ms] [longest ms]\n", argv[0]);
         return 2;
     }
     const QDir work(args.at(1));
     const int saveCount = args.value(2, QStringLiteral("50")).toInt();
     const int killTarget = args.value(3, QStringLiteral("100")).toInt();
     QRandomGenerator random(args.value(4, QStringLiteral("1")).toUInt());
+    const int shortestMs = qMax(1, args.value(5, QStringLiteral("300")).toInt());
+    const int spreadMs = qMax(1, args.value(6, QStringLiteral("5000")).toInt() - shortestMs);
     for (const char *sub : {"in", "reference", "out"})
         work.mkpath(QString::fromLatin1(sub));
 
@@ -328,9 +331,9 @@ int main(int argc, char **argv)
             idleKills += !charged;
             current.clear();
         }
-        killer.start(300 + int(random.bounded(4700)));
+        killer.start(shortestMs + int(random.bounded(spreadMs)));
     });
-    killer.start(300 + int(random.bounded(4700)));
+    killer.start(shortestMs + int(random.bounded(spreadMs)));
     if (!waitFor([&] { return finished >= saveCount; }, 60 * 60 * 1000))
         std::fprintf(stderr, "not all saves ended\n");
     killer.stop();

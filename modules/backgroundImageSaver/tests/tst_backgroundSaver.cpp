@@ -379,7 +379,15 @@ void TestBackgroundSaver::aFileThatFailsForGoodLeavesNothingBehind()
     const QDir folder(m_out->path());
     const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
     const QStringList before = entries();
-    const auto writing = [&] { return entries().size() > before.size(); };
+    // A hidden file beside the target that was not there before (the checks' brief probe of
+    // the target's own name is not one).
+    const auto writing = [&] {
+        for (const QString &name : entries()) {
+            if (name.startsWith(QLatin1String(".big.tif.")) && !before.contains(name))
+                return true;
+        }
+        return false;
+    };
 
     // 16 bits: a long write, during which both savers are killed.
     save(big, output(QStringLiteral("big.tif")));
