@@ -398,7 +398,6 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
     ASSERT_X_RETURN(stream.status() == QDataStream::Ok, QStringLiteral("Damaged correction modules state refused"));
 
     bool changed = false;
-    bool saveAfterRestore = false;
     const auto current = map.constFind(kCurrentCorrectionKey);
     if (current != map.cend()) {
         const QString id = current.value().toString();
@@ -414,7 +413,6 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
             if (module != d->currentModule) {
                 dropSavedState();
                 d->currentModule = module;
-                saveAfterRestore = module != nullptr;
             }
         }
     }
@@ -430,8 +428,9 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
             target->deserialize(found.value().toByteArray(), deferred, QString());
     }
     // Taken from the restored state: a cancel after undo or redo returns to
-    // what the step brought back, not to what it replaced.
-    if (saveAfterRestore)
+    // what the step brought back, not to what it replaced, also when the
+    // step leaves the same tool open.
+    if (d->currentModule)
         saveCurrentState();
 
     if (changed)

@@ -37,7 +37,10 @@ private slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A wheel over a drop-down list that was not clicked scrolls the column.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Private;

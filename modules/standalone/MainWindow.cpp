@@ -774,8 +774,14 @@ void CMainWindow::onKeyEscPressed()
 }
 void CMainWindow::onCropTool()
 {
-    host()->processUserActionAndNotify(kCropId, UserActivity::specificCorrectionActivated(),
-                                       QStringLiteral("manualCrop"));
+    if (!isImageOpen())
+        return;
+    // The second C applies the crop that the first one opened.
+    if (currentCorrectionKey() == kCropId)
+        host()->processUserActionAndNotify(kCropId, UserActivity::correctionApplyed());
+    else
+        host()->processUserActionAndNotify(kCropId, UserActivity::specificCorrectionActivated(),
+                                           QStringLiteral("manualCrop"));
     recordUndoStep(QStringLiteral("Activate crop tool"));
 }
 void CMainWindow::onUndo()

@@ -175,13 +175,16 @@ void CUndoController::initializeCommand(CUndoCommand *command)
     QUndoStack *stack = activeStack();
     if (!stack)
         return;
-    const int index = stack->index();
-    if (index == 0) {
-        command->initialize(m_engine, m_objects, m_lastState);
-        return;
+    // The before-state is the after-state of the nearest step of ours below
+    // the index: a foreign command in between carries no snapshot, and a
+    // step left uninitialised would restore nothing and hold no objects.
+    for (int below = stack->index() - 1; below >= 0; --below) {
+        if (const CUndoCommand *step = commandAt(stack, below)) {
+            command->initialize(m_engine, m_objects, step->currentState());
+            return;
+        }
     }
-    if (const CUndoCommand *below = commandAt(stack, index - 1))
-        command->initialize(m_engine, m_objects, below->currentState());
+    command->initialize(m_engine, m_objects, m_lastState);
 }
 
 void CUndoController::initializeCommand(CUndoCommand *command, const QMap<QString, QByteArray> &state)

@@ -41,6 +41,8 @@ private slots:
     void damagedStateRefused();
     void cancelWithoutSavedState();
     void cancelAfterUndoRestoresWhatUndoBroughtBack();
+    void cancelAfterUndoAndRedoInsideTheTool_data();
+    void cancelAfterUndoAndRedoInsideTheTool();
     void toolPointsStream();
 
 private:
@@ -332,6 +334,79 @@ void HostTest::cancelAfterUndoRestoresWhatUndoBroughtBack()
     QCOMPARE(host.currentCorrectionId(), kEmpty);
     QCOMPARE(undo.undoStack()->text(undo.undoStack()->index() - 1), QStringLiteral("Cancel of Keystoning"));
     QCOMPARE(undo.busyCounter(), 0);
+}
+
+// Three steps inside an open tool, then undo and redo in every order: cancel
+// returns to what the last undo or redo brought back, though the tool stayed
+// open all along.
+void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
+{
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("no undo") << QString() << "tool opened";
+    // Every sequence of up to four undos (U) and redos (R) that the history allows.
+    QStringList sequences{QString()};
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString &before : qAsConst(sequences)) {
+            if (before.size() != length - 1)
+                continue;
+            for (const QChar move : {QLatin1Char('U'), QLatin1Char('R')}) {
+                const QString sequence = before + move;
+                int index = 3;
+                bool possible = true;
+                for (const QChar step : sequence) {
+                    index += step == QLatin1Char('U') ? -1 : 1;
+                    possible = possible && index >= 0 && index <= 3;
+                }
+                if (!possible)
+                    continue;
+                longer << sequence;
+                const QString state = index == 0 ? QStringLiteral("tool opened") : QStringLiteral("move %1").arg(index);
+                QTest::newRow(qPrintable(sequence)) << sequence << state;
+            }
+        }
+        sequences << longer;
+    }
+}
+
+void HostTest::cancelAfterUndoAndRedoInsideTheTool()
+{
+    QFETCH(QString, moves);
+    QFETCH(QString, restored);
+    // Lives until the end: the history keeps calling what is registered. Its
+    // state replaces that of the earlier test's host under the same key.
+    static CCorrectionModuleHost host;
+    static SixModules modules(host, nullptr);
+    static const bool registered = [] {
+        CUndoController &undo = Singleton<CUndoController>::instance();
+        undo.setApplicationInterface(TestApplication::instance());
+        undo.registerObject(&host);
+        return true;
+    }();
+    Q_UNUSED(registered)
+    CUndoController &undo = Singleton<CUndoController>::instance();
+    undo.resetUndoStack();
+    modules.keystoning->state = QStringLiteral("before the tool");
+    undo.createUndoCommand(QStringLiteral("baseline"));
+    modules.keystoning->state = QStringLiteral("tool opened");
+    host.processUserActionAndNotify(QStringLiteral("Keystoning"), QStringLiteral("SpecificCorrectionActivated"),
+                                    QStringLiteral("RectangleCorrection"));
+    undo.createUndoCommand(QStringLiteral("Activate rectangle correction"));
+    for (int step = 1; step <= 3; ++step) {
+        modules.keystoning->state = QStringLiteral("move %1").arg(step);
+        undo.createUndoCommand(QStringLiteral("Point moved"));
+    }
+    for (const QChar move : moves) {
+        if (move == QLatin1Char('U'))
+            undo.undo();
+        else
+            undo.redo();
+        QCOMPARE(host.currentCorrectionId(), QStringLiteral("Keystoning"));
+    }
+    QVERIFY(host.cancelCurrentCorrection());
+    QCOMPARE(modules.keystoning->state, restored);
+    QCOMPARE(host.currentCorrectionId(), kEmpty);
 }
 
 void HostTest::toolPointsStream()

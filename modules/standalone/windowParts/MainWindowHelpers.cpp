@@ -27,10 +27,38 @@ const QString kDockOrder = QStringLiteral("OrvaneMainWindowState");
 // A floating dock's top edge must lie this far above the usable area's bottom.
 constexpr int kMinRoomBelowDockTop = 24;
 
+// A key press that is not spontaneous passes the shortcut map before its
+// target; the window's shortcut that hands the key on would take it again.
+// Claiming the key's shortcut override meanwhile lets it reach the target.
+class ForwardedKeyClaim : public QObject
+{
+public:
+    explicit ForwardedKeyClaim(int key) : m_key(key) { qApp->installEventFilter(this); }
+    ~ForwardedKeyClaim() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_key == 0 || event->type() != QEvent::ShortcutOverride || static_cast<QKeyEvent *>(event)->key() != m_key)
+            return false;
+        // Once: a dialog that the key opens keeps its shortcuts.
+        m_key = 0;
+        event->accept();
+        return true;
+    }
+
+private:
+    int m_key;
+};
+
 bool sendKey(QWidget *target, QEvent::Type type, int key)
 {
     QKeyEvent event(type, key, QGuiApplication::keyboardModifiers(), QString(), false, 1);
-    QCoreApplication::sendEvent(target, &event);
+    if (type == QEvent::KeyPress) {
+        const ForwardedKeyClaim claim(key);
+        QCoreApplication::sendEvent(target, &event);
+    } else {
+        QCoreApplication::sendEvent(target, &event);
+    }
     return event.isAccepted();
 }
 

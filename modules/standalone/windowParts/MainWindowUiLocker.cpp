@@ -5,7 +5,6 @@
 #include <MacOSFunctions.h>
 
 #include <QtWidgets/QAction>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -101,8 +100,10 @@ void CMainWindowUiLocker::updateBlockingState()
         return;
     CHandTool::instance().setBlocked(blocked);
     m_applied = blocked;
+    // The window's own focus widget: while the window is being shown again
+    // and not yet active, the application has none.
     if (blocked)
-        m_focusBeforeBlock = QApplication::focusWidget();
+        m_focusBeforeBlock = m_mainWindow->focusWidget();
 
     for (QWidget *w : lockedWidgets())
         w->setEnabled(!blocked);
@@ -137,7 +138,7 @@ void CMainWindowUiLocker::updateBlockingState()
     // Disabling moved the focus away from a disabled widget; give it back.
     QWidget *focus = m_focusBeforeBlock && m_focusBeforeBlock->isEnabled() && m_focusBeforeBlock->isVisible()
         ? m_focusBeforeBlock.data()
-        : QApplication::focusWidget();
+        : m_mainWindow->focusWidget();
     m_focusBeforeBlock.clear();
     (focus ? focus : m_mainWindow.data())->setFocus(Qt::OtherFocusReason);
 }

@@ -35,17 +35,16 @@ public:
 
     void setCEParameter(const CCEDualString &key) override
     {
-        if (&key == &m_key)
+        if (key == m_key)
             return;
+        // Bound once; binding another key is a fault of the pane.
         ASSERT(m_key.isEmpty());
         m_key = key;
     }
 
-    const CCEDualString &getCEParameter() const override
-    {
-        ASSERT(!m_key.isEmpty());
-        return m_key;
-    }
+    // Empty for a control that sets no engine parameter (a pane's own
+    // setting, such as the crop mask opacity).
+    const CCEDualString &getCEParameter() const override { return m_key; }
 
     QWidget *widget() override { return this; }
     bool isControlVisible() const override { return m_visible; }

@@ -324,6 +324,9 @@ bool CESlider::handleInnerSliderEvent(QEvent *event)
     case QEvent::Wheel: {
         Qt::Orientation orientation;
         const int delta = wheelDelta(static_cast<QWheelEvent *>(event), &orientation);
+        // Qt hands a wheel event that is filtered out but not accepted on to
+        // the parents, and the settings column would scroll as well.
+        event->accept();
         if (delta == 0)
             return true;
         if (d->wheelArmed) {
@@ -356,6 +359,7 @@ bool CESlider::handleLabelEvent(QEvent *event)
             handleWheel(delta, orientation);
             d->wheelArmed = false;
         }
+        event->accept();
         return true;
     }
     return false;

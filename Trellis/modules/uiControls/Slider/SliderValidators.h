@@ -2,8 +2,8 @@
 
 // Validators of the slider's inline value editor. They refuse texts the Qt
 // validators let through: "00" or "-0" for zero, decimal separators in an
-// integer, and (for doubles) numbers beyond the bounds, which Qt only calls
-// Intermediate, so they could not be typed at all.
+// integer, and (for doubles) numbers beyond the bounds that no further
+// typing can bring back, which Qt only calls Intermediate.
 
 #include <QtGui/QValidator>
 
@@ -24,4 +24,9 @@ public:
     {
     }
     State validate(QString &input, int &pos) const override;
+
+private:
+    // Whether more typing can still bring an out-of-range text into the range
+    // ("5" on the way to "50" on 10..100).
+    bool canGrowIntoRange(const QString &input, double number) const;
 };

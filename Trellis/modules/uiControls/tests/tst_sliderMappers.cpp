@@ -45,16 +45,18 @@ class TestSliderMappers : public QObject
     Q_OBJECT
 
 private slots:
-    void unboundControlLogsAndAnswersEmptyKey()
+    // An unbound control is valid (a pane's own setting): its empty key is no
+    // fault; binding it again to an equal key held elsewhere is none either.
+    void unboundControlAnswersEmptyKey()
     {
         CRecordingLogger log;
         TestControl control;
         QVERIFY(control.getCEParameter().isEmpty());
-        QCOMPARE(log.linesStartingWith(QStringLiteral("E ASSERT in")).size(), 1);
         QVERIFY(control.isControlVisible());
 
-        log.clear();
         control.setCEParameter(CCEDualString("Rotation"));
+        const CCEDualString sameKey("Rotation");
+        control.setCEParameter(sameKey);
         QCOMPARE(log.lines().size(), 0);
         control.setCEParameter(CCEDualString("Crop"));
         QCOMPARE(log.linesStartingWith(QStringLiteral("E ASSERT in")).size(), 1);
@@ -251,6 +253,38 @@ private slots:
         QTest::newRow("double 0.") << true << "0." << -1;
         QTest::newRow("double -0") << true << "-0" << -1;
         QTest::newRow("double 45.5") << true << "45.5" << int(QValidator::Acceptable);
+    }
+
+    // On a range away from zero, a text on its way into the range is
+    // Intermediate; one that no typing brings back stays Invalid.
+    void doubleValidatorOnTheWayIntoTheRange_data()
+    {
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("5 of 50") << 10.0 << 100.0 << "5" << int(QValidator::Intermediate);
+        QTest::newRow("50") << 10.0 << 100.0 << "50" << int(QValidator::Acceptable);
+        QTest::newRow("5 of nothing on 10..20") << 10.0 << 20.0 << "5" << int(QValidator::Invalid);
+        QTest::newRow("1.5 has its decimal") << 10.0 << 100.0 << "1.5" << int(QValidator::Invalid);
+        QTest::newRow("5. has no more digits to grow") << 10.0 << 100.0 << "5." << int(QValidator::Invalid);
+        QTest::newRow("2 of 2.5 on 2.5..3") << 2.5 << 3.0 << "2" << int(QValidator::Intermediate);
+        QTest::newRow("2. of 2.5 on 2.5..3") << 2.5 << 3.0 << "2." << int(QValidator::Intermediate);
+        QTest::newRow("-2 of -25 on -50..-10") << -50.0 << -10.0 << "-2" << int(QValidator::Intermediate);
+        QTest::newRow("- on -50..-10") << -50.0 << -10.0 << "-" << int(QValidator::Intermediate);
+        QTest::newRow("-6 on -50..-10") << -50.0 << -10.0 << "-6" << int(QValidator::Invalid);
+        QTest::newRow("150 above") << 10.0 << 100.0 << "150" << int(QValidator::Invalid);
+    }
+    void doubleValidatorOnTheWayIntoTheRange()
+    {
+        QFETCH(double, bottom);
+        QFETCH(double, top);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        CDoubleValidator validator(bottom, top, 1, nullptr);
+        validator.setLocale(QLocale::c());
+        int pos = text.size();
+        QCOMPARE(int(validator.validate(text, pos)), expected);
     }
 
     void validators()

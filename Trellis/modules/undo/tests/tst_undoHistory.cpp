@@ -379,6 +379,34 @@ private slots:
         QCOMPARE(History::valueIn(command.previousState(), QStringLiteral("First")), QVariant(0));
         controller().resetUndoStack();
     }
+
+    // A command of another kind below the index: the new step still starts
+    // from the last step of ours and undoes to it.
+    void stepAboveAForeignCommand()
+    {
+        h->first.value = 0;
+        h->start();
+        h->first.value = 1;
+        controller().createUndoCommand(QStringLiteral("Edit"));
+        stack()->push(new QUndoCommand(QStringLiteral("Foreign")));
+        h->first.value = 2;
+        controller().createUndoCommand(QStringLiteral("Second edit"));
+        QCOMPARE(stack()->count(), 3);
+        QCOMPARE(h->step(2)->previousState(), h->step(0)->currentState());
+        QCOMPARE(History::valueIn(h->step(2)->currentState(), QStringLiteral("First")), QVariant(2));
+        controller().undo();
+        QCOMPARE(h->first.value, 1);
+
+        // Only a foreign command below: the baseline.
+        controller().resetUndoStack();
+        h->first.value = 0;
+        h->start();
+        stack()->push(new QUndoCommand(QStringLiteral("Foreign")));
+        h->first.value = 3;
+        controller().createUndoCommand(QStringLiteral("Edit"));
+        QCOMPARE(History::valueIn(h->step(1)->previousState(), QStringLiteral("First")), QVariant(0));
+        controller().resetUndoStack();
+    }
 };
 
 LNVO3_VIEW_TEST_MAIN(TestUndoHistory)

@@ -1,0 +1,540 @@
+// Keys and the wheel as the window system hands them to the real main window:
+// through its shortcuts, the application's event filters and the settings
+// column's scroll area, to the value bubbles, sliders, the file browser and
+// its rename editor, and the crop and Escape commands.
+#include "WindowTestSupport.h"
+
+#include <CCorrectionModuleHost.h>
+#include <CESlider.h>
+#include <CEutils.h>
+#include <CInternalSlider.h>
+#include <CropCorrection.h>
+#include <CropGraphicsRect.h>
+#include <DictionaryHooks.h>
+#include <CSettingsWidget.h>
+#include <CUndoController.h>
+#include <IProcessEngine.h>
+#include <MainWindowUiLocker.h>
+#include <RecordingLogger.h>
+#include <ThumbnailsView.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtTest/QtTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedWidget>
+
+using namespace ORVANE_NAMESPACE;
+
+namespace {
+
+const QString kNoTool = QStringLiteral("Empty_Correction_ID");
+
+using WindowTestSupport::app;
+using WindowTestSupport::engine;
+using WindowTestSupport::samplePath;
+using WindowTestSupport::window;
+
+Ui_MainWindow &ui()
+{
+    return window()->form();
+}
+
+CCorrectionModuleHost *host()
+{
+    return app()->correctionModuleHost();
+}
+
+// Scrolls the settings column to show `widget` with room below for a notch.
+void scrollColumnTo(QWidget *widget)
+{
+    QScrollBar *bar = ui().scrollArea->verticalScrollBar();
+    ui().scrollArea->ensureWidgetVisible(widget, 0, 0);
+    bar->setValue(std::min(bar->value(), bar->maximum() - 40));
+    QCoreApplication::processEvents();
+}
+
+QUndoStack *undoStack()
+{
+    return CUndoController::instance().undoStack();
+}
+
+// The engine is idle and the locker has let the window go.
+bool quiet()
+{
+    return !engine()->isProcessingActive() && !window()->uiLocker()->isApplied();
+}
+
+// The window is active and `widget` has the focus, as after a click on it.
+bool focused(QWidget *widget)
+{
+    if (!quiet())
+        return false;
+    QApplication::setActiveWindow(window());
+    widget->setFocus(Qt::OtherFocusReason);
+    return widget->hasFocus();
+}
+
+// A key as the window system delivers it: to the focused window, through
+// the shortcut map and the application's filters.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window()->windowHandle(), key, modifiers);
+}
+
+void type(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window()->windowHandle(), c.toLatin1());
+}
+
+// A wheel notch at `widget`'s centre as the window system's arrives: a
+// spontaneous event through the application's notify, which hands it from
+// the widget under the pointer on to its parents until one accepts it.
+void wheelOver(QWidget *widget, int delta)
+{
+    const QPoint local = widget->rect().center();
+    QWheelEvent wheel(QPointF(local), QPointF(widget->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(widget, &wheel);
+    QCoreApplication::processEvents();
+}
+
+bool openPhoto(const QString &path)
+{
+    QSignalSpy finished(engine()->asQObject(), SIGNAL(processingFinished()));
+    if (!window()->openFile(path, false, QString()))
+        return false;
+    const bool settled = QTest::qWaitFor(
+        [&] { return finished.count() > 0 && engine()->isPictureLoaded() && quiet(); }, 20000);
+    QCoreApplication::processEvents();
+    return settled;
+}
+
+// Clicks the number of a focused slider's value bubble, as a user opens its
+// editor; null when no editor took the focus.
+QLineEdit *openBubbleEditor(QSlider *inner)
+{
+    auto *withBubble = qobject_cast<CInternalSlider *>(inner);
+    if (!withBubble || !QTest::qWaitFor([&] { return withBubble->bubble() && withBubble->bubble()->isVisible(); }))
+        return nullptr;
+    QLabel *number = withBubble->bubble()->findChild<QLabel *>();
+    if (!number)
+        return nullptr;
+    // The bubble may be a window of its own; the click goes to the window under it.
+    const QPoint global = number->mapToGlobal(number->rect().center());
+    QWidget *top = QApplication::topLevelAt(global);
+    if (!top || !top->windowHandle())
+        top = inner->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(global));
+    QLineEdit *editor = nullptr;
+    QTest::qWaitFor([&] {
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return editor && editor->isVisible();
+    });
+    return editor;
+}
+
+CESlider *paletteSlider(const QString &name)
+{
+    return ui().settingsWidget->findChild<CESlider *>(name);
+}
+
+// Closes every dialog that shows and keeps its texts.
+class CShownDialogs : public QObject
+{
+public:
+    CShownDialogs() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CShownDialogs() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = event->type() == QEvent::Show ? qobject_cast<QDialog *>(watched) : nullptr;
+        if (!dialog || dialog->inherits("CPreferencesDlg"))
+            return false;
+        QStringList parts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            parts << label->text();
+        texts << parts.join(QLatin1Char(' '));
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard] {
+            if (guard)
+                guard->reject();
+        });
+        return false;
+    }
+
+    QStringList texts;
+};
+
+} // namespace
+
+class TestMainWindowKeys : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestMainWindowKeys(CRecordingLogger *logger) : m_logger(logger) {}
+
+private:
+    CRecordingLogger *m_logger;
+    QTemporaryDir m_folder;
+    std::unique_ptr<CShownDialogs> m_dialogs;
+
+    // The photograph of the tests, opened from a folder of three.
+    QString photo() const { return m_folder.filePath(QStringLiteral("b-Kite.jpg")); }
+
+    void openThePhoto()
+    {
+        if (engine()->openedImagePath() != photo() || !engine()->isPictureLoaded())
+            QVERIFY(openPhoto(photo()));
+        if (host()->currentCorrectionId() != kNoTool)
+            host()->cancelCurrentCorrection();
+        if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser)
+            window()->onViewSingle();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        for (const char *name : {"a-Path.jpg", "b-Kite.jpg", "c-Autumn.jpg"}) {
+            const QString file = QString::fromLatin1(name);
+            QVERIFY(QFile::copy(samplePath(file.mid(2)), m_folder.filePath(file)));
+        }
+        QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
+        QVERIFY(window());
+        window()->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        m_dialogs = std::make_unique<CShownDialogs>();
+    }
+
+    void init() { m_dialogs->texts.clear(); }
+
+    void cleanup() { QVERIFY2(m_dialogs->texts.isEmpty(), qPrintable(m_dialogs->texts.join(QLatin1Char('|')))); }
+
+    // Before any picture: C opens nothing and records nothing.
+    void cropKeyWithoutAPicture()
+    {
+        QVERIFY(!engine()->isPictureLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        const int steps = undoStack()->count();
+        press(Qt::Key_C);
+        QMetaObject::invokeMethod(window(), "onCropTool");
+        QCOMPARE(host()->currentCorrectionId(), kNoTool);
+        QCOMPARE(undoStack()->count(), steps);
+    }
+
+    // In the file browser Return opens the selected picture, and commits the
+    // rename editor without opening another one or the picture.
+    void returnInTheFileBrowser()
+    {
+        // The window starts on the browser page, no picture open.
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+        QVERIFY(QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection,
+                                          Q_ARG(QString, m_folder.path()), Q_ARG(bool, false), Q_ARG(bool, true)));
+        CThumbnailsView *view = ui().imageBrowserView;
+        QAbstractItemModel *model = view->model();
+        auto row = [&](const QString &name) {
+            for (int i = 0; i < model->rowCount(view->rootIndex()); ++i) {
+                const QModelIndex index = model->index(i, 0, view->rootIndex());
+                if (index.data(Qt::DisplayRole).toString().startsWith(name))
+                    return index;
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a-Path")).isValid() && row(QStringLiteral("c-Autumn")).isValid(),
+                                 20000);
+
+        // The rename editor: Return renames and closes it, and opens nothing.
+        view->setCurrentIndex(row(QStringLiteral("a-Path")));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
+        view->edit(view->currentIndex());
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())) && editor->isVisible());
+        QCOMPARE(editor->objectName(), QStringLiteral("ThumbnailsViewEditor"));
+        editor->selectAll();
+        type(QStringLiteral("renamed"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder.filePath(QStringLiteral("renamed.jpg"))), 20000);
+        QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("a-Path.jpg"))));
+        QTRY_VERIFY(!editor->isVisible());
+        QVERIFY(!view->isPersistentEditorOpen(view->currentIndex()));
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(!engine()->isPictureLoaded());
+
+        // Return on a selected picture opens it.
+        view->setCurrentIndex(row(QStringLiteral("c-Autumn")));
+        view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), m_folder.filePath(QStringLiteral("c-Autumn.jpg")),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+    // A value typed into a slider's bubble is applied by Return and by the
+    // keypad's Enter: the slider moves, the editor closes, one undo step.
+    void bubbleValueAppliedByReturnAndEnter_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        QTest::newRow("Up / Down, Return") << "sliderUpDown" << int(Qt::Key_Return) << "12" << 12.0;
+        QTest::newRow("Left / Right, keypad Enter") << "sliderLeftRight" << int(Qt::Key_Enter) << "-7" << -7.0;
+        QTest::newRow("Angle, Return") << "angleSlider" << int(Qt::Key_Return) << "3" << 3.0;
+    }
+    void bubbleValueAppliedByReturnAndEnter()
+    {
+        QFETCH(QString, slider);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        openThePhoto();
+        CESlider *owner = paletteSlider(slider);
+        QVERIFY(owner);
+        QSlider *inner = owner->innerSlider();
+        QTRY_VERIFY(inner->isVisible());
+        ui().scrollArea->ensureWidgetVisible(owner);
+        // Focused, the slider shows its bubble; a click on its number opens the editor.
+        QTRY_VERIFY_WITH_TIMEOUT(focused(inner), 20000);
+        QLineEdit *editor = openBubbleEditor(inner);
+        QVERIFY(editor);
+        // The editor opens with its text selected.
+        type(typed);
+        const int steps = undoStack()->count();
+        press(Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(owner->value().toDouble(), value);
+        QTRY_COMPARE(undoStack()->count(), steps + 1);
+        QCOMPARE(undoStack()->undoText(), QStringLiteral("Slider value changed"));
+        QCOMPARE(host()->currentCorrectionId(), kNoTool);
+    }
+
+    // Arrow keys step a focused palette slider at every press; none of them
+    // reaches the window's previous and next picture keys.
+    void arrowKeysStepAFocusedSlider_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("step");
+        QTest::newRow("Angle, Right") << "angleSlider" << int(Qt::Key_Right) << 1;
+        QTest::newRow("Up / Down, Right") << "sliderUpDown" << int(Qt::Key_Right) << 1;
+        QTest::newRow("Up / Down, Left") << "sliderUpDown" << int(Qt::Key_Left) << -1;
+    }
+    void arrowKeysStepAFocusedSlider()
+    {
+        QFETCH(QString, slider);
+        QFETCH(int, key);
+        QFETCH(int, step);
+        openThePhoto();
+        CESlider *owner = paletteSlider(slider);
+        QVERIFY(owner);
+        QSlider *inner = owner->innerSlider();
+        ui().scrollArea->ensureWidgetVisible(owner);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(inner), 20000);
+        const int start = inner->value();
+        for (int i = 1; i <= 5; ++i) {
+            press(Qt::Key(key));
+            QCOMPARE(inner->value(), start + i * step);
+            // Each step is processed before the next press, as a user's pace
+            // gives. A run long enough for the views' progress label switches
+            // the window's close button off and on, and the window comes back
+            // from that re-created; the run here may be too short for it.
+            QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+            window()->enableClosing(false);
+            window()->enableClosing(true);
+            QVERIFY(QTest::qWaitForWindowExposed(window()));
+            QTRY_VERIFY((QApplication::setActiveWindow(window()), window()->isActiveWindow()));
+            QVERIFY2(inner->hasFocus(), qPrintable(QApplication::focusWidget()
+                                                       ? QApplication::focusWidget()->objectName()
+                                                       : QStringLiteral("no focus")));
+        }
+        QCOMPARE(engine()->openedImagePath(), photo());
+        owner->resetToDefault();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // A wheel notch over a slider that was not clicked scrolls the column by
+    // 15 pixels and leaves the slider; over a clicked one it steps the slider
+    // and the column stays.
+    void wheelOverTheSettingsColumn()
+    {
+        openThePhoto();
+        CESlider *owner = paletteSlider(QStringLiteral("sliderUpDown"));
+        QVERIFY(owner);
+        QSlider *inner = owner->innerSlider();
+        QScrollBar *bar = ui().scrollArea->verticalScrollBar();
+        QTRY_VERIFY(inner->isVisible());
+        QVERIFY2(bar->maximum() > 60, qPrintable(QString::number(bar->maximum())));
+        scrollColumnTo(owner);
+        const int scrolled = bar->value();
+        const int value = inner->value();
+        wheelOver(inner, -120);
+        QCOMPARE(inner->value(), value);
+        QCOMPARE(bar->value(), scrolled + 15);
+
+        // Clicked on its handle, the slider takes the wheel.
+        const QRect handle = static_cast<SliderWithHandleFunction *>(inner)->handleRect();
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          window()->mapFromGlobal(inner->mapToGlobal(handle.center())));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        const int clicked = inner->value();
+        const int position = bar->value();
+        wheelOver(inner, 120);
+        QCOMPARE(inner->value(), clicked + 13);
+        QCOMPARE(bar->value(), position);
+        owner->resetToDefault();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+
+        // Over the Perspective "Auto correct" list the column scrolls too; the
+        // list keeps its choice.
+        auto *autoMode = ui().settingsWidget->findChild<QComboBox *>(QStringLiteral("cbAutoCorrectMode"));
+        QVERIFY(autoMode && autoMode->isVisible());
+        scrollColumnTo(autoMode);
+        const int index = autoMode->currentIndex();
+        const int before = bar->value();
+        wheelOver(autoMode, -120);
+        QCOMPARE(autoMode->currentIndex(), index);
+        QCOMPARE(bar->value(), before + 15);
+    }
+
+    // C without a picture does nothing; with one the first C opens the crop
+    // tool and the second applies it, each an undo step.
+    void cropKeyTwice()
+    {
+        openThePhoto();
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        const int steps = undoStack()->count();
+        press(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        // The window shown again around the processing gives no slider the
+        // focus: no value bubble comes up over Perspective "Intensity".
+        auto *intensity = qobject_cast<CInternalSlider *>(
+            paletteSlider(QStringLiteral("keystoningSliderIntensity"))->innerSlider());
+        QVERIFY(intensity);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        window()->enableClosing(false);
+        window()->enableClosing(true);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY((QApplication::setActiveWindow(window()), window()->isActiveWindow()));
+        QVERIFY(!intensity->hasFocus());
+        QVERIFY(!intensity->bubble() || !intensity->bubble()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_C);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QCOMPARE(undoStack()->count(), steps + 2);
+        QCOMPARE(undoStack()->text(steps + 1), QStringLiteral("Activate crop tool"));
+    }
+
+    // Escape after a second undo inside the reopened crop tool keeps what that
+    // undo brought back.
+    void escapeAfterTwoUndosInsideTheTool()
+    {
+        openThePhoto();
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        auto *crop = qobject_cast<CCropCorrection *>(host()->moduleById(QStringLiteral("Crop"))->qobject());
+        QVERIFY(crop && crop->cropGraphicsRect());
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        const QRectF first(0.1, 0.1, 0.5, 0.5);
+        const QRectF second(0.3, 0.35, 0.4, 0.3);
+        for (const QRectF &rect : {first, second}) {
+            QVERIFY(crop->cropGraphicsRect()->setCropRect(rect));
+            CUndoController::instance().createUndoCommand(QStringLiteral("Crop rect moved"));
+            QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        }
+        auto near = [](const QRectF &a, const QRectF &b) {
+            return qAbs(a.x() - b.x()) < 1e-3 && qAbs(a.y() - b.y()) < 1e-3 && qAbs(a.width() - b.width()) < 1e-3 &&
+                   qAbs(a.height() - b.height()) < 1e-3;
+        };
+        QVERIFY(focused(window()));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(near(crop->cropGraphicsRect()->normalizedCropRect(), first), 20000);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        const QRectF after = crop->cropGraphicsRect()->normalizedCropRect();
+        QVERIFY2(near(after, first), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                     .arg(after.x())
+                                                     .arg(after.y())
+                                                     .arg(after.width())
+                                                     .arg(after.height())));
+    }
+
+    // The crop tool pane's mask opacity sets no engine parameter: moving it
+    // is no fault.
+    void maskOpacitySliderMovesQuietly()
+    {
+        openThePhoto();
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        auto *opacity = ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
+        QVERIFY(opacity);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
+        m_logger->clear();
+        const int start = opacity->innerSlider()->value();
+        press(Qt::Key_Left);
+        QCOMPARE(opacity->innerSlider()->value(), start - 1);
+        press(Qt::Key_Right);
+        QCOMPARE(opacity->innerSlider()->value(), start);
+        QVERIFY2(m_logger->count(QStringLiteral("ASSERT")) == 0, qPrintable(m_logger->lines().join(QLatin1Char('\n'))));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        host()->cancelCurrentCorrection();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // Return with nothing focused applies the open tool.
+    void returnWithoutAnEditorAppliesTheTool()
+    {
+        openThePhoto();
+        auto *horizon = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("horizonHTool"));
+        QVERIFY(horizon);
+        horizon->click();
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Horizon"));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        const int steps = undoStack()->count();
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QCOMPARE(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Apply and close tool"));
+        QVERIFY(undoStack()->count() > steps);
+    }
+
+};
+
+int main(int argc, char *argv[])
+{
+    // The application gets no test options: it would take them for files.
+    int appArgc = 1;
+    char *appArgv[] = {argv[0], nullptr};
+    CRecordingLogger logger;
+    CApplication application(appArgc, appArgv);
+    // The engine hooks of the program.
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
+    TestMainWindowKeys test(&logger);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainWindowKeys.moc"
