@@ -1,4 +1,5 @@
 // Starts the real program as a second process and checks how it ends.
+#include <ApplicationParametersHandler.h>
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
@@ -8,7 +9,9 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
+
 
 using namespace ORVANE_NAMESPACE;
 
@@ -46,6 +49,17 @@ int runToEnd(const QStringList &arguments, QByteArray *errors = nullptr, const Q
     if (errors)
         *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? qint8(process.exitCode()) : -1000;
+}
+
+// Starts the program without arguments and waits for its window; its error
+// output gathers in `errors` for as long as the process lives.
+bool startUntilShown(QProcess &process, QByteArray &errors)
+{
+    prepare(process, programPath(), {});
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, &errors]() { errors += process.readAllStandardError(); });
+    process.start();
+    return QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs);
 }
 
 QByteArray readFile(const QString &path)
@@ -174,6 +188,40 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
+    // A program started without arguments takes a hand-over that comes once
+    // its window is up, as a host's plug-in sends it: the picture opens and
+    // the arguments file is gone.
+    void startWithoutArgumentsTakesALateHandOver()
+    {
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("handed.jpg"));
+        QVERIFY(!picture.isEmpty());
+        QProcess running;
+        QByteArray errors;
+        QVERIFY2(startUntilShown(running, errors), errors.constData());
+
+        QLocalSocket peer;
+        peer.connectToServer(CApplicationParametersHandler_Abstract::handOverSocketPath());
+        QVERIFY2(peer.waitForConnected(10000), qPrintable(peer.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000);
+        const QByteArray announcement = peer.readLine().trimmed();
+        const QByteArray prefix = "APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3 ";
+        QVERIFY2(announcement.startsWith(prefix), announcement.constData());
+        const QString argumentsFile = CApplicationParametersHandler_Abstract::handOverFolder() + QLatin1Char('/')
+                                      + QString::fromLatin1(announcement.mid(prefix.size()));
+        QFile file(argumentsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(picture.toUtf8() + '\n');
+        file.close();
+        peer.write("CMD_LINE_ARGSlnvo3 " + QFile::encodeName(argumentsFile) + '\n');
+        QVERIFY(peer.waitForBytesWritten(10000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Image opened: " + picture.toUtf8()), kRunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(argumentsFile), 10000);
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
     void photoshopRun_data()
     {
         QTest::addColumn<int>("depth");
@@ -246,11 +294,8 @@ private slots:
     void killedRunLeavesStarted()
     {
         QProcess running;
-        prepare(running, programPath(), {});
         QByteArray errors;
-        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
-        running.start();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Main window shown"), kRunTimeoutMs);
+        QVERIFY2(startUntilShown(running, errors), errors.constData());
         running.kill();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
         CSettings settings(nullptr, false);
