@@ -286,12 +286,8 @@ int CBaseMainWindow::canQuit()
             return QMessageBox::Discard;
     }
     const int mode = m_application->applicationMode();
-    if (mode == Photoshop) {
-        // Without a live connector returnResultToPhotoshop asks about saving to a file.
-        const bool ok = returnResultToPhotoshop();
-        setResultAccepted(ok);
-        return ok ? QMessageBox::Save : QMessageBox::Cancel;
-    }
+    if (mode == Photoshop)
+        return returnResultOnQuit();
     if (mode == Standalone)
         return saveOpenedFileAs() ? QMessageBox::Save : QMessageBox::Cancel;
     const QString target = m_savePath.isEmpty() ? openedFilePath() : m_savePath;
@@ -307,6 +303,14 @@ int CBaseMainWindow::canQuit()
         return QMessageBox::Cancel;
     }
     return QMessageBox::Save;
+}
+
+int CBaseMainWindow::returnResultOnQuit()
+{
+    // A failed hand-back keeps the window and the work.
+    const bool ok = returnResultToPhotoshop();
+    setResultAccepted(ok);
+    return ok ? QMessageBox::Save : QMessageBox::Cancel;
 }
 
 void CBaseMainWindow::closeEvent(QCloseEvent *event)
