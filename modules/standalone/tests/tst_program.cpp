@@ -3,6 +3,7 @@
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include <CrashWatcher.h>
 #include <Settings.h>
 
 #include <QtCore/QDir>
@@ -12,6 +13,7 @@
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
 
+#include <csignal>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -60,6 +62,14 @@ bool startUntilShown(QProcess &process, QByteArray &errors)
                      [&process, &errors]() { errors += process.readAllStandardError(); });
     process.start();
     return QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs);
+}
+
+// A test script in `folder`; empty on failure.
+QString writeScript(const QString &folder, const QString &name, const QByteArray &text)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 QByteArray readFile(const QString &path)
@@ -300,6 +310,29 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
         CSettings settings(nullptr, false);
         QCOMPARE(settings.value(QStringLiteral("appStandaloneCrashFlag")).toString(), QStringLiteral("started"));
+    }
+
+    // A scripted run after a crash leaves the crash for the next normal start
+    // to report, and marks no run of its own in the user's settings.
+    void scriptedRunKeepsOffTheCrashFlag()
+    {
+        QProcess crashing;
+        QByteArray errors;
+        QVERIFY2(startUntilShown(crashing, errors), errors.constData());
+        QCOMPARE(::kill(pid_t(crashing.processId()), SIGSEGV), 0);
+        QVERIFY(crashing.waitForFinished(kRunTimeoutMs));
+
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("quit.js"), "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        QVERIFY(runToEnd({QStringLiteral("--script=") + script}) != -1000);
+        {
+            CSettings settings(nullptr, false);
+            QCOMPARE(settings.value(QStringLiteral("appStandaloneCrashFlag")).toString(), QStringLiteral("started"));
+        }
+        // What the next normal start reads.
+        CCrashWatcher nextStart;
+        QCOMPARE(nextStart.startRun(QStringLiteral("appStandaloneCrashFlag")), QStringLiteral("crashed"));
     }
 
     void missingBlurShapePackageEndsWithMinusOne()
