@@ -102,6 +102,7 @@ void CScripting::setPathToScript(const QString &path)
 
     const QFileInfo info(path);
     d->testName = info.completeBaseName();
+    d->reportFolder = info.absolutePath();
     const QString reportPath = info.absolutePath() + QDir::separator() + info.completeBaseName()
         + QStringLiteral("Report.txt");
     QFile::remove(reportPath);
@@ -134,6 +135,11 @@ void CScripting::startScript()
 bool CScripting::isScriptingMode() const
 {
     return !d->scriptText.isEmpty();
+}
+
+QString CScripting::reportFolder() const
+{
+    return d->reportFolder;
 }
 
 bool CScripting::hasFailed() const

@@ -283,6 +283,35 @@ private slots:
         QVERIFY2(report.contains("PASS"), report.constData());
     }
 
+    // The performance report goes beside the script; a report that is not
+    // written fails the run.
+    void scriptedRunWritesItsPerformanceReport_data()
+    {
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain name") << "perf.xml" << true;
+        QTest::newRow("name outside the folder") << "../perf.xml" << false;
+    }
+    void scriptedRunWritesItsPerformanceReport()
+    {
+        QFETCH(QString, reportName);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("perf.js"),
+                                           "performanceLogger.addUserAction(\"open\", 12);\n"
+                                           "performanceLogger.saveReport(\"" + reportName.toUtf8() + "\");\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        // A run that saved no picture ends with 3, a failed one with 1.
+        QCOMPARE(runToEnd({QStringLiteral("--script=") + script}), written ? 3 : 1);
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("perfReport.txt")));
+        QVERIFY2(report.trimmed().endsWith(written ? "PASS" : "FAIL"), report.constData());
+        const QByteArray xml = readFile(dir.filePath(QStringLiteral("perf.xml")));
+        QCOMPARE(xml.contains("<PerfomanceTestingReport"), written);
+        if (written)
+            QVERIFY2(xml.contains("open"), xml.constData());
+    }
+
     // The host's pixels reach the window through the process engine.
     void photoshopRunWithWindowOpensTheHostImage()
     {
