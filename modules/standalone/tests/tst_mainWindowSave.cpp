@@ -36,6 +36,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -246,6 +247,19 @@ bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
     return QFileInfo::exists(*picture);
 }
 
+// The filter texts of another interface language.
+class CFilterTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "CGlobalStrings") == 0 && qstrcmp(source, "%1 Image files") == 0)
+            return QStringLiteral("%1 Bilddateien");
+        return QString();
+    }
+};
+
 } // namespace
 
 class TestMainWindowSave : public QObject
@@ -359,6 +373,27 @@ private slots:
     {
         m_driver->clear();
         QVERIFY(waitUntilSaverIdle());
+    }
+
+    // Save As offers one filter per savable format, in the interface's
+    // language, with the wanted format's filter preselected.
+    void saveAsFiltersComeFromTheFormats()
+    {
+        CFilterTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QStringList filters;
+        QString selected;
+        m_driver->answer(QStringLiteral("QFileDialog"), [&](QDialog *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            filters = files->nameFilters();
+            selected = files->selectedNameFilter();
+            d->reject();
+        });
+        QVERIFY(!window()->saveOpenedFileAs(QStringLiteral("tif")));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(filters, (QStringList{QStringLiteral("JPEG Bilddateien (*.jpeg *.jpe *.jpg)"),
+                                       QStringLiteral("TIFF Bilddateien (*.tiff *.tif)")}));
+        QCOMPARE(selected, filters.value(1));
     }
 
     // The quality starts at 80, the accepted one is stored and offered next;
