@@ -37,6 +37,7 @@
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QThreadPool>
 #include <QtGui/QFileOpenEvent>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <new>
@@ -49,6 +50,9 @@ namespace {
 constexpr int kBoxHeight = 165;
 constexpr int kFileOpenDelayMs = 500;
 constexpr int kHandOverTimeoutMs = 5000;
+// QFont::ForceIntegerMetrics, which this build hides as deprecated; Qt 5
+// still honours it: text is laid out on whole pixels.
+constexpr QFont::StyleStrategy kForceIntegerMetrics = QFont::StyleStrategy(0x0400);
 
 QStringList rawArguments(int argc, char **argv)
 {
@@ -92,6 +96,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     installTestDialogDismisser(this);
 
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
+    qRegisterMetaType<COrvaneImageWrapperPtr>("OrvaneImagePtr");
     qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
 
     setStyle(new CustomOrvaneAppStyle());
@@ -102,6 +107,9 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     loadAppLogoIcon();
     CLanguageManager::instance()->loadLanguageForApp();
     m_errStrings.Retranslate();
+    QFont font = QApplication::font();
+    font.setStyleStrategy(kForceIntegerMetrics);
+    QApplication::setFont(font);
 
     startEngine();
     CAFModulesManager::instance().init();
@@ -442,7 +450,13 @@ int CBaseApplication::run()
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
         }
-        return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
+        const int exitCode =
+            finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
+        // 0 only when the corrected pixels were written back for the host.
+        if (exitCode == 0 && m_statisticHandler)
+            QMetaObject::invokeMethod(m_statisticHandler, "sendImageSavedStatistics", Qt::DirectConnection,
+                                      Q_ARG(QString, g_bufferOutputFormat));
+        return exitCode;
     }
     if (!m_runFailed)
         exec();

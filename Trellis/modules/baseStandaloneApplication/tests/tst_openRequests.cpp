@@ -158,6 +158,15 @@ private slots:
         QVERIFY(!m_a.isEmpty() && !m_b.isEmpty() && !m_c.isEmpty());
     }
 
+    // What the application object sets up for the whole process.
+    void constructionRegistersTypesAndFontStrategy()
+    {
+        const int imageType = QMetaType::type("OrvaneImagePtr");
+        QVERIFY(imageType != QMetaType::UnknownType);
+        QCOMPARE(imageType, qMetaTypeId<COrvaneImageWrapperPtr>());
+        QVERIFY(QApplication::font().styleStrategy() & 0x0400); // ForceIntegerMetrics
+    }
+
     void init()
     {
         app()->window()->opened.clear();
