@@ -159,11 +159,12 @@ bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddTo
     logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
     QString path = filePath;
     if (path.isEmpty()) {
-        const QString filter = g_globalStrings.buildFilter(
-            g_globalStrings.imageFiles(),
-            CESupportedFileFormat::fileDialogFilter(CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForOpen)));
-        path = QDir::toNativeSeparators(
-            Singleton<CNativeDialogs>::instance().getOpenFileName(this, tr("Open Image"), m_lastUsedPictureDir, filter));
+        const QList<Orvane::FileFormat> openable =
+            CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForOpen);
+        const QString filter =
+            g_globalStrings.buildFilter(g_globalStrings.imageFiles(), CESupportedFileFormat::fileDialogFilter(openable));
+        path = QDir::toNativeSeparators(Singleton<CNativeDialogs>::instance().getOpenFileName(
+            this, tr("Open Image"), m_lastUsedPictureDir, filter));
     }
     logLine('D', QStringLiteral("filePath == ") + path);
     if (path.isEmpty())
