@@ -62,13 +62,17 @@ CCorrectionModuleHost *CApplication::correctionModuleHost()
 
 QByteArray CApplication::saveApplicationState()
 {
-    // The calibration modules' lock is turned over for the capture, so their
-    // state is left out of it.
+    // The calibration modules are locked for the capture, so their state is
+    // left out of it; the lock is then put back as it was.
     CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
-    modules.setSerializationLocked(!modules.isSerializationLocked());
+    struct RestoreLock {
+        CAFModulesManager &modules;
+        const bool wasLocked;
+        ~RestoreLock() { modules.setSerializationLocked(wasLocked); }
+    } restore{modules, modules.isSerializationLocked()};
+    modules.setSerializationLocked(true);
     CUndoCommand command(QString::fromLatin1(kFakeCommandText));
     CUndoController::instance().initializeCommand(&command, CUndoCommand::State());
-    modules.setSerializationLocked(!modules.isSerializationLocked());
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << command.currentState();

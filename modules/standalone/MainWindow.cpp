@@ -532,6 +532,8 @@ void CMainWindow::setupScripting()
     scripting.makeObjectScriptable(QStringLiteral("undoController"), &CUndoController::instance());
     scripting.makeObjectScriptable(QStringLiteral("nativeDialogs"), &CNativeDialogs::instance());
     scripting.makeObjectScriptable(QStringLiteral("performanceLogger"), CPerformanceLogger::instance().data());
+    if (scripting.isScriptingMode())
+        CPerformanceLogger::instance()->setReportFolder(scripting.reportFolder());
     scripting.makeObjectScriptable(QStringLiteral("application"), m_app);
     for (COutsidePanelWidget *panel : findChildren<COutsidePanelWidget *>())
         scripting.makeObjectScriptable(panel->objectName(), panel);

@@ -264,6 +264,9 @@ private:
     void setupBackgroundSaving();
     bool askSaveOptions(int format, int *jpegQuality, bool *tiffCompress, bool *tiffConvert);
     bool isPhotoshopHostAlive() const;
+    // The host is gone: offers to save the picture to a file instead.
+    int offerSaveWithoutHost();
+    int returnResultOnQuit() override;
     void reportImageSaved(const QString &filePath);
 
     // Construction steps (MainWindow.cpp).

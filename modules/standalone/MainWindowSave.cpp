@@ -254,14 +254,31 @@ bool CMainWindow::returnResultToPhotoshop()
         processEngine->setCurrentDictionaryAsSaveDictionary();
         return true;
     }
-    // The host is gone: its exchange files are of no use, the image can still go to a file.
+    offerSaveWithoutHost();
+    return false;
+}
+
+// Save when the user declined or the file was saved, Cancel when the save did not happen.
+int CMainWindow::offerSaveWithoutHost()
+{
+    // The exchange files are of no use without the host; the image can still go to a file.
     if (PhotoshopClientDataStructure *data = m_app ? m_app->photoshopData() : nullptr)
         data->removeFiles();
     const QMessageBox::StandardButton answer = CMessageBox::yesNoMessage(
         this, tr("Photoshop has been crashed. Would you like to save image to the file?"), kBoxHeight);
-    if (answer == QMessageBox::Yes)
-        saveOpenedFileAs(QString());
-    return false;
+    if (answer == QMessageBox::Yes && !saveOpenedFileAs(QString()))
+        return QMessageBox::Cancel;
+    return QMessageBox::Save;
+}
+
+int CMainWindow::returnResultOnQuit()
+{
+    if (isPhotoshopHostAlive())
+        return CBaseMainWindow::returnResultOnQuit();
+    // Nothing goes back to the host, whatever the answer: a declined or
+    // finished save quits, a cancelled one keeps the window.
+    setResultAccepted(false);
+    return offerSaveWithoutHost();
 }
 
 int CMainWindow::canQuit()

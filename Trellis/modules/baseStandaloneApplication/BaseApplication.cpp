@@ -30,11 +30,14 @@
 #include <OrvaneFramework/OrvaneTypes.h>
 
 #include <QtCore/QDebug>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QThreadPool>
 #include <QtGui/QFileOpenEvent>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <new>
@@ -47,6 +50,9 @@ namespace {
 constexpr int kBoxHeight = 165;
 constexpr int kFileOpenDelayMs = 500;
 constexpr int kHandOverTimeoutMs = 5000;
+// QFont::ForceIntegerMetrics, which this build hides as deprecated; Qt 5
+// still honours it: text is laid out on whole pixels.
+constexpr QFont::StyleStrategy kForceIntegerMetrics = QFont::StyleStrategy(0x0400);
 
 QStringList rawArguments(int argc, char **argv)
 {
@@ -90,6 +96,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     installTestDialogDismisser(this);
 
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
+    qRegisterMetaType<COrvaneImageWrapperPtr>("OrvaneImagePtr");
     qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
 
     setStyle(new CustomOrvaneAppStyle());
@@ -100,6 +107,9 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     loadAppLogoIcon();
     CLanguageManager::instance()->loadLanguageForApp();
     m_errStrings.Retranslate();
+    QFont font = QApplication::font();
+    font.setStyleStrategy(kForceIntegerMetrics);
+    QApplication::setFont(font);
 
     startEngine();
     CAFModulesManager::instance().init();
@@ -236,8 +246,24 @@ CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashW
 
     m_initialising = true;
     processEvents();
+    // A sender that was given the hand-over token in that pass replies a
+    // moment later; what it hands over is this start's command line.
+    if (isHandOverUnderway()) {
+        QEventLoop wait;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &wait, [this, &wait]() {
+            if (!isHandOverUnderway())
+                wait.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(kHandOverTimeoutMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     m_initialising = false;
 
+    // Started without any argument and none handed over yet: go on listening.
+    const bool startedWithArguments = !receivedArguments().isEmpty() || !m_pendingOpenFiles.isEmpty()
+                                      || QCoreApplication::arguments().size() > 1;
     QStringList list;
     if (!m_pendingOpenFiles.isEmpty()) {
         list = QStringList{arguments().value(0)} + m_pendingOpenFiles;
@@ -254,7 +280,8 @@ CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashW
         commandLine = CCommandLine::parse(list);
         for (const QString &unknown : commandLine.unknownArguments())
             logLine('D', QStringLiteral("Unknown argument name: ") + unknown);
-        onArgumentsProcessed();
+        if (startedWithArguments)
+            onArgumentsProcessed();
         processCommandLineParameters(commandLine.options());
     }
 
@@ -423,7 +450,13 @@ int CBaseApplication::run()
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
         }
-        return finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
+        const int exitCode =
+            finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
+        // 0 only when the corrected pixels were written back for the host.
+        if (exitCode == 0 && m_statisticHandler)
+            QMetaObject::invokeMethod(m_statisticHandler, "sendImageSavedStatistics", Qt::DirectConnection,
+                                      Q_ARG(QString, g_bufferOutputFormat));
+        return exitCode;
     }
     if (!m_runFailed)
         exec();
@@ -441,10 +474,8 @@ void CBaseApplication::onSingleApplicationMessageReceived(const QString &message
     if (!files.isEmpty()) {
         logLine('D', QStringLiteral("Files handed over by a new start: ") + files.join(g_filesSeparator));
         // Handled like the system's open-file requests (one opens, several
-        // are refused); the timer waits out an open dialog.
-        m_pendingOpenFiles.append(files);
-        if (!m_handlingPendingFiles)
-            startFileOpenTimer();
+        // are refused), each start on its own and after those before it.
+        queueOpenRequest(files);
         return;
     }
     if (message != g_bringToTopMessage || !m_mainWindow || QApplication::activeModalWidget())
@@ -484,6 +515,34 @@ bool CBaseApplication::event(QEvent *event)
     return QApplication::event(event);
 }
 
+void CBaseApplication::queueOpenRequest(const QStringList &files)
+{
+    m_openRequests.append(files);
+    if (!m_initialising && !m_handlingPendingFiles)
+        startFileOpenTimer();
+}
+
+void CBaseApplication::onArgumentsHandedOver()
+{
+    // During the start-up pass initialize takes them as the command line.
+    if (m_initialising)
+        return;
+    const CCommandLine commandLine = CCommandLine::parse(receivedArguments().mid(1));
+    const QString plugin = commandLine.value(QStringLiteral("plugin-name"));
+    if (m_mode != Standalone || applicationModeFromPluginName(plugin) != Standalone) {
+        logError(QStringLiteral("Arguments handed over after the start are not for this run; ignored: ")
+                 + receivedArguments().mid(1).join(QLatin1Char(' ')));
+        return;
+    }
+    QStringList files;
+    for (const QString &file : commandLine.files())
+        files.append(QFileInfo(file).absoluteFilePath());
+    if (files.isEmpty())
+        return;
+    logLine('D', QStringLiteral("Files handed over after the start: ") + files.join(g_filesSeparator));
+    queueOpenRequest(files);
+}
+
 void CBaseApplication::timerEvent(QTimerEvent *event)
 {
     QApplication::timerEvent(event);
@@ -491,30 +550,49 @@ void CBaseApplication::timerEvent(QTimerEvent *event)
         return;
     killTimer(m_fileOpenTimerId);
     m_fileOpenTimerId = 0;
-    m_handlingPendingFiles = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{m_handlingPendingFiles};
-
-    if (m_pendingOpenFiles.isEmpty())
+    // Re-entered from a dialog of the request being opened: that one starts the next.
+    if (m_handlingPendingFiles)
+        return;
+    if (!m_pendingOpenFiles.isEmpty()) {
+        m_openRequests.append(m_pendingOpenFiles);
+        m_pendingOpenFiles.clear();
+    }
+    if (m_openRequests.isEmpty())
         return;
     if (QApplication::activeModalWidget()) {
         // Try again once the dialog is gone, so the files are not lost.
-        m_fileOpenTimerId = startTimer(kFileOpenDelayMs, Qt::CoarseTimer);
+        startFileOpenTimer();
         return;
     }
     if (!m_mainWindow) {
-        m_pendingOpenFiles.clear();
+        for (const QStringList &files : qAsConst(m_openRequests))
+            logError(QStringLiteral("No window to open the requested files in: ") + files.join(g_filesSeparator));
+        m_openRequests.clear();
         return;
     }
+    const QStringList files = m_openRequests.takeFirst();
+    {
+        m_handlingPendingFiles = true;
+        struct Done {
+            bool &flag;
+            ~Done() { flag = false; }
+        } done{m_handlingPendingFiles};
+        openRequestedFiles(files);
+    }
+    // What arrived meanwhile, under the request's dialogs, comes next.
+    if (!m_openRequests.isEmpty() || !m_pendingOpenFiles.isEmpty())
+        startFileOpenTimer();
+}
+
+void CBaseApplication::openRequestedFiles(const QStringList &files)
+{
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     WindowActivator::activate(m_mainWindow);
     bringMainWindowToFront();
 
-    if (m_pendingOpenFiles.size() == 1) {
-        const QString file = m_pendingOpenFiles.first();
+    if (files.size() == 1) {
+        const QString file = files.first();
         IProcessEngine *engine = processEngine();
         const QString opened = engine ? engine->openedImagePath() : QString();
         if (opened.isEmpty() || !isEqualFileOrDirNames(QFileInfo(file), QFileInfo(opened), ComparePath))
@@ -522,7 +600,6 @@ void CBaseApplication::timerEvent(QTimerEvent *event)
     } else {
         m_mainWindow->openMultipleImages();
     }
-    m_pendingOpenFiles.clear();
 }
 
 bool CBaseApplication::notify(QObject *receiver, QEvent *event)

@@ -101,6 +101,9 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // A hand-over that arrives once the program runs: its files are opened
+    // like those of a second start.
+    void onArgumentsHandedOver() override;
 
     virtual void deminiaturizeMainWindow();
     virtual AppInitCode processMultipleImages() = 0;
@@ -128,6 +131,9 @@ private:
     void showMainWindowMaximized();
     void bringMainWindowToFront();
     void startFileOpenTimer();
+    // Queues one request's files, opened after those queued before.
+    void queueOpenRequest(const QStringList &files);
+    void openRequestedFiles(const QStringList &files);
 
     bool m_noSaveDialog = false;
     QObject *m_statisticHandler = nullptr;
@@ -141,7 +147,11 @@ private:
     CBaseMainWindow *m_mainWindow = nullptr;
     int m_mode = 0;
     QString m_resultFilePath;
+    // Open-file events collected until the file-open timer fires.
     QStringList m_pendingOpenFiles;
+    // The requests still to open, in arrival order: each hand-over, and each
+    // burst of open-file events, is one.
+    QList<QStringList> m_openRequests;
     QString m_exitCodeFilePath;
     bool m_startedWithFiles = false;
     bool m_handlingPendingFiles = false;

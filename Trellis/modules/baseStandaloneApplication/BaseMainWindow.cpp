@@ -1,9 +1,11 @@
 #include "BaseMainWindow.h"
 
 #include "BaseApplication.h"
+#include "GlobalStrings.h"
 #include "SupportedFileFormat.h"
 
 #include <ApplicationTypes.h>
+#include <CESupportedFileFormat.h>
 #include <CEutilsPoints.h>
 #include <CEutilsValues.h>
 #include <IProcessEngine.h>
@@ -157,9 +159,12 @@ bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddTo
     logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
     QString path = filePath;
     if (path.isEmpty()) {
+        const QList<Orvane::FileFormat> openable =
+            CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForOpen);
+        const QString filter =
+            g_globalStrings.buildFilter(g_globalStrings.imageFiles(), CESupportedFileFormat::fileDialogFilter(openable));
         path = QDir::toNativeSeparators(Singleton<CNativeDialogs>::instance().getOpenFileName(
-            this, tr("Open Image"), m_lastUsedPictureDir,
-            tr("Image files") + QStringLiteral(" (*.jpeg *.jpe *.jpg *.tiff *.tif)")));
+            this, tr("Open Image"), m_lastUsedPictureDir, filter));
     }
     logLine('D', QStringLiteral("filePath == ") + path);
     if (path.isEmpty())
@@ -194,16 +199,21 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
         opened.filePath().isEmpty() ? folder + QStringLiteral("/Untitled")
                                     : folder + QLatin1Char('/') + opened.completeBaseName()
                                           + QObject::tr("_OrvanePE") + extension));
-    const QString jpegFilter = QStringLiteral("JPEG Image files (*.jpeg *.jpe *.jpg)");
-    const QString tiffFilter = QStringLiteral("TIFF Image files (*.tiff *.tif)");
-    const QString wanted = (format.isEmpty() ? extension.mid(1) : format).toLower();
+    // One filter per savable format; the one of the wanted format is preselected.
+    const QList<Orvane::FileFormat> wantedFormats =
+        CESupportedFileFormat::formatForSuffix(format.isEmpty() ? extension : format, false);
+    QStringList filters;
     QString selected;
-    if (supportedFileFormat(QStringLiteral("x.") + wanted, false) == 0)
-        selected = jpegFilter;
-    else if (supportedFileFormat(QStringLiteral("x.") + wanted, false) == 1)
-        selected = tiffFilter;
+    for (const Orvane::FileFormat savable : CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForSave)) {
+        const QString filter = g_globalStrings.formatFilter(savable);
+        if (filter.isNull())
+            continue;
+        filters.append(filter);
+        if (selected.isEmpty() && wantedFormats.contains(savable))
+            selected = filter;
+    }
     const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
-        this, tr("Save File As"), proposed, jpegFilter + QStringLiteral(";;") + tiffFilter, &selected);
+        this, tr("Save File As"), proposed, filters.join(QStringLiteral(";;")), &selected);
     if (answer.isEmpty() || !saveOpenedFileTo(answer))
         return false;
     settings.setValue(QStringLiteral("OrvaneLastSaveDir"), QFileInfo(answer).absolutePath());
@@ -286,12 +296,8 @@ int CBaseMainWindow::canQuit()
             return QMessageBox::Discard;
     }
     const int mode = m_application->applicationMode();
-    if (mode == Photoshop) {
-        // Without a live connector returnResultToPhotoshop asks about saving to a file.
-        const bool ok = returnResultToPhotoshop();
-        setResultAccepted(ok);
-        return ok ? QMessageBox::Save : QMessageBox::Cancel;
-    }
+    if (mode == Photoshop)
+        return returnResultOnQuit();
     if (mode == Standalone)
         return saveOpenedFileAs() ? QMessageBox::Save : QMessageBox::Cancel;
     const QString target = m_savePath.isEmpty() ? openedFilePath() : m_savePath;
@@ -307,6 +313,14 @@ int CBaseMainWindow::canQuit()
         return QMessageBox::Cancel;
     }
     return QMessageBox::Save;
+}
+
+int CBaseMainWindow::returnResultOnQuit()
+{
+    // A failed hand-back keeps the window and the work.
+    const bool ok = returnResultToPhotoshop();
+    setResultAccepted(ok);
+    return ok ? QMessageBox::Save : QMessageBox::Cancel;
 }
 
 void CBaseMainWindow::closeEvent(QCloseEvent *event)

@@ -62,6 +62,10 @@ protected:
 
     // Save / Don't save / Cancel about the modified picture.
     int askToSaveModifiedPicture();
+    // Photoshop mode, quitting with work the user chose to keep: hands the
+    // result back and sets the result-accepted flag. Save lets the window
+    // close, Cancel keeps it.
+    virtual int returnResultOnQuit();
     bool hasOpenedImage() const;
 
     CBaseApplication *m_application;

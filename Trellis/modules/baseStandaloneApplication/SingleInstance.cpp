@@ -4,12 +4,15 @@
 #include <storageLocation.h>
 
 #include <QtCore/QDataStream>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
 #include <fcntl.h>
+#include <memory>
+#include <utility>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,7 +25,12 @@ namespace {
 // Guards against a peer announcing an absurd message size or file count.
 constexpr quint32 kMaxMessageBytes = 1u << 20;
 constexpr quint32 kMaxFiles = 10000;
+// The receiver acknowledges a message with kAck; the sender confirms with
+// kCommit that it got the acknowledgement in time. Only a confirmed message
+// is acted on, so a sender that gave up (and reported a failure) never has
+// its files opened later by an instance that was stalled meanwhile.
 constexpr char kAck = 'A';
+constexpr char kCommit = 'C';
 constexpr auto kStreamVersion = QDataStream::Qt_5_15;
 
 QByteArray encodeMessage(const QString &message, const QStringList &files)
@@ -158,7 +166,27 @@ void CSingleInstance::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
+        // The decoded message, held from the acknowledgement until the sender confirms it.
+        auto received = std::make_shared<std::pair<QString, QStringList>>();
+        auto acknowledged = std::make_shared<bool>(false);
+        const auto takeConfirmation = [this, socket, received, acknowledged]() {
+            char confirmation = 0;
+            if (socket->read(&confirmation, 1) != 1)
+                return;
+            *acknowledged = false;
+            if (confirmation != kCommit) {
+                logError(QStringLiteral("Single instance: unexpected confirmation refused"));
+                socket->abort();
+                return;
+            }
+            const auto message = std::move(*received);
+            emit messageReceived(message.first, message.second);
+        };
+        connect(socket, &QLocalSocket::readyRead, this, [socket, received, acknowledged, takeConfirmation]() {
+            if (*acknowledged) {
+                takeConfirmation();
+                return;
+            }
             if (socket->bytesAvailable() < qint64(sizeof(quint32)))
                 return;
             QDataStream peek(socket->peek(sizeof(quint32)));
@@ -173,31 +201,47 @@ void CSingleInstance::onNewConnection()
             if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
                 return;
             socket->read(sizeof(quint32));
-            QString message;
-            QStringList files;
-            if (!decodePayload(socket->read(size), message, files)) {
+            if (!decodePayload(socket->read(size), received->first, received->second)) {
                 logError(QStringLiteral("Single instance: malformed message refused"));
                 socket->abort();
                 return;
             }
+            *acknowledged = true;
             socket->write(&kAck, 1);
             socket->flush();
-            emit messageReceived(message, files);
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [socket, received, acknowledged, takeConfirmation]() {
+            if (*acknowledged && socket->bytesAvailable() > 0)
+                takeConfirmation();
+            if (*acknowledged)
+                logError(QStringLiteral("Single instance: the sender gave up before it confirmed; dropped: ")
+                         + (received->second.isEmpty() ? received->first : received->second.join(QLatin1Char(','))));
         });
     }
 }
 
 bool CSingleInstance::sendMessage(const QString &message, const QStringList &files, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&deadline]() { return int(qMax<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(left()))
         return false;
     socket.write(encodeMessage(message, files));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(left()))
         return false;
-    if (!socket.waitForReadyRead(timeoutMs))
+    if (!socket.waitForReadyRead(left()))
         return false;
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAck;
+    if (socket.read(&answer, 1) != 1 || answer != kAck)
+        return false;
+    // Past this point the running instance acts on the message.
+    socket.write(&kCommit, 1);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(qMax(left(), 1000)))
+            return false;
+    }
+    socket.disconnectFromServer();
+    return true;
 }

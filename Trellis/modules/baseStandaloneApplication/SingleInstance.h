@@ -6,8 +6,11 @@
 // server accepts only peers of the same user (checked by the peer's uid). The
 // uid is part of the socket name, so users on one machine never meet. A
 // message is a text and a list of absolute file paths; the receiver
-// acknowledges it, and only an acknowledged message counts as delivered. A
-// malformed or oversized message is dropped with a log line. GUI thread only.
+// acknowledges it and the sender confirms that it got the acknowledgement in
+// time. Only a confirmed message is delivered (messageReceived), and only a
+// confirmed one counts as sent, so both sides agree even when one of them
+// stalls past the time-out. A malformed or oversized message is dropped with
+// a log line. GUI thread only.
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
@@ -33,7 +36,8 @@ public:
     bool isRunning();
     // Whether the process at the other end of a connected local socket runs as this user.
     static bool peerIsThisUser(qintptr socketDescriptor);
-    // Waits up to `timeoutMs` for the running instance's acknowledgement.
+    // Waits up to `timeoutMs` for the running instance's acknowledgement; true
+    // when the message was confirmed, and so will be acted on.
     bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
 
 signals:

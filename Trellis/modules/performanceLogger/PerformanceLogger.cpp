@@ -1,6 +1,7 @@
 #include "PerformanceLogger.h"
 
 #include "Log.h"
+#include "Scripting.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
@@ -104,9 +105,20 @@ public:
     }
 
     bool write(const QString &fileName, const QByteArray &bytes) const;
+    bool writeFile(const QString &fileName, const QByteArray &bytes) const;
 };
 
 bool CPerformanceLogger::Private::write(const QString &fileName, const QByteArray &bytes) const
+{
+    const bool written = writeFile(fileName, bytes);
+    // A scripted run that asked for a report it did not get has not passed.
+    CScripting &scripting = CScripting::instance();
+    if (!written && scripting.isScriptingMode())
+        scripting.fail(QStringLiteral("Performance report \"%1\" could not be written").arg(fileName));
+    return written;
+}
+
+bool CPerformanceLogger::Private::writeFile(const QString &fileName, const QByteArray &bytes) const
 {
     if (!isPlainFileName(fileName)) {
         logError(QStringLiteral("Performance logger: refused file name \"%1\"; only a plain file name is allowed")

@@ -84,14 +84,14 @@ public:
     void setZoomFactor(double zoomFactor) override { m_zoomFactor.set(zoomFactor); }
     void setCurrentDictionaryAsSaveDictionary() override;
     void addToReferenceDictionary(const Orvane::Dictionary &dictionary) override;
-    bool isPictureChanged() const override;
+    Q_INVOKABLE bool isPictureChanged() const override;
     void setNormalizedCropRect(const Orvane::ValueArray &rect) override;
     void setCropRectOnRotatedImage(const QRectF &rect) override;
     void clearAllParameters() override;
     void resetResultParameters(bool resetCrop) override;
     bool hasCorrections(bool ignoreRotation) const override;
-    bool isPictureLoaded() const override { return m_image && m_pictureLoaded; }
-    bool isProcessingActive() const override;
+    Q_INVOKABLE bool isPictureLoaded() const override { return m_image && m_pictureLoaded; }
+    Q_INVOKABLE bool isProcessingActive() const override;
     QObject *asQObject() override { return this; }
     Orvane::Dictionary resultDictionary() const override { return m_result.get(); }
     Orvane::Dictionary lastTransformationParameters() const override { return m_lastTransformationParameters; }

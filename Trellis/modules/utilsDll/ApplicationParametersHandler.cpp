@@ -146,6 +146,7 @@ public:
     }
 
     bool isListening() const { return m_server.isListening(); }
+    bool isHandOverUnderway() const { return isListening() && !m_announcedPeers.isEmpty(); }
 
 private:
     void onNewConnection()
@@ -159,6 +160,9 @@ private:
                 continue;
             }
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                             [this, socket] { m_announcedPeers.remove(socket); });
+            m_announcedPeers.insert(socket);
             socket->write(kAnnouncement + ' ' + m_token.toLatin1() + '\n');
         }
     }
@@ -172,6 +176,7 @@ private:
             if (kind != kArgumentsMessage)
                 continue;
             const QString path = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
+            m_announcedPeers.remove(socket);
             socket->disconnectFromServer();
             onArgumentsFileNamed(path);
             return;
@@ -219,15 +224,19 @@ private:
         std::list<std::string> bytes;
         for (const QString &argument : qAsConst(arguments))
             bytes.push_back(argument.toStdString());
-        if (!bytes.empty())
-            m_handler->onApplicationCommandLineArgumentsReceived(bytes);
         stopListening();
+        if (!bytes.empty()) {
+            m_handler->onApplicationCommandLineArgumentsReceived(bytes);
+            m_handler->onArgumentsHandedOver();
+        }
     }
 
     CApplicationParametersHandler_Abstract *m_handler;
     const QString m_token;
     const QString m_folder;
     QLocalServer m_server;
+    // Peers that were given the token and have not replied.
+    QSet<QLocalSocket *> m_announcedPeers;
 };
 
 CApplicationParametersHandler_Abstract::CApplicationParametersHandler_Abstract(int argc, char **)
@@ -249,6 +258,11 @@ void CApplicationParametersHandler_Abstract::onArgumentsProcessed() const
 {
     if (m_listener)
         m_listener->stopListening();
+}
+
+bool CApplicationParametersHandler_Abstract::isHandOverUnderway() const
+{
+    return m_listener && m_listener->isHandOverUnderway();
 }
 
 void CApplicationParametersHandler_Abstract::onApplicationCommandLineArgumentsReceived(

@@ -46,6 +46,8 @@ public:
     void onArgumentsProcessed() const;
     // Replaces the received list by the program path and these arguments (UTF-8).
     void onApplicationCommandLineArgumentsReceived(const std::list<std::string> &arguments);
+    // True while a peer that was given the token has not replied yet (nor gone away).
+    bool isHandOverUnderway() const;
 
     // The folder that holds the listening socket and the arguments files; empty
     // when the user has no private runtime folder.
@@ -59,7 +61,12 @@ public:
     // reads it.
     static QStringList handedOverArguments(const QStringList &arguments);
 
+protected:
+    // Called on the GUI thread right after a hand-over replaced receivedArguments().
+    virtual void onArgumentsHandedOver() {}
+
 private:
+    friend class CApplicationParametersListener;
     CApplicationParametersHandler_Abstract(const CApplicationParametersHandler_Abstract &) = delete;
     CApplicationParametersHandler_Abstract &operator=(const CApplicationParametersHandler_Abstract &) = delete;
 

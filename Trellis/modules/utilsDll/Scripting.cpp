@@ -1,7 +1,9 @@
 #include "Scripting.h"
 
 #include "Log.h"
+#include "Settings.h"
 #include "SharedConstants.h"
+#include "TemporarySettings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -102,6 +104,7 @@ void CScripting::setPathToScript(const QString &path)
 
     const QFileInfo info(path);
     d->testName = info.completeBaseName();
+    d->reportFolder = info.absolutePath();
     const QString reportPath = info.absolutePath() + QDir::separator() + info.completeBaseName()
         + QStringLiteral("Report.txt");
     QFile::remove(reportPath);
@@ -134,6 +137,11 @@ void CScripting::startScript()
 bool CScripting::isScriptingMode() const
 {
     return !d->scriptText.isEmpty();
+}
+
+QString CScripting::reportFolder() const
+{
+    return d->reportFolder;
 }
 
 bool CScripting::hasFailed() const
@@ -221,6 +229,8 @@ void CScripting::run()
         verdict = QStringLiteral("FAIL");
 
     log(verdict);
+    // The verdict stands: from here a slow shutdown is no stuck script.
+    disarmHardExit();
     emit testFinished();
     d->finished = true;
     if (d->timedOut)
@@ -310,13 +320,18 @@ void CScripting::armHardExit()
         }
     };
     d->hardExit = state;
+    // A hard exit runs no destructor: the overlay's private folder is removed here.
+    const CTemporarySettings *overlay = CSettings::temporarySettings();
+    const QString overlayFolder = overlay ? overlay->folderPath() : QString();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d->timeOut)
         + std::chrono::milliseconds(hardExitGraceMs);
-    std::thread([state, deadline] {
+    std::thread([state, deadline, overlayFolder] {
         std::unique_lock<std::mutex> lock(state->mutex);
         if (state->wakeUp.wait_until(lock, deadline, [&] { return state->disarmed; }))
             return;
         state->lastWords();
+        if (!overlayFolder.isEmpty())
+            QDir(overlayFolder).removeRecursively();
         std::fputs("lnvo3: scripted run stuck after its time-out, exiting\n", stderr);
         std::_Exit(ScriptHungExitCode);
     }).detach();

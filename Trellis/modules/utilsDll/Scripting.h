@@ -40,6 +40,8 @@ public:
     void setTimeOut(int msec);
     void startScript();
     bool isScriptingMode() const;
+    // The folder of the script and its report; empty before a script was loaded.
+    QString reportFolder() const;
     void makeObjectScriptable(const QString &name, QObject *object);
 
     // True once anything failed (fail(), an exception, a time-out); the

@@ -24,6 +24,7 @@ public:
     QTextStream reportStream;
     QScriptEngine engine;
     QString testName;
+    QString reportFolder;
     QString scriptText;           // empty: no script drives the run
     QStringList shownMessageBoxes;
     qint64 startTime = 0;         // ms since the epoch when the report was opened

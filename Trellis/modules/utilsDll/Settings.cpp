@@ -274,6 +274,11 @@ void CSettings::logWhenTempSettingsDeleted()
     logInfo(QStringLiteral("Persistent settings will be used"));
 }
 
+CTemporarySettings *CSettings::temporarySettings()
+{
+    return m_tempSettings.data();
+}
+
 void CSettings::setTemporarySettings(CTemporarySettings *settings)
 {
     m_tempSettings = settings;

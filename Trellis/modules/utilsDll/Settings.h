@@ -62,6 +62,8 @@ public:
     // caller keeps ownership; destroying the overlay drops it too. Call on
     // the main thread before other threads use settings.
     static void setTemporarySettings(CTemporarySettings *settings = nullptr);
+    // The overlay in use; null when the settings go to the store.
+    static CTemporarySettings *temporarySettings();
 
     // One value of the store as it is on disk now, read past QSettings'
     // per-process copy: for values another process writes (the link's ports

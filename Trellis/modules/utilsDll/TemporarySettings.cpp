@@ -81,6 +81,11 @@ QString CTemporarySettings::tempSettingsPath() const
     return m_sharedSettingsPath.isEmpty() ? g_temporarySettingsFilePath : m_sharedSettingsPath;
 }
 
+QString CTemporarySettings::folderPath() const
+{
+    return m_tempDir ? m_tempDir->path() : QString();
+}
+
 void CTemporarySettings::setSharedSettingsPath(const QString &path)
 {
     m_sharedSettingsPath = path;

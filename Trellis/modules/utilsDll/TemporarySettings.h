@@ -30,6 +30,8 @@ public:
     ~CTemporarySettings() override;
 
     QString tempSettingsPath() const;
+    // The private folder that holds the file; empty when none could be made.
+    QString folderPath() const;
     // Only reported by tempSettingsPath(); the open file does not change.
     void setSharedSettingsPath(const QString &path);
 

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <new>
 #include <stdexcept>
 
@@ -76,12 +77,26 @@ ILoggerInterface *loadLogger()
     return logger;
 }
 
+bool isScriptedRun(int argc, char *argv[])
+{
+    for (int i = 0; i < argc; ++i) {
+        if (qstrncmp(argv[i], "--script", 8) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    CCrashWatcher crashWatcher;
+    const bool scripted = isScriptedRun(argc, argv);
+    // The crash flags and markers tell of the user's own runs: a scripted run
+    // neither takes an earlier crash in nor marks a run of its own.
+    std::optional<CCrashWatcher> crashWatcher;
+    if (!scripted)
+        crashWatcher.emplace();
     CPosixCrashWatcherImplementation &crashReporter = CPosixCrashWatcherImplementation::instance();
     crashReporter.setReportBaseName(g_appTitle);
     crashReporter.enableCrashReporter();
@@ -92,14 +107,11 @@ int main(int argc, char *argv[])
     initLoggerForUtilsDll(loadLogger(), QString::fromLatin1(kLoggerName));
 
     std::unique_ptr<CTemporarySettings> temporarySettings;
-    for (int i = 0; i < argc; ++i) {
-        if (qstrncmp(argv[i], "--script", 8) == 0) {
-            // The real executable: argv[0] is a bare name when started through PATH.
-            const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
-            temporarySettings = std::make_unique<CTemporarySettings>(exe.constData());
-            CSettings::setTemporarySettings(temporarySettings.get());
-            break;
-        }
+    if (scripted) {
+        // The real executable: argv[0] is a bare name when started through PATH.
+        const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+        temporarySettings = std::make_unique<CTemporarySettings>(exe.constData());
+        CSettings::setTemporarySettings(temporarySettings.get());
     }
 
     bool useOpenGL = true;
@@ -129,7 +141,7 @@ int main(int argc, char *argv[])
 
         try {
             TopLevelWindowDeactivator deactivator;
-            const CBaseApplication::AppInitCode code = application.initialize(&crashWatcher);
+            const CBaseApplication::AppInitCode code = application.initialize(crashWatcher ? &*crashWatcher : nullptr);
             logLine('I', QStringLiteral("CApplication::AppInitCode = %1").arg(int(code)));
             exitCodeFilePath = application.exitCodeFilePath();
             switch (code) {

@@ -399,6 +399,16 @@ private slots:
         QVERIFY(!modules.serialize().isEmpty());
         QVERIFY(map.contains(modules.key()));
         QVERIFY(map.value(modules.key()).isEmpty());
+        // Already locked by its owner: still left out, and still locked afterwards.
+        modules.setSerializationLocked(true);
+        QMap<QString, QByteArray> lockedMap;
+        const QByteArray lockedState = app()->saveApplicationState();
+        QDataStream lockedStream(lockedState);
+        lockedStream >> lockedMap;
+        QVERIFY(modules.isSerializationLocked());
+        modules.setSerializationLocked(false);
+        QVERIFY(lockedMap.contains(modules.key()));
+        QVERIFY(lockedMap.value(modules.key()).isEmpty());
 
         QVERIFY(engine()->changePropertyBool(kCETiltShiftActive, true));
         QSignalSpy restored(app(), &CApplication::appStateWasRestored);

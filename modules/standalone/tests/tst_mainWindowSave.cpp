@@ -19,10 +19,13 @@
 #include <HttpResponder.h>
 #include <IProcessEngine.h>
 #include <MainWindowUiLocker.h>
+#include <MessageBox.h>
 #include <MixpanelStatisticSender.h>
+#include <NativeDialogs.h>
 #include <PhotoshopDataStructure.h>
 #include <ExivTags.h>
 #include <RecordingLogger.h>
+#include <Scripting.h>
 #include <Settings.h>
 #include <SharedUtils.h>
 #include <StyledComboBox.h>
@@ -33,6 +36,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -205,12 +209,14 @@ bool saverAlive()
 }
 
 // Runs this test program again as a second process in one of the roles below.
-int runChild(const QString &role, const QStringList &arguments, QByteArray *output)
+// With dismissDialogs every dialog it shows is rejected at once.
+int runChild(const QString &role, const QStringList &arguments, QByteArray *output, bool dismissDialogs = true)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), role);
-    env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+    if (dismissDialogs)
+        env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
@@ -223,6 +229,36 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     *output = child.readAll();
     return child.exitStatus() == QProcess::NormalExit ? qint8(child.exitCode()) : -1000;
 }
+
+// The exchange record of a Photoshop run whose connector has the process id
+// `pid`, with a 64 x 48 grey picture.
+bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
+{
+    PhotoshopDataStructure record;
+    record.setSettingsFileName(settingsFile.toStdString());
+    record.setValue(g_PS_KEY_SHOWUI, true);
+    record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
+    record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
+    const int width = 64, height = 48;
+    std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
+    if (!record.serialize(pixels.data(), width, height, 8))
+        return false;
+    *picture = QString::fromStdString(record.pictureFileName());
+    return QFileInfo::exists(*picture);
+}
+
+// The filter texts of another interface language.
+class CFilterTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "CGlobalStrings") == 0 && qstrcmp(source, "%1 Image files") == 0)
+            return QStringLiteral("%1 Bilddateien");
+        return QString();
+    }
+};
 
 } // namespace
 
@@ -337,6 +373,27 @@ private slots:
     {
         m_driver->clear();
         QVERIFY(waitUntilSaverIdle());
+    }
+
+    // Save As offers one filter per savable format, in the interface's
+    // language, with the wanted format's filter preselected.
+    void saveAsFiltersComeFromTheFormats()
+    {
+        CFilterTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QStringList filters;
+        QString selected;
+        m_driver->answer(QStringLiteral("QFileDialog"), [&](QDialog *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            filters = files->nameFilters();
+            selected = files->selectedNameFilter();
+            d->reject();
+        });
+        QVERIFY(!window()->saveOpenedFileAs(QStringLiteral("tif")));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(filters, (QStringList{QStringLiteral("JPEG Bilddateien (*.jpeg *.jpe *.jpg)"),
+                                       QStringLiteral("TIFF Bilddateien (*.tiff *.tif)")}));
+        QCOMPARE(selected, filters.value(1));
     }
 
     // The quality starts at 80, the accepted one is stored and offered next;
@@ -656,16 +713,9 @@ private slots:
         }
         QTemporaryDir dir;
         const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
-        PhotoshopDataStructure record;
-        record.setSettingsFileName(settingsFile.toStdString());
-        record.setValue(g_PS_KEY_SHOWUI, true);
-        record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
-        record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
-        const int width = 64, height = 48;
-        std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
-        QVERIFY(record.serialize(pixels.data(), width, height, 8));
-        const QString picture = QString::fromStdString(record.pictureFileName());
-        QVERIFY(QFileInfo::exists(picture));
+        const int width = 64;
+        QString picture;
+        QVERIFY(writeHostRecord(settingsFile, pid, &picture));
 
         QByteArray output;
         const int code = runChild(QStringLiteral("photoshop"), {settingsFile}, &output);
@@ -689,6 +739,41 @@ private slots:
             QVERIFY(!QFileInfo::exists(settingsFile));
             QVERIFY(!QFileInfo::exists(picture));
         }
+    }
+
+    // Photoshop gone, quitting with unsaved work: "No" to saving to a file
+    // quits, so does a finished save; a cancelled save keeps the window.
+    void photoshopQuitWithTheHostGone_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no") << "no" << true << false;
+        QTest::newRow("yes, saved") << "yes-save" << true << true;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false << false;
+    }
+    void photoshopQuitWithTheHostGone()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        QProcess host;
+        host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+        QVERIFY(host.waitForStarted());
+        const qint64 pid = host.processId();
+        host.kill();
+        host.waitForFinished();
+        QTemporaryDir dir;
+        const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
+        QString picture;
+        QVERIFY(writeHostRecord(settingsFile, pid, &picture));
+        const QString savePath = dir.filePath(QStringLiteral("kept.jpg"));
+
+        QByteArray output;
+        QCOMPARE(runChild(QStringLiteral("photoshop-quit"), {settingsFile, answer, savePath}, &output, false), 0);
+        QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
+        QVERIFY2(output.contains("Accepted: 0"), output.constData());
+        QCOMPARE(QFileInfo(savePath).size() > 0, saved);
     }
 
     // A save the saver refuses at once (here: after it was told to quit) is
@@ -719,6 +804,25 @@ public:
         return false;
     }
     int count = 0;
+};
+
+// Answers the save options dialog: accepts it or rejects it.
+class CSaveOptionsAnswer : public QObject
+{
+public:
+    explicit CSaveOptionsAnswer(bool accept) : m_accept(accept) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<CFileSaveDialog *>(watched);
+        if (event->type() == QEvent::Show && dialog) {
+            const bool accept = m_accept;
+            QTimer::singleShot(0, dialog, [dialog, accept]() { accept ? dialog->accept() : dialog->reject(); });
+        }
+        return false;
+    }
+
+private:
+    bool m_accept;
 };
 
 int withApplication(std::vector<QByteArray> arguments, const std::function<int(CApplication &)> &body)
@@ -773,6 +877,44 @@ int runChildRole(const QString &role, char *argv[])
             setResultAccepted(true);
             QTimer::singleShot(0, mainWindow, &QWidget::close);
             return application.run();
+        });
+    }
+    if (role == QLatin1String("photoshop-quit")) {
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QByteArray(argv[1])};
+        const QString answer = QString::fromLocal8Bit(argv[2]);
+        const QString savePath = QString::fromLocal8Bit(argv[3]);
+        return withApplication(arguments, [answer, savePath](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (!waitForProcessing(mainWindow))
+                return 11;
+            // The questions take queued answers, as in a scripted run.
+            QTemporaryDir scriptDir;
+            const QString script = scriptDir.filePath(QStringLiteral("answers.js"));
+            QFile file(script);
+            if (!file.open(QIODevice::WriteOnly) || file.write("// answers come from the test\n") <= 0)
+                return 12;
+            file.close();
+            Singleton<CScripting>::instance().setPathToScript(script);
+            CMessageBox::initializeScripting();
+            QObject *answers = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<CMessageBox *>(w))
+                    answers = w;
+            }
+            if (!answers)
+                return 13;
+            QMetaObject::invokeMethod(answers, "setSaveDiscardCancelMessage", Q_ARG(int, QMessageBox::Save));
+            QMetaObject::invokeMethod(answers, "setYesNoMessage", Q_ARG(bool, answer != QLatin1String("no")));
+            Singleton<CNativeDialogs>::instance().setSaveFileName(savePath);
+            CSaveOptionsAnswer options(answer == QLatin1String("yes-save"));
+            application.installEventFilter(&options);
+            application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
+            mainWindow->setImageModified(true);
+            const bool closed = mainWindow->close();
+            std::printf("Closed: %d\nAccepted: %d\n", closed ? 1 : 0, isResultAccepted() ? 1 : 0);
+            std::fflush(stdout);
+            return 0;
         });
     }
     return 20;

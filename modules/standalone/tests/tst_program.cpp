@@ -1,14 +1,19 @@
 // Starts the real program as a second process and checks how it ends.
+#include <ApplicationParametersHandler.h>
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include <CrashWatcher.h>
 #include <Settings.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
+
+#include <csignal>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -46,6 +51,25 @@ int runToEnd(const QStringList &arguments, QByteArray *errors = nullptr, const Q
     if (errors)
         *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? qint8(process.exitCode()) : -1000;
+}
+
+// Starts the program without arguments and waits for its window; its error
+// output gathers in `errors` for as long as the process lives.
+bool startUntilShown(QProcess &process, QByteArray &errors)
+{
+    prepare(process, programPath(), {});
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, &errors]() { errors += process.readAllStandardError(); });
+    process.start();
+    return QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs);
+}
+
+// A test script in `folder`; empty on failure.
+QString writeScript(const QString &folder, const QString &name, const QByteArray &text)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 QByteArray readFile(const QString &path)
@@ -174,6 +198,40 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
+    // A program started without arguments takes a hand-over that comes once
+    // its window is up, as a host's plug-in sends it: the picture opens and
+    // the arguments file is gone.
+    void startWithoutArgumentsTakesALateHandOver()
+    {
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("handed.jpg"));
+        QVERIFY(!picture.isEmpty());
+        QProcess running;
+        QByteArray errors;
+        QVERIFY2(startUntilShown(running, errors), errors.constData());
+
+        QLocalSocket peer;
+        peer.connectToServer(CApplicationParametersHandler_Abstract::handOverSocketPath());
+        QVERIFY2(peer.waitForConnected(10000), qPrintable(peer.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000);
+        const QByteArray announcement = peer.readLine().trimmed();
+        const QByteArray prefix = "APP_CAN_HANDLE_CMD_LINE_ARGSlnvo3 ";
+        QVERIFY2(announcement.startsWith(prefix), announcement.constData());
+        const QString argumentsFile = CApplicationParametersHandler_Abstract::handOverFolder() + QLatin1Char('/')
+                                      + QString::fromLatin1(announcement.mid(prefix.size()));
+        QFile file(argumentsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(picture.toUtf8() + '\n');
+        file.close();
+        peer.write("CMD_LINE_ARGSlnvo3 " + QFile::encodeName(argumentsFile) + '\n');
+        QVERIFY(peer.waitForBytesWritten(10000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Image opened: " + picture.toUtf8()), kRunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(argumentsFile), 10000);
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
     void photoshopRun_data()
     {
         QTest::addColumn<int>("depth");
@@ -225,6 +283,35 @@ private slots:
         QVERIFY2(report.contains("PASS"), report.constData());
     }
 
+    // The performance report goes beside the script; a report that is not
+    // written fails the run.
+    void scriptedRunWritesItsPerformanceReport_data()
+    {
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain name") << "perf.xml" << true;
+        QTest::newRow("name outside the folder") << "../perf.xml" << false;
+    }
+    void scriptedRunWritesItsPerformanceReport()
+    {
+        QFETCH(QString, reportName);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("perf.js"),
+                                           "performanceLogger.addUserAction(\"open\", 12);\n"
+                                           "performanceLogger.saveReport(\"" + reportName.toUtf8() + "\");\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        // A run that saved no picture ends with 3, a failed one with 1.
+        QCOMPARE(runToEnd({QStringLiteral("--script=") + script}), written ? 3 : 1);
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("perfReport.txt")));
+        QVERIFY2(report.trimmed().endsWith(written ? "PASS" : "FAIL"), report.constData());
+        const QByteArray xml = readFile(dir.filePath(QStringLiteral("perf.xml")));
+        QCOMPARE(xml.contains("<PerfomanceTestingReport"), written);
+        if (written)
+            QVERIFY2(xml.contains("open"), xml.constData());
+    }
+
     // The host's pixels reach the window through the process engine.
     void photoshopRunWithWindowOpensTheHostImage()
     {
@@ -246,15 +333,35 @@ private slots:
     void killedRunLeavesStarted()
     {
         QProcess running;
-        prepare(running, programPath(), {});
         QByteArray errors;
-        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
-        running.start();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Main window shown"), kRunTimeoutMs);
+        QVERIFY2(startUntilShown(running, errors), errors.constData());
         running.kill();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
         CSettings settings(nullptr, false);
         QCOMPARE(settings.value(QStringLiteral("appStandaloneCrashFlag")).toString(), QStringLiteral("started"));
+    }
+
+    // A scripted run after a crash leaves the crash for the next normal start
+    // to report, and marks no run of its own in the user's settings.
+    void scriptedRunKeepsOffTheCrashFlag()
+    {
+        QProcess crashing;
+        QByteArray errors;
+        QVERIFY2(startUntilShown(crashing, errors), errors.constData());
+        QCOMPARE(::kill(pid_t(crashing.processId()), SIGSEGV), 0);
+        QVERIFY(crashing.waitForFinished(kRunTimeoutMs));
+
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("quit.js"), "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        QVERIFY(runToEnd({QStringLiteral("--script=") + script}) != -1000);
+        {
+            CSettings settings(nullptr, false);
+            QCOMPARE(settings.value(QStringLiteral("appStandaloneCrashFlag")).toString(), QStringLiteral("started"));
+        }
+        // What the next normal start reads.
+        CCrashWatcher nextStart;
+        QCOMPARE(nextStart.startRun(QStringLiteral("appStandaloneCrashFlag")), QStringLiteral("crashed"));
     }
 
     void missingBlurShapePackageEndsWithMinusOne()

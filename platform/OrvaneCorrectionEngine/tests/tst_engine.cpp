@@ -3,6 +3,7 @@
 #include "TestScenes.h"
 
 #include <OrvaneFramework/Image.h>
+#include <OrvaneFramework/Logging.h>
 #include <OrvaneFramework/PixelData.h>
 #include <OrvaneFramework/Progress.h>
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -338,6 +340,45 @@ TEST_F(EngineTest, CancelledRenderAnswersFalseAndProgressStaysInRange)
     cancel.Cancel();
     EXPECT_FALSE(t->ComputeScaledOutputImage(pd, 0, &cancel));
     EXPECT_NE(t->GetError().code, 3);
+}
+
+std::atomic<int> g_errorLines{0};
+
+void countErrorLines(const char *, LogLevel level, const char *, va_list)
+{
+    if (level == kLogLevelError)
+        ++g_errorLines;
+}
+
+// Cancelled while the picture is still being decoded for its first render:
+// no error, neither answered nor logged.
+TEST_F(EngineTest, RenderCancelledWhileDecodingIsNoError)
+{
+    const Rgb8Image scene = dots(320, 240);
+    std::unique_ptr<PixelData> pixels(PixelData::CreateNoOwnership(
+        const_cast<std::uint8_t*>(scene.pixels.data()), kSampleTypeUInt8, kSampleLayoutRGB, scene.width, scene.height));
+    const std::string path = ::testing::TempDir() + "lnvo3-cancelled-decode.jpg";
+    Status saved;
+    ASSERT_TRUE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, path.c_str(), Dictionary(), saved))
+        << saved.message;
+    Status loaded;
+    ObjectRef<Image> img = ObjectRef<Image>::Adopt(LoadFullImage(path.c_str(), kFileFormatJPEG, Dictionary(), loaded));
+    ASSERT_TRUE(img.get()) << loaded.message;
+    Agent agent(img.get());
+    Target* t = agent.AddTarget(1, {{"DistortionActive", true}});
+    int w = 0, h = 0;
+    ASSERT_TRUE(t->ComputeScaledOutputSize(0, w, h));
+    PixelData pd(kSampleTypeUInt8, kSampleLayoutRGB, w, h);
+    g_errorLines = 0;
+    SetLoggingToUseCallback(&countErrorLines);
+    Progress cancelled;
+    cancelled.Cancel();
+    const bool rendered = t->ComputeScaledOutputImage(pd, 0, &cancelled);
+    ResetToDefaultLogger();
+    std::remove(path.c_str());
+    EXPECT_FALSE(rendered);
+    EXPECT_EQ(t->GetError().code, 0) << t->GetError().message;
+    EXPECT_EQ(g_errorLines.load(), 0);
 }
 
 TEST_F(EngineTest, TwoThreadsShareOneAgent)

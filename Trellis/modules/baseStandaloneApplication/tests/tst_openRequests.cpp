@@ -11,11 +11,13 @@
 #include <NativeDialogs.h>
 #include <Scripting.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFileOpenEvent>
 #include <QtGui/QImage>
 #include <QtTest/QtTest>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -108,6 +110,24 @@ void postOpen(const QString &path)
     QCoreApplication::postEvent(QCoreApplication::instance(), new QFileOpenEvent(path));
 }
 
+// A second start of its own with `file`: another process whose application
+// object hands the file over to this one; it ends with its initialisation code.
+void startSecondStart(QProcess &process, const QString &file)
+{
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QStringLiteral("--hand-over"), file});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+}
+
+constexpr int kProcessTimeoutMs = 60000;
+
+// True once the process has ended, also when that was seen already.
+bool hasEnded(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(kProcessTimeoutMs);
+}
+
 } // namespace
 
 class TestOpenRequests : public QObject
@@ -136,6 +156,15 @@ private slots:
         m_b = makeJpeg("b.jpg");
         m_c = makeJpeg("c.jpg");
         QVERIFY(!m_a.isEmpty() && !m_b.isEmpty() && !m_c.isEmpty());
+    }
+
+    // What the application object sets up for the whole process.
+    void constructionRegistersTypesAndFontStrategy()
+    {
+        const int imageType = QMetaType::type("OrvaneImagePtr");
+        QVERIFY(imageType != QMetaType::UnknownType);
+        QCOMPARE(imageType, qMetaTypeId<COrvaneImageWrapperPtr>());
+        QVERIFY(QApplication::font().styleStrategy() & 0x0400); // ForceIntegerMetrics
     }
 
     void init()
@@ -203,6 +232,67 @@ private slots:
         window->showMaximized();
     }
 
+    // A start that hands its file over while the previous hand-over waits on
+    // the save question is opened after it: nothing is dropped.
+    void handOverUnderSaveQuestionIsOpenedAfterIt()
+    {
+        CFakeWindow *window = app()->window();
+        window->opened.clear();
+        app()->engine.path = m_a;
+        window->modified = true;
+
+        QProcess second, third;
+        int thirdCode = -1;
+        connect(&third, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+                [&](int code) { thirdCode = code; });
+        // Runs inside the question's own event loop.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            auto *box = qobject_cast<CMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (third.state() == QProcess::NotRunning && thirdCode == -1) {
+                startSecondStart(third, m_c);
+                return;
+            }
+            if (thirdCode == -1)
+                return;
+            if (QPushButton *discard = box->findChild<QPushButton *>(QStringLiteral("discardButton")))
+                discard->click();
+        });
+        watch.start(20);
+        startSecondStart(second, m_b);
+        QTRY_COMPARE_WITH_TIMEOUT(window->opened, (QStringList{m_b, m_c}), kProcessTimeoutMs);
+        watch.stop();
+        QCOMPARE(thirdCode, int(CBaseApplication::InitHandedOver));
+        QVERIFY(hasEnded(second));
+        QCOMPARE(second.exitCode(), int(CBaseApplication::InitHandedOver));
+        window->modified = false;
+    }
+
+    // An instance stalled past the sender's time-out: the sender reports the
+    // failure, and the instance does not open the file when it wakes.
+    void handOverGivenUpBySenderIsNotOpened()
+    {
+        CFakeWindow *window = app()->window();
+        window->opened.clear();
+        app()->engine.path = m_a;
+        window->modified = false;
+
+        QProcess givenUp;
+        startSecondStart(givenUp, m_b);
+        // Blocks this event loop: the instance answers nothing meanwhile.
+        QVERIFY(givenUp.waitForFinished(kProcessTimeoutMs));
+        QCOMPARE(givenUp.exitCode(), int(CBaseApplication::InitFailed));
+
+        // A later start is taken; the one given up, which came first, never is.
+        QProcess next;
+        startSecondStart(next, m_c);
+        QTRY_COMPARE_WITH_TIMEOUT(window->opened, QStringList{m_c}, kProcessTimeoutMs);
+        QVERIFY(hasEnded(next));
+        QCOMPARE(next.exitCode(), int(CBaseApplication::InitHandedOver));
+    }
+
     // The user answers Save, the save fails: the dropped picture must not
     // replace the unsaved one.
     void dropAfterFailedSaveKeepsTheWork()
@@ -250,6 +340,12 @@ private:
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hand-over") == 0) {
+        int startArgc = 2;
+        char *startArgv[] = {argv[0], argv[2], nullptr};
+        CFakeApplication application(startArgc, startArgv);
+        return int(application.initialize(nullptr));
+    }
     // The application gets no test options: it would take them for files.
     int appArgc = 1;
     char *appArgv[] = {argv[0], nullptr};

@@ -6,6 +6,8 @@
 #include <OrvaneFramework/Calibration.h>
 #include <OrvaneFramework/Exif.h>
 
+#include <QtScript/QScriptEngine>
+
 using namespace EngineFixture;
 using namespace EngineTestSupport;
 using Access = CProcessEngineTestAccess;
@@ -52,6 +54,33 @@ private slots:
         QVERIFY(engine.lens().isEmpty());
         engine.setCalibrationModule(nullptr);
         QCOMPARE(engine.constrainResultPoint(QPointF(-5, 7)), QPointF(-5, 7));
+    }
+
+    // Scripts reach these by name through the script engine.
+    void methodsScriptsCallByName_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("isPictureChanged") << "processEngine.isPictureChanged()" << "false";
+        QTest::newRow("isPictureLoaded") << "processEngine.isPictureLoaded()" << "false";
+        QTest::newRow("isProcessingActive") << "processEngine.isProcessingActive()" << "false";
+        QTest::newRow("getBeforeDictionary") << "typeof processEngine.getBeforeDictionary()" << "string";
+        QTest::newRow("getAfterDictionary") << "typeof processEngine.getAfterDictionary()" << "string";
+        for (const char *crop : {"getCropLeft", "getCropTop", "getCropWidth", "getCropHeight"})
+            QTest::newRow(crop) << QStringLiteral("typeof processEngine.%1()").arg(QLatin1String(crop)) << "number";
+    }
+    void methodsScriptsCallByName()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, answer);
+        CProcessEngine engine;
+        QScriptEngine script;
+        script.globalObject().setProperty(QStringLiteral("processEngine"), script.newQObject(&engine));
+        const QScriptValue result = script.evaluate(call);
+        QVERIFY2(!script.hasUncaughtException(), qPrintable(result.toString()));
+        QCOMPARE(result.toString(), answer);
+        // The private one is queued by name from inside the engine; scripts do not see it.
+        QVERIFY(engine.metaObject()->indexOfMethod("reprocessImageAfterChangeCEParameter()") >= 0);
     }
 
     void paths()

@@ -3,12 +3,17 @@
 // the application and a stuck one ends the process.
 
 #include "Scripting.h"
+#include "Settings.h"
+#include "TemporarySettings.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace ORVANE_NAMESPACE;
@@ -16,18 +21,48 @@ using namespace ORVANE_NAMESPACE;
 namespace {
 
 // The part of the application shell and main window that drives a run.
+// With "slow-shutdown" the run takes longer to end, after its verdict, than
+// its time-out and the hard exit's grace period together.
 int childMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 4)
         return 100;
+    // The settings overlay of a scripted run, as the program sets it.
+    CTemporarySettings overlay(argv[0]);
+    CSettings::setTemporarySettings(&overlay);
+    std::printf("Overlay: %s\n", qPrintable(overlay.folderPath()));
+    std::fflush(stdout);
     CScripting &runner = Singleton<CScripting>::instance();
     runner.setPathToScript(QString::fromLocal8Bit(argv[2]));
-    runner.setTimeOut(QByteArray(argv[3]).toInt());
+    const int timeOut = QByteArray(argv[3]).toInt();
+    runner.setTimeOut(timeOut);
     QObject::connect(&runner, &CScripting::testFinished, &app,
                      [&runner] { QCoreApplication::exit(runner.verdictExitCode()); }, Qt::QueuedConnection);
     runner.startScript();
-    return app.exec();
+    const int code = app.exec();
+    if (argc >= 5 && std::strcmp(argv[4], "slow-shutdown") == 0)
+        QThread::msleep(ulong(timeOut + CScripting::hardExitGraceMs + 2000));
+    return code;
+}
+
+// Runs a script in a child; its exit code, and the overlay folder it reported.
+int runChild(const QString &scriptPath, int timeOut, QString *overlayFolder, const QStringList &extra = {})
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child"), scriptPath, QString::number(timeOut)} + extra);
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit) {
+        child.kill();
+        child.waitForFinished();
+        return -1000;
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    const int at = output.indexOf("Overlay: ");
+    if (at >= 0)
+        *overlayFolder = QString::fromLocal8Bit(output.mid(at + 9, output.indexOf('\n', at) - at - 9));
+    return child.exitCode();
 }
 
 QString writeScript(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
@@ -103,14 +138,11 @@ private slots:
         const QString scriptPath = writeScript(folder, QStringLiteral("case1.js"), script.toUtf8());
         QVERIFY(!scriptPath.isEmpty());
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), scriptPath, QString::number(timeOut)});
-        QVERIFY(child.waitForStarted());
-        QVERIFY2(child.waitForFinished(60000), "the scripted run did not end");
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), exitCode);
+        QString overlayFolder;
+        QCOMPARE(runChild(scriptPath, timeOut, &overlayFolder), exitCode);
+        // Also after a hard exit, which runs no destructor.
+        QVERIFY(!overlayFolder.isEmpty());
+        QVERIFY2(!QFileInfo::exists(overlayFolder), qPrintable(overlayFolder));
 
         const QString report = readAll(folder.filePath(QStringLiteral("case1Report.txt")));
         int from = 0;
@@ -123,6 +155,20 @@ private slots:
             QVERIFY2(!report.contains(absent), qPrintable(absent));
         const bool passed = report.trimmed().endsWith(QLatin1String("PASS"));
         QCOMPARE(passed, exitCode == 0);
+    }
+
+    // Once the verdict is written, a slow end of the application is no stuck run.
+    void slowShutdownAfterTheVerdictIsNoHardExit()
+    {
+        QTemporaryDir folder;
+        const QString scriptPath = writeScript(folder, QStringLiteral("quick.js"), "var done = 1;");
+        QVERIFY(!scriptPath.isEmpty());
+        QString overlayFolder;
+        // Longer than the runner's own wait after a script, so that the verdict comes first.
+        QCOMPARE(runChild(scriptPath, 4000, &overlayFolder, {QStringLiteral("slow-shutdown")}), 0);
+        const QString report = readAll(folder.filePath(QStringLiteral("quickReport.txt")));
+        QVERIFY2(!report.contains(QLatin1String("hard exit")), qPrintable(report));
+        QVERIFY2(report.trimmed().endsWith(QLatin1String("PASS")), qPrintable(report));
     }
 
     void secondScriptStartsAFreshReport()

@@ -385,6 +385,11 @@ struct Target::Private
         }
         Status st;
         if (!Source_(st, progress)) {
+            // A cancel while the source was being built is not a failure the user should see.
+            if (progress && progress->IsCancelRequested()) {
+                lastError = makeError(kNoError, function, "cancelled");
+                return false;
+            }
             lastError = makeError(kBadInput, function, st.message.empty() ? "the image has no pixels" : st.message);
             Log(kLogOrigin, kLogLevelError, "%s: %s", function, lastError.message.c_str());
             return false;
