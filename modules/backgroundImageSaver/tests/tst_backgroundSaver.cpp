@@ -132,6 +132,7 @@ private slots:
     void oneSaverPerStartAndOnlyItIsToldToQuit();
     void pathsDifferingInCaseAreTwoFiles();
     void finishedReplyWithoutCodeIsAProcessingError();
+    void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
     void cancelReportsEveryPendingFileAndWritesNone();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
@@ -521,6 +522,37 @@ void TestBackgroundSaver::finishedReplyWithoutCodeIsAProcessingError()
     // The peer knows no quit command.
     m_saver->client()->terminateSaver();
     QTRY_VERIFY_WITH_TIMEOUT(!m_saver->client()->isSaverAlive(), kWaitMs);
+}
+
+void TestBackgroundSaver::aFileWrittenButNotReportedBeforeTheDeathIsSaved()
+{
+    // The link test peer sends back what it receives: here the saver's "started", then it dies
+    // after the output is in place but before it could say so.
+    placeSaver(QStringLiteral(LNVO3_IPC_PEER));
+    const QString input = photo(QStringLiteral("w.jpg"), 100, 100);
+    const QString out = output(QStringLiteral("w.jpg"));
+    save(input, out);
+    QTRY_VERIFY_WITH_TIMEOUT(m_saver->client()->hasGate(), kWaitMs);
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    Cmd::CFileProcessingStartedCommand reply;
+    reply.setParameter(Cmd::Keys::InputFileName, CBackgroundSaver::fileKey(input));
+    reply.setParameter(Cmd::Keys::OutputFileName, out);
+    QVERIFY(m_saver->client()->send(reply));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    {
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write("the complete output");
+    }
+    placeSaver(QStringLiteral(LNVO3_SAVER));
+    const qint64 peer = m_saver->client()->lastSaverPid();
+    m_saver->client()->terminateSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QCOMPARE(savedInputs(), QStringList{input});
+    QVERIFY(m_errors->isEmpty());
+    // Neither sent again nor written again.
+    QCOMPARE(m_saver->client()->lastSaverPid(), peer);
+    QCOMPARE(contents(out), QByteArray("the complete output"));
 }
 
 void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
