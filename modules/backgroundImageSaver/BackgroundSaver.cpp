@@ -28,6 +28,8 @@
 
 #include <OrvaneFramework/Image.h>
 
+#include <sys/stat.h>
+
 namespace Cmd = ApplicationCommand;
 
 namespace {
@@ -46,6 +48,18 @@ const QString kReportHostKey = QStringLiteral("ReportCourier/HostName");
 const QString kDefaultReportHost = QStringLiteral("crashreports.orvanelabs.com");
 const QString kReportPath = QStringLiteral("/CollectDumpInfo/WSCollectDump.asmx");
 const QString kReportNamespace = QStringLiteral("http://webservices.orvanelabs.com/CollectDump");
+
+// A regular file by device, inode, size and time of change; empty when there is none. The saver
+// replaces an output by renaming a complete file over it, which always gives another identity.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QByteArray();
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
+           + QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+}
 } // namespace
 
 CBackgroundSaver::CBackgroundSaver(QObject *parent)
@@ -104,6 +118,7 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
                     calibrationModuleFile, exifFile};
     file.key = fileKey(inputFile);
+    file.outputBefore = fileIdentity(outputFile);
 
     m_isProcessing = true;
     if (m_endPending && !m_quitSent) {
@@ -219,28 +234,43 @@ void CBackgroundSaver::handleSaverEnd()
     followUpSaverEnd();
 
     // Only the file the saver was rendering is charged; those waiting behind it go again free.
+    // One whose output it had already put in place, but not yet reported, is saved.
     bool anyStarted = false;
+    QList<PendingFile> saved;
+    QList<PendingFile> rest;
     QList<PendingFile> resend;
     QList<PendingFile> failed;
     for (PendingFile file : qAsConst(m_files)) {
         if (file.started) {
             anyStarted = true;
+            const QByteArray output = fileIdentity(file.command.outputFile);
+            if (!output.isEmpty() && output != file.outputBefore) {
+                saved.append(file);
+                continue;
+            }
             ++file.deaths;
             file.started = false;
         }
+        rest.append(file);
         if (!m_quitSent && file.deaths < kMaxDeaths)
             resend.append(file);
         else
             failed.append(file);
     }
     m_idleDeaths = anyStarted ? 0 : m_idleDeaths + 1;
+    m_files.clear();
+    for (const PendingFile &file : qAsConst(saved)) {
+        ++m_finishedInBatch;
+        emit batchFileProcessed(file.command.outputFile, true);
+        emit imageSaveComplete(QFileInfo(file.command.inputFile), QFileInfo(file.command.outputFile));
+    }
     if (resend.isEmpty() || m_idleDeaths >= kMaxIdleDeaths) {
         m_idleDeaths = 0;
+        m_files = rest;
         endBatchWithFailures(Cmd::ProcessingError);
         return;
     }
 
-    m_files.clear();
     for (const PendingFile &file : qAsConst(failed))
         failFile(file, Cmd::ProcessingError);
     m_batchOffset = m_finishedInBatch;

@@ -119,6 +119,8 @@ private:
         bool started = false;
         // Savers that died while rendering it.
         int deaths = 0;
+        // The output file as it was when the file was sent (empty: none).
+        QByteArray outputBefore;
     };
 
     enum class LinkState { None, Starting, Linked };

@@ -132,6 +132,7 @@ private slots:
     void oneSaverPerStartAndOnlyItIsToldToQuit();
     void pathsDifferingInCaseAreTwoFiles();
     void finishedReplyWithoutCodeIsAProcessingError();
+    void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
     void cancelReportsEveryPendingFileAndWritesNone();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
@@ -140,6 +141,11 @@ private:
     QString photo(const QString &name, int width, int height);
     QString output(const QString &name) const { return m_out->filePath(name); }
     void save(const QString &input, const QString &outputFile);
+    // Saves a picture as `name` with the link test peer as its saver, which sends back what it
+    // receives; the input, or nothing when the link did not come up.
+    QString saveThroughPeer(const QString &name);
+    // The peer sends `reply` about that file back, as the saver would.
+    bool replyThroughPeer(Cmd::CApplicationCommand &reply, const QString &input, const QString &outputFile);
     QStringList savedInputs() const;
     QList<int> errorCodes() const;
 
@@ -204,6 +210,22 @@ void TestBackgroundSaver::save(const QString &input, const QString &outputFile)
 {
     m_saver->sendFileProcessCommand(QDir::toNativeSeparators(input), outputFile, Orvane::Dictionary(), 90, false,
                                     false, QString(), QString());
+}
+
+QString TestBackgroundSaver::saveThroughPeer(const QString &name)
+{
+    placeSaver(QStringLiteral(LNVO3_IPC_PEER));
+    const QString input = photo(name, 100, 100);
+    save(input, output(name));
+    return QTest::qWaitFor([&] { return m_saver->client()->hasGate(); }, kWaitMs) ? input : QString();
+}
+
+bool TestBackgroundSaver::replyThroughPeer(Cmd::CApplicationCommand &reply, const QString &input,
+                                           const QString &outputFile)
+{
+    reply.setParameter(Cmd::Keys::InputFileName, CBackgroundSaver::fileKey(input));
+    reply.setParameter(Cmd::Keys::OutputFileName, outputFile);
+    return m_saver->client()->send(reply);
 }
 
 QStringList TestBackgroundSaver::savedInputs() const
@@ -500,17 +522,11 @@ void TestBackgroundSaver::pathsDifferingInCaseAreTwoFiles()
 
 void TestBackgroundSaver::finishedReplyWithoutCodeIsAProcessingError()
 {
-    // The link test peer sends back what it receives.
-    placeSaver(QStringLiteral(LNVO3_IPC_PEER));
-    const QString input = photo(QStringLiteral("e.jpg"), 100, 100);
-    const QString out = output(QStringLiteral("e.jpg"));
-    save(input, out);
-    QTRY_VERIFY_WITH_TIMEOUT(m_saver->client()->hasGate(), kWaitMs);
+    const QString input = saveThroughPeer(QStringLiteral("e.jpg"));
+    QVERIFY(!input.isEmpty());
     QSignalSpy processed(m_saver.get(), &CBackgroundSaver::batchFileProcessed);
     Cmd::CFileProcessingFinishedCommand reply;
-    reply.setParameter(Cmd::Keys::InputFileName, CBackgroundSaver::fileKey(input));
-    reply.setParameter(Cmd::Keys::OutputFileName, out);
-    QVERIFY(m_saver->client()->send(reply));
+    QVERIFY(replyThroughPeer(reply, input, output(QStringLiteral("e.jpg"))));
     QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), kWaitMs);
     QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
     QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), input);
@@ -521,6 +537,32 @@ void TestBackgroundSaver::finishedReplyWithoutCodeIsAProcessingError()
     // The peer knows no quit command.
     m_saver->client()->terminateSaver();
     QTRY_VERIFY_WITH_TIMEOUT(!m_saver->client()->isSaverAlive(), kWaitMs);
+}
+
+void TestBackgroundSaver::aFileWrittenButNotReportedBeforeTheDeathIsSaved()
+{
+    // The saver's "started", then it dies after the output is in place but before it could say so.
+    const QString input = saveThroughPeer(QStringLiteral("w.jpg"));
+    QVERIFY(!input.isEmpty());
+    const QString out = output(QStringLiteral("w.jpg"));
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    Cmd::CFileProcessingStartedCommand reply;
+    QVERIFY(replyThroughPeer(reply, input, out));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    {
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write("the complete output");
+    }
+    placeSaver(QStringLiteral(LNVO3_SAVER));
+    const qint64 peer = m_saver->client()->lastSaverPid();
+    m_saver->client()->terminateSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QCOMPARE(savedInputs(), QStringList{input});
+    QVERIFY(m_errors->isEmpty());
+    // Neither sent again nor written again.
+    QCOMPARE(m_saver->client()->lastSaverPid(), peer);
+    QCOMPARE(contents(out), QByteArray("the complete output"));
 }
 
 void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
