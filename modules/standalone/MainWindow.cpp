@@ -277,6 +277,13 @@ void CMainWindow::setupViews()
                                         static_cast<CBaseGraphicsView *>(ui.graphicsViewDAfter)}) {
             connect(engineQ, SIGNAL(processingStarted()), view, SLOT(onProcessingStarted()));
             connect(engineQ, SIGNAL(processingFinished()), view, SLOT(onProcessingFinished()));
+            // A view asks for its detail tile inside its zoom change, before
+            // the zoom controller tells the window: the engine picks the
+            // tile's level from the zoom it knows at that request.
+            connect(view, &CBaseGraphicsView::zoomFactorChanged, engineQ, [engine](double f) {
+                if (f > 0)
+                    engine->setZoomFactor(f);
+            });
         }
     }
 

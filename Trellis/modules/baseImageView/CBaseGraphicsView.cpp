@@ -159,11 +159,14 @@ void CBaseGraphicsView::setZoom(double percent)
     const double f = percent / 100.0;
     if (f == 0) {
         ASSERT_X(false, QStringLiteral("zero zoom"));
+        emit zoomFactorChanged(m_scaleFactor);
     } else {
         m_scaleFactor = f;
+        // Announced before the transform: the scroll bars it moves ask for
+        // the detail tile at once, whose level the engine takes from this.
+        emit zoomFactorChanged(m_scaleFactor);
         setTransform(QTransform::fromScale(f, f));
     }
-    emit zoomFactorChanged(m_scaleFactor);
     onVisibleRectChanged(false);
     m_hiResTimer.start();
 }

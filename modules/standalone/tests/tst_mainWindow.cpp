@@ -23,6 +23,8 @@
 #include <LNOpenGLViewport.h>
 #include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
+#include <ProcessEngineTypes.h>
+#include <ZoomController.h>
 
 #include <QtCore/QProcess>
 #include <QtGui/QCursor>
@@ -741,6 +743,59 @@ private slots:
         QTest::keyRelease(w, Qt::Key_D);
         QTRY_VERIFY(!ui.graphicsViewSingle->isShowingOtherScene());
         QVERIFY(!ui.actionCompareBeforeVsAfter->isChecked());
+    }
+
+    // Ctrl+1 from the fit view: the detail tile the view asks for inside its
+    // zoom change is rendered for 100 %, one picture pixel to one screen
+    // pixel. Ctrl+0 back to the fit asks for no full-resolution tile.
+    void tileLevelFollowsTheZoomKeys()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        w->onViewSingle();
+        auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(CZoomController::instance().zoom() < 75);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+
+        QSignalSpy tiles(engine->asQObject(), SIGNAL(hiResResultImageProcessed(CProcessedImagePixmap, QRect, bool)));
+        auto firstTile = [&tiles](QSize *pixels, QRect *rect) {
+            for (const QList<QVariant> &args : qAsConst(tiles)) {
+                const auto pixmap = qvariant_cast<CProcessedImagePixmap>(args.at(0));
+                if (!pixmap.isNull()) {
+                    *pixels = pixmap.size();
+                    *rect = args.at(1).toRect();
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTest::keyClick(w->windowHandle(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(CZoomController::instance().zoom(), 100.0);
+        QSize pixels;
+        QRect rect;
+        QTRY_VERIFY_WITH_TIMEOUT(firstTile(&pixels, &rect), 20000);
+        const QSize picture = w->afterScene()->sceneRect().size().toSize();
+        const QRect covered = rect.intersected(QRect(QPoint(0, 0), picture));
+        QVERIFY2(qAbs(pixels.width() - covered.width()) <= 1,
+                 qPrintable(QStringLiteral("%1 pixels for %2").arg(pixels.width()).arg(covered.width())));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+
+        tiles.clear();
+        QTest::keyClick(w->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(CZoomController::instance().zoom() < 75);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCoreApplication::processEvents();
+        if (firstTile(&pixels, &rect)) {
+            const QRect whole = rect.intersected(QRect(QPoint(0, 0), picture));
+            QVERIFY2(pixels.width() * 2 <= whole.width() + 1,
+                     qPrintable(QStringLiteral("%1 pixels for %2").arg(pixels.width()).arg(whole.width())));
+        }
     }
 
     // A photograph in the before/after view, the dock with its six frames and
