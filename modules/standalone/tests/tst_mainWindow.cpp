@@ -23,6 +23,7 @@
 #include <LNOpenGLViewport.h>
 #include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
+#include <CEParameterKeys.h>
 #include <ProcessEngineTypes.h>
 #include <ZoomController.h>
 
@@ -796,6 +797,50 @@ private slots:
             QVERIFY2(pixels.width() * 2 <= whole.width() + 1,
                      qPrintable(QStringLiteral("%1 pixels for %2").arg(pixels.width()).arg(whole.width())));
         }
+    }
+
+    // Starting and ending a rendering disables and enables the close
+    // button: the shown window is neither hidden nor re-created for it, and
+    // keeps the keyboard focus.
+    void processingKeepsTheWindowMapped()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        struct Watch : QObject {
+            QList<QEvent::Type> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide || event->type() == QEvent::WinIdChange)
+                    seen << event->type();
+                return false;
+            }
+        } watch;
+        w->installEventFilter(&watch);
+        const WId before = w->winId();
+        QSignalSpy started(engine->asQObject(), SIGNAL(processingStarted()));
+        QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
+        engine->changePropertyBool(kCEKeystoningActive, true);
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        engine->forceProcessImage();
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0 && finished.count() > 0 && idle(), 20000);
+        // The views enable closing again a moment after the rendering.
+        QTRY_VERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QCoreApplication::processEvents();
+        w->removeEventFilter(&watch);
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(QString::number(watch.seen.size())));
+        QCOMPARE(w->winId(), before);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isActiveWindow());
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0));
+        engine->changePropertyBool(kCEKeystoningActive, false);
+        engine->forceProcessImage();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
     }
 
     // A photograph in the before/after view, the dock with its six frames and
