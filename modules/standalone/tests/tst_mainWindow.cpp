@@ -47,6 +47,8 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -841,6 +843,36 @@ private slots:
         engine->changePropertyBool(kCEKeystoningActive, false);
         engine->forceProcessImage();
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+    }
+
+    // Each tool-bar tip is as tall as its text needs.
+    void toolBarTipsFitTheirText()
+    {
+        CMainWindow *w = window();
+        int shown = 0;
+        for (QToolButton *button : w->form().toolBar->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || !button->defaultAction() || button->defaultAction()->toolTip().isEmpty())
+                continue;
+            QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+            QCoreApplication::sendEvent(button, &help);
+            QWidget *tip = nullptr;
+            QTRY_VERIFY((tip = [] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->inherits("QTipLabel") && top->isVisible())
+                        return top;
+                return static_cast<QWidget *>(nullptr);
+            }()) != nullptr);
+            auto *text = qobject_cast<QLabel *>(tip);
+            QVERIFY(text);
+            const QSize needed = text->sizeHint();
+            QVERIFY2(tip->height() >= needed.height(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text->text()).arg(tip->height()).arg(needed.height())));
+            ++shown;
+            const QPointer<QWidget> shownTip(tip);
+            QToolTip::hideText();
+            QTRY_VERIFY(!shownTip || !shownTip->isVisible());
+        }
+        QVERIFY(shown > 0);
     }
 
     // A photograph in the before/after view, the dock with its six frames and
