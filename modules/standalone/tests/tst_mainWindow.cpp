@@ -845,6 +845,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
     }
 
+    // The zoom label shows over the views after the view switches: the page
+    // raised by each switch does not cover it.
+    void zoomLabelAfterViewSwitches()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        w->onViewDouble();
+        w->onViewSingle();
+        QVERIFY(QMetaObject::invokeMethod(w, "onZoomChanged", Q_ARG(double, 50.0), Q_ARG(bool, true)));
+        QWidget *label = nullptr;
+        for (QWidget *candidate : w->findChildren<QWidget *>()) {
+            if (candidate->inherits("CZoomLevelLabel"))
+                label = candidate;
+        }
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        QWidget *parent = label->parentWidget();
+        const QRect shown(label->mapTo(w, QPoint(0, 0)), label->size());
+        QVERIFY(QRect(QPoint(0, 0), w->size()).contains(shown));
+        // Siblings stacked above it must leave it free.
+        const QObjectList siblings = parent->children();
+        for (int i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (above && above->isVisible() && !above->isWindow())
+                QVERIFY2(!above->geometry().intersects(label->geometry()), qPrintable(above->objectName()));
+        }
+        QVERIFY(w->form().stackedWidget->geometry().isValid());
+    }
+
     // Each tool-bar tip is as tall as its text needs.
     void toolBarTipsFitTheirText()
     {
