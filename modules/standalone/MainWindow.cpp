@@ -57,6 +57,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDataStream>
+#include <QtCore/QItemSelectionModel>
 
 #include <cmath>
 #include <csignal>
@@ -760,6 +761,17 @@ void CMainWindow::switchToImageBrowser(bool hideCorrectionControls)
     // Disabling also ends a gesture under way.
     m_gestureManager->setEnabled(false);
     refreshRecentFilesView();
+    // The browser's tool bar became visible only with its page.
+    placeFullScreenButton();
+    QWidget *page = ui.imageBrowserStackedWidget->currentWidget();
+    ASSERT_X_RETURN(page == ui.imageBrowserPage || page == ui.recentFilesPage,
+                    QStringLiteral("no browser page shown"));
+    // Back from the editor, the picture just edited is in view again.
+    CThumbnailsView *view = currentBrowserView();
+    if (QItemSelectionModel *selection = view->selectionModel()) {
+        for (const QModelIndex &index : selection->selectedIndexes())
+            view->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
 }
 
 void CMainWindow::onPanBy(int dx, int dy)

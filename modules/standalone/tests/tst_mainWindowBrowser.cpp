@@ -332,6 +332,37 @@ private slots:
         QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
     }
 
+    // Back from the editor the browser shows the picture just edited again,
+    // and the full-screen button sits in its tool bar's corner beside, not
+    // over, the thumbnail-size slider.
+    void leavingTheEditorShowsTheEditedThumbnail()
+    {
+        CThumbnailsView *view = ui().imageBrowserView;
+        if (app()->processEngine()->openedImagePath().isEmpty() || rows(view) < 2)
+            QSKIP("no picture opened from the browser");
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+        // Meanwhile the hidden browser was scrolled away from it.
+        view->scrollToTop();
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(selected.first())));
+        QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+
+        auto *button = window()->findChild<QToolButton *>(QStringLiteral("actionFull_Screen_button"));
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), ui().imageBrowserPageToolbar);
+        QTRY_VERIFY(button->isVisible());
+        QWidget *bar = ui().imageBrowserPageToolbar;
+        QTRY_VERIFY(button->geometry().right() < bar->width() && button->x() >= 0);
+        for (QWidget *control : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control == button || !control->isVisible())
+                continue;
+            QVERIFY2(!control->geometry().intersects(button->geometry()),
+                     qPrintable(control->objectName() + QLatin1Char(' ') + control->metaObject()->className()));
+        }
+        QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(selected.first())));
+    }
+
     void breadcrumbJoinsTheComponents()
     {
         QVERIFY(m_shortRoot.isValid());
