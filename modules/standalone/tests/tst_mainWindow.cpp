@@ -23,6 +23,7 @@
 #include <LNOpenGLViewport.h>
 #include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
+#include <FileSelectionForExifDialog.h>
 #include <CEParameterKeys.h>
 #include <ProcessEngineTypes.h>
 #include <ZoomController.h>
@@ -49,6 +50,8 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -904,6 +907,81 @@ private slots:
             QTRY_VERIFY(!shownTip || !shownTip->isVisible());
         }
         QVERIFY(shown > 0);
+    }
+
+    // While the Horizon tool is open the crop's "Constrain to image" box is
+    // disabled but stays ticked, and is drawn ticked.
+    void disabledConstrainBoxShowsItsTick()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        ui.dockWidgetSettings->show();
+        QCheckBox *constrain = nullptr;
+        for (QCheckBox *box : ui.settingsWidget->findChildren<QCheckBox *>()) {
+            if (box->text() == QCoreApplication::translate("CCropSettings", "Constrain to image"))
+                constrain = box;
+        }
+        QVERIFY(constrain);
+        if (!constrain->isChecked()) {
+            QVERIFY(constrain->isEnabled());
+            constrain->click();
+        }
+        QVERIFY(constrain->isChecked());
+        auto *horizon = ui.settingsWidget->findChild<QAbstractButton *>(QStringLiteral("horizonHTool"));
+        QVERIFY(horizon);
+        horizon->click();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
+        QTRY_VERIFY(!constrain->isEnabled());
+        QVERIFY(constrain->isChecked());
+        const QImage ticked = constrain->grab().toImage();
+        {
+            const QSignalBlocker blocker(constrain);
+            constrain->setChecked(false);
+        }
+        const QImage unticked = constrain->grab().toImage();
+        {
+            const QSignalBlocker blocker(constrain);
+            constrain->setChecked(true);
+        }
+        QVERIFY(ticked != unticked);
+        QVERIFY(host->cancelCurrentCorrection());
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+    }
+
+    // The file dialog that "Open original image" opens from its own light
+    // dialog keeps the labels readable on its dark background.
+    void fileDialogLabelsAreReadable()
+    {
+        CMainWindow *w = window();
+        CFileSelectionForExifDialog exif(w, COrvaneImageWrapperPtr());
+        struct Inspect : QObject {
+            QStringList dark;
+            int seen = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *files = qobject_cast<QFileDialog *>(watched);
+                if (!files || event->type() != QEvent::Show)
+                    return false;
+                ++seen;
+                for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                    auto *label = files->findChild<QLabel *>(QString::fromLatin1(name));
+                    if (!label || qGray(label->palette().color(label->foregroundRole()).rgb()) < 128)
+                        dark << QString::fromLatin1(name);
+                }
+                QTimer::singleShot(0, files, &QDialog::reject);
+                return false;
+            }
+        } inspect;
+        qApp->installEventFilter(&inspect);
+        QVERIFY(QMetaObject::invokeMethod(&exif, "onLoadExifData"));
+        qApp->removeEventFilter(&inspect);
+        QCOMPARE(inspect.seen, 1);
+        QVERIFY2(inspect.dark.isEmpty(), qPrintable(inspect.dark.join(QLatin1Char(' '))));
     }
 
     // A photograph in the before/after view, the dock with its six frames and
