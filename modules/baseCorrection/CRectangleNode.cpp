@@ -5,6 +5,7 @@
 #include "CEdge.h"
 #include "DelayedCall.h"
 #include "INodeDragPlatform.h"
+#include "ISceneInterface.h"
 #include "IProcessEngine.h"
 #include "Log.h"
 #include "MacOSFunctions.h"
@@ -511,7 +512,8 @@ QVariant CRectangleNode::itemChange(GraphicsItemChange change, const QVariant &v
     case ItemPositionHasChanged:
         if (!m_keyStep.isNull())
             emit posChangedAfterKeyPress(this, nullptr);
-        adjustEdges(scene()->sceneRect());
+        if (sceneHasImageRect(scene()))
+            adjustEdges(scene()->sceneRect());
         emit positionChanged(pos());
         break;
     case ItemSceneChange:
@@ -544,7 +546,9 @@ void CRectangleNode::adjustEdges(const QRectF &rect)
 
 void CRectangleNode::onSceneRectChanged(QRectF rect)
 {
-    if (fuzzyEqualRects(rect, m_sceneRect))
+    // Without a picture the rectangle is Qt's fallback, grown from the items'
+    // bounds: edges stretched over it would grow it again, without end.
+    if (!sceneHasImageRect(scene()) || fuzzyEqualRects(rect, m_sceneRect))
         return;
     m_sceneRect = rect;
     prepareGeometryChange();

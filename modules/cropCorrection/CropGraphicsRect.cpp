@@ -10,6 +10,7 @@
 #include <FocusController.h>
 #include <IApplicationInterface.h>
 #include <ICorrectionModuleHost.h>
+#include <ISceneInterface.h>
 #include <IProcessEngine.h>
 #include <Log.h>
 
@@ -20,6 +21,7 @@
 #include <QtWidgets/QGraphicsItemGroup>
 #include <QtWidgets/QGraphicsScene>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ORVANE_NAMESPACE;
@@ -89,9 +91,17 @@ QRectF sizeRect(const QSize &size)
     return QRectF(0, 0, size.width(), size.height());
 }
 
+// qRound of a value outside int is undefined; no picture comes near that.
+int roundedCoordinate(double v)
+{
+    constexpr double kLimit = 1 << 29;
+    return qRound(std::min(std::max(v, -kLimit), kLimit));
+}
+
 QRect roundedRect(const QRectF &r)
 {
-    return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
+    return QRect(roundedCoordinate(r.x()), roundedCoordinate(r.y()), roundedCoordinate(r.width()),
+                 roundedCoordinate(r.height()));
 }
 
 // Converts all points or none: a point the engine cannot convert makes the
@@ -286,7 +296,10 @@ bool CCropGraphicsRect::setCropRect(const QRectF &r)
 
 void CCropGraphicsRect::applyCropRect()
 {
-    // The After scene owns its rectangle; the crop only lays itself over it.
+    // The After scene owns its rectangle; the crop only lays itself over it,
+    // and not over the fallback rectangle of a scene without a picture.
+    if (scene() && !sceneHasImageRect(scene()))
+        return;
     const QRect s = scene() ? roundedRect(scene()->sceneRect()) : QRect();
     QSizeF size(m_minCropRectSize, m_minCropRectSize);
     QPointF position = s.topLeft();
@@ -360,7 +373,7 @@ void CCropGraphicsRect::applyAspectRatio(double ratio)
 
 void CCropGraphicsRect::onSceneRectChanged(QRectF rect)
 {
-    if (m_inOnSceneRectChanged)
+    if (m_inOnSceneRectChanged || !sceneHasImageRect(scene()))
         return;
     m_inOnSceneRectChanged = true;
     ICorrectionModuleHost *host = m_module ? m_module->host() : nullptr;

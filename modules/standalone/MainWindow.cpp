@@ -57,6 +57,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDataStream>
+#include <QtCore/QItemSelectionModel>
 
 #include <cmath>
 #include <csignal>
@@ -277,6 +278,13 @@ void CMainWindow::setupViews()
                                         static_cast<CBaseGraphicsView *>(ui.graphicsViewDAfter)}) {
             connect(engineQ, SIGNAL(processingStarted()), view, SLOT(onProcessingStarted()));
             connect(engineQ, SIGNAL(processingFinished()), view, SLOT(onProcessingFinished()));
+            // A view asks for its detail tile inside its zoom change, before
+            // the zoom controller tells the window: the engine picks the
+            // tile's level from the zoom it knows at that request.
+            connect(view, &CBaseGraphicsView::zoomFactorChanged, engineQ, [engine](double f) {
+                if (f > 0)
+                    engine->setZoomFactor(f);
+            });
         }
     }
 
@@ -755,6 +763,17 @@ void CMainWindow::switchToImageBrowser(bool hideCorrectionControls)
     // Disabling also ends a gesture under way.
     m_gestureManager->setEnabled(false);
     refreshRecentFilesView();
+    // The browser's tool bar became visible only with its page.
+    placeFullScreenButton();
+    QWidget *page = ui.imageBrowserStackedWidget->currentWidget();
+    ASSERT_X_RETURN(page == ui.imageBrowserPage || page == ui.recentFilesPage,
+                    QStringLiteral("no browser page shown"));
+    // Back from the editor, the picture just edited is in view again.
+    CThumbnailsView *view = currentBrowserView();
+    if (QItemSelectionModel *selection = view->selectionModel()) {
+        for (const QModelIndex &index : selection->selectedIndexes())
+            view->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
 }
 
 void CMainWindow::onPanBy(int dx, int dy)

@@ -666,6 +666,9 @@ void CMainWindow::onImageBrowserFolderWasRenamed(QFileInfo oldFolderPath, QFileI
         m_recentFoldersMenu->renameItem(oldPath, newPath);
     if (!m_openedImageFolder.isEmpty() && sameFolder(oldPath, m_openedImageFolder))
         m_openedImageFolder = newPath;
+    // The open dialog's folder ("mw.recentFolder") follows the rename too.
+    if (!m_lastUsedPictureDir.isEmpty() && sameFolder(oldPath, m_lastUsedPictureDir))
+        m_lastUsedPictureDir = newPath;
     setImageBrowserLocalDir(newPath, false, false);
 }
 

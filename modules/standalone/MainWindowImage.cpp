@@ -254,7 +254,9 @@ void CMainWindow::setImageActionsEnabled(bool enabled)
     if (enabled) {
         ASSERT_X(!m_zoomLevelLabel, QStringLiteral("the zoom-level label exists already"));
         // It places itself centred, 18 pixels below the top of the page stack.
-        auto *label = new CZoomLevelLabel(ui.stackedWidget, ui.stackedWidget);
+        // A child of the window, not of the stack: switching the stack's page
+        // raises the new page over the stack's other children.
+        auto *label = new CZoomLevelLabel(ui.stackedWidget, this);
         label->textLabel()->setAlignment(Qt::AlignCenter);
         label->layout()->setContentsMargins(0, 0, 0, 0);
         label->hide();

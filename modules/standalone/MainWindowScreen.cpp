@@ -27,6 +27,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -277,6 +278,16 @@ void CMainWindow::setVisibilityTiltShiftLines()
 void CMainWindow::placeFullScreenButton()
 {
     ::placeFullScreenButton(m_fullScreenButton, ui.toolBar, ui.imageBrowserPageToolbar);
+    // In the browser's bar the button takes the corner the bar's last control
+    // would reach: the bar keeps that room free of controls.
+    if (QLayout *layout = ui.imageBrowserPageToolbar->layout()) {
+        QMargins margins = layout->contentsMargins();
+        const bool here = m_fullScreenButton && m_fullScreenButton->parentWidget() == ui.imageBrowserPageToolbar;
+        if (here && margins.right() < m_fullScreenButton->width() + 6) {
+            margins.setRight(m_fullScreenButton->width() + 6);
+            layout->setContentsMargins(margins);
+        }
+    }
 }
 
 void CMainWindow::onOnlineUserGuide() { openWebLink(ORVANE_NAMESPACE::CRedirectionLinks::linkUserGuide); }

@@ -3,6 +3,7 @@
 #include "CUndoController.h"
 #include "CustomUndoCommands.h"
 #include "DrawingUtils.h"
+#include "ISceneInterface.h"
 #include "Log.h"
 #include "MathUtils.h"
 #include "TiltShiftAngleToolTip.h"
@@ -21,6 +22,13 @@
 
 namespace {
 constexpr double kTiny = 1e-12;
+
+// Lengths of a few thousand pixels computed along different paths differ in
+// their last bits; an absolute tolerance would take that noise for a change.
+bool lengthsDiffer(double a, double b)
+{
+    return qAbs(a - b) > 1e-9 * std::max({1.0, qAbs(a), qAbs(b)});
+}
 
 double safeDivide(double value, double divisor)
 {
@@ -142,11 +150,16 @@ QRectF CTiltShiftItemGroup::boundingRect() const
     return m_boundingRect;
 }
 
+bool CTiltShiftItemGroup::hasImageRect() const
+{
+    return sceneHasImageRect(scene());
+}
+
 // ---- geometry ---------------------------------------------------------------
 
 void CTiltShiftItemGroup::updateBoundingRect()
 {
-    if (!scene())
+    if (!hasImageRect())
         return;
     const QRectF sceneRect = scene()->sceneRect();
     const double w = scale() * sceneRect.width();
@@ -164,7 +177,7 @@ void CTiltShiftItemGroup::updateBoundingRect()
 
 double CTiltShiftItemGroup::unitLength() const
 {
-    return scene() ? scale() * scene()->sceneRect().height() : 0.0;
+    return hasImageRect() ? scale() * scene()->sceneRect().height() : 0.0;
 }
 
 QPointF CTiltShiftItemGroup::centre() const
@@ -174,7 +187,7 @@ QPointF CTiltShiftItemGroup::centre() const
 
 void CTiltShiftItemGroup::layoutItems()
 {
-    if (!scene())
+    if (!hasImageRect())
         return;
     if (m_intensitySliderTop)
         m_intensitySliderTop->setValue(m_params.intensityTop);
@@ -256,8 +269,8 @@ void CTiltShiftItemGroup::placeAngleToolTip(CTiltShiftAngleToolTip *toolTip, CTi
 
 QPointF CTiltShiftItemGroup::relativeCenterPosition() const
 {
-    if (!scene())
-        return QPointF();
+    if (!hasImageRect())
+        return m_params.position;
     const QRectF sceneRect = scene()->sceneRect();
     const QPointF c = centre();
     return QPointF(safeDivide(c.x(), scale() * sceneRect.width()), safeDivide(c.y(), scale() * sceneRect.height()));
@@ -297,6 +310,8 @@ double CTiltShiftItemGroup::bottomTransitionDistance() const
 
 void CTiltShiftItemGroup::readBackParams()
 {
+    if (!hasImageRect())
+        return;
     m_params.position = relativeCenterPosition();
     m_params.centerToStartDeltaTop = topBreadthDistance();
     m_params.centerToEndDeltaTop = topTransitionDistance();
@@ -327,7 +342,7 @@ void CTiltShiftItemGroup::setBlurSymmetric(bool on)
 
 void CTiltShiftItemGroup::applyPositionSymmetry()
 {
-    if (!scene())
+    if (!hasImageRect())
         return;
     if (!m_params.posSymmetric) {
         update();
@@ -338,8 +353,10 @@ void CTiltShiftItemGroup::applyPositionSymmetry()
         return qAbs(line->mapFromParent(centre()).y() - lineAxis(line));
     };
     // Both steps pull the wider side in, so the smaller value wins.
-    const double breadthDiff = axisDistance(m_topBreadthLine) - axisDistance(m_bottomBreadthLine);
-    if (qAbs(breadthDiff) > kTiny) {
+    const double topAxis = axisDistance(m_topBreadthLine);
+    const double bottomAxis = axisDistance(m_bottomBreadthLine);
+    const double breadthDiff = topAxis - bottomAxis;
+    if (lengthsDiffer(topAxis, bottomAxis)) {
         const bool top = breadthDiff > 0;
         CTiltShiftCorrectionLineItem *breadth = top ? m_topBreadthLine : m_bottomBreadthLine;
         CTiltShiftCorrectionLineItem *transition = top ? m_topTransitionLine : m_bottomTransitionLine;
@@ -351,7 +368,7 @@ void CTiltShiftItemGroup::applyPositionSymmetry()
     const double widthTop = qAbs(lineAxis(m_topBreadthLine) - lineAxis(m_topTransitionLine));
     const double widthBottom = qAbs(lineAxis(m_bottomBreadthLine) - lineAxis(m_bottomTransitionLine));
     const double widthDiff = widthTop - widthBottom;
-    if (qAbs(widthDiff) > kTiny) {
+    if (lengthsDiffer(widthTop, widthBottom)) {
         CTiltShiftCorrectionLineItem *transition = widthDiff > 0 ? m_topTransitionLine : m_bottomTransitionLine;
         moveLineBy(transition, rotated(QPointF(0, widthDiff), transition->rotation()), true);
         changed = true;
@@ -460,7 +477,9 @@ void CTiltShiftItemGroup::setVisible(bool visible)
 
 void CTiltShiftItemGroup::onSceneRectChanged(QRectF sceneRect)
 {
-    if (sceneRect.left() != 0 || sceneRect.top() != 0)
+    // Qt also reports its fallback rectangle, grown from the items' bounds,
+    // while it computes it; laying out from that would grow it again.
+    if (sceneRect.left() != 0 || sceneRect.top() != 0 || !hasImageRect())
         return;
     updateBoundingRect();
     layoutItems();

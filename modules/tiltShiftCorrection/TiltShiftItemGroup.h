@@ -99,6 +99,9 @@ protected:
 
 private:
     double scale() const { return m_zoom / 100.0; }
+    // The scene shows a picture and has set its rectangle to it; otherwise
+    // the items neither lay out from nor read back against the rectangle.
+    bool hasImageRect() const;
     QPointF centre() const;
     double distanceOf(const CTiltShiftCorrectionLineItem *line) const;
     // The end of a gesture (release or lost grab): reads back, emits, records.

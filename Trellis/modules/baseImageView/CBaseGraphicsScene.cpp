@@ -113,8 +113,8 @@ void CBaseGraphicsScene::clearImage()
     for (QGraphicsItem *item : all)
         item->clearFocus();
     clearFocus();
-    setSceneRect(QRectF());
     m_sceneRectSet = false;
+    setSceneRect(QRectF());
     m_sceneSize = QSize(-1, -1);
     m_hiResRequested = false;
     m_loResGeneration = 0;
@@ -147,9 +147,10 @@ void CBaseGraphicsScene::onLoResImageProcessed(CProcessedImagePixmap pixmap)
     m_loResItem->setLogicalSize(pixmap.processedSize());
     // Also when the items happen to span the size already: an unset scene
     // rectangle would grow with every item placed later.
+    // Set before the rectangle, so that its sceneRectChanged finds it usable.
     if (!m_sceneRectSet || sizeDiffers(sceneRect().size(), m_sceneSize)) {
-        setSceneRect(0, 0, m_sceneSize.width(), m_sceneSize.height());
         m_sceneRectSet = true;
+        setSceneRect(0, 0, m_sceneSize.width(), m_sceneSize.height());
     }
     if (m_loupe)
         requestLoupeRender();
@@ -190,8 +191,8 @@ void CBaseGraphicsScene::onHiResImageProcessed(CProcessedImagePixmap pixmap, QRe
     m_hiResItem->setPos(m_loResItem->mapFromScene(QPointF(covered.topLeft())));
     if (bHiResOfWholeArea && !rectMatches && pixmapMatches) {
         m_loResItem->setLogicalSize(m_sceneSize);
-        setSceneRect(0, 0, m_sceneSize.width(), m_sceneSize.height());
         m_sceneRectSet = true;
+        setSceneRect(0, 0, m_sceneSize.width(), m_sceneSize.height());
         return;
     }
     ASSERT(sceneRect() == before);

@@ -32,6 +32,7 @@ public:
 
     bool isEmpty() const override;
     bool isInitialScene() const override { return m_isInitial; }
+    bool hasImageRect() const override { return m_sceneRectSet; }
     QGraphicsScene *scene() override { return this; }
 
     // The window closes the image: loupe, pixmaps, focus and scene rectangle go.

@@ -139,13 +139,15 @@ void CBaseGraphicsView::setShowCaption(bool show)
 
 double CBaseGraphicsView::fitToViewZoom()
 {
+    // Before the picture's rectangle, sceneRect() is Qt's fallback: no fit
+    // to be had from it, and reading it makes the items chase it.
+    const CBaseGraphicsScene *image = imageScene();
+    if (!image || image->isEmpty() || !image->hasImageRect())
+        return m_fitZoom;
     const QRectF s = sceneRect();
     const double w = width() - 12;
     const double h = height() - 12;
     if (s.width() * s.height() * w * h == 0)
-        return m_fitZoom;
-    const CBaseGraphicsScene *image = imageScene();
-    if (!image || image->isEmpty())
         return m_fitZoom;
     const double fit = qMin(w / s.width(), h / s.height());
     m_fitZoom = fit < 1 ? fit * 100.0 : 100.0;
@@ -157,11 +159,14 @@ void CBaseGraphicsView::setZoom(double percent)
     const double f = percent / 100.0;
     if (f == 0) {
         ASSERT_X(false, QStringLiteral("zero zoom"));
+        emit zoomFactorChanged(m_scaleFactor);
     } else {
         m_scaleFactor = f;
+        // Announced before the transform: the scroll bars it moves ask for
+        // the detail tile at once, whose level the engine takes from this.
+        emit zoomFactorChanged(m_scaleFactor);
         setTransform(QTransform::fromScale(f, f));
     }
-    emit zoomFactorChanged(m_scaleFactor);
     onVisibleRectChanged(false);
     m_hiResTimer.start();
 }

@@ -295,8 +295,10 @@ bool CIconViewer::eventFilter(QObject *watched, QEvent *event)
     QWidget *parent = parentWidget();
     if (watched != parent || event->type() != QEvent::Paint || !d->showShadow || isHidden())
         return QWidget::eventFilter(watched, event);
+    // An empty viewer with a fixed size or a stretched picture still has an
+    // output rectangle, but no picture to cast a shadow.
     const QRect picture = outputRect();
-    if (picture.isEmpty())
+    if (picture.isEmpty() || !d->holder)
         return QWidget::eventFilter(watched, event);
     // Let the parent paint itself first, then lay the shadow over its
     // background; the viewer's own picture is painted after both.

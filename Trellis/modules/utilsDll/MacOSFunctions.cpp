@@ -206,11 +206,14 @@ void MacOSSetClosingWindowEnabled(unsigned long long handle, bool enabled)
     QWidget *window = windowOfHandle(handle);
     if (!window || window->windowFlags().testFlag(Qt::WindowCloseButtonHint) == enabled)
         return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowCloseButtonHint, enabled);
-    // Changing the flags re-creates the native window hidden.
-    if (visible)
-        window->show();
+    // setWindowFlag() would re-create the native window hidden and show it
+    // again: the window blinks and loses the keyboard focus. The widget's
+    // flags are overridden instead and the native window only gets new hints.
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, enabled);
+    window->overrideWindowFlags(flags);
+    if (QWindow *native = window->windowHandle())
+        native->setFlags(flags);
 }
 
 void MacOSBringToTop(unsigned long long handle, bool modalLevel)

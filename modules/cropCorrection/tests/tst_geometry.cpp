@@ -8,7 +8,11 @@
 #include "CropGraphicsItems.h"
 #include "CropGraphicsRect.h"
 
+#include <CBaseGraphicsScene.h>
+
 #include <QtTest/QSignalSpy>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(QRectF)
 
@@ -70,6 +74,8 @@ private slots:
     void tolerance();
     void layoutOverScene();
     void minimumSquareOnSmallScene();
+    void sceneWithoutItsRectangle_data();
+    void sceneWithoutItsRectangle();
     void move_data();
     void move();
     void moveWiderThanBounds();
@@ -202,6 +208,42 @@ void TestCropGeometry::layoutOverScene()
     changed.clear();
     QVERIFY(!f.rect->setCropRect(QRectF(0.25 + 1e-15, 0.25, 0.5, 0.5)));
     QCOMPARE(changed.count(), 0);
+}
+
+// A scene whose rectangle was never set answers with its items' bounds, here
+// far beyond int: the crop keeps to finite, int-sized geometry, and on the
+// image scene before its first picture it does not follow that rectangle.
+void TestCropGeometry::sceneWithoutItsRectangle_data()
+{
+    QTest::addColumn<bool>("imageScene");
+    QTest::newRow("plain scene") << false;
+    QTest::newRow("image scene before its picture") << true;
+}
+
+void TestCropGeometry::sceneWithoutItsRectangle()
+{
+    QFETCH(bool, imageScene);
+    AffineEngine engine;
+    TestApplication::instance()->engine = &engine;
+    std::unique_ptr<QGraphicsScene> scene(imageScene ? new CBaseGraphicsScene(false) : new QGraphicsScene);
+    scene->addRect(QRectF(-3e9, -3e9, 6e9, 6e9));
+    auto *group = new QGraphicsItemGroup;
+    group->setHandlesChildEvents(false);
+    scene->addItem(group);
+    CCropCorrection module;
+    auto *rect = new CCropGraphicsRect(&module, group);
+    const QRectF placed(rect->mainRect()->pos(), rect->mainRect()->rect().size());
+    QVERIFY2(qAbs(placed.x()) < 1e9 && qAbs(placed.y()) < 1e9 && placed.width() < 2e9 && placed.height() < 2e9,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    if (imageScene) {
+        QSignalSpy changed(rect, &CCropGraphicsRect::cropRectChanged);
+        scene->addRect(QRectF(-5e9, -5e9, 1e10, 1e10));
+        scene->sceneRect();
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(QRectF(rect->mainRect()->pos(), rect->mainRect()->rect().size()), placed);
+    }
+    scene.reset();
+    TestApplication::instance()->engine = nullptr;
 }
 
 void TestCropGeometry::minimumSquareOnSmallScene()

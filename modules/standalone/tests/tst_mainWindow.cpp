@@ -23,6 +23,10 @@
 #include <LNOpenGLViewport.h>
 #include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
+#include <FileSelectionForExifDialog.h>
+#include <CEParameterKeys.h>
+#include <ProcessEngineTypes.h>
+#include <ZoomController.h>
 
 #include <QtCore/QProcess>
 #include <QtGui/QCursor>
@@ -44,6 +48,10 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -741,6 +749,239 @@ private slots:
         QTest::keyRelease(w, Qt::Key_D);
         QTRY_VERIFY(!ui.graphicsViewSingle->isShowingOtherScene());
         QVERIFY(!ui.actionCompareBeforeVsAfter->isChecked());
+    }
+
+    // Ctrl+1 from the fit view: the detail tile the view asks for inside its
+    // zoom change is rendered for 100 %, one picture pixel to one screen
+    // pixel. Ctrl+0 back to the fit asks for no full-resolution tile.
+    void tileLevelFollowsTheZoomKeys()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        w->onViewSingle();
+        auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(CZoomController::instance().zoom() < 75);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+
+        QSignalSpy tiles(engine->asQObject(), SIGNAL(hiResResultImageProcessed(CProcessedImagePixmap, QRect, bool)));
+        auto firstTile = [&tiles](QSize *pixels, QRect *rect) {
+            for (const QList<QVariant> &args : qAsConst(tiles)) {
+                const auto pixmap = qvariant_cast<CProcessedImagePixmap>(args.at(0));
+                if (!pixmap.isNull()) {
+                    *pixels = pixmap.size();
+                    *rect = args.at(1).toRect();
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTest::keyClick(w->windowHandle(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(CZoomController::instance().zoom(), 100.0);
+        QSize pixels;
+        QRect rect;
+        QTRY_VERIFY_WITH_TIMEOUT(firstTile(&pixels, &rect), 20000);
+        const QSize picture = w->afterScene()->sceneRect().size().toSize();
+        const QRect covered = rect.intersected(QRect(QPoint(0, 0), picture));
+        QVERIFY2(qAbs(pixels.width() - covered.width()) <= 1,
+                 qPrintable(QStringLiteral("%1 pixels for %2").arg(pixels.width()).arg(covered.width())));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+
+        tiles.clear();
+        QTest::keyClick(w->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(CZoomController::instance().zoom() < 75);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCoreApplication::processEvents();
+        if (firstTile(&pixels, &rect)) {
+            const QRect whole = rect.intersected(QRect(QPoint(0, 0), picture));
+            QVERIFY2(pixels.width() * 2 <= whole.width() + 1,
+                     qPrintable(QStringLiteral("%1 pixels for %2").arg(pixels.width()).arg(whole.width())));
+        }
+    }
+
+    // Starting and ending a rendering disables and enables the close
+    // button: the shown window is neither hidden nor re-created for it, and
+    // keeps the keyboard focus.
+    void processingKeepsTheWindowMapped()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        struct Watch : QObject {
+            QList<QEvent::Type> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide || event->type() == QEvent::WinIdChange)
+                    seen << event->type();
+                return false;
+            }
+        } watch;
+        w->installEventFilter(&watch);
+        const WId before = w->winId();
+        QSignalSpy started(engine->asQObject(), SIGNAL(processingStarted()));
+        QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
+        engine->changePropertyBool(kCEKeystoningActive, true);
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        engine->forceProcessImage();
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0 && finished.count() > 0 && idle(), 20000);
+        // The views enable closing again a moment after the rendering.
+        QTRY_VERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QCoreApplication::processEvents();
+        w->removeEventFilter(&watch);
+        QVERIFY2(watch.seen.isEmpty(), qPrintable(QString::number(watch.seen.size())));
+        QCOMPARE(w->winId(), before);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isActiveWindow());
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0));
+        engine->changePropertyBool(kCEKeystoningActive, false);
+        engine->forceProcessImage();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+    }
+
+    // The zoom label shows over the views after the view switches: the page
+    // raised by each switch does not cover it.
+    void zoomLabelAfterViewSwitches()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        w->onViewDouble();
+        w->onViewSingle();
+        QVERIFY(QMetaObject::invokeMethod(w, "onZoomChanged", Q_ARG(double, 50.0), Q_ARG(bool, true)));
+        QWidget *label = nullptr;
+        for (QWidget *candidate : w->findChildren<QWidget *>()) {
+            if (candidate->inherits("CZoomLevelLabel"))
+                label = candidate;
+        }
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        QWidget *parent = label->parentWidget();
+        const QRect shown(label->mapTo(w, QPoint(0, 0)), label->size());
+        QVERIFY(QRect(QPoint(0, 0), w->size()).contains(shown));
+        // Siblings stacked above it must leave it free.
+        const QObjectList siblings = parent->children();
+        for (int i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (above && above->isVisible() && !above->isWindow())
+                QVERIFY2(!above->geometry().intersects(label->geometry()), qPrintable(above->objectName()));
+        }
+        QVERIFY(w->form().stackedWidget->geometry().isValid());
+    }
+
+    // Each tool-bar tip is as tall as its text needs.
+    void toolBarTipsFitTheirText()
+    {
+        CMainWindow *w = window();
+        int shown = 0;
+        for (QToolButton *button : w->form().toolBar->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || !button->defaultAction() || button->defaultAction()->toolTip().isEmpty())
+                continue;
+            QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+            QCoreApplication::sendEvent(button, &help);
+            QWidget *tip = nullptr;
+            QTRY_VERIFY((tip = [] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->inherits("QTipLabel") && top->isVisible())
+                        return top;
+                return static_cast<QWidget *>(nullptr);
+            }()) != nullptr);
+            auto *text = qobject_cast<QLabel *>(tip);
+            QVERIFY(text);
+            const QSize needed = text->sizeHint();
+            QVERIFY2(tip->height() >= needed.height(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text->text()).arg(tip->height()).arg(needed.height())));
+            ++shown;
+            const QPointer<QWidget> shownTip(tip);
+            QToolTip::hideText();
+            QTRY_VERIFY(!shownTip || !shownTip->isVisible());
+        }
+        QVERIFY(shown > 0);
+    }
+
+    // While the Horizon tool is open the crop's "Constrain to image" box is
+    // disabled but stays ticked, and is drawn ticked.
+    void disabledConstrainBoxShowsItsTick()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        ui.dockWidgetSettings->show();
+        QCheckBox *constrain = nullptr;
+        for (QCheckBox *box : ui.settingsWidget->findChildren<QCheckBox *>()) {
+            if (box->text() == QCoreApplication::translate("CCropSettings", "Constrain to image"))
+                constrain = box;
+        }
+        QVERIFY(constrain);
+        if (!constrain->isChecked()) {
+            QVERIFY(constrain->isEnabled());
+            constrain->click();
+        }
+        QVERIFY(constrain->isChecked());
+        auto *horizon = ui.settingsWidget->findChild<QAbstractButton *>(QStringLiteral("horizonHTool"));
+        QVERIFY(horizon);
+        horizon->click();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
+        QTRY_VERIFY(!constrain->isEnabled());
+        QVERIFY(constrain->isChecked());
+        const QImage ticked = constrain->grab().toImage();
+        {
+            const QSignalBlocker blocker(constrain);
+            constrain->setChecked(false);
+        }
+        const QImage unticked = constrain->grab().toImage();
+        {
+            const QSignalBlocker blocker(constrain);
+            constrain->setChecked(true);
+        }
+        QVERIFY(ticked != unticked);
+        QVERIFY(host->cancelCurrentCorrection());
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+    }
+
+    // The file dialog that "Open original image" opens from its own light
+    // dialog keeps the labels readable on its dark background.
+    void fileDialogLabelsAreReadable()
+    {
+        CMainWindow *w = window();
+        CFileSelectionForExifDialog exif(w, COrvaneImageWrapperPtr());
+        struct Inspect : QObject {
+            QStringList dark;
+            int seen = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *files = qobject_cast<QFileDialog *>(watched);
+                if (!files || event->type() != QEvent::Show)
+                    return false;
+                ++seen;
+                for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                    auto *label = files->findChild<QLabel *>(QString::fromLatin1(name));
+                    if (!label || qGray(label->palette().color(label->foregroundRole()).rgb()) < 128)
+                        dark << QString::fromLatin1(name);
+                }
+                QTimer::singleShot(0, files, &QDialog::reject);
+                return false;
+            }
+        } inspect;
+        qApp->installEventFilter(&inspect);
+        QVERIFY(QMetaObject::invokeMethod(&exif, "onLoadExifData"));
+        qApp->removeEventFilter(&inspect);
+        QCOMPARE(inspect.seen, 1);
+        QVERIFY2(inspect.dark.isEmpty(), qPrintable(inspect.dark.join(QLatin1Char(' '))));
     }
 
     // A photograph in the before/after view, the dock with its six frames and

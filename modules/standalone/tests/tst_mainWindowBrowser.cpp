@@ -27,6 +27,12 @@
 #include <Settings.h>
 #include <SharedUtils.h>
 #include <storageLocation.h>
+#include <TiltShiftCorrection.h>
+#include <TiltShiftItemGroup.h>
+#include <CCorrectionModuleHost.h>
+#include <CSettingsWidget.h>
+#include <ICorrectionModuleInterface.h>
+#include <MainWindowUiLocker.h>
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -38,6 +44,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <functional>
 
@@ -268,6 +275,93 @@ private slots:
                                      windowText("Alphabetical order"), windowText("File type"), QStringLiteral("-"),
                                      windowText("Ascending"), windowText("Descending")}));
         QCOMPARE(windowText("Shooting date"), QStringLiteral("By shooting date"));
+    }
+
+    // The first picture of the run, double-clicked in the browser (the last
+    // of many, so the browser must scroll back to it later): the miniature
+    // effect starts with its default band in the middle. Before the first
+    // preview the after scene has no rectangle of its own.
+    void firstPictureFromTheBrowserHasTheDefaultBand()
+    {
+        const QString folder = m_root.filePath(QStringLiteral("many"));
+        constexpr int kCount = 40;
+        for (int i = 0; i < kCount; ++i)
+            QVERIFY(!copySample(QStringLiteral("Kite.jpg"), folder, QStringLiteral("kite-%1.jpg").arg(i, 2, 10, QLatin1Char('0'))).isEmpty());
+        setBrowserFolder(folder);
+        CThumbnailsView *view = ui().imageBrowserView;
+        QTRY_COMPARE_WITH_TIMEOUT(rows(view), kCount, kWatcherMs);
+        QVERIFY(app()->processEngine()->openedImagePath().isEmpty());
+        const QModelIndex last = view->model()->index(kCount - 1, 0);
+        view->scrollTo(last);
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(last).center()));
+        const QString path = last.data(CFileDataModel::SourcePathRole).toString();
+        QVERIFY(!path.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+        QTRY_VERIFY_WITH_TIMEOUT(openedAndProcessed(path), kWatcherMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ui().settingsWidget->isEnabled() && !window()->uiLocker()->isApplied(), kWatcherMs);
+
+        auto *tool = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("tiltshiftTool"));
+        QVERIFY(tool);
+        tool->click();
+        CCorrectionModuleHost *host = app()->correctionModuleHost();
+        QCOMPARE(host->currentCorrectionId(), QStringLiteral("TiltShift"));
+        CTiltShiftItemGroup *group = nullptr;
+        for (ICorrectionModuleInterface *module : host->modules()) {
+            if (auto *tiltShift = dynamic_cast<CTiltShiftCorrection *>(module))
+                group = tiltShift->itemGroup();
+        }
+        QVERIFY(group);
+        const CTiltShiftCorrection::Params defaults;
+        const CTiltShiftCorrection::Params &params = group->m_params;
+        auto near = [](double a, double b) { return qAbs(a - b) < 1e-6; };
+        const QString shown = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                  .arg(params.position.x()).arg(params.position.y())
+                                  .arg(params.centerToStartDeltaTop).arg(params.centerToEndDeltaTop)
+                                  .arg(params.centerToStartDeltaBottom).arg(params.centerToEndDeltaBottom);
+        QVERIFY2(near(params.position.x(), defaults.position.x()) && near(params.position.y(), defaults.position.y())
+                     && near(params.centerToStartDeltaTop, defaults.centerToStartDeltaTop)
+                     && near(params.centerToEndDeltaTop, defaults.centerToEndDeltaTop)
+                     && near(params.centerToStartDeltaBottom, defaults.centerToStartDeltaBottom)
+                     && near(params.centerToEndDeltaBottom, defaults.centerToEndDeltaBottom),
+                 qPrintable(shown));
+        // The band's centre lies on the picture's centre.
+        const QRectF picture = window()->afterScene()->sceneRect();
+        QVERIFY(window()->afterScene()->hasImageRect());
+        QVERIFY2(picture.width() > 100 && picture.width() < 20000, qPrintable(QString::number(picture.width())));
+        QVERIFY(host->cancelCurrentCorrection());
+        QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+    }
+
+    // Back from the editor the browser shows the picture just edited again,
+    // and the full-screen button sits in its tool bar's corner beside, not
+    // over, the thumbnail-size slider.
+    void leavingTheEditorShowsTheEditedThumbnail()
+    {
+        CThumbnailsView *view = ui().imageBrowserView;
+        if (app()->processEngine()->openedImagePath().isEmpty() || rows(view) < 2)
+            QSKIP("no picture opened from the browser");
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+        // Meanwhile the hidden browser was scrolled away from it.
+        view->scrollToTop();
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(selected.first())));
+        QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
+        QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
+
+        auto *button = window()->findChild<QToolButton *>(QStringLiteral("actionFull_Screen_button"));
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), ui().imageBrowserPageToolbar);
+        QTRY_VERIFY(button->isVisible());
+        QWidget *bar = ui().imageBrowserPageToolbar;
+        QTRY_VERIFY(button->geometry().right() < bar->width() && button->x() >= 0);
+        for (QWidget *control : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control == button || !control->isVisible())
+                continue;
+            QVERIFY2(!control->geometry().intersects(button->geometry()),
+                     qPrintable(control->objectName() + QLatin1Char(' ') + control->metaObject()->className()));
+        }
+        QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(selected.first())));
     }
 
     void breadcrumbJoinsTheComponents()

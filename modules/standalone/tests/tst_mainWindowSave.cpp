@@ -15,6 +15,8 @@
 #include <CEutils.h>
 #include <ColorBubbleCESlider.h>
 #include <CSettingsWidget.h>
+#include <CBaseGraphicsScene.h>
+#include <CBeforeAfterView.h>
 #include <DataExchangeClientSide.h>
 #include <HttpResponder.h>
 #include <IProcessEngine.h>
@@ -665,6 +667,57 @@ private slots:
         QVERIFY(waitUntilSaverIdle());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kWaitMs);
         window()->setImageModified(false);
+    }
+
+    // Compare held and released, then Ctrl+W: either answer closes the
+    // picture without a crash, and "Save" writes the file first. Closing
+    // leaves the after scene without its rectangle, which the tools on it
+    // must not lay out from.
+    void closeAfterCompare_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("don't save") << false;
+        QTest::newRow("save") << true;
+    }
+    void closeAfterCompare()
+    {
+        QFETCH(bool, saving);
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        if (!engine()->isPictureLoaded())
+            QVERIFY(open(m_photo));
+        edit();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyPress(w, Qt::Key_D);
+        QTRY_VERIFY(ui.graphicsViewSingle->isShowingOtherScene() || ui.graphicsViewDAfter->isShowingOtherScene());
+        QTest::keyRelease(w, Qt::Key_D);
+        QTRY_VERIFY(!ui.graphicsViewSingle->isShowingOtherScene() && !ui.graphicsViewDAfter->isShowingOtherScene());
+
+        const QString path = target(saving ? QStringLiteral("compared.jpg") : QStringLiteral("not-saved.jpg"));
+        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
+        m_driver->answer(QStringLiteral("CMessageBox"),
+                         [saving](QDialog *d) { click(d, saving ? "saveButton" : "discardButton"); });
+        m_driver->answer(QStringLiteral("QFileDialog"), [path](QDialog *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            files->selectFile(path);
+            static_cast<QDialog *>(files)->accept();
+        });
+        m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+        QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine()->isPictureLoaded(), kWaitMs);
+        QTRY_COMPARE(ui.stackedWidget->currentWidget(), ui.pageImageBrowser);
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+        if (saving) {
+            QVERIFY(completed.count() > 0 || completed.wait(kWaitMs));
+            QVERIFY(QFileInfo(path).size() > 0);
+        } else {
+            QVERIFY(!QFileInfo::exists(path));
+        }
+        // The scene stays without a rectangle of its own until the next picture.
+        QVERIFY(!w->afterScene()->hasImageRect());
+        QVERIFY(open(m_photo));
+        QVERIFY(w->afterScene()->hasImageRect());
     }
 
     // Lightroom edits a TIFF written beside its camera original: no dialog,

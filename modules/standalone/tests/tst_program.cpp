@@ -188,6 +188,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + first.toUtf8()), 10000);
         QVERIFY(runningErrors.contains("Main window brought to the front"));
 
+        // A second picture handed over replaces the first; the scene's
+        // rectangle goes away in between, and the running instance lives on.
+        QCOMPARE(runToEnd({second}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + second.toUtf8()), 10000);
+        QCOMPARE(running.state(), QProcess::Running);
+
         // Several files are refused by the running instance, with its warning.
         QCOMPARE(runToEnd({first, second}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(

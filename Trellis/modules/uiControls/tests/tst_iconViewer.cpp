@@ -152,6 +152,32 @@ private slots:
         painted = second.grab().toImage();
         QVERIFY(qGray(painted.pixel(70, 91)) < qGray(painted.pixel(150, 150)));
     }
+
+    // Without a picture there is no shadow, also where the viewer still has
+    // an output rectangle: a fixed picture size, or a stretched picture.
+    void emptyViewerLetsItsParentPaint_data()
+    {
+        QTest::addColumn<QSize>("mandatorySize");
+        QTest::addColumn<int>("aspectRatio");
+        QTest::newRow("fixed size") << QSize(30, 30) << int(Qt::KeepAspectRatio);
+        QTest::newRow("ignore aspect ratio") << QSize() << int(Qt::IgnoreAspectRatio);
+        QTest::newRow("both") << QSize(30, 30) << int(Qt::IgnoreAspectRatio);
+    }
+    void emptyViewerLetsItsParentPaint()
+    {
+        QFETCH(QSize, mandatorySize);
+        QFETCH(int, aspectRatio);
+        QWidget parent;
+        parent.resize(200, 200);
+        auto *viewer = new CIconViewer(&parent);
+        viewer->setGeometry(50, 50, 40, 40);
+        viewer->setMandatoryImageSize(mandatorySize);
+        viewer->setAspectRatio(Qt::AspectRatioMode(aspectRatio));
+        QVERIFY(viewer->isEmpty());
+        QVERIFY(!viewer->outputRect().isEmpty());
+        const QImage painted = parent.grab().toImage();
+        QCOMPARE(painted.pixel(70, 91), painted.pixel(150, 150));
+    }
 };
 
 QTEST_MAIN(TestIconViewer)
