@@ -71,6 +71,13 @@ Orvane::Image *loadAtLevel(const std::string &path, int level, Orvane::FileForma
     case COrvaneImageWrapper::kLevelFullExifOnly:
         return Orvane::LoadFullImage(path.c_str(), format, COrvaneImageWrapper::loadOptions(true), status,
                                      progress);
+    case COrvaneImageWrapper::kLevelThumbnail: {
+        // A thumbnail never decodes more than it shows.
+        Orvane::Dictionary options = COrvaneImageWrapper::loadOptions(false);
+        options.SetValueForKey(Orvane::kImageLoadOptionReduceToSide,
+                               Orvane::Value(COrvaneImageWrapper::kThumbnailDecodeSide));
+        return Orvane::LoadFullImage(path.c_str(), format, options, status, progress);
+    }
     default:
         return Orvane::LoadFullImage(path.c_str(), format, COrvaneImageWrapper::loadOptions(false), status,
                                      progress);
@@ -409,7 +416,7 @@ bool COrvaneImageWrapper::verifyImage(Orvane::Image *image, int level, Orvane::F
         const bool ok = verifyImageSize(width, height, report);
         if (!ok || !checkComputedSize)
             return ok;
-        if (level != kLevelFull && level != kLevelFullExifOnly && level != kLevelFullChecked)
+        if (level != kLevelFull && level != kLevelFullExifOnly && level < kLevelFullChecked)
             return ok;
 
         // A trial target on a temporary agent: what the engine would render.
