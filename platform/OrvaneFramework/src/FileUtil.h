@@ -33,8 +33,8 @@ struct TempFile
     std::string path;
 };
 bool createTempFor(const std::string &path, TempFile &temp);
-// fsyncs, gives the file `mode` (or, with mode < 0, the mode of the file it replaces, else
-// 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
+// fsyncs, gives the file `mode` (or, with mode < 0, the mode of the regular file it replaces,
+// else, a link or nothing there, 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
 bool commitTemp(TempFile &temp, const std::string &path, int mode = -1);
 // Closes and removes the temporary.
 void discardTemp(TempFile &temp);

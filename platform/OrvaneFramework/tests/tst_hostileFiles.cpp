@@ -450,6 +450,29 @@ TEST_F(HostileFiles, SaveNeverWritesThroughPlantedLinks)
     EXPECT_EQ(TestFiles::run("find '" + dir + "' -type f | wc -l"), "2\n");
 }
 
+// A link where the picture is saved is replaced by the picture, and lends it nothing: neither
+// its target's content nor its target's mode (a link to a 0666 file gave a world-writable
+// picture); the new file has the default mode.
+TEST_F(HostileFiles, SaveOverALinkTakesTheDefaultMode)
+{
+    const std::string target = s_dir + "/open.txt";
+    file("open.txt", "someone's file");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const std::string out = s_dir + "/linked.jpg";
+    ASSERT_EQ(::symlink(target.c_str(), out.c_str()), 0);
+    const mode_t savedMask = ::umask(022);
+    auto pixels = TestFiles::drawScene(kSampleTypeUInt8, 24, 16);
+    Status st;
+    const bool saved = SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, out.c_str(), Dictionary(), st);
+    ::umask(savedMask);
+    ASSERT_TRUE(saved) << st.message;
+    struct stat sb;
+    ASSERT_EQ(::lstat(out.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISREG(sb.st_mode));
+    EXPECT_EQ(sb.st_mode & 0777, 0644u);
+    EXPECT_EQ(TestFiles::readFile(target), "someone's file");
+}
+
 // The profile cache lives in a private folder: never "/tmp/.cache" when HOME is unset, never a
 // folder another user owns or can write to.
 TEST_F(HostileFiles, CacheFolderIsPrivate)
