@@ -49,6 +49,10 @@ public:
 
     ~COrvaneImageWrapper() override;
 
+    // The user's message for a file that cannot be opened: missing, a folder,
+    // a FIFO or device, unreadable, else not a supported picture.
+    static QString unreadableFileText(const QString &path);
+
     // A new wrapper owned by the caller, or null; `errorText` receives a
     // user message when the file cannot be loaded or processed.
     static COrvaneImageWrapper *openFile(const QString &path, int flags, int level, int format = -1,

@@ -16,6 +16,7 @@
 #include <OrvaneCorrectionEngine/Renderer.h>
 
 #include <AppStyleSheets.h>
+#include <FileNameCodec.h>
 #include <Log.h>
 #include <LoggerBridge.h>
 #include <MacOSFunctions.h>
@@ -80,6 +81,8 @@ ILoggerInterface *loadLogger()
 
 int main(int argc, char *argv[])
 {
+    // Before the first argument or file name is read.
+    CFileNameCodec::installForLocale();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     CCrashWatcher crashWatcher;
     CPosixCrashWatcherImplementation &crashReporter = CPosixCrashWatcherImplementation::instance();
