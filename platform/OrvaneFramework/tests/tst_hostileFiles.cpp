@@ -265,7 +265,9 @@ TEST_F(HostileFiles, GiantHeadersAreRefusedBeforeAllocation)
 // threads run them, cost a small part of the picture's size and end in a clear error.
 TEST_F(HostileFiles, HugeFramesWithLittleDataCostLittleMemory)
 {
-    const long long kBound = 256ll << 20;
+    // AddressSanitizer keeps up to 256 MB of freed blocks in quarantine and an eighth more as
+    // shadow: still far from the 2.6 GB of a full decode.
+    const long long kBound = (kUnderAsan ? 1024ll : 256ll) << 20;
     std::vector<std::string> paths;
     for (bool progressive : {false, true}) {
         const std::string bytes = hugeFrame(progressive, 20000, 20000);
