@@ -1,6 +1,8 @@
 // Thumbnail speed through the real model, manager, task pool, loader tasks
-// and disk cache, against vipsthumbnail on the same files, and the speed and
-// memory of a scan of 10,000 small JPEGs. Prints one "name value" line per
+// and disk cache, against vipsthumbnail on the same files, the speed and
+// memory of a scan of 10,000 small JPEGs, and the peak memory of browsing 100
+// photographs with and without 20 JPEGs whose headers claim 20000 x 20000
+// (each browse in a process of its own). Prints one "name value" line per
 // figure. Usage: lnvo3_bench_thumbnails [work folder]
 
 #include "CachedImageInfo.h"
@@ -11,11 +13,13 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -138,6 +142,96 @@ double thumbnailsSeconds(const QDir &dir, DiskCache::CQImageDiskCache *cache)
     return seconds;
 }
 
+// 100 photographs of 3000 x 2000, and beside them in `withHuge` the same and 20
+// files of a few KB whose frame header says 20000 x 20000 (half progressive).
+bool makeBrowseSets(const QDir &plain, const QDir &withHuge)
+{
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(plain.filePath(name))) {
+            QImage image(3000, 2000, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 3000, 2000);
+            gradient.setColorAt(0, QColor::fromHsv(i * 3, 180, 220));
+            gradient.setColorAt(1, QColor::fromHsv(359 - i * 3, 120, 60));
+            painter.fillRect(image.rect(), gradient);
+            painter.end();
+            if (!image.save(plain.filePath(name), "JPG", 90))
+                return false;
+        }
+        QFile::copy(plain.filePath(name), withHuge.filePath(name));
+    }
+    for (int i = 0; i < 20; ++i) {
+        const QString path = withHuge.filePath(QStringLiteral("huge%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (QFileInfo::exists(path))
+            continue;
+        QImage tiny(64, 64, QImage::Format_RGB32);
+        tiny.fill(QColor::fromHsv(i * 17, 200, 200));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPG");
+        writer.setProgressiveScanWrite(i % 2 == 1);
+        if (!writer.write(tiny))
+            return false;
+        QByteArray bytes = buffer.data();
+        const int sof = bytes.indexOf(i % 2 == 1 ? QByteArray("\xff\xc2", 2) : QByteArray("\xff\xc0", 2));
+        if (sof < 0)
+            return false;
+        bytes[sof + 5] = char(20000 >> 8), bytes[sof + 6] = char(20000 & 0xff);
+        bytes[sof + 7] = char(20000 >> 8), bytes[sof + 8] = char(20000 & 0xff);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+qint64 peakRssKiB();
+
+// Browses a folder as the window does: every row painted until its good
+// thumbnail (or broken-file icon) is in. Prints the process's peak memory.
+int browse(const QString &folder)
+{
+    CFileDataModel model;
+    auto *manager = new CThumbnailsManager(&model.filesCollection());
+    model.setThumbnailsManager(manager);
+    QSignalSpy finished(&model, &CFileDataModel::scanningWasFinished);
+    model.filesScanner().scan(new CDirFilesSource(folder), true, FilesScannerOptions());
+    if (!finished.wait(600000))
+        return 4;
+    QTest::qWaitFor([&] { return model.rowCount() >= QDir(folder).entryList(QDir::Files).size(); }, 60000);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            bool all = true;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const int state = model.index(row).data(CFileDataModel::ThumbnailStateRole).toInt();
+                if (state != CAbstractThumbnailsManager::ThumbnailHiResLoaded
+                    && state != CAbstractThumbnailsManager::ThumbnailInvalidFormat) {
+                    all = false;
+                    model.index(row).data(Qt::DecorationRole); // a repaint
+                }
+            }
+            return all;
+        },
+        600000);
+    print("browse_peak_mib", peakRssKiB() / 1024.0);
+    return done ? 0 : 5;
+}
+
+// The peak memory of a browse of `folder` in a child process, in MiB.
+double browsePeakMiB(const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--browse"), folder});
+    if (!child.waitForFinished(900000) || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("browse_peak_mib "))
+            return line.mid(16).toDouble();
+    return -1;
+}
+
 qint64 peakRssKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -158,6 +252,8 @@ int main(int argc, char **argv)
     CachedImageInfo::registerMetaType();
     if (!Orvane::Engine::Initialize(Orvane::Engine::Configuration()))
         return 2;
+    if (argc > 2 && QByteArray(argv[1]) == "--browse")
+        return browse(QString::fromLocal8Bit(argv[2]));
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::temp().filePath(QStringLiteral("lnvo3-bench-thumbnails"));
     const QDir set(work + QStringLiteral("/set"));
@@ -168,6 +264,19 @@ int main(int argc, char **argv)
     QDir().mkpath(small.path());
     if (!makeSet(set) || !addExifThumbnails(set, exifSet))
         return 3;
+
+    const QDir plain(work + QStringLiteral("/browse"));
+    const QDir withHuge(work + QStringLiteral("/browseWithHuge"));
+    QDir().mkpath(plain.path());
+    QDir().mkpath(withHuge.path());
+    if (!makeBrowseSets(plain, withHuge))
+        return 3;
+    const double plainPeak = browsePeakMiB(plain.path());
+    const double hugePeak = browsePeakMiB(withHuge.path());
+    print("browse_plain_peak_mib", plainPeak);
+    print("browse_with_huge_peak_mib", hugePeak);
+    if (plainPeak > 0 && hugePeak > 0)
+        print("ratio_browse_with_huge_vs_plain", hugePeak / plainPeak);
 
     const double vips = vipsSeconds(set);
     print("vips_s", vips);

@@ -311,6 +311,7 @@ void CMainWindow::setupViews()
     if (QObject *engineQ = engineObject(engine)) {
         connect(engineQ, SIGNAL(processingError(int)), this, SLOT(onImageProcessingError(int)));
         connect(engineQ, SIGNAL(processingFinished()), this, SLOT(onFinishImageProcessing()));
+        connect(engineQ, SIGNAL(processingFinished()), this, SLOT(quitIfAskedDuringProcessing()));
         connect(engineQ, SIGNAL(initialImageSizeChanged(QSize)), this, SLOT(onInitialImageSizeChanged(QSize)));
     }
     connect(host(), SIGNAL(correctionOrModuleStateIsChanged()), this,
@@ -446,6 +447,14 @@ void CMainWindow::setupActions()
     connect(help, SIGNAL(activated()), ui.actionOnline_User_Guide, SLOT(trigger()));
     connect(ui.actionMinimize, SIGNAL(triggered()), this, SLOT(onMinimize()));
     ui.action_Exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    // While processing keeps Exit disabled, Ctrl+Q is kept and carried out when the
+    // processing ends: a quit is never dropped.
+    m_deferredQuitShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+    m_deferredQuitShortcut->setContext(Qt::WindowShortcut);
+    m_deferredQuitShortcut->setEnabled(false);
+    connect(ui.action_Exit, &QAction::changed, this,
+            [this] { m_deferredQuitShortcut->setEnabled(!ui.action_Exit->isEnabled()); });
+    connect(m_deferredQuitShortcut, &QShortcut::activated, this, [this] { m_quitAfterProcessing = true; });
     m_escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escapeShortcut->setContext(Qt::WindowShortcut);
     connect(m_escapeShortcut, SIGNAL(activated()), this, SLOT(onKeyEscPressed()));

@@ -158,6 +158,7 @@ private slots:
     void setBackgroundColor(int color, bool saveChanges);
     void onImageProcessingError(int errorCode);
     void onFinishImageProcessing();
+    void quitIfAskedDuringProcessing();
     void onInitialImageSizeChanged(QSize size);
     void onZoomChanged(double z, bool bIsUserInput);
     void onMinimize();
@@ -322,6 +323,8 @@ private:
     QToolButton *m_resetAllButton = nullptr;
     QToolButton *m_fullScreenButton = nullptr;
     QShortcut *m_escapeShortcut = nullptr;
+    QShortcut *m_deferredQuitShortcut = nullptr;
+    bool m_quitAfterProcessing = false;
     QPointer<CZoomLevelLabel> m_zoomLevelLabel;
     CIntegerBubbleCESlider *m_thumbnailSizeSlider = nullptr;
     CRecentItems *m_recentFilesMenu = nullptr;

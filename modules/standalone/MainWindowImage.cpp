@@ -28,6 +28,8 @@
 #include <FileUtils.h>
 #include <Log.h>
 #include <MacOSFunctions.h>
+
+#include <QtCore/QTimer>
 #include <MessageBox.h>
 #include <OperationCompletionWaiter.h>
 #include <SharedConstants.h>
@@ -320,6 +322,15 @@ void CMainWindow::onFinishImageProcessing()
     undo.resetUndoStack();
     undo.createUndoCommand();
     setFocus(Qt::OtherFocusReason);
+}
+
+void CMainWindow::quitIfAskedDuringProcessing()
+{
+    if (!m_quitAfterProcessing)
+        return;
+    m_quitAfterProcessing = false;
+    // After the other receivers of the end of processing.
+    QTimer::singleShot(0, this, &CMainWindow::closeApp);
 }
 
 void CMainWindow::onImageProcessingError(int errorCode)

@@ -1,11 +1,17 @@
 #include "NativeDialogs.h"
 
 #include "Log.h"
+#include "MessageBox.h"
 #include "Scripting.h"
+
+#include <QtCore/QFileInfo>
 
 namespace ORVANE_NAMESPACE {
 
 namespace {
+
+// The height of the program's other message boxes.
+const int kQuestionHeight = 165;
 
 bool scriptingMode()
 {
@@ -54,9 +60,30 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
                                         const QString &filter, QString *selectedFilter,
                                         QFileDialog::Options)
 {
-    if (!scriptingMode())
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
-    return takePreset(m_saveFileName, "getSaveFileName have't got predefined value");
+    if (scriptingMode())
+        return takePreset(m_saveFileName, "getSaveFileName have't got predefined value");
+    // Qt's own question would not say that the file is read-only, which a save
+    // replaces all the same.
+    QString start = dir;
+    for (;;) {
+        const QString answer = QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter,
+                                                            QFileDialog::DontConfirmOverwrite);
+        const QString question = answer.isEmpty() ? QString() : replaceQuestion(answer);
+        if (question.isEmpty() || ::CMessageBox::yesNoMessage(parent, question, kQuestionHeight) == QMessageBox::Yes)
+            return answer;
+        start = answer;
+    }
+}
+
+QString CNativeDialogs::replaceQuestion(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    // The owner's bit too: to root every file is writable.
+    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        return tr("“%1” is read-only. Do you want to replace it?").arg(info.fileName());
+    return tr("“%1” already exists. Do you want to replace it?").arg(info.fileName());
 }
 
 QString CNativeDialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,

@@ -28,9 +28,14 @@ public:
     QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter, QString *selectedFilter = nullptr,
                                  QFileDialog::Options options = QFileDialog::Options());
+    // Asks before an existing file is replaced (replaceQuestion); a "No" shows
+    // the dialog again.
     QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                             const QString &filter, QString *selectedFilter = nullptr,
                             QFileDialog::Options options = QFileDialog::Options());
+    // The question before `path` is replaced, naming a file that is read-only;
+    // empty when nothing is there.
+    static QString replaceQuestion(const QString &path);
     // Always shows folders only, whatever the options.
     QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                  QFileDialog::Options options = QFileDialog::Options());

@@ -365,7 +365,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
     if (!files.isEmpty() && supported.isEmpty()) {
         CMessageBox::warning(nullptr,
                              files.size() == 1
-                                 ? QObject::tr("Sorry, but this file type is not supported. Please, try again.")
+                                 ? COrvaneImageWrapper::unreadableFileText(files.first())
                                  : QObject::tr("Sorry, but type of these files are not supported. Please, try again."),
                              kBoxHeight);
         return InitFailed;

@@ -110,6 +110,8 @@ bool CBaseMainWindow::openFile(const QString &path, bool addToRecentFiles, const
     if (format != -1) {
         image.reset(COrvaneImageWrapper::openFile(path, kOpenFlags, COrvaneImageWrapper::kLevelFullChecked, format,
                                                   nullptr, &errorText));
+    } else {
+        errorText = COrvaneImageWrapper::unreadableFileText(path);
     }
     if (!image) {
         CMessageBox::warning(this, errorText.isEmpty() ? notSupportedText() : errorText, kBoxHeight);

@@ -11,32 +11,22 @@ const QStringList &CCommandLine::optionNames()
 
 CCommandLine CCommandLine::parse(const QStringList &arguments)
 {
+    // The hand-over filter splits the arguments the same way.
     CCommandLine result;
-    QString pending;
-    for (const QString &argument : arguments) {
-        if (!argument.startsWith(QLatin1String("--"))) {
-            if (!pending.isEmpty()) {
-                result.m_options.insert(pending, argument);
-                pending.clear();
-            } else {
-                result.m_files.append(argument);
-            }
-            continue;
+    for (const ProgramArgument &item : splitProgramArguments(arguments)) {
+        switch (item.kind) {
+        case ProgramArgument::Kind::File:
+            result.m_files.append(item.value);
+            break;
+        case ProgramArgument::Kind::UnknownOption:
+            result.m_unknown.append(item.value);
+            result.m_files.append(item.value);
+            break;
+        case ProgramArgument::Kind::Option:
+            if (item.hasValue)
+                result.m_options.insert(item.name, item.value);
+            break;
         }
-        // A new option drops one still waiting for its value.
-        pending.clear();
-        const QString body = argument.mid(2);
-        const int equals = body.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? body : body.left(equals);
-        if (!optionNames().contains(name)) {
-            result.m_unknown.append(argument);
-            result.m_files.append(argument);
-            continue;
-        }
-        if (equals < 0)
-            pending = name;
-        else
-            result.m_options.insert(name, body.mid(equals + 1));
     }
     return result;
 }

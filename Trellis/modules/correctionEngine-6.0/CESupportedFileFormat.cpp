@@ -5,6 +5,7 @@
 
 #include <OrvaneFramework/Image.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 namespace {
@@ -158,7 +159,7 @@ Orvane::FileFormat fileFormat(const QFileInfo &fileInfo, bool deepCheck)
         return Orvane::kFileFormatNone;
     if (formatForSuffix(fileInfo.suffix(), true).isEmpty())
         return Orvane::kFileFormatNone;
-    const QByteArray path = fileInfo.absoluteFilePath().toUtf8();
+    const QByteArray path = QFile::encodeName(fileInfo.absoluteFilePath());
     const Orvane::FileFormat byPath = Orvane::GetFileFormatFromPath(path.constData());
     if (byPath == Orvane::kFileFormatNone || !isFormatSupported(byPath))
         return Orvane::kFileFormatNone;

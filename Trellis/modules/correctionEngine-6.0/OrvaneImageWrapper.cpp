@@ -13,6 +13,7 @@
 #include <OrvaneFramework/PixelData.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QReadWriteLock>
 
@@ -71,6 +72,13 @@ Orvane::Image *loadAtLevel(const std::string &path, int level, Orvane::FileForma
     case COrvaneImageWrapper::kLevelFullExifOnly:
         return Orvane::LoadFullImage(path.c_str(), format, COrvaneImageWrapper::loadOptions(true), status,
                                      progress);
+    case COrvaneImageWrapper::kLevelThumbnail: {
+        // A thumbnail never decodes more than it shows.
+        Orvane::Dictionary options = COrvaneImageWrapper::loadOptions(false);
+        options.SetValueForKey(Orvane::kImageLoadOptionReduceToSide,
+                               Orvane::Value(COrvaneImageWrapper::kThumbnailDecodeSide));
+        return Orvane::LoadFullImage(path.c_str(), format, options, status, progress);
+    }
     default:
         return Orvane::LoadFullImage(path.c_str(), format, COrvaneImageWrapper::loadOptions(false), status,
                                      progress);
@@ -144,8 +152,9 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
     if (path.isEmpty())
         return nullptr;
     const bool report = flags & kLoadReport;
-    const CCEDualString dualPath(path);
-    const std::string &utf8Path = dualPath.toStdString();
+    // The file system's own bytes: a name that is not UTF-8 opens too.
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const std::string utf8Path(encodedPath.constData(), size_t(encodedPath.size()));
 
     if (flags & kLoadCheckSupported) {
         ASSERT(!utf8Path.empty());
@@ -154,6 +163,8 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
             if (report)
                 ORVANE_NAMESPACE::logInfo(QStringLiteral("Error: Image '%1' is not supported [reason: %2]")
                                               .arg(path, unsupportedReasonText(reason)));
+            if (errorText && reason == 7)
+                *errorText = unreadableFileText(path);
             return nullptr;
         }
     }
@@ -173,7 +184,12 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
                                           : QStringLiteral("Error: Not known to Orvane Framework error"));
         }
         if (errorText)
-            *errorText = QObject::tr("Sorry, but this file type is not supported. Please, try again.");
+            *errorText = status.message.find("truncated") != std::string::npos
+                             ? QObject::tr("The picture “%1” is damaged or incomplete.").arg(QFileInfo(path).fileName())
+                         : status.message.find("too large") != std::string::npos
+                             ? QObject::tr("The picture “%1” is too large to be opened on this computer.")
+                                   .arg(QFileInfo(path).fileName())
+                             : unreadableFileText(path);
         return nullptr;
     }
 
@@ -193,6 +209,20 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
     p->image = std::move(image);
     p->path = path;
     return new COrvaneImageWrapper(std::move(p));
+}
+
+QString COrvaneImageWrapper::unreadableFileText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QObject::tr("The file “%1” does not exist.").arg(info.fileName());
+    if (info.isDir())
+        return QObject::tr("“%1” is a folder, not a picture.").arg(info.fileName());
+    if (!info.isFile())
+        return QObject::tr("“%1” is not a regular file and cannot be opened.").arg(info.fileName());
+    if (!info.isReadable())
+        return QObject::tr("You do not have permission to read the file “%1”.").arg(info.fileName());
+    return QObject::tr("Sorry, but this file type is not supported. Please, try again.");
 }
 
 COrvaneImageWrapper *COrvaneImageWrapper::fromPixelBuffer(unsigned char *pixels, size_t byteCount, int width,
@@ -350,7 +380,7 @@ std::shared_ptr<Orvane::Exif> COrvaneImageWrapper::loadExif(const QString &path)
         return nullptr;
     auto record = std::make_shared<Orvane::Exif>();
     Orvane::Status status;
-    if (!record->Load(CCEDualString(path).toStdString().c_str(), Orvane::kFileFormatNone, loadOptions(false),
+    if (!record->Load(QFile::encodeName(path).constData(), Orvane::kFileFormatNone, loadOptions(false),
                       status)
         || record->GetCount() <= 0)
         return nullptr;
@@ -409,7 +439,7 @@ bool COrvaneImageWrapper::verifyImage(Orvane::Image *image, int level, Orvane::F
         const bool ok = verifyImageSize(width, height, report);
         if (!ok || !checkComputedSize)
             return ok;
-        if (level != kLevelFull && level != kLevelFullExifOnly && level != kLevelFullChecked)
+        if (level != kLevelFull && level != kLevelFullExifOnly && level < kLevelFullChecked)
             return ok;
 
         // A trial target on a temporary agent: what the engine would render.

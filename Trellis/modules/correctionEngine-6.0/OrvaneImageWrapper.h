@@ -37,14 +37,21 @@ public:
         kLoadCheckComputedSize = 8   // levels 3 to 5: check the size the engine would render
     };
     // Load levels of openFile: 0 information with EXIF only, 1 information,
-    // 2 small, 3 full, 4 full with EXIF only, 5 and above full.
+    // 2 small, 3 full, 4 full with EXIF only, 5 and above full; 6 full for a thumbnail, decoded
+    // reduced to kThumbnailDecodeSide or more (the image has that size, its EXIF the file's).
     enum LoadLevel { kLevelExifInfo = 0, kLevelInfo = 1, kLevelSmall = 2, kLevelFull = 3, kLevelFullExifOnly = 4,
-                     kLevelFullChecked = 5 };
+                     kLevelFullChecked = 5, kLevelThumbnail = 6 };
+    // Twice the browser's thumbnail bound: a bilinear reduction from there stays sharp.
+    static const int kThumbnailDecodeSide = 1400;
     // Bits of imageInfoFlags.
     enum InfoFlag { kInfoNotJpegOrTiff = 0x1, kInfoBodyCalibrated = 0x2, kInfoDigitalZoom = 0x4,
                     kInfoMakersRaw = 0x8 };
 
     ~COrvaneImageWrapper() override;
+
+    // The user's message for a file that cannot be opened: missing, a folder,
+    // a FIFO or device, unreadable, else not a supported picture.
+    static QString unreadableFileText(const QString &path);
 
     // A new wrapper owned by the caller, or null; `errorText` receives a
     // user message when the file cannot be loaded or processed.

@@ -138,17 +138,42 @@ std::string errnoText(const std::string &what, const std::string &path)
     return what + " \"" + path + "\": " + std::strerror(errno);
 }
 
-bool readWholeFile(const std::string &path, std::string &bytes, std::string &error)
+// The settings record holds sizes, names, the host's XMP and ICC profile: a few MB at most.
+const std::size_t kMaxSettingsBytes = 64u << 20;
+
+// Opens a regular file for blocking reads; -1 with `error` for anything else. The open itself
+// does not block: a FIFO planted in place of an exchange file would wait for a writer for ever.
+int openRegularFile(const std::string &path, struct stat &st, std::string &error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = errnoText("cannot open", path);
-        return false;
+        return -1;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "\"" + path + "\" is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errnoText("cannot read", path);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readWholeFile(const std::string &path, std::string &bytes, std::string &error)
+{
+    struct stat st {};
+    const int fd = openRegularFile(path, st, error);
+    if (fd < 0)
+        return false;
+    bool ok = std::uint64_t(st.st_size) <= kMaxSettingsBytes;
+    if (!ok)
+        error = "\"" + path + "\" holds " + std::to_string(std::uint64_t(st.st_size)) + " bytes, more than "
+                + std::to_string(kMaxSettingsBytes) + " for a settings record";
     if (ok) {
         bytes.resize(std::size_t(st.st_size));
         std::size_t done = 0;
@@ -324,13 +349,14 @@ bool PhotoshopDataStructure::deserialize(std::unique_ptr<unsigned char[]> *pixel
     }
     const std::uint64_t expected = pictureSize();
     const std::string picturePath = pictureFileName();
-    const int fd = ::open(picturePath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    std::string openError;
+    const int fd = openRegularFile(picturePath, st, openError);
     if (fd < 0) {
-        m_lastError = errnoText("cannot open the picture file", picturePath);
+        m_lastError = "the picture file: " + openError;
         return true;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != expected) {
+    if (std::uint64_t(st.st_size) != expected) {
         m_lastError = "picture file \"" + picturePath + "\" holds " + std::to_string(std::uint64_t(st.st_size))
             + " bytes, expected " + std::to_string(expected) + " for " + std::to_string(pictureWidth()) + " x "
             + std::to_string(pictureHeight()) + " RGB at " + std::to_string(depth) + " bits";

@@ -18,6 +18,7 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
@@ -552,7 +553,7 @@ bool savePixelDataToFile(const QString &path, Orvane::FileFormat format, const P
         }
     }
     Orvane::Status status;
-    const bool ok = Orvane::SavePixelDataWithExif(*pixels, copy, format, path.toUtf8().constData(), options, status);
+    const bool ok = Orvane::SavePixelDataWithExif(*pixels, copy, format, QFile::encodeName(path).constData(), options, status);
     if (!ok && error)
         *error = QString::fromStdString(status.message);
     return ok;
@@ -565,7 +566,7 @@ void CProcessEngineSaveToFileTask::handleResult(const PixelDataPtr &pixels, cons
         return;
     }
     if (m_fileFormat == Orvane::kFileFormatNone)
-        m_fileFormat = Orvane::GetFileFormatFromPath(m_path.toUtf8().constData());
+        m_fileFormat = Orvane::GetFileFormatFromPath(QFile::encodeName(m_path).constData());
     Orvane::Dictionary options;
     bool ok = false;
     QString error;

@@ -285,42 +285,70 @@ QString CApplicationParametersHandler_Abstract::handOverSocketPath()
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kSocketName;
 }
 
-QStringList CApplicationParametersHandler_Abstract::handedOverArguments(const QStringList &arguments)
+QList<ProgramArgument> splitProgramArguments(const QStringList &arguments)
 {
-    // Mirrors the command-line parser of the application: an argument is read
-    // as an option when it starts with "--" or when no option waits for its
-    // value; its name is the text after the first two characters.
-    QStringList kept;
-    bool pending = false;
-    bool pendingKept = false;
+    QList<ProgramArgument> items;
+    int pending = -1; // the option waiting for its value
     for (const QString &argument : arguments) {
-        const bool dashed = argument.startsWith(QLatin1String("--"));
-        if (pending && !dashed) {
-            if (pendingKept)
-                kept.append(argument);
-            else
-                logInfo(QStringLiteral("Argument hand-over: value of a refused option dropped"));
-            pending = false;
+        if (!argument.startsWith(QLatin1String("--"))) {
+            if (pending >= 0) {
+                ProgramArgument &option = items[pending];
+                option.value = argument;
+                option.hasValue = true;
+                option.source.append(argument);
+                pending = -1;
+            } else {
+                ProgramArgument file;
+                file.value = argument;
+                file.source = QStringList{argument};
+                items.append(file);
+            }
             continue;
         }
-        pending = false;
-        const QString name = argument.mid(2);
-        const int equals = name.indexOf(QLatin1Char('='));
-        const QString optionName = equals < 0 ? name : name.left(equals);
-        if (recognisedOptions().contains(optionName)) {
-            const bool allowed = handOverOptions().contains(optionName);
-            if (allowed)
-                kept.append(argument);
-            else
-                logInfo(QStringLiteral("Argument hand-over: option refused: ") + optionName);
-            if (equals < 0) {
-                pending = true;
-                pendingKept = allowed;
-            }
-        } else if (dashed) {
-            logInfo(QStringLiteral("Argument hand-over: unknown option refused: ") + argument);
-        } else {
-            kept.append(argument);
+        // A new option drops one still waiting for its value.
+        pending = -1;
+        const QString body = argument.mid(2);
+        const int equals = body.indexOf(QLatin1Char('='));
+        ProgramArgument item;
+        item.name = equals < 0 ? body : body.left(equals);
+        item.source = QStringList{argument};
+        if (!recognisedOptions().contains(item.name)) {
+            item.kind = ProgramArgument::Kind::UnknownOption;
+            item.value = argument;
+            items.append(item);
+            continue;
+        }
+        item.kind = ProgramArgument::Kind::Option;
+        if (equals >= 0) {
+            item.value = body.mid(equals + 1);
+            item.hasValue = true;
+        }
+        items.append(item);
+        if (equals < 0)
+            pending = items.size() - 1;
+    }
+    return items;
+}
+
+QStringList CApplicationParametersHandler_Abstract::handedOverArguments(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const ProgramArgument &item : splitProgramArguments(arguments)) {
+        switch (item.kind) {
+        case ProgramArgument::Kind::File:
+            kept.append(item.source);
+            break;
+        case ProgramArgument::Kind::UnknownOption:
+            logInfo(QStringLiteral("Argument hand-over: unknown option refused: ") + item.value);
+            break;
+        case ProgramArgument::Kind::Option:
+            if (!handOverOptions().contains(item.name))
+                logInfo(QStringLiteral("Argument hand-over: option refused: ") + item.name);
+            else if (item.hasValue)
+                kept.append(item.source);
+            // Without its value the option is absent anyway; kept, it would
+            // take the next file kept as its value.
+            break;
         }
     }
     return kept;

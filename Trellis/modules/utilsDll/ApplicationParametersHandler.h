@@ -33,6 +33,23 @@ class CApplicationParametersListener;
 // "--". The program's parser and the hand-over filter both read this list.
 UTILSDLL_EXPORT const QStringList &programOptionNames();
 
+// One item of the main program's command line as its parser reads it: an
+// argument that does not start with "--" is a file, unless an option waits for
+// its value; "--name=value" or "--name value" is an option of
+// programOptionNames() (without a value when the next argument starts with
+// "--" or there is none); any other "--" argument is an unknown option, which
+// the program takes as a file too. `source` holds the arguments it was read from.
+struct UTILSDLL_EXPORT ProgramArgument
+{
+    enum class Kind { File, Option, UnknownOption };
+    Kind kind = Kind::File;
+    QString name;  // options only, without "--"
+    QString value; // options with a value; the file's text for a file
+    bool hasValue = false;
+    QStringList source;
+};
+UTILSDLL_EXPORT QList<ProgramArgument> splitProgramArguments(const QStringList &arguments);
+
 class UTILSDLL_EXPORT CApplicationParametersHandler_Abstract
 {
 public:
@@ -57,8 +74,9 @@ public:
     // The arguments that a hand-over may carry: files and the options
     // "plugin-name", "process-image", "exit-code-file", "batch-mode",
     // "session" and "select-preset" with their values. Every other option is
-    // dropped with its value, read the way the program's command-line parser
-    // reads it.
+    // dropped with its value, and so is an option left without one: the
+    // arguments are split by the program's own parser (splitProgramArguments),
+    // so a kept file is never taken as the value of another option.
     static QStringList handedOverArguments(const QStringList &arguments);
 
 protected:

@@ -7,6 +7,7 @@
 #include "Log.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Exif.h>
 
 int CHiResImageLoaderTask::outputBound() const
 {
@@ -56,8 +57,16 @@ void CHiResImageLoaderTask::handleResult(const PixelDataPtr &pixels, const QSize
         return;
     ASSERT_X_RETURN(pixels, QStringLiteral("no rendered pixels"));
     const QImage image = CETypedef::pixelDataToImage(pixels).copy();
-    if (COrvaneImageWrapperPtr wrapper = imageWrapper())
+    if (COrvaneImageWrapperPtr wrapper = imageWrapper()) {
+        // The picture was decoded reduced: its EXIF keeps the file's own size.
         m_sourceSize = wrapper->size();
+        if (const std::shared_ptr<Orvane::Exif> exif = wrapper->exif()) {
+            const QSize file(exif->GetValue(Orvane::Exif::kMetaDataOrvaneImageWidthKey).AsInt(),
+                             exif->GetValue(Orvane::Exif::kMetaDataOrvaneImageHeightKey).AsInt());
+            if (file.width() > 0 && file.height() > 0)
+                m_sourceSize = file;
+        }
+    }
     setFullImageSize(strong, m_sourceSize);
     strong.reset();
     emit hiResImageLoaded(CImageLoaderResult(fileInfo(), image, sourceModified(), itemKey()));

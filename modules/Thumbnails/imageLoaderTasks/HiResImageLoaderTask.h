@@ -19,7 +19,7 @@ public:
     int outputBound() const;
 
 protected:
-    int loadLevel() const override { return COrvaneImageWrapper::kLevelFullChecked; }
+    int loadLevel() const override { return COrvaneImageWrapper::kLevelThumbnail; }
     Orvane::Dictionary processingParameters() override;
     Orvane::Dictionary targetParameters(const Orvane::Dictionary &base) override;
     int runOnTarget(IOrvaneAgentProvider *provider, Orvane::Target *target, Orvane::Progress *progress) override;

@@ -39,6 +39,9 @@ constexpr int kPollMs = 50;
 // The engine's answer for a file it cannot read, which a growing file gives too.
 constexpr int kEngineUnreadable = 7;
 constexpr int kReservedPendingFiles = 1000;
+// The end of a scan is checked again after this delay, not at the next turn of the event loop:
+// 0 ms would keep the GUI thread busy for the whole scan, taking a core from the scanner's
+// workers, for an end noticed at most 20 ms sooner.
 constexpr int kVerifyPollMs = 20;
 const char *const kVerifySlot = "verifyIfLastScanItemProcessed";
 

@@ -67,10 +67,10 @@ public slots:
     void clearAndStopAllRequests(bool bEraseMemCache = false, bool bWaitUntilStopped = true);
     bool enableHiResQuery(bool bEnable = true, bool bEmitSignal = true, StopFlags f = StopFlags());
     bool enableLowResQuery(bool bEnable = true, bool bEmitSignal = true, StopFlags f = StopFlags());
-    void onRestartQuery(QFileInfo, QString strKey);
 
 private slots:
     void onLoadingCancelled(QFileInfo, QString strKey);
+    void onRestartQuery(QFileInfo, QString strKey);
     void onExifImageLoaded(CImageLoaderResult info);
     void onHiResImageLoaded(CImageLoaderResult info);
     void onImageLoadFatalError(QFileInfo fi, QString strErr, QString strKey);

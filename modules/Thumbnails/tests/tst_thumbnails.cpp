@@ -58,6 +58,24 @@ bool writeJpeg(const QString &path, int width = 48, int height = 32)
     return image.save(path, "JPG", 90);
 }
 
+// The process's resident memory and its peak since resetPeak(), in bytes.
+qint64 statusField(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -302,6 +320,28 @@ private slots:
             QCOMPARE(item->attribute(A::faDiskCacheFile).value<QFileInfo>(), QFileInfo(path));
             QCOMPARE(cache->cachedInfo(QFileInfo(path)).value<CachedImageInfo>().sourceSize, QSize(1600, 1000));
         }
+    }
+
+    // A 6000 x 4000 picture (72 MB decoded) is decoded at a quarter of its size for a 700-pixel
+    // thumbnail; the item still learns the file's own size.
+    void goodTaskDecodesNoMoreThanItShows()
+    {
+        const QString path = m_dir.filePath("huge.jpg");
+        QVERIFY(writeJpeg(path, 6000, 4000));
+        CFileItemPtr item = itemFor(path);
+        CProcessEngineJob job;
+        CHiResImageLoaderTask task(item, nullptr);
+        QSignalSpy hiRes(&task, &CImageLoaderTask::hiResImageLoaded);
+        QVERIFY(resetPeak());
+        const qint64 before = statusField("VmRSS:");
+        job.runTask(&task);
+        const qint64 growth = statusField("VmHWM:") - before;
+        QCOMPARE(hiRes.count(), 1);
+        const QImage image = hiRes.first().first().value<CImageLoaderResult>().image();
+        QCOMPARE(qMax(image.width(), image.height()), 700);
+        QCOMPARE(task.sourceSize(), QSize(6000, 4000));
+        QCOMPARE(item->attribute(A::faFullImageSize).toSize(), QSize(6000, 4000));
+        QVERIFY2(growth < 6000 * 4000 * 3 / 2, qPrintable(QStringLiteral("%1 MB").arg(growth >> 20)));
     }
 
     void taskOfAGoneItemDoesNothing()

@@ -415,7 +415,7 @@ private slots:
         QVERIFY(writePhotos(QDir(dir.path()), 30));
         QFile corrupt(QDir(dir.path()).filePath(QStringLiteral("IMG_9999.jpg")));
         QVERIFY(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write(QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+        corrupt.write(QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG"));
         corrupt.close();
         QVERIFY(f.showFolder(dir.path(), 5));
         // The corrupt file may be refused by the scanner or shown broken.

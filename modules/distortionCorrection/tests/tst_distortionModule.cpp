@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("truncated") << full.left(full.size() - 3) << true;
         QTest::newRow("trailing bytes") << full + QByteArray("xyz") << true;
-        QTest::newRow("not a map") << QByteArray("\xff\xff\xff\xff garbage", 17) << true;
+        QTest::newRow("not a map") << QByteArray("\xff\xff\xff\xff garbage") << true;
     }
     void partialAndDamagedStates()
     {

@@ -5,6 +5,7 @@
 #include <CrashWatcher.h>
 #include <posix/PosixCrashWatcherImplementation.h>
 
+#include <FileNameCodec.h>
 #include <LoggerBridge.h>
 
 #include <OrvaneCorrectionEngine/Renderer.h>
@@ -50,6 +51,8 @@ int main(int argc, char *argv[])
     if (::getppid() != parent)
         return 0;
     const bool terminationPipe = installTerminationPipe();
+    // The program hands over file names as it read them from the system.
+    CFileNameCodec::installForLocale();
 
     CCrashWatcher crashWatcher;
     CPosixCrashWatcherImplementation &crashReporter = CPosixCrashWatcherImplementation::instance();

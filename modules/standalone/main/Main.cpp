@@ -16,6 +16,7 @@
 #include <OrvaneCorrectionEngine/Renderer.h>
 
 #include <AppStyleSheets.h>
+#include <FileNameCodec.h>
 #include <Log.h>
 #include <LoggerBridge.h>
 #include <MacOSFunctions.h>
@@ -90,6 +91,8 @@ bool isScriptedRun(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Before the first argument or file name is read.
+    CFileNameCodec::installForLocale();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     const bool scripted = isScriptedRun(argc, argv);
     // The crash flags and markers tell of the user's own runs: a scripted run

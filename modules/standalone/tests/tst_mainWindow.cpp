@@ -676,6 +676,44 @@ private slots:
         QVERIFY(ui.actionRotate_Left->isEnabled());
     }
 
+    // Ctrl+Q while processing keeps Exit disabled is not dropped: the window
+    // closes when the processing ends (its close event is caught here).
+    void quitAskedDuringProcessingIsKept()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
+        struct CloseCatcher : QObject
+        {
+            int closes = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() != QEvent::Close)
+                    return false;
+                ++closes;
+                event->ignore();
+                return true;
+            }
+        } catcher;
+        w->installEventFilter(&catcher);
+        w->uiLocker()->block(false);
+        QVERIFY(!w->form().action_Exit->isEnabled());
+        QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(catcher.closes, 0);
+        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
+        QTRY_COMPARE(catcher.closes, 1);
+        // Nothing is left over for a later end of processing.
+        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(catcher.closes, 1);
+        w->removeEventFilter(&catcher);
+        QTRY_VERIFY(!w->uiLocker()->isApplied());
+    }
+
     // "C" opens the crop tool as an undo step; Escape cancels it.
     void cropKey()
     {

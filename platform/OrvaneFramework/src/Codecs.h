@@ -19,16 +19,23 @@ struct ImageHeader
     int bitsPerSample = 8;
     int samplesPerPixel = 3;
     bool tiled = false;
+    bool progressive = false;
+    // What the JPEG decoder holds besides the output, at any scale: a progressive file keeps every
+    // coefficient of the picture.
+    unsigned long long decoderBytes = 0;
 };
 
-// The largest picture the loaders decode: 1 gigapixel (6 GiB at 16 bits per sample). The
-// largest camera and scanner files are a few hundred megapixels; a header that claims more is
-// refused before anything is allocated.
-const unsigned long long kMaxDecodedPixels = 1ull << 30;
+// The most pixels a header may claim, so that counts stay within an int; whether a picture of
+// that size can be opened depends on the machine's memory (fitsInMemory). The largest camera
+// and scanner files are a few hundred megapixels.
+const unsigned long long kMaxDecodedPixels = (1ull << 31) - 1;
 // The same for a single side, so that one row stays addressable.
 const unsigned long long kMaxDecodedSide = 1ull << 20;
 // False, with "the image is too large" in `error`, when width x height is beyond the limits.
 bool sizeAllowed(unsigned long long width, unsigned long long height, std::string &error);
+
+// A side reduced by 1/denom, rounded up (as libjpeg's DCT scaling and reduceToFit round).
+inline int scaledSide(int side, int denom) { return (side + denom - 1) / denom; }
 
 namespace Jpeg {
 
@@ -37,8 +44,15 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
 // Walks the markers to EOI: detects truncated files without decoding.
 bool validate(const std::string &bytes, std::string &error);
 // RGB 8-bit, reduced by 1/denom in the DCT domain (denom 1, 2, 4, 8). Null with `error` set.
+// The output and the decoder's buffers together stay within maxBytes (0: decodeMemoryLimit());
+// a file whose data ends early or runs into a marker is refused as truncated as soon as the
+// decoder meets the end.
 std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress *progress, std::string &error,
-                                  bool &cancelled);
+                                  bool &cancelled, unsigned long long maxBytes = 0);
+// The same, reading the file as it decodes.
+std::unique_ptr<PixelData> decodeFile(const std::string &path, int denom, Progress *progress, std::string &error,
+                                      bool &cancelled, unsigned long long maxBytes = 0);
+
 // Writes 8-bit RGB to the open file `fd` (left open); 16-bit input is reduced. `icc` may be empty.
 bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc, Progress *progress,
             std::string &error);

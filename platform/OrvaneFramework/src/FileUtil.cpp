@@ -225,8 +225,10 @@ bool commitTemp(TempFile &temp, const std::string &path, int mode)
     if (temp.fd < 0)
         return false;
     if (mode < 0) {
+        // lstat: the rename replaces a link, not its target, so a link (perhaps planted, to a
+        // world-writable file) lends no mode; the new file gets the default one.
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             mode = static_cast<int>(st.st_mode & 0777);
         else
             mode = static_cast<int>(0666u & ~currentUmask());

@@ -37,8 +37,8 @@ bool createTempFor(const std::string &path, TempFile &temp);
 // Removes the temporaries that process `pid` made for `path` and left behind, or with pid 0 those
 // of every process no longer running: plain files of this user only. Gives how many.
 int removeTempsFor(const std::string &path, long pid);
-// fsyncs, gives the file `mode` (or, with mode < 0, the mode of the file it replaces, else
-// 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
+// fsyncs, gives the file `mode` (or, with mode < 0, the mode of the regular file it replaces,
+// else, a link or nothing there, 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
 bool commitTemp(TempFile &temp, const std::string &path, int mode = -1);
 // Closes and removes the temporary.
 void discardTemp(TempFile &temp);

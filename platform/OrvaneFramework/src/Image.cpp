@@ -6,6 +6,7 @@
 #include "OrvaneFramework/Progress.h"
 
 #include "Codecs.h"
+#include "DecodeBudget.h"
 #include "ExifPrivate.h"
 #include "FileUtil.h"
 #include "FormatDetect.h"
@@ -19,6 +20,7 @@ const char *const kImageLoadOptionEXIFData = "EXIFData";
 const char *const kImageLoadOptionEXIFMakerNote = "EXIFMakerNote";
 const char *const kImageLoadOptionXMPSidecar = "XMPSidecar";
 const char *const kImageLoadOptionConvertYToRGB = "ConvertYToRGB";
+const char *const kImageLoadOptionReduceToSide = "ReduceToSide";
 const char *const kImageSaveOptionEXIFData = "SaveEXIFData";
 const char *const kImageSaveOptionJPEGQuality = "JPEGQuality";
 const char *const kImageSaveOptionTIFFCompression = "TIFFCompression";
@@ -38,6 +40,9 @@ struct Image::Private
     int width = 0;
     int height = 0;
     SampleType sampleType = kSampleTypeUInt8;
+    // A full level reduced while it decodes: 1/jpegDenom in the DCT domain, a TIFF to tiffMaxSide.
+    int jpegDenom = 1;
+    int tiffMaxSide = 0;
     std::shared_ptr<Exif> exif = std::make_shared<Exif>();
 
     // Full level: decoded on first use. Small level and host images: set at creation.
@@ -88,15 +93,10 @@ const PixelData *Image::GetPixelData(Status *status, Progress *progress) const
     bool cancelled = false;
     std::unique_ptr<PixelData> px;
     try {
-        if (d->format == kFileFormatJPEG) {
-            std::string bytes;
-            if (File::readAll(d->path, bytes, static_cast<size_t>(1) << 31))
-                px = Jpeg::decode(bytes, 1, progress, error, cancelled);
-            else
-                error = "cannot read the file";
-        } else {
-            px = Tiff::decode(d->path, progress, error, cancelled);
-        }
+        if (d->format == kFileFormatJPEG)
+            px = Jpeg::decodeFile(d->path, d->jpegDenom, progress, error, cancelled);
+        else
+            px = Tiff::decode(d->path, progress, error, cancelled, d->tiffMaxSide);
     } catch (const std::bad_alloc &) {
         px.reset();
         error = "not enough memory for the image";
@@ -144,6 +144,27 @@ std::string embeddedThumbnail(const Exif &exif)
         return std::string(reinterpret_cast<const char *>(buf.pData_), static_cast<size_t>(buf.size_));
     } catch (const std::exception &) {
         return std::string();
+    }
+}
+
+// The largest reduction that keeps the longer side at `side` or more.
+void reduceWhileDecoding(Image::Private &p, int side)
+{
+    const int longer = std::max(p.width, p.height);
+    if (p.format == kFileFormatJPEG) {
+        while (p.jpegDenom < 8 && scaledSide(longer, p.jpegDenom * 2) >= side)
+            p.jpegDenom *= 2;
+        p.width = scaledSide(p.width, p.jpegDenom);
+        p.height = scaledSide(p.height, p.jpegDenom);
+    } else if (longer / side > 1) {
+        // As reduceToFit(tiffMaxSide) divides.
+        const int factor = longer / side;
+        p.tiffMaxSide = scaledSide(longer, factor);
+        int f = 1;
+        while (scaledSide(p.width, f) > p.tiffMaxSide || scaledSide(p.height, f) > p.tiffMaxSide)
+            ++f;
+        p.width = scaledSide(p.width, f);
+        p.height = scaledSide(p.height, f);
     }
 }
 
@@ -232,6 +253,14 @@ Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options,
             st.set(4, ctx, (error.empty() ? std::string("cannot read the file") : error) + ": " + path);
             return nullptr;
         }
+        const int reduceTo = options.GetValueForKey(kImageLoadOptionReduceToSide).AsInt();
+        if (reduceTo > 0 && decodableKind(p->kind))
+            reduceWhileDecoding(*p, reduceTo);
+        const unsigned bytesPerPixel = p->sampleType == kSampleTypeUInt16 ? 6 : 3;
+        if (decodableKind(p->kind) && !fitsInMemory(p->width, p->height, bytesPerPixel, error)) {
+            st.set(4, ctx, error + ": " + path);
+            return nullptr;
+        }
     } else if (level == kSmall && decodableKind(p->kind)) {
         std::unique_ptr<PixelData> px;
         bool cancelled = false;
@@ -244,18 +273,29 @@ Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options,
                     px.reset();
             }
             if (!px && !cancelled) {
-                std::string bytes;
-                if (!File::readAll(path, bytes, static_cast<size_t>(1) << 31)) {
-                    error = "cannot read the file";
+                int denom = 1;
+                while (denom < 8 && scaledSide(std::max(p->width, p->height), denom) > kSmallMaxSide)
+                    denom *= 2;
+                // DCT scaling shrinks the output, never a progressive file's coefficients.
+                const unsigned long long need =
+                    3ull * scaledSide(p->width, denom) * scaledSide(p->height, denom) + header.decoderBytes;
+                if (need > DecodeBudget::kPerDecode) {
+                    error = "the image is too large for a thumbnail";
                 } else {
-                    int denom = 1;
-                    while (denom < 8 && (std::max(p->width, p->height) + denom - 1) / denom > kSmallMaxSide)
-                        denom *= 2;
-                    px = Jpeg::decode(bytes, denom, progress, error, cancelled);
+                    DecodeBudget::Reservation reserved(static_cast<size_t>(need));
+                    px = Jpeg::decodeFile(path, denom, progress, error, cancelled, need);
                 }
             }
         } else {
-            px = Tiff::decode(path, progress, error, cancelled, kSmallMaxSide);
+            // Rows are reduced as they are read: a band of full-size rows and the small output.
+            const unsigned bytes = header.bitsPerSample == 16 ? 6 : 3;
+            const unsigned long long need = 1ull * bytes * header.width * 64 + 1ull * bytes * kSmallMaxSide * kSmallMaxSide;
+            if (need > DecodeBudget::kPerDecode) {
+                error = "the image is too large for a thumbnail";
+            } else {
+                DecodeBudget::Reservation reserved(static_cast<size_t>(need));
+                px = Tiff::decode(path, progress, error, cancelled, kSmallMaxSide);
+            }
         }
         if (px) {
             if (auto reduced = reduceToFit(*px, kSmallMaxSide))

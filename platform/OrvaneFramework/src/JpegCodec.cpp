@@ -1,10 +1,13 @@
 #include "Codecs.h"
+#include "DecodeBudget.h"
 
 #include "OrvaneFramework/Progress.h"
 
 #include "FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -40,10 +43,15 @@ void onEmitMessage(j_common_ptr cinfo, int level)
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
     if (level < 0) {
-        // Warnings: a premature end of data means the file is truncated.
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF)
-            err->prematureEnd = true;
         cinfo->err->num_warnings++;
+        // The data ends early, or runs into a marker (a damaged or cut file followed by other
+        // bytes): the decoder would fill the rest with grey. The file is truncated; stop here
+        // instead of decoding a picture that is mostly made up.
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER) {
+            err->prematureEnd = true;
+            std::strcpy(err->message, "the JPEG file is truncated");
+            longjmp(err->jump, 1);
+        }
     }
 }
 
@@ -75,7 +83,20 @@ struct DecodeState
     ImageHeader *header; // header only when set
     Progress *progress;
     bool cancelled;
+    unsigned long long maxBytes; // output and decoder buffers; 0 for the header
 };
+
+// Coefficient arrays of a progressive (or multi-scan) decode: every block of every component.
+unsigned long long coefficientBytes(const jpeg_decompress_struct &c)
+{
+    if (!c.progressive_mode && c.comps_in_scan >= c.num_components)
+        return 0;
+    unsigned long long total = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        total += static_cast<unsigned long long>(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks *
+                 DCTSIZE2 * sizeof(JCOEF);
+    return total;
+}
 
 bool decodeImpl(ErrorManager &err, DecodeState &st, PixelData **out)
 {
@@ -107,6 +128,10 @@ bool decodeImpl(ErrorManager &err, DecodeState &st, PixelData **out)
         h.samplesPerPixel = cinfo.num_components;
         h.bitsPerSample = cinfo.data_precision;
         h.kind = cinfo.data_precision == 8 ? kindOf(cinfo) : 8;
+        h.progressive = cinfo.progressive_mode;
+        // Coefficients (progressive), plus a band of rows for the colour conversion and upsampling.
+        h.decoderBytes = (cinfo.progressive_mode ? coefficientBytes(cinfo) : 0) +
+                         static_cast<unsigned long long>(cinfo.image_width) * cinfo.num_components * 64 + (1u << 20);
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
@@ -118,6 +143,17 @@ bool decodeImpl(ErrorManager &err, DecodeState &st, PixelData **out)
     cinfo.out_color_space = JCS_RGB;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(st.denom);
+    jpeg_calc_output_dimensions(&cinfo);
+    const unsigned long long outBytes = static_cast<unsigned long long>(cinfo.output_width) * cinfo.output_height * 3;
+    const unsigned long long maxBytes = st.maxBytes ? st.maxBytes : decodeMemoryLimit();
+    if (outBytes >= maxBytes) {
+        std::strcpy(err.message, "the image is too large");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // The decoder's own share: beyond it the coefficient arrays of a progressive file would need
+    // a backing store, which this build has not, so the decode fails instead of taking the memory.
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<unsigned long long>(maxBytes - outBytes, LONG_MAX));
     jpeg_start_decompress(&cinfo);
     PixelData *pd = new PixelData(kSampleTypeUInt8, kSampleLayoutRGB, static_cast<int>(cinfo.output_width),
                                   static_cast<int>(cinfo.output_height), "jpeg");
@@ -211,18 +247,25 @@ bool encodeImpl(FILE *f, ErrorManager &err, EncodeState &st)
 
 } // namespace
 
-bool readHeader(const std::string &path, ImageHeader &header, std::string &error)
+// A stream on the checked file, or null.
+FILE *openStream(const std::string &path)
 {
     const int fd = File::openForReading(path);
     FILE *f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!f && fd >= 0)
+        ::close(fd);
+    return f;
+}
+
+bool readHeader(const std::string &path, ImageHeader &header, std::string &error)
+{
+    FILE *f = openStream(path);
     if (!f) {
-        if (fd >= 0)
-            ::close(fd);
         error = "cannot open the file";
         return false;
     }
     ErrorManager err;
-    DecodeState st{f, nullptr, 1, &header, nullptr, false};
+    DecodeState st{f, nullptr, 1, &header, nullptr, false, 0};
     PixelData *none = nullptr;
     const bool ok = decodeImpl(err, st, &none);
     std::fclose(f);
@@ -287,19 +330,45 @@ bool validate(const std::string &b, std::string &error)
     return false;
 }
 
-std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress *progress, std::string &error,
-                                  bool &cancelled)
+namespace {
+
+std::unique_ptr<PixelData> decodeFrom(FILE *file, const std::string *bytes, int denom, Progress *progress,
+                                      std::string &error, bool &cancelled, unsigned long long maxBytes)
 {
     ErrorManager err;
-    DecodeState st{nullptr, &bytes, denom, nullptr, progress, false};
+    DecodeState st{file, bytes, denom, nullptr, progress, false, maxBytes};
     PixelData *raw = nullptr;
     const bool ok = decodeImpl(err, st, &raw);
     std::unique_ptr<PixelData> out(raw);
     cancelled = st.cancelled;
     if (!ok) {
         error = cancelled ? "cancelled" : (err.message[0] ? err.message : "the JPEG data does not decode");
+        if (err.pub.msg_code == JERR_NO_BACKING_STORE || err.pub.msg_code == JERR_OUT_OF_MEMORY)
+            error = "the image is too large";
         return nullptr;
     }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress *progress, std::string &error,
+                                  bool &cancelled, unsigned long long maxBytes)
+{
+    return decodeFrom(nullptr, &bytes, denom, progress, error, cancelled, maxBytes);
+}
+
+std::unique_ptr<PixelData> decodeFile(const std::string &path, int denom, Progress *progress, std::string &error,
+                                      bool &cancelled, unsigned long long maxBytes)
+{
+    cancelled = false;
+    FILE *f = openStream(path);
+    if (!f) {
+        error = "cannot read the file";
+        return nullptr;
+    }
+    std::unique_ptr<PixelData> out = decodeFrom(f, nullptr, denom, progress, error, cancelled, maxBytes);
+    std::fclose(f);
     return out;
 }
 

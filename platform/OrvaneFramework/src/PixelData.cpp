@@ -1,5 +1,6 @@
 #include "OrvaneFramework/PixelData.h"
 
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -53,7 +54,7 @@ PixelData::PixelData(SampleType type, SampleLayout layout, int width, int height
     const size_t row = PackedRowBytes(type, layout, width);
     if (!sizeFits(row, height))
         return;
-    m_owned.reset(new (std::nothrow) unsigned char[row * static_cast<size_t>(height)]());
+    m_owned.reset(static_cast<unsigned char *>(std::calloc(row * static_cast<size_t>(height), 1)));
     if (!m_owned) {
         m_status = kOutOfMemory;
         return;
@@ -64,6 +65,8 @@ PixelData::PixelData(SampleType type, SampleLayout layout, int width, int height
 }
 
 PixelData::~PixelData() = default;
+
+void PixelData::FreeBuffer::operator()(unsigned char *p) const { std::free(p); }
 
 PixelData *PixelData::CreateNoOwnership(void *plane0, SampleType type, SampleLayout layout, int width, int height,
                                         size_t rowBytes)

@@ -9,12 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <jpeglib.h>
 
 using namespace Orvane;
 
@@ -93,6 +99,87 @@ TinyTiff header(uint32_t w, uint32_t h, std::vector<uint32_t> bits, uint32_t pho
     return t;
 }
 
+// A JPEG written by libjpeg from a smooth w x h picture at quality 75 (4:2:0), baseline or
+// progressive.
+std::string encodeJpeg(int w, int h, bool progressive)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; ++x) {
+            row[x * 3] = static_cast<unsigned char>(x * 255 / w);
+            row[x * 3 + 1] = static_cast<unsigned char>(c.next_scanline * 255 / h);
+            row[x * 3 + 2] = static_cast<unsigned char>((x ^ c.next_scanline) & 0xff);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<const char *>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// A small JPEG whose frame header is made to say w x h: a few KB of data for 400 Mpx.
+std::string hugeFrame(bool progressive, int w, int h)
+{
+    std::string bytes = encodeJpeg(64, 64, progressive);
+    const size_t sof = bytes.find(progressive ? "\xff\xc2" : "\xff\xc0");
+    if (sof == std::string::npos)
+        return std::string();
+    bytes[sof + 5] = char(h >> 8), bytes[sof + 6] = char(h & 0xff);
+    bytes[sof + 7] = char(w >> 8), bytes[sof + 8] = char(w & 0xff);
+    return bytes;
+}
+
+// A memory figure of /proc/self/status ("VmRSS:", or "VmHWM:", the peak since resetPeak), in bytes.
+long long statusBytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(field)) * 1024;
+    return -1;
+}
+
+// Resets the peak to what is resident now; the growth of the peak is then what the code between
+// costs at most.
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kUnderAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kUnderAsan = true;
+#else
+const bool kUnderAsan = false;
+#endif
+#else
+const bool kUnderAsan = false;
+#endif
+
 const Dictionary &withSidecar()
 {
     static const Dictionary d{{kImageLoadOptionEXIFData, true}, {kImageLoadOptionXMPSidecar, true}};
@@ -170,6 +257,115 @@ TEST_F(HostileFiles, GiantHeadersAreRefusedBeforeAllocation)
         Status st;
         EXPECT_EQ(load(jpeg.c_str(), -1, Dictionary(), st, nullptr), nullptr);
         EXPECT_NE(st.message.find("too large"), std::string::npos) << st.message;
+    }
+}
+
+// 20000 x 20000 in the frame header, a few KB of data (baseline, then progressive, whose decoder
+// would hold every coefficient: 1.2 GB): thumbnails and full opens, side by side as the browser's
+// threads run them, cost a small part of the picture's size and end in a clear error.
+TEST_F(HostileFiles, HugeFramesWithLittleDataCostLittleMemory)
+{
+    // AddressSanitizer keeps up to 256 MB of freed blocks in quarantine and an eighth more as
+    // shadow: still far from the 2.6 GB of a full decode.
+    const long long kBound = (kUnderAsan ? 1024ll : 256ll) << 20;
+    std::vector<std::string> paths;
+    for (bool progressive : {false, true}) {
+        const std::string bytes = hugeFrame(progressive, 20000, 20000);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_LT(bytes.size(), 30000u);
+        for (int copy = 0; copy < 3; ++copy)
+            paths.push_back(file(std::string(progressive ? "progressive" : "baseline") + std::to_string(copy) + ".jpg",
+                                 bytes));
+    }
+    ASSERT_TRUE(resetPeak());
+    const long long before = statusBytes("VmRSS:");
+    std::vector<std::string> errors(paths.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Status st;
+            if (Image *small = LoadSmallImage(paths[i].c_str(), -1, Dictionary(), st)) {
+                const PixelData *px = small->GetPixelData();
+                if (!px || std::max(px->GetWidth(), px->GetHeight()) > 1024)
+                    errors[i] = "bad thumbnail";
+                small->Release();
+            } else if (st.message.find("truncated") == std::string::npos
+                       && st.message.find("too large for a thumbnail") == std::string::npos) {
+                errors[i] = st.message;
+            }
+            Status full;
+            Image *img = LoadFullImage(paths[i].c_str(), -1, Dictionary(), full);
+            if (img) {
+                Status decode;
+                if (img->GetPixelData(&decode) || decode.message.find("truncated") == std::string::npos)
+                    errors[i] += " full: " + decode.message;
+                img->Release();
+            } else if (full.message.find("too large") == std::string::npos) {
+                errors[i] += " full: " + full.message;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const long long growth = statusBytes("VmHWM:") - before;
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(errors[i], "") << paths[i];
+    EXPECT_LT(growth, kBound) << growth / (1 << 20) << " MB";
+}
+
+// A full open is refused, before anything is decoded, when its decode would not fit the memory
+// the process may have (here an address-space limit, as on a small machine).
+TEST_F(HostileFiles, FullOpenBeyondTheMachinesMemoryIsRefused)
+{
+    if (kUnderAsan)
+        GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: no address-space limit";
+    const std::string path = file("limit.jpg", hugeFrame(false, 20000, 20000));
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    ASSERT_TRUE(static_cast<bool>(statm >> pages));
+    struct rlimit small = saved;
+    small.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + (768ull << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &small), 0);
+    Status st;
+    Image *img = LoadFullImage(path.c_str(), -1, Dictionary(), st);
+    Status smallStatus;
+    Image *thumbnail = LoadSmallImage(file("limitOk.jpg", encodeJpeg(800, 600, true)).c_str(), -1, Dictionary(),
+                                      smallStatus);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_EQ(img, nullptr);
+    EXPECT_NE(st.message.find("the image is too large"), std::string::npos) << st.message;
+    // An ordinary picture still opens.
+    ASSERT_NE(thumbnail, nullptr) << smallStatus.message;
+    EXPECT_EQ(thumbnail->GetWidth(), 800);
+    thumbnail->Release();
+    if (img)
+        img->Release();
+}
+
+// Scan data cut short and followed by another marker (a damaged file, or one cut and padded):
+// refused as truncated, never shown as grey.
+TEST_F(HostileFiles, DataRunningIntoAMarkerIsTruncated)
+{
+    for (bool progressive : {false, true}) {
+        std::string bytes = encodeJpeg(256, 256, progressive);
+        const size_t sos = bytes.rfind("\xff\xda");
+        ASSERT_NE(sos, std::string::npos);
+        // Keep the first scan's first part, then end the file.
+        const size_t firstSos = bytes.find("\xff\xda");
+        const size_t cut = firstSos + (progressive ? 40 : (bytes.size() - firstSos) / 3);
+        bytes = bytes.substr(0, cut) + "\xff\xd9";
+        const std::string path = file(progressive ? "cutProgressive.jpg" : "cutBaseline.jpg", bytes);
+        for (auto load : {LoadSmallImage, LoadFullImage}) {
+            Status st;
+            Image *img = load(path.c_str(), -1, Dictionary(), st, nullptr);
+            if (img) {
+                EXPECT_EQ(img->GetPixelData(&st), nullptr);
+                img->Release();
+            }
+            EXPECT_NE(st.message.find("truncated"), std::string::npos) << path << ": " << st.message;
+        }
     }
 }
 
@@ -254,6 +450,29 @@ TEST_F(HostileFiles, SaveNeverWritesThroughPlantedLinks)
     }
     // Nothing is left beside the outputs but the planted links.
     EXPECT_EQ(TestFiles::run("find '" + dir + "' -type f | wc -l"), "2\n");
+}
+
+// A link where the picture is saved is replaced by the picture, and lends it nothing: neither
+// its target's content nor its target's mode (a link to a 0666 file gave a world-writable
+// picture); the new file has the default mode.
+TEST_F(HostileFiles, SaveOverALinkTakesTheDefaultMode)
+{
+    const std::string target = s_dir + "/open.txt";
+    file("open.txt", "someone's file");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const std::string out = s_dir + "/linked.jpg";
+    ASSERT_EQ(::symlink(target.c_str(), out.c_str()), 0);
+    const mode_t savedMask = ::umask(022);
+    auto pixels = TestFiles::drawScene(kSampleTypeUInt8, 24, 16);
+    Status st;
+    const bool saved = SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, out.c_str(), Dictionary(), st);
+    ::umask(savedMask);
+    ASSERT_TRUE(saved) << st.message;
+    struct stat sb;
+    ASSERT_EQ(::lstat(out.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISREG(sb.st_mode));
+    EXPECT_EQ(sb.st_mode & 0777, 0644u);
+    EXPECT_EQ(TestFiles::readFile(target), "someone's file");
 }
 
 // The profile cache lives in a private folder: never "/tmp/.cache" when HOME is unset, never a

@@ -209,6 +209,37 @@ TEST_F(Images, SmallLevelOfATiffIsReducedWhileDecoding)
     }
 }
 
+// With ReduceToSide the full level decodes reduced, never below the side asked for, and the
+// image's size is that of its pixels; the EXIF keeps the file's own size.
+TEST_F(Images, FullLevelReducedWhileDecoding)
+{
+    struct Case
+    {
+        const char *name;
+        FileFormat format;
+        int side, width, height;
+    };
+    for (const Case c : {Case{"reduce.jpg", kFileFormatJPEG, 700, 750, 500}, // 1/4: 1/8 would be 375
+                         Case{"reduce.tif", kFileFormatTIFF, 700, 750, 500},   // by 4
+                         Case{"keep.jpg", kFileFormatJPEG, 3000, 3000, 2000}}) {
+        const Fixture f = make(c.name, c.format, kSampleTypeUInt8, 3000, 2000);
+        Dictionary options = fullOptions();
+        options.SetValueForKey(kImageLoadOptionReduceToSide, Value(c.side));
+        Status st;
+        Image *img = LoadFullImage(f.path.c_str(), -1, options, st);
+        ASSERT_NE(img, nullptr) << c.name << ": " << st.message;
+        EXPECT_EQ(img->GetWidth(), c.width) << c.name;
+        EXPECT_EQ(img->GetHeight(), c.height) << c.name;
+        Status decode;
+        const PixelData *px = img->GetPixelData(&decode);
+        ASSERT_NE(px, nullptr) << c.name << ": " << decode.message;
+        EXPECT_EQ(px->GetWidth(), c.width) << c.name;
+        EXPECT_EQ(px->GetHeight(), c.height) << c.name;
+        EXPECT_EQ(img->GetExif()->GetValue(Exif::kMetaDataOrvaneImageWidthKey).AsInt(), 3000) << c.name;
+        img->Release();
+    }
+}
+
 TEST_F(Images, SmallLevelUsesALargeEmbeddedThumbnail)
 {
     const std::string thumbPath = s_dir + "/thumb-src.jpg";

@@ -1,6 +1,8 @@
 #include "BaseApplication.h"
 #include "CommandLine.h"
 
+#include <ApplicationParametersHandler.h>
+
 #include <QtCore/QDir>
 #include <QtTest/QtTest>
 
@@ -50,6 +52,48 @@ private slots:
         const CCommandLine line = CCommandLine::parse(arguments);
         QCOMPARE(line.options(), options);
         QCOMPARE(line.files(), files);
+    }
+
+    // What the hand-over filter keeps, read by the program's parser: every file
+    // of the original (an unknown "--" argument is refused), and the host's
+    // options with the values the original gives them; nothing else.
+    void handOverKeepsWhatTheParserReads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("files and host options")
+            << QStringList{"--plugin-name=aperture", "--process-image", "/p/a.tif", "b.jpg"};
+        QTest::newRow("refused option before a file") << QStringList{"--script=/x.js", "/tmp/a.jpg"};
+        QTest::newRow("host option left without value")
+            << QStringList{"--session", "--script=/x.js", "/tmp/a.jpg"};
+        QTest::newRow("single dash") << QStringList{"-xscript", "/tmp/a.jpg"};
+        QTest::newRow("refused option's value") << QStringList{"--script", "/x.js", "/tmp/a.jpg"};
+        QTest::newRow("refused option, then a host one")
+            << QStringList{"--terminate-app", "--session", "s", "c.jpg"};
+        QTest::newRow("later value wins") << QStringList{"--session=a", "--session", "b", "d.jpg"};
+        QTest::newRow("unknown option") << QStringList{"--scriptx", "e.jpg", "--mkcrm"};
+        QTest::newRow("empty value and equals in value")
+            << QStringList{"--session=", "--select-preset=a=b", "f.jpg", "--exit-code-file"};
+        QTest::newRow("value that looks like an option name")
+            << QStringList{"--session", "script", "--batch-mode", "-", "g.jpg"};
+    }
+    void handOverKeepsWhatTheParserReads()
+    {
+        QFETCH(QStringList, arguments);
+        const QStringList hostOptions{"plugin-name", "process-image", "exit-code-file",
+                                      "batch-mode",  "session",       "select-preset"};
+        const CCommandLine original = CCommandLine::parse(arguments);
+        const CCommandLine handed =
+            CCommandLine::parse(CApplicationParametersHandler_Abstract::handedOverArguments(arguments));
+        QStringList files = original.files();
+        for (const QString &unknown : original.unknownArguments())
+            files.removeOne(unknown);
+        QCOMPARE(handed.files(), files);
+        QHash<QString, QString> options;
+        for (auto it = original.options().cbegin(); it != original.options().cend(); ++it)
+            if (hostOptions.contains(it.key()))
+                options.insert(it.key(), it.value());
+        QCOMPARE(handed.options(), options);
+        QVERIFY(handed.unknownArguments().isEmpty());
     }
 
     void expandHome_data()

@@ -14,10 +14,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTextCodec>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <FileNameCodec.h>
+
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,12 +161,15 @@ private slots:
     void refusesCorruptFile_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not an image") << QByteArray("this is not a picture at all\n").repeated(20);
-        QTest::newRow("truncated jpeg") << QByteArray();
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not an image") << QByteArray("this is not a picture at all\n").repeated(20) << kFileTypeMessage;
+        QTest::newRow("truncated jpeg") << QByteArray()
+                                        << QStringLiteral("The picture “broken-300.jpg” is damaged or incomplete.");
     }
     void refusesCorruptFile()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         if (content.isEmpty()) {
             QFile source(m_jpeg);
             QVERIFY(source.open(QIODevice::ReadOnly));
@@ -175,12 +185,71 @@ private slots:
         QScopedPointer<COrvaneImageWrapper> wrapper(
             COrvaneImageWrapper::openFile(path, kVerifyFlags, 5, -1, nullptr, &error));
         QVERIFY(!wrapper);
-        QCOMPARE(error, kFileTypeMessage);
+        QCOMPARE(error, message);
         const QStringList lines = m_logger.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("D Error: '%1' loading failed [status: ").arg(path))
                      || lines.first() == QStringLiteral("D Error: Not known to Orvane Framework error"),
                  qPrintable(lines.first()));
+    }
+
+    // Each reason a path is no picture has its own message, with or without the
+    // engine's support check first.
+    void namesWhyAFileCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "missing.jpg" << QStringLiteral("The file “missing.jpg” does not exist.");
+        QTest::newRow("folder") << "folder.jpg" << QStringLiteral("“folder.jpg” is a folder, not a picture.");
+        QTest::newRow("fifo") << "fifo.jpg"
+                              << QStringLiteral("“fifo.jpg” is not a regular file and cannot be opened.");
+    }
+    void namesWhyAFileCannotBeOpened()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(name);
+        if (name == QLatin1String("folder.jpg"))
+            QVERIFY(QDir(m_dir.path()).mkpath(name));
+        if (name == QLatin1String("fifo.jpg") && !QFileInfo::exists(path))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        for (int flags : {kVerifyFlags, kVerifyFlags | int(COrvaneImageWrapper::kLoadCheckSupported)}) {
+            QString error;
+            QVERIFY(!COrvaneImageWrapper::openFile(path, flags, 5, -1, nullptr, &error));
+            QCOMPARE(error, message);
+        }
+        QCOMPARE(COrvaneImageWrapper::unreadableFileText(path), message);
+    }
+
+    // A name made of bytes that are not UTF-8 (0xFF 0xFE) opens, found in its
+    // folder or given as a path, once the program's file-name codec is in place.
+    void opensNamesThatAreNotUtf8()
+    {
+        QTextCodec *saved = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForMib(106));
+        QVERIFY(CFileNameCodec::installForLocale());
+        const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("bytes")));
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QFile source(m_jpeg);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = source.readAll();
+        const QByteArray raw = folder + "/a\xff\xfe.jpg";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
+        ::close(fd);
+        const QStringList names = QDir(QFile::decodeName(folder)).entryList(QDir::Files);
+        QCOMPARE(names.size(), 1);
+        const QString path = QFile::decodeName(folder) + QLatin1Char('/') + names.first();
+        QCOMPARE(QFile::encodeName(path), raw);
+        QCOMPARE(path, QFile::decodeName(raw));
+        QString error;
+        QScopedPointer<COrvaneImageWrapper> wrapper(
+            COrvaneImageWrapper::openFile(path, kVerifyFlags | COrvaneImageWrapper::kLoadCheckSupported, 5, -1, nullptr,
+                                          &error));
+        QTextCodec::setCodecForLocale(saved);
+        QVERIFY2(wrapper, qPrintable(error));
+        QCOMPARE(wrapper->size(), QSize(120, 80));
     }
 
     void supportPreCheckOnlyLogs()

@@ -184,7 +184,7 @@ void TestProtocol::decoder_data()
     QTest::newRow("three elements") << binaryJson(QJsonArray{header(), data, data}) << false << 0
                                     << "invalid JSON data size";
     QTest::newRow("object at top level") << binaryJson(header()) << false << 0 << "";
-    QTest::newRow("random bytes") << QByteArray("\x13\x99qbjs\x01\x00\x00\x00garbage", 19) << false << 0 << "";
+    QTest::newRow("random bytes") << QByteArrayLiteral("\x13\x99qbjs\x01\x00\x00\x00garbage") << false << 0 << "";
     QTest::newRow("tag but torn") << message(header()).left(20) << false << 0 << "";
     // A root size of 0xffffffff wraps Qt's own 32-bit check, which then reads
     // outside the message (found by the message fuzzer).

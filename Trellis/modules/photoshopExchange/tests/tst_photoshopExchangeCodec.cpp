@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +177,38 @@ TEST_F(ExchangeTest, MissingPictureAndEmptyNameGiveNoPixels)
     pixels.reset(new unsigned char[1]);
     EXPECT_TRUE(program.deserialize(&pixels));
     EXPECT_FALSE(pixels);
+}
+
+// A FIFO planted as the settings record or the picture file is refused at once, never waited
+// on; a record larger than any the connector writes is refused before it is read.
+TEST_F(ExchangeTest, SpecialAndOversizedFilesAreRefusedAtOnce)
+{
+    writeExchange(2, 2, 8, pattern(12));
+    const std::string picture = m_settingsPath + "-image";
+    for (const std::string &fifo : {picture, m_settingsPath}) {
+        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        PhotoshopClientDataStructure program;
+        program.setSettingsFileName(m_settingsPath);
+        std::unique_ptr<unsigned char[]> pixels;
+        auto done = std::async(std::launch::async, [&] { return program.deserialize(&pixels); });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "deserialize waits on the FIFO " << fifo;
+            ::close(::open(fifo.c_str(), O_WRONLY)); // lets the blocked open return
+        }
+        EXPECT_EQ(done.get(), fifo == picture) << fifo;
+        EXPECT_FALSE(pixels);
+        EXPECT_NE(program.lastError().find("is not a regular file"), std::string::npos) << program.lastError();
+    }
+
+    ASSERT_EQ(::unlink(m_settingsPath.c_str()), 0);
+    ASSERT_EQ(::unlink(picture.c_str()), 0);
+    writeExchange(2, 2, 8, pattern(12));
+    ASSERT_EQ(::truncate(m_settingsPath.c_str(), off_t(65) << 20), 0); // sparse: no disk used
+    PhotoshopClientDataStructure program;
+    program.setSettingsFileName(m_settingsPath);
+    EXPECT_FALSE(program.deserialize());
+    EXPECT_NE(program.lastError().find("for a settings record"), std::string::npos) << program.lastError();
 }
 
 TEST(ExchangeCodec, EveryTruncationFailsAndKeepsTheEntriesBeforeIt)

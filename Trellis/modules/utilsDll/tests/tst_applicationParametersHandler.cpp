@@ -208,12 +208,14 @@ private slots:
         QTest::newRow("refused option without value")
             << QStringList{"--mkcrm", "--plugin-name", "aperture"} << QStringList{"--plugin-name", "aperture"};
         QTest::newRow("unknown option") << QStringList{"--scriptx", "z.jpg"} << QStringList{"z.jpg"};
-        // The parser reads any argument as an option name after its first two
-        // characters when no option waits for a value.
+        // Only "--" starts an option, as for the program's parser.
         QTest::newRow("option without dashes")
-            << QStringList{"xxscript", "/tmp/a.js", "q.jpg"} << QStringList{"q.jpg"};
-        QTest::newRow("allowed option dropped without value")
-            << QStringList{"--batch-mode", "--script", "a.js"} << QStringList{"--batch-mode"};
+            << QStringList{"-xscript", "/tmp/a.jpg", "q.jpg"} << QStringList{"-xscript", "/tmp/a.jpg", "q.jpg"};
+        QTest::newRow("allowed option left without value")
+            << QStringList{"--batch-mode", "--script", "a.js"} << QStringList{};
+        // Kept, "--session" would take the file as its value.
+        QTest::newRow("file after a refused option")
+            << QStringList{"--session", "--script=/x.js", "/tmp/a.jpg"} << QStringList{"/tmp/a.jpg"};
     }
 
     void handedOverArguments()

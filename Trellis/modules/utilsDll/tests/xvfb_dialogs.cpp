@@ -5,6 +5,7 @@
 #include "AboutDlg.h"
 #include "AppStyleSheets.h"
 #include "MessageBox.h"
+#include "NativeDialogs.h"
 #include "Scripting.h"
 
 #include <QtCore/QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -55,6 +57,12 @@ void whenShown(std::function<void(CMessageBox *)> inspect)
         inspect(box);
     });
     timer->start();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QStringList buttonNames(CMessageBox *box)
@@ -204,6 +212,60 @@ private slots:
         QCOMPARE(runBox(kind, QStringLiteral("text")), answer);
     }
 
+    // Saving over an existing file asks first, and names a read-only one; "No"
+    // shows the file dialog again.
+    void replacingAFileAsksAndNamesReadOnly_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("read-only") << true << QStringLiteral("“old.jpg” is read-only. Do you want to replace it?");
+        QTest::newRow("writable") << false << QStringLiteral("“old.jpg” already exists. Do you want to replace it?");
+    }
+    void replacingAFileAsksAndNamesReadOnly()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, question);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.jpg"));
+        QVERIFY(writeFile(path, "old"));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QCOMPARE(CNativeDialogs::replaceQuestion(path), question);
+        QCOMPARE(CNativeDialogs::replaceQuestion(dir.filePath(QStringLiteral("new.jpg"))), QString());
+
+        // Dialog accepted, question answered No, dialog again, accepted, Yes.
+        QStringList seen;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                seen << QStringLiteral("dialog");
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (auto *box = qobject_cast<CMessageBox *>(modal)) {
+                const QList<QLabel *> labels = box->findChildren<QLabel *>();
+                QString text;
+                for (QLabel *label : labels)
+                    if (!label->text().isEmpty())
+                        text = label->text();
+                seen << text;
+                const bool first = seen.count(text) == 1;
+                if (QPushButton *b = box->findChild<QPushButton *>(first ? QStringLiteral("noButton")
+                                                                        : QStringLiteral("yesButton")))
+                    b->click();
+            }
+        });
+        driver.start();
+        const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(nullptr, QStringLiteral("Save"), path,
+                                                                          QStringLiteral("JPEG (*.jpg)"));
+        driver.stop();
+        QCOMPARE(answer, path);
+        QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), question, QStringLiteral("dialog"), question}));
+    }
+
     void screenshot()
     {
         const QByteArray folder = qgetenv("LNVO3_SCREENSHOT_DIR");
@@ -249,10 +311,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString scriptPath = folder.filePath(QStringLiteral("boxes.js"));
-        QFile script(scriptPath);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("var a;");
-        script.close();
+        QVERIFY(writeFile(scriptPath, "var a;"));
         CScripting &runner = Singleton<CScripting>::instance();
         runner.setPathToScript(scriptPath);
         QVERIFY(runner.isScriptingMode());

@@ -70,7 +70,7 @@ void setCalibrationProfile(Orvane::Agent &agent, COrvaneImageWrapper &wrapper, c
             Orvane::Exif standIn;
             Orvane::Status status;
             if (!data.exifFileName.isEmpty() && QFile::exists(data.exifFileName)
-                && standIn.Load(data.exifFileName.toUtf8().constData(), Orvane::FileFormat(-1),
+                && standIn.Load(QFile::encodeName(data.exifFileName).constData(), Orvane::FileFormat(-1),
                                 COrvaneImageWrapper::loadOptions(false), status)
                 && standIn.GetCount() > 0 && validExifForModule(module, &standIn, wrapper.image()))
                 ok = agent.SetProfileWithImageInfo(module, standIn, 1, Orvane::ImageOrientation::kNone);
@@ -116,7 +116,7 @@ bool writeImage(const Orvane::PixelData &pixels, const COrvaneImageWrapper &wrap
     Orvane::Status status;
     // The reporter lets the save see a cancel that came after the rendering.
     const bool ok = Orvane::SavePixelDataWithExif(pixels, exif, jpeg ? Orvane::kFileFormatJPEG : Orvane::kFileFormatTIFF,
-                                                  outputPath.toUtf8().constData(), options, status,
+                                                  QFile::encodeName(outputPath).constData(), options, status,
                                                   data.progressReporter);
     if (!ok)
         logLine('D', QStringLiteral("Cannot save image to file. outputPath: %1\n saveStatus: %2")

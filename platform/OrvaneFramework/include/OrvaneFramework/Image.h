@@ -19,6 +19,10 @@ extern const char *const kImageLoadOptionEXIFData;
 extern const char *const kImageLoadOptionEXIFMakerNote;
 extern const char *const kImageLoadOptionXMPSidecar;
 extern const char *const kImageLoadOptionConvertYToRGB;
+// Int: the full level decodes reduced (a JPEG by 1/2, 1/4 or 1/8 in the DCT domain, a TIFF row
+// by row) as long as the longer side stays at this value or more; the image then has the
+// reduced size, its EXIF the file's own. For previews and thumbnails of huge pictures.
+extern const char *const kImageLoadOptionReduceToSide;
 
 // Save options.
 extern const char *const kImageSaveOptionEXIFData;        // bool

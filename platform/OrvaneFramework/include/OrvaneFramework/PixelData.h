@@ -58,7 +58,13 @@ private:
     size_t m_bytesPerRow = 0;
     std::string m_name;
     unsigned char *m_data = nullptr;
-    std::unique_ptr<unsigned char[]> m_owned;
+    // calloc'ed: the system's zero pages cost memory only where they are written, so a decode
+    // that stops early (a cut file) never pays for the whole picture.
+    struct FreeBuffer
+    {
+        void operator()(unsigned char *p) const;
+    };
+    std::unique_ptr<unsigned char[], FreeBuffer> m_owned;
 };
 
 struct PixelDataDeleter
