@@ -175,10 +175,6 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <translation>Bild öffnen</translation>
     </message>
     <message>
-        <source>Image files</source>
-        <translation>Bilddateien</translation>
-    </message>
-    <message>
         <source>Save File As</source>
         <translation>Speichern unter</translation>
     </message>
@@ -976,6 +972,17 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
 </context>
 <context>
+    <name>CNativeDialogs</name>
+    <message>
+        <source>“%1” is read-only. Do you want to replace it?</source>
+        <translation>„%1“ ist schreibgeschützt. Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Do you want to replace it?</source>
+        <translation>„%1“ ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
+    </message>
+</context>
+<context>
     <name>COrvaneImageWrapper</name>
     <message>
         <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
@@ -1599,6 +1606,30 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
     <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is damaged or incomplete.</source>
+        <translation>Das Bild „%1“ ist beschädigt oder unvollständig.</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is too large to be opened on this computer.</source>
+        <translation>Das Bild „%1“ ist zu groß, um auf diesem Computer geöffnet zu werden.</translation>
+    </message>
+    <message>
+        <source>The file “%1” does not exist.</source>
+        <translation>Die Datei „%1“ ist nicht vorhanden.</translation>
+    </message>
+    <message>
+        <source>“%1” is a folder, not a picture.</source>
+        <translation>„%1“ ist ein Ordner, kein Bild.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a regular file and cannot be opened.</source>
+        <translation>„%1“ ist keine normale Datei und kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>You do not have permission to read the file “%1”.</source>
+        <translation>Sie haben keine Berechtigung, die Datei „%1“ zu lesen.</translation>
     </message>
 </context>
 <context>

@@ -175,10 +175,6 @@ Please, reinstall the application.</translation>
         <translation>Open image</translation>
     </message>
     <message>
-        <source>Image files</source>
-        <translation>Image files</translation>
-    </message>
-    <message>
         <source>Save File As</source>
         <translation>Save As</translation>
     </message>
@@ -976,6 +972,17 @@ Please, reinstall the application.</translation>
     </message>
 </context>
 <context>
+    <name>CNativeDialogs</name>
+    <message>
+        <source>“%1” is read-only. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>COrvaneImageWrapper</name>
     <message>
         <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
@@ -1599,6 +1606,30 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
     <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is damaged or incomplete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture “%1” is too large to be opened on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file “%1” does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” is a folder, not a picture.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” is not a regular file and cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have permission to read the file “%1”.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -175,10 +175,6 @@ Veuillez réinstaller l’application.</translation>
         <translation>Ouvrir une image</translation>
     </message>
     <message>
-        <source>Image files</source>
-        <translation>Fichiers image</translation>
-    </message>
-    <message>
         <source>Save File As</source>
         <translation>Enregistrer sous</translation>
     </message>
@@ -976,6 +972,17 @@ Veuillez réinstaller l’application.</translation>
     </message>
 </context>
 <context>
+    <name>CNativeDialogs</name>
+    <message>
+        <source>“%1” is read-only. Do you want to replace it?</source>
+        <translation>« %1 » est en lecture seule. Voulez-vous le remplacer ?</translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Do you want to replace it?</source>
+        <translation>« %1 » existe déjà. Voulez-vous le remplacer ?</translation>
+    </message>
+</context>
+<context>
     <name>COrvaneImageWrapper</name>
     <message>
         <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
@@ -1599,6 +1606,30 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
     <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is damaged or incomplete.</source>
+        <translation>L’image « %1 » est endommagée ou incomplète.</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is too large to be opened on this computer.</source>
+        <translation>L’image « %1 » est trop grande pour être ouverte sur cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>The file “%1” does not exist.</source>
+        <translation>Le fichier « %1 » n’existe pas.</translation>
+    </message>
+    <message>
+        <source>“%1” is a folder, not a picture.</source>
+        <translation>« %1 » est un dossier, pas une image.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a regular file and cannot be opened.</source>
+        <translation>« %1 » n’est pas un fichier ordinaire et ne peut pas être ouvert.</translation>
+    </message>
+    <message>
+        <source>You do not have permission to read the file “%1”.</source>
+        <translation>Vous n’avez pas l’autorisation de lire le fichier « %1 ».</translation>
     </message>
 </context>
 <context>

@@ -175,10 +175,6 @@ Please, reinstall the application.</source>
         <translation>画像を開く</translation>
     </message>
     <message>
-        <source>Image files</source>
-        <translation>画像ファイル</translation>
-    </message>
-    <message>
         <source>Save File As</source>
         <translation>名前を付けて保存</translation>
     </message>
@@ -976,6 +972,17 @@ Please, reinstall the application.</source>
     </message>
 </context>
 <context>
+    <name>CNativeDialogs</name>
+    <message>
+        <source>“%1” is read-only. Do you want to replace it?</source>
+        <translation>「%1」は読み取り専用です。置き換えますか？</translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Do you want to replace it?</source>
+        <translation>「%1」はすでに存在します。置き換えますか？</translation>
+    </message>
+</context>
+<context>
     <name>COrvaneImageWrapper</name>
     <message>
         <source>This image cannot be processed since it was taken with a camera that is not supported by this version of %1.</source>
@@ -1599,6 +1606,30 @@ images</source>
     <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is damaged or incomplete.</source>
+        <translation>画像「%1」は破損しているか、不完全です。</translation>
+    </message>
+    <message>
+        <source>The picture “%1” is too large to be opened on this computer.</source>
+        <translation>画像「%1」は大きすぎるため、このコンピューターでは開けません。</translation>
+    </message>
+    <message>
+        <source>The file “%1” does not exist.</source>
+        <translation>ファイル「%1」は存在しません。</translation>
+    </message>
+    <message>
+        <source>“%1” is a folder, not a picture.</source>
+        <translation>「%1」はフォルダーです。画像ではありません。</translation>
+    </message>
+    <message>
+        <source>“%1” is not a regular file and cannot be opened.</source>
+        <translation>「%1」は通常のファイルではないため、開けません。</translation>
+    </message>
+    <message>
+        <source>You do not have permission to read the file “%1”.</source>
+        <translation>ファイル「%1」を読み取る権限がありません。</translation>
     </message>
 </context>
 <context>

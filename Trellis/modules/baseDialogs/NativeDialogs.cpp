@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "Scripting.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 
 namespace ORVANE_NAMESPACE {
@@ -81,9 +82,13 @@ QString CNativeDialogs::replaceQuestion(const QString &path)
     if (!info.exists())
         return QString();
     // The owner's bit too: to root every file is writable.
+    // Named context: tr() would look up the namespaced class name, which the
+    // catalogue tools, not expanding the namespace macro, never write.
     if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
-        return tr("“%1” is read-only. Do you want to replace it?").arg(info.fileName());
-    return tr("“%1” already exists. Do you want to replace it?").arg(info.fileName());
+        return QCoreApplication::translate("CNativeDialogs", "“%1” is read-only. Do you want to replace it?")
+            .arg(info.fileName());
+    return QCoreApplication::translate("CNativeDialogs", "“%1” already exists. Do you want to replace it?")
+        .arg(info.fileName());
 }
 
 QString CNativeDialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
