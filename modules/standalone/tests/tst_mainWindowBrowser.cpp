@@ -518,7 +518,7 @@ private slots:
         QVERIFY(window()->closeOpenedFile());
         QCOMPARE(ui().stackedWidget->currentWidget(), ui().pageImageBrowser);
         QCOMPARE(browserFolder(), folder);
-        QTRY_VERIFY(shownNames(ui().recentFilesView).contains(QStringLiteral("Kite.jpg")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNames(ui().recentFilesView).contains(QStringLiteral("Kite.jpg")), kWatcherMs);
 
         ui().recentImagesButton->click();
         QCOMPARE(ui().imageBrowserStackedWidget->currentWidget(), ui().recentFilesPage);
