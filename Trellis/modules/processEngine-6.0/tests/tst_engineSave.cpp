@@ -177,11 +177,13 @@ private slots:
     }
 
     // A queued save that disappears (here with its job) ends the wait with failure.
+    // The save waits behind the held worker, so it cannot end before the reset.
     void synchronousSaveEndsWhenItsTaskIsGone()
     {
         QTemporaryDir out;
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        CWorkerGate gate;
         QTimer::singleShot(0, &engine, [&engine] { engine.resetBeforeOpen(); });
         QVERIFY(!engine.saveOpenedFileSync(out.filePath(QStringLiteral("never.jpg")), 90, false, true,
                                            Orvane::kFileFormatNone));
