@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
+#include "ShownDialogs.h"
 
 #include <BalloonMenu.h>
 #include <CBaseGraphicsScene.h>
@@ -40,8 +41,6 @@
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -49,6 +48,7 @@
 #include <functional>
 
 using namespace ORVANE_NAMESPACE;
+using WindowTestSupport::CShownDialogs;
 
 namespace {
 
@@ -162,32 +162,6 @@ QString copySample(const QString &sample, const QString &folder, const QString &
     QDir().mkpath(folder);
     return QFile::copy(samplePath(sample), target) ? target : QString();
 }
-
-// Records the text of every dialog that shows and closes it.
-class CShownDialogs : public QObject
-{
-public:
-    CShownDialogs() { QCoreApplication::instance()->installEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (!dialog || event->type() != QEvent::Show)
-            return false;
-        QStringList parts;
-        for (const QLabel *label : dialog->findChildren<QLabel *>())
-            parts << label->text();
-        texts << parts.join(QLatin1Char(' '));
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard]() {
-            if (guard)
-                guard->reject();
-        });
-        return false;
-    }
-
-    QStringList texts;
-};
 
 // Takes the URLs the system's opener would get.
 class CUrlRecorder : public QObject

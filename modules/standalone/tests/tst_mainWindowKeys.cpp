@@ -2,6 +2,7 @@
 // through its shortcuts, the application's event filters and the settings
 // column's scroll area, to the value bubbles, sliders, the file browser and
 // its rename editor, and the crop and Escape commands.
+#include "ShownDialogs.h"
 #include "WindowTestSupport.h"
 
 #include <CCorrectionModuleHost.h>
@@ -26,7 +27,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
@@ -41,6 +41,7 @@ namespace {
 const QString kNoTool = QStringLiteral("Empty_Correction_ID");
 
 using WindowTestSupport::app;
+using WindowTestSupport::CShownDialogs;
 using WindowTestSupport::engine;
 using WindowTestSupport::samplePath;
 using WindowTestSupport::window;
@@ -151,33 +152,6 @@ CESlider *paletteSlider(const QString &name)
     return ui().settingsWidget->findChild<CESlider *>(name);
 }
 
-// Closes every dialog that shows and keeps its texts.
-class CShownDialogs : public QObject
-{
-public:
-    CShownDialogs() { QCoreApplication::instance()->installEventFilter(this); }
-    ~CShownDialogs() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = event->type() == QEvent::Show ? qobject_cast<QDialog *>(watched) : nullptr;
-        if (!dialog || dialog->inherits("CPreferencesDlg"))
-            return false;
-        QStringList parts;
-        for (const QLabel *label : dialog->findChildren<QLabel *>())
-            parts << label->text();
-        texts << parts.join(QLatin1Char(' '));
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard] {
-            if (guard)
-                guard->reject();
-        });
-        return false;
-    }
-
-    QStringList texts;
-};
-
 } // namespace
 
 class TestMainWindowKeys : public QObject
@@ -217,7 +191,7 @@ private slots:
         QVERIFY(window());
         window()->resize(1400, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        m_dialogs = std::make_unique<CShownDialogs>();
+        m_dialogs = std::make_unique<CShownDialogs>("CPreferencesDlg");
     }
 
     void init() { m_dialogs->texts.clear(); }
