@@ -1,6 +1,6 @@
 // The file-browser page of the real application and window: the folder shown
 // at start, the breadcrumb and what its clicks may open, the sort menu, the
-// thumbnail size, the recent files and folders, folders removed under the
+// thumbnail size, the recent files and folders, folders renamed or removed under the
 // browser, and the thumbnail disk cache (in a second process the cache that
 // cannot open).
 #include "Application.h"
@@ -182,6 +182,31 @@ QString pathUnderRegularFile(const QTemporaryDir &dir)
     blocker.open(QIODevice::WriteOnly);
     blocker.write("x");
     return blocker.fileName() + QStringLiteral("/cache");
+}
+
+// The environment of a second process of this program that runs the test
+// child `mode`, as a user of its own (not a second instance of this test's
+// program) whose folders are under `home`.
+QProcessEnvironment childEnvironment(const QTemporaryDir &home, const char *mode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
+    const QStringList places = {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                                QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
+                                QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("TMPDIR")};
+    for (const QString &place : places) {
+        const QString folder = home.filePath(place);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(place, folder);
+    }
+    // This run's preferences, whose service hosts refuse at once: the update
+    // check of a slow start must not go out either.
+    const QString preferences = QStringLiteral("/Orvane Labs/lnvo3/Preferences.ini");
+    QDir().mkpath(QFileInfo(home.filePath(QStringLiteral("XDG_CONFIG_HOME") + preferences)).path());
+    QFile::copy(qEnvironmentVariable("XDG_CONFIG_HOME") + preferences,
+                home.filePath(QStringLiteral("XDG_CONFIG_HOME") + preferences));
+    return environment;
 }
 
 void saveScreenshot(const QString &name)
@@ -559,6 +584,34 @@ private slots:
         QTRY_COMPARE(shownNames(ui().imageBrowserView), QStringList({QStringLiteral("Kite.jpg")}));
     }
 
+    // Another process renames the browsed folder, that of the picture opened
+    // from the browser: the browser follows, and the open dialog's folder the
+    // window stores when it closes ("mw.recentFolder") is the new one.
+    void renamedBrowsedFolderIsTheStoredOpenFolder()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("holiday"));
+        const QString renamed = home.filePath(QStringLiteral("holiday 2016"));
+        QVERIFY(!copySample(QStringLiteral("Kite.jpg"), folder).isEmpty());
+        QProcessEnvironment environment = childEnvironment(home, "renamedFolder");
+        environment.insert(QStringLiteral("LNVO3_CHILD_FOLDER"), folder);
+        environment.insert(QStringLiteral("LNVO3_CHILD_RENAMED"), renamed);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QString output;
+        while (!output.contains(QLatin1String("browsing\n")) && child.waitForReadyRead(120000))
+            output += QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(output.contains(QLatin1String("browsing\n")), qPrintable(output));
+        QVERIFY(QDir().rename(folder, renamed));
+        QVERIFY(child.waitForFinished(120000));
+        output += QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(output.contains(QStringLiteral("browser: %1\n").arg(renamed)), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("dialogs: 0\n")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("open folder: %1\n").arg(renamed)), qPrintable(output));
+    }
+
     // Opening a deleted recent file warns and drops every unreadable entry,
     // two neighbours included, from the menu and the recent-files page.
     void deletedRecentFilesLeaveMenuAndView()
@@ -682,18 +735,7 @@ private slots:
     {
         QTemporaryDir home;
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("noDiskCache"));
-        // A user of its own: not a second instance of this test's program.
-        const QStringList places = {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
-                                    QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
-                                    QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("TMPDIR")};
-        for (const QString &place : places) {
-            const QString folder = home.filePath(place);
-            QVERIFY(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            environment.insert(place, folder);
-        }
+        QProcessEnvironment environment = childEnvironment(home, "noDiskCache");
         environment.insert(QStringLiteral("LNVO3_CHILD_CACHE"), pathUnderRegularFile(home));
         environment.insert(QStringLiteral("LNVO3_CHILD_FOLDER"), QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path());
         child.setProcessEnvironment(environment);
@@ -756,18 +798,49 @@ int browseWithoutDiskCache(CApplication &application, const CRecordingLogger &lo
     return 0;
 }
 
-int runNoDiskCacheChild(int argc, char *argv[])
+// The window of `application` opens the picture of LNVO3_CHILD_FOLDER from the
+// browser, says "browsing" once the browser watches that folder and waits for
+// another process to rename it to LNVO3_CHILD_RENAMED; 0 when the browser
+// followed.
+int browseARenamedFolder(CApplication &application)
+{
+    setStatisticSent(false);
+    if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
+        return 10;
+    CShownDialogs dialogs;
+    auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+    Ui_MainWindow &form = mainWindow->form();
+    const QString picture = qEnvironmentVariable("LNVO3_CHILD_FOLDER") + QStringLiteral("/Kite.jpg");
+    QMetaObject::invokeMethod(mainWindow, "onUserWantsToOpenFile", Qt::DirectConnection, Q_ARG(QString, picture));
+    // The browser watches the folder once it has scanned it.
+    if (!QTest::qWaitFor([&]() { return application.processEngine()->openedImagePath() == picture &&
+                                        rows(form.imageBrowserView) == 1; }, kWatcherMs))
+        return 11;
+    std::printf("browsing\n");
+    std::fflush(stdout);
+    const QString renamed = qEnvironmentVariable("LNVO3_CHILD_RENAMED");
+    const bool followed = QTest::qWaitFor([&]() { return form.localDrivePath->folderPath() == renamed; }, kWatcherMs);
+    std::printf("browser: %s\n", qPrintable(form.localDrivePath->folderPath()));
+    mainWindow->closeOpenedFile();
+    std::printf("dialogs: %d\n", int(dialogs.texts.size()));
+    return followed ? 0 : 12;
+}
+
+int runChild(int argc, char *argv[], const QString &mode)
 {
     CRecordingLogger logger;
     int result = 0;
     {
-        // The application deletes its window, which stores the thumbnail size.
+        // The application deletes its window, which stores the thumbnail size
+        // and the open dialog's folder.
         CApplication application(argc, argv);
         CEutils::setProcessingHook(applyDefaultParameters);
         CEutils::setStateHook(cleanupStateParameters);
-        result = browseWithoutDiskCache(application, logger);
+        result = mode == QLatin1String("noDiskCache") ? browseWithoutDiskCache(application, logger)
+                                                      : browseARenamedFolder(application);
     }
     std::printf("stored size: %d\n", CThumbnailsView::savedVignetteSize());
+    std::printf("open folder: %s\n", qPrintable(CSettings().value(QStringLiteral("mw.recentFolder")).toString()));
     std::fflush(stdout);
     return result;
 }
@@ -776,8 +849,9 @@ int runNoDiskCacheChild(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariable(kChildVariable) == QLatin1String("noDiskCache"))
-        return runNoDiskCacheChild(argc, argv);
+    const QString childMode = qEnvironmentVariable(kChildVariable);
+    if (!childMode.isEmpty())
+        return runChild(argc, argv, childMode);
 
     CRecordingLogger logger;
     // The application gets no picture: it starts on the browser page.
