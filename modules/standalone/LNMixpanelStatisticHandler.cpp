@@ -22,6 +22,9 @@ namespace {
 const QString kNone = QStringLiteral("None");
 // The Photoshop host mode of the application interface.
 constexpr int kPhotoshopMode = 2;
+// The output format of the Photoshop hand-back (g_bufferOutputFormat, whose
+// header cannot share a unit with the engine types).
+const QString kBufferFormat = QStringLiteral("Buffer");
 
 bool isPresent(const Orvane::Dictionary &dictionary, const CCEDualString &key)
 {
@@ -205,8 +208,12 @@ void CLNMixpanelStatisticHandler::sendImageSavedStatistics(QString outputFileFor
     if (!ORVANE_NAMESPACE::isStatisticSent() || !m_processEngine)
         return;
     const StatisticProperties properties = imageSavedProperties(outputFileFormat);
-    // Not waiting: the save has completed, and a quit must not wait on the reply.
-    sender()->sendEvent(QStringLiteral("Image saved"), properties, false);
+    // A save in the window does not wait: a quit must not wait on the reply.
+    // The Photoshop hand-back is the run's last act and the process ends
+    // right after it, which could take the request along: that one waits
+    // for its reply, at most the reply limit.
+    const bool endsTheRun = outputFileFormat == kBufferFormat;
+    sender()->sendEvent(QStringLiteral("Image saved"), properties, endsTheRun);
 }
 
 void CLNMixpanelStatisticHandler::sendAbnormalTerminationStatistics(QString instanceName, QString reason)

@@ -3,7 +3,8 @@
 // image, the corrections applied and the output format of a saved image, and
 // "Abnormal termination". The base handler sends the events every product
 // shares. Nothing is sent or computed without the user's consent, and no
-// event waits for its reply, so a save or a quit is never held up.
+// event of the window waits for its reply, so a save or a quit is never held
+// up; only the Photoshop hand-back's, after which the process ends, waits.
 // GUI thread only.
 #include <MixpanelStatisticHandler.h>
 

@@ -189,8 +189,14 @@ void TestSaver::failedChecksReportTheirCode()
     QCOMPARE(last.code(), code);
     QCOMPARE(last.input(), QFileInfo(input).absoluteFilePath());
     QCOMPARE(last.output(), outputInReply ? QFileInfo(output).absoluteFilePath() : QString());
-    const int finishedAt = m_exchange->replies.size() - 1;
-    QVERIFY(waitUntil([&] { return indexOf([](const Reply &r) { return r.isProgress(0, 0); }) > 0; }));
+    // The idle report follows the refusal after the saver's retry delay; a
+    // loaded run may deliver both together, so the refusal is looked up.
+    QVERIFY(waitUntil([&] { return m_exchange->replies.last().isProgress(0, 0); }));
+    const auto isFinished = [](const Reply &r) { return r.id == Cmd::CFileProcessingFinishedCommand::id(); };
+    int finishedAt = -1;
+    for (int i = indexOf(isFinished); i >= 0; i = indexOf(isFinished, i + 1))
+        finishedAt = i;
+    QVERIFY(finishedAt > 0 && finishedAt < m_exchange->replies.size() - 1);
     QVERIFY(m_exchange->replies.at(finishedAt - 1).isProgress(earlier, earlier + 1));
     // No started reply for the refused file.
     const int started = indexOf([](const Reply &r) { return r.id == Cmd::CFileProcessingStartedCommand::id(); });

@@ -37,6 +37,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
@@ -211,8 +212,10 @@ bool saverAlive()
 }
 
 // Runs this test program again as a second process in one of the roles below.
-// With dismissDialogs every dialog it shows is rejected at once.
-int runChild(const QString &role, const QStringList &arguments, QByteArray *output, bool dismissDialogs = true)
+// With dismissDialogs every dialog it shows is rejected at once; with
+// serveMeanwhile this process's own event loop turns while the child runs.
+int runChild(const QString &role, const QStringList &arguments, QByteArray *output, bool dismissDialogs = true,
+             bool serveMeanwhile = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -222,7 +225,12 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(kWaitMs * 2)) {
+    const bool ended = serveMeanwhile
+                           ? child.waitForStarted(kWaitMs)
+                                 && QTest::qWaitFor([&child]() { return child.state() == QProcess::NotRunning; },
+                                                    kWaitMs * 2)
+                           : child.waitForFinished(kWaitMs * 2);
+    if (!ended) {
         child.kill();
         child.waitForFinished();
         *output = child.readAll();
@@ -295,18 +303,21 @@ private:
         window()->setImageModified(true);
     }
 
-    // The "Image saved" events that reached the service.
-    int imageSavedEvents() const
+    // The output formats of the "Image saved" events that reached the service.
+    QStringList imageSavedFormats() const
     {
         const QByteArray prefix = "/track/?ip=1&data=";
-        int n = 0;
+        QStringList formats;
         for (const HttpResponder::Request &request : m_tracking.requests()) {
             const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
             const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromBase64(data)).object();
-            n += event.value(QStringLiteral("event")).toString() == QLatin1String("Image saved") ? 1 : 0;
+            const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
+            if (event.value(QStringLiteral("event")).toString() == QLatin1String("Image saved"))
+                formats.append(properties.value(QStringLiteral("Output format")).toString());
         }
-        return n;
+        return formats;
     }
+    int imageSavedEvents() const { return imageSavedFormats().size(); }
 
     QString target(const QString &name) const { return m_dir.filePath(name); }
 
@@ -746,7 +757,8 @@ private slots:
     }
 
     // Photoshop: with the connector alive the pixels go back without a
-    // question; without it the exchange files go and the user is asked.
+    // question and the service hears of an image saved to "Buffer"; without
+    // it the exchange files go and the user is asked.
     void photoshopHandBack_data()
     {
         QTest::addColumn<bool>("hostAlive");
@@ -770,8 +782,22 @@ private slots:
         QString picture;
         QVERIFY(writeHostRecord(settingsFile, pid, &picture));
 
+        // The service answers during this run: the hand-back's event waits
+        // for its reply, and the process ends right after it.
+        HttpResponder::Answer silent;
+        silent.silent = true;
+        const auto restoreSilence = qScopeGuard([&]() { m_tracking.setAnswer("/track/", silent); });
+        m_tracking.setAnswer("/track/", HttpResponder::Answer());
+        const int bufferEventsBefore = imageSavedFormats().count(QStringLiteral("Buffer"));
+
         QByteArray output;
-        const int code = runChild(QStringLiteral("photoshop"), {settingsFile}, &output);
+        const int code = runChild(QStringLiteral("photoshop"), {settingsFile}, &output, true, true);
+        // The child has ended: what it sent is in the service's socket now.
+        const int bufferEvents = bufferEventsBefore + (hostAlive ? 1 : 0);
+        const auto countBufferEvents = [this]() { return imageSavedFormats().count(QStringLiteral("Buffer")); };
+        QVERIFY2(QTest::qWaitFor([&]() { return countBufferEvents() >= bufferEvents; }, kWaitMs),
+                 qPrintable(QStringLiteral("formats heard: ") + imageSavedFormats().join(QStringLiteral(", "))));
+        QCOMPARE(countBufferEvents(), bufferEvents);
         if (hostAlive) {
             host.kill();
             host.waitForFinished();

@@ -705,6 +705,24 @@ private slots:
         m_tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
     }
 
+    // The Photoshop hand-back is the run's last act, its process ends right
+    // after the event: that one waits, so the service has it on return.
+    void handBackEventWaitsForTheReply()
+    {
+        auto bufferEvents = [this]() {
+            int n = 0;
+            for (const QJsonObject &event : trackedEvents()) {
+                const QJsonObject properties = event.value("properties").toObject();
+                n += event.value("event") == QStringLiteral("Image saved")
+                     && properties.value("Output format") == QStringLiteral("Buffer");
+            }
+            return n;
+        };
+        const int before = bufferEvents();
+        handler()->sendImageSavedStatistics(QStringLiteral("Buffer"));
+        QCOMPARE(bufferEvents(), before + 1);
+    }
+
     void consentDecidesWhatIsSent_data()
     {
         QTest::addColumn<QVariant>("consent");
