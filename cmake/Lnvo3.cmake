@@ -17,8 +17,15 @@ if(LNVO3_ASAN AND LNVO3_TSAN)
   message(FATAL_ERROR "LNVO3_ASAN and LNVO3_TSAN exclude each other")
 endif()
 if(LNVO3_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # UBSan's float-to-int overflow check (a qRound past int) is not part of
+  # "undefined" in GCC. Its dynamic-type check is left out: it alone costs
+  # about a seventh of the sanitized build.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr
+    -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr)
+endif()
+if(LNVO3_ASAN)
+  find_file(LNVO3_MESA_DRIVER swrast_dri.so PATHS /usr/lib/x86_64-linux-gnu/dri NO_DEFAULT_PATH)
 endif()
 if(LNVO3_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -106,11 +113,26 @@ function(lnvo3_test_entry name target mode timeout labels)
   if(NOT timeout)
     set(timeout 300)
   endif()
+  if(LNVO3_ASAN)
+    # The sanitized programs run at about half speed.
+    math(EXPR timeout "${timeout} * 2")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(LNVO3_ASAN)
+    # Any finding ends the program (and the saver it starts) with its own
+    # code, leaks included; cmake/lsan.supp names the libraries' own.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=67"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0:exitcode=68"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    if(mode STREQUAL "xvfb" AND LNVO3_MESA_DRIVER)
+      # Mesa unloads its GL driver before the leak check, and what the
+      # driver's globals hold then looks leaked: it stays loaded.
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+        "LD_PRELOAD=${LNVO3_MESA_DRIVER}"
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=67:verify_asan_link_order=0")
+    endif()
   endif()
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
@@ -265,17 +287,21 @@ function(lnvo3_module target)
   endif()
 endfunction()
 
-# lnvo3_label_asan(<test>...): the tests that guard memory safety (hostile
-# files, object lifetimes); CI rebuilds and runs them with -DLNVO3_ASAN=ON.
-# Over-reads, uses after free and undefined behaviour fail them; leak checking
-# is off, as what lives until the process ends (the pool's worker thread and
-# its per-thread state) is not what they guard.
-function(lnvo3_label_asan)
-  foreach(t ${ARGN})
-    if(TEST ${t})
-      set_property(TEST ${t} APPEND PROPERTY LABELS asan)
-      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
-        "ASAN_OPTIONS=detect_leaks=0:exitcode=67" "UBSAN_OPTIONS=print_stacktrace=1")
-    endif()
-  endforeach()
+# lnvo3_leak_check_at_app_end(): in a sanitized tree, gives every Qt program
+# cmake/leak_check.cpp. Called once, after every target is defined.
+function(lnvo3_leak_check_at_app_end)
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(type STREQUAL "EXECUTABLE" AND "Qt5::Core" IN_LIST libs)
+        target_sources(${t} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/leak_check.cpp")
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

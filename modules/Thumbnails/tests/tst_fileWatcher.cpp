@@ -130,10 +130,16 @@ private slots:
                       QStringLiteral("for i in $(seq 30); do echo chunk >> '%1'; sleep 0.1; done")
                           .arg(tmp.filePath("growing.jpg"))});
         QVERIFY(writer.waitForStarted());
+        // About 3 s of writing, longer on a busy machine: at most one event per
+        // second it took, and the last one.
+        QElapsedTimer writing;
+        writing.start();
         while (writer.state() != QProcess::NotRunning)
             QTest::qWait(50);
+        const int seconds = int((writing.elapsed() + 999) / 1000);
         QTest::qWait(1500);
-        QVERIFY2(modified.count() >= 2 && modified.count() <= 5, qPrintable(QString::number(modified.count())));
+        QVERIFY2(modified.count() >= 2 && modified.count() <= seconds + 2,
+                 qPrintable(QStringLiteral("%1 events in %2 s").arg(modified.count()).arg(seconds)));
         for (int i = 0; i < modified.count(); ++i)
             QCOMPARE(pathOf(modified, i), tmp.filePath("growing.jpg"));
     }
