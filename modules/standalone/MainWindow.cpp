@@ -452,8 +452,13 @@ void CMainWindow::setupActions()
     m_deferredQuitShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
     m_deferredQuitShortcut->setContext(Qt::WindowShortcut);
     m_deferredQuitShortcut->setEnabled(false);
-    connect(ui.action_Exit, &QAction::changed, this,
-            [this] { m_deferredQuitShortcut->setEnabled(!ui.action_Exit->isEnabled()); });
+    connect(ui.action_Exit, &QAction::changed, this, [this] {
+        m_deferredQuitShortcut->setEnabled(!ui.action_Exit->isEnabled());
+        // The views allow closing a moment after the processing ended: a quit
+        // kept in that moment goes now, not at some later end of processing.
+        if (ui.action_Exit->isEnabled())
+            quitIfAskedDuringProcessing();
+    });
     connect(m_deferredQuitShortcut, &QShortcut::activated, this, [this] { m_quitAfterProcessing = true; });
     m_escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escapeShortcut->setContext(Qt::WindowShortcut);

@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "MainWindow.h"
 
+#include <DelayedCall.h>
 #include <IProcessEngine.h>
+#include <MainWindowUiLocker.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
@@ -30,6 +32,27 @@ inline CMainWindow *window()
 inline IProcessEngine *engine()
 {
     return app()->processEngine();
+}
+
+// Nothing is left of a rendering: none runs or waits, neither in the
+// engine's queue nor behind its short delay after a parameter change; the
+// window has been told of every one that ended; its block is lifted. A check
+// that starts before this may see a rendering end in the middle of a key
+// press (which then does something else) or the window block under it.
+inline bool windowIsQuiet()
+{
+    CMainWindow *w = window();
+    if (!w)
+        return false;
+    if (IProcessEngine *pe = engine()) {
+        if (pe->isProcessingActive()
+            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter"))
+            return false;
+        // The worker posts its reports before it counts as idle.
+        QCoreApplication::sendPostedEvents();
+    }
+    const CMainWindowUiLocker *locker = w->uiLocker();
+    return !locker || (locker->blockCount() == 0 && !locker->isApplied());
 }
 
 } // namespace WindowTestSupport

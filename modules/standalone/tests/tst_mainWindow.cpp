@@ -5,6 +5,7 @@
 // screenshots for people.
 #include "Application.h"
 #include "MainWindow.h"
+#include "WindowTestSupport.h"
 
 #include <CBaseGraphicsScene.h>
 #include <CBaseGraphicsView.h>
@@ -29,6 +30,7 @@
 #include <ZoomController.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QCursor>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QScreen>
@@ -168,6 +170,21 @@ public:
     }
 };
 
+// Takes the window's close events: a quit that reaches the window is
+// counted and leaves it open.
+struct CCloseCatcher : QObject
+{
+    int closes = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        ++closes;
+        event->ignore();
+        return true;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -180,7 +197,18 @@ private slots:
     {
         const QStringList shown = m_openErrors.shown;
         m_openErrors.shown.clear();
+        // A function that failed half-way may leave a block of its own or a
+        // rendering behind: the next one starts on a quiet window, instead of
+        // every later one waiting its full time on it.
+        const bool quiet = QTest::qWaitFor(WindowTestSupport::windowIsQuiet, 30000);
+        if (!quiet) {
+            if (CMainWindowUiLocker *locker = window()->uiLocker()) {
+                while (locker->blockCount() > 0)
+                    locker->unblock(false);
+            }
+        }
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+        QVERIFY2(quiet, "the window was left blocked or rendering");
     }
 
     void initTestCase()
@@ -658,7 +686,8 @@ private slots:
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
-        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+        // A rendering that started first would keep this block from applying at once.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
         QVERIFY(ui.actionSave_As->isEnabled());
         QVERIFY(ui.actionRotate_Left->isEnabled());
         w->uiLocker()->block(false);
@@ -684,25 +713,29 @@ private slots:
         if (!engine || !engine->isPictureLoaded())
             QSKIP("no photograph is open");
         CMainWindow *w = window();
-        QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
-        struct CloseCatcher : QObject
-        {
-            int closes = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() != QEvent::Close)
-                    return false;
-                ++closes;
-                event->ignore();
-                return true;
-            }
-        } catcher;
+        // The previous function's last change renders 200 ms later: that
+        // rendering would end inside the key press below and carry out the
+        // quit, and its start would keep this block from applying at once.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        CCloseCatcher catcher;
         w->installEventFilter(&catcher);
+        bool ended = false;
+        // However the checks end, a kept quit is used up while the close is
+        // still caught, and this function's block is lifted.
+        auto restore = qScopeGuard([&] {
+            if (!ended) {
+                QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished");
+                QCoreApplication::processEvents();
+            }
+            w->removeEventFilter(&catcher);
+        });
         w->uiLocker()->block(false);
+        QVERIFY(w->uiLocker()->isApplied());
         QVERIFY(!w->form().action_Exit->isEnabled());
         QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(catcher.closes, 0);
+        ended = true;
         QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
         QTRY_COMPARE(catcher.closes, 1);
         // Nothing is left over for a later end of processing.
@@ -710,8 +743,38 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(catcher.closes, 1);
-        w->removeEventFilter(&catcher);
         QTRY_VERIFY(!w->uiLocker()->isApplied());
+    }
+
+    // Ctrl+Q in the moment after a processing, while the views still keep
+    // Exit disabled, quits as soon as they enable it again.
+    void quitAskedJustAfterProcessingIsCarriedOut()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        if (!engine || !engine->isPictureLoaded())
+            QSKIP("no photograph is open");
+        CMainWindow *w = window();
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        CCloseCatcher catcher;
+        w->installEventFilter(&catcher);
+        // A quit still kept is used up here, not by a later processing.
+        auto restore = qScopeGuard([&] {
+            w->setQuitEnabled(true);
+            QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished");
+            QCoreApplication::processEvents();
+            w->removeEventFilter(&catcher);
+        });
+        // As the views do for a moment after a processing.
+        w->setQuitEnabled(false);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(catcher.closes, 0);
+        w->setQuitEnabled(true);
+        QTRY_COMPARE(catcher.closes, 1);
+        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(catcher.closes, 1);
     }
 
     // "C" opens the crop tool as an undo step; Escape cancels it.

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
+#include "WindowTestSupport.h"
 
 #include <CAFModulesManager.h>
 #include <CBaseGraphicsScene.h>
@@ -179,9 +180,17 @@ private:
     CRecordingLogger *m_logger;
     std::unique_ptr<CDialogRecorder> m_dialogs;
 
+    // The settings column alone does not tell: once a picture has been shown
+    // it is enabled again when the open's block lifts, which on a loaded
+    // machine comes before the engine has rendered anything of the new one.
     static bool waitForFirstProcessing()
     {
-        return QTest::qWaitFor([]() { return window()->form().settingsWidget->isEnabled(); }, kProcessingTimeoutMs);
+        return QTest::qWaitFor(
+            []() {
+                return engine()->isPictureLoaded() && !window()->beforeScene()->isEmpty()
+                       && window()->form().settingsWidget->isEnabled() && WindowTestSupport::windowIsQuiet();
+            },
+            kProcessingTimeoutMs);
     }
 
     static bool open(const QString &path)

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
+#include "WindowTestSupport.h"
 
 #include <CCorrectionModuleHost.h>
 #include <CEParameterKeys.h>
@@ -27,6 +28,17 @@ namespace {
 CApplication *app() { return static_cast<CApplication *>(QCoreApplication::instance()); }
 CMainWindow *window() { return qobject_cast<CMainWindow *>(app()->mainWindow()); }
 QString buildDir() { return QString::fromLocal8Bit(qgetenv("LNVO3_BUILD_DIR")); }
+
+// Screenshots for people; the folder may not exist yet on a fresh build.
+QString screenshotPath(const QString &name)
+{
+    QDir dir(buildDir() + QStringLiteral("/tests/screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+// Window-system round trips take their time on a loaded machine.
+constexpr int kScreenModeTimeoutMs = 20000;
 
 bool waitForEngine()
 {
@@ -128,9 +140,12 @@ private slots:
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         const QRect normal = w->geometry();
+        // The previous rendering's block lifts a moment after it ends; until
+        // then the action is disabled and trigger() does nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), kScreenModeTimeoutMs);
         ui.actionFull_Screen->trigger();
-        QTRY_VERIFY(w->isFullScreen());
-        QTRY_COMPARE(w->geometry(), w->screen()->geometry());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), kScreenModeTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), w->screen()->geometry(), kScreenModeTimeoutMs);
         QTRY_VERIFY(!ui.menuBar->isVisible());
         QVERIFY(!ui.actionMinimize->isEnabled());
         const QString standard = QLatin1Char('&') + QCoreApplication::translate("CMainWindow", "Standard Display")
@@ -138,7 +153,7 @@ private slots:
         QTRY_COMPARE(ui.actionFull_Screen->text(), standard);
         QVERIFY(waitForEngine());
         QTest::qWait(300);
-        QVERIFY(w->grab().save(buildDir() + QStringLiteral("/tests/screenshots/window_fullScreen.png")));
+        QVERIFY(w->grab().save(screenshotPath(QStringLiteral("window_fullScreen.png"))));
 
         // With a tool open, Escape cancels the tool first, and only a second
         // Escape leaves full screen.
@@ -146,13 +161,13 @@ private slots:
         QTRY_COMPARE(app()->correctionModuleHost()->currentCorrectionId(), QStringLiteral("Crop"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(app()->correctionModuleHost()->currentCorrectionId() != QStringLiteral("Crop"));
-        QVERIFY(w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), kScreenModeTimeoutMs);
         QTest::keyClick(w, Qt::Key_Escape);
-        QTRY_VERIFY(!w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), kScreenModeTimeoutMs);
         QTRY_VERIFY(ui.menuBar->isVisible());
         // Once a block for the processing that follows is lifted.
         QTRY_VERIFY(ui.actionMinimize->isEnabled());
-        QTRY_COMPARE(w->geometry(), normal);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), normal, kScreenModeTimeoutMs);
         QTRY_COMPARE(ui.actionFull_Screen->text(), QLatin1Char('&')
                                                        + QCoreApplication::translate("CMainWindow", "Full Screen")
                                                        + QStringLiteral("     "));
@@ -164,7 +179,7 @@ private slots:
         QTRY_COMPARE(app()->correctionModuleHost()->currentCorrectionId(), QStringLiteral("Crop"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(app()->correctionModuleHost()->currentCorrectionId() != QStringLiteral("Crop"));
-        QVERIFY(!w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), kScreenModeTimeoutMs);
     }
 
     void fullScreenFromTheButtonAndTheKey()
@@ -176,10 +191,10 @@ private slots:
         QVERIFY(button->isVisible());
         // Not while the window is blocked for a processing run.
         QVERIFY(waitForEngine());
-        QTRY_VERIFY(!w->uiLocker() || !w->uiLocker()->isApplied());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), kScreenModeTimeoutMs);
         QVERIFY(button->isEnabled());
         button->click();
-        QTRY_VERIFY(w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), kScreenModeTimeoutMs);
         QTRY_VERIFY(button->isChecked());
         // The desktop's own key, or F11 where it has none (plain X11).
         const QKeySequence keys = ui.actionFull_Screen->shortcut();
@@ -188,15 +203,18 @@ private slots:
             QCOMPARE(keys, QKeySequence(Qt::Key_F11));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
+        // The new size renders again; a key while that blocks the window is lost.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), kScreenModeTimeoutMs);
         QTest::keySequence(w, keys);
-        QTRY_VERIFY(!w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), kScreenModeTimeoutMs);
         QTRY_VERIFY(!button->isChecked());
         QTRY_VERIFY(ui.menuBar->isVisible());
-        QTRY_VERIFY(!w->uiLocker() || !w->uiLocker()->isApplied());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), kScreenModeTimeoutMs);
         QTest::keySequence(w, keys);
-        QTRY_VERIFY(w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), kScreenModeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), kScreenModeTimeoutMs);
         button->click();
-        QTRY_VERIFY(!w->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), kScreenModeTimeoutMs);
     }
 
     void minimizeTakesTheFloatingDockAlong()
@@ -257,7 +275,7 @@ private slots:
         QTRY_VERIFY(!ui.settingsWidgetWithButton->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(ui.dockWidgetSettings));
         QTest::qWait(200);
-        QVERIFY(ui.dockWidgetSettings->grab().save(buildDir() + QStringLiteral("/tests/screenshots/dock_floating.png")));
+        QVERIFY(ui.dockWidgetSettings->grab().save(screenshotPath(QStringLiteral("dock_floating.png"))));
         // The column has a fixed width: it never scrolls sideways, even
         // inside the floating frame.
         QVERIFY(!ui.scrollArea->horizontalScrollBar()->isVisible());
