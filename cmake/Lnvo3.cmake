@@ -23,8 +23,6 @@ if(LNVO3_ASAN)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr
     -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr)
-endif()
-if(LNVO3_ASAN)
   find_file(LNVO3_MESA_DRIVER swrast_dri.so PATHS /usr/lib/x86_64-linux-gnu/dri NO_DEFAULT_PATH)
 endif()
 if(LNVO3_TSAN)
@@ -130,8 +128,9 @@ function(lnvo3_test_entry name target mode timeout labels)
   if(LNVO3_ASAN)
     # Any finding ends the program (and the saver it starts) with its own
     # code, leaks included; cmake/lsan.supp names the libraries' own.
+    set(asanOptions "detect_leaks=1:halt_on_error=1:exitcode=67")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=67"
+      "ASAN_OPTIONS=${asanOptions}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0:exitcode=68"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
     if(mode STREQUAL "xvfb" AND LNVO3_MESA_DRIVER)
@@ -139,7 +138,7 @@ function(lnvo3_test_entry name target mode timeout labels)
       # driver's globals hold then looks leaked: it stays loaded.
       set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
         "LD_PRELOAD=${LNVO3_MESA_DRIVER}"
-        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=67:verify_asan_link_order=0")
+        "ASAN_OPTIONS=${asanOptions}:verify_asan_link_order=0")
     endif()
   endif()
   if(labels)
