@@ -68,6 +68,8 @@ class TestCustomUndoCommands : public QObject
     std::unique_ptr<History> h;
     QDateTime m_start = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
     qint64 m_clockMs = 0;
+    // The moves stay in the history after their test returns and count here when it deletes them.
+    int m_movesDeleted = 0;
 
 private slots:
     void initTestCase()
@@ -138,7 +140,8 @@ private slots:
     void keyboardMovesGatherPerItem()
     {
         QGraphicsRectItem pointA, pointB;
-        int deleted = 0;
+        m_movesDeleted = 0;
+        int &deleted = m_movesDeleted;
         edit();
         controller().pushUndoCommand(new CountedMove(&pointA, &deleted));
         m_clockMs += 10000;
