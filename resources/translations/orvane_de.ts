@@ -539,6 +539,14 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation>Die Beispielbilder konnten nicht installiert werden: %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Das Photoshop-Plug-in liegt in %1.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Das Photoshop-Plug-in konnte nicht installiert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +756,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 konnte nicht nach %2 kopiert werden.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Das Photoshop-Plug-in %1 fehlt in dieser Installation.</translation>
     </message>
 </context>
 <context>

@@ -539,6 +539,14 @@ Please, reinstall the application.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -747,6 +755,10 @@ Please, reinstall the application.</translation>
     </message>
     <message>
         <source>%1 could not be copied to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

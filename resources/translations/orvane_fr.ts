@@ -539,6 +539,14 @@ Veuillez réinstaller l’application.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation>Les images d’exemple n’ont pas pu être installées : %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Le plug-in Photoshop est dans %1.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Impossible d’installer le plug-in Photoshop : %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +756,10 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>Impossible de copier %1 vers %2.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Le plug-in Photoshop %1 est absent de cette installation.</translation>
     </message>
 </context>
 <context>

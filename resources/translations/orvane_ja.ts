@@ -539,6 +539,14 @@ Please, reinstall the application.</source>
         <source>The sample pictures could not be installed: %1</source>
         <translation>サンプル画像をインストールできませんでした: %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Photoshop プラグインは %1 にあります。</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Photoshop プラグインをインストールできませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +756,10 @@ Please, reinstall the application.</source>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 を %2 にコピーできませんでした。</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Photoshop プラグイン %1 がこのインストールにありません。</translation>
     </message>
 </context>
 <context>
