@@ -249,11 +249,11 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
     <message>
         <source>To be installed</source>
-        <translation>Wird heruntergeladen</translation>
+        <translation>Download ausstehend</translation>
     </message>
     <message>
         <source>To be updated</source>
-        <translation>Wird aktualisiert</translation>
+        <translation>Aktualisierung ausstehend</translation>
     </message>
 </context>
 <context>
