@@ -270,6 +270,26 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>Die Host-Einstellung des Update-Dienstes ist nicht lesbar.</translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>Der Update-Dienst hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>Der Host des Update-Dienstes wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>Der Update-Dienst hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>Das Zertifikat des Update-Dienstes wurde nicht akzeptiert.</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>Der Update-Dienst ist nicht erreichbar.</translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>

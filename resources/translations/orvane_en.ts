@@ -270,6 +270,26 @@ Please, reinstall the application.</translation>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>

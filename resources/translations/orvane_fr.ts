@@ -270,6 +270,26 @@ Veuillez réinstaller l’application.</translation>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>Le réglage d’hôte du service de mise à jour est illisible.</translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>Le service de mise à jour a refusé la connexion.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>L’hôte du service de mise à jour est introuvable.</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>Le service de mise à jour n’a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>Le certificat du service de mise à jour n’a pas été accepté.</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>Le service de mise à jour est injoignable.</translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>

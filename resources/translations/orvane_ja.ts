@@ -270,6 +270,26 @@ Please, reinstall the application.</source>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>アップデートサービスのホスト設定を読み取れません。</translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>アップデートサービスが接続を拒否しました。</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>アップデートサービスのホストが見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>アップデートサービスから時間内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>アップデートサービスの証明書が受け入れられませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>アップデートサービスに接続できません。</translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>
