@@ -43,6 +43,9 @@ public:
     // The chosen folder, empty when cancelled.
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
     virtual void setContinueEnabled(bool enabled) = 0;
+    // Where the folder chooser of the Photoshop plug-in starts when the path
+    // field is empty.
+    virtual QString defaultPhotoshopPluginFolder() = 0;
 
     virtual void systemLog(const QString &line) = 0;
 

@@ -23,6 +23,7 @@ namespace {
 const char kProgramName[] = "OrvaneLineavo3";
 const char kProductName[] = "Orvane Lineavo 3";
 const char kBundleId[] = "com.orvane.lnvo3.standalone";
+const char kPhotoshopPluginFile[] = "libPhotoshopPlugin-connectorlnvo3.so";
 
 // The panes look their texts up by these keys (localized()); listed here so
 // that the catalogues' tools find them.
@@ -160,6 +161,41 @@ bool CLinuxInstallerHost::installSamples(QString *error)
     return true;
 }
 
+QString CLinuxInstallerHost::photoshopPluginLibrary() const
+{
+    return QDir::cleanPath(m_programFolder + QStringLiteral("/../lib/") + QLatin1String(kPhotoshopPluginFile));
+}
+
+bool CLinuxInstallerHost::installPhotoshopPlugin(const QString &folder, QString *installed, QString *error)
+{
+    const QFileInfo library(photoshopPluginLibrary());
+    if (!library.isFile()) {
+        *error = QCoreApplication::translate("CLinuxInstallerHost", "The Photoshop plug-in %1 is missing from this installation.")
+                     .arg(QDir::toNativeSeparators(library.filePath()));
+        return false;
+    }
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!QDir().mkpath(target)) {
+        *error = QCoreApplication::translate("CLinuxInstallerHost", "The folder %1 could not be made.")
+                     .arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    // Made beside the plug-in and renamed over it, so that an earlier plug-in
+    // is replaced whole or not at all; a folder of that name is not.
+    const QString plugin = target + QLatin1Char('/') + QLatin1String(kPhotoshopPluginFile);
+    const QByteArray pending = QFile::encodeName(plugin + QStringLiteral(".new"));
+    ::unlink(pending.constData());
+    if (::symlink(QFile::encodeName(library.canonicalFilePath()).constData(), pending.constData()) != 0
+        || ::rename(pending.constData(), QFile::encodeName(plugin).constData()) != 0) {
+        ::unlink(pending.constData());
+        *error = QCoreApplication::translate("CLinuxInstallerHost", "%1 could not be copied to %2.")
+                     .arg(library.fileName(), QDir::toNativeSeparators(target));
+        return false;
+    }
+    *installed = plugin;
+    return true;
+}
+
 IInstallerHost::Application CLinuxInstallerHost::findApplication(const QString &)
 {
     // Lightroom and Aperture exist only on the maker's own platform.
@@ -222,6 +258,11 @@ void CLinuxInstallerHost::setContinueEnabled(bool enabled)
 {
     if (m_continueHandler)
         m_continueHandler(enabled);
+}
+
+QString CLinuxInstallerHost::defaultPhotoshopPluginFolder()
+{
+    return QDir::homePath();
 }
 
 void CLinuxInstallerHost::systemLog(const QString &line)

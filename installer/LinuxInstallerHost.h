@@ -30,6 +30,13 @@ public:
     // folder; a file already there is kept as it is. True when every bundled
     // file is there afterwards. `error` gets the reason of a failure.
     bool installSamples(QString *error);
+    // The Photoshop connector library of this installation, lib/ beside bin/.
+    QString photoshopPluginLibrary() const;
+    // Puts the connector into `folder` (made when missing), replacing an
+    // earlier one there, as a link to this installation's library: the
+    // connector finds the program from its own real place. `installed` gets
+    // the plug-in's path, `error` the reason of a failure.
+    bool installPhotoshopPlugin(const QString &folder, QString *installed, QString *error);
     // Counts as the installation's outcome (installationSucceeded()).
     void setInstallationSucceeded(bool succeeded) { m_installed = succeeded; }
 
@@ -44,6 +51,7 @@ public:
     void alert(const QString &text, const QString &button) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void setContinueEnabled(bool enabled) override;
+    QString defaultPhotoshopPluginFolder() override;
     void systemLog(const QString &line) override;
     void setSetupFolder(const QString &path) override { m_setupFolder = path; }
     QString setupFolder() override { return m_setupFolder; }

@@ -102,7 +102,7 @@ void OrvaneFindInstalledProgramsPane::processInstalledComponents()
     if (!m_pathFieldText.isEmpty()) {
         m_pathFieldEnabled = false;
     } else {
-        m_defaultPhotoshopPluginPath = QStringLiteral("/Library/Application Support/Orvane Labs/lnvo3/");
+        m_defaultPhotoshopPluginPath = m_host.defaultPhotoshopPluginFolder();
         m_host.systemLog(QStringLiteral("Default Photoshop Plugin path: %1").arg(m_defaultPhotoshopPluginPath));
     }
 

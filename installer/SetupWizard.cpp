@@ -6,6 +6,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -16,11 +18,6 @@
 #include <QtWidgets/QWizardPage>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CSetupWizard", text);
-}
 
 QLabel *wrappingLabel(const QString &name, QWidget *parent)
 {
@@ -35,10 +32,17 @@ struct InstallationResult
 {
     bool samplesInstalled = false;
     QString samplesError;
+    // Only when the user named a folder for the Photoshop plug-in.
+    bool pluginChosen = false;
+    bool pluginInstalled = false;
+    QString pluginPath;
+    QString pluginError;
 };
 
 class CComponentPage : public QWizardPage
 {
+    Q_DECLARE_TR_FUNCTIONS(CComponentPage)
+
 public:
     CComponentPage(CLinuxInstallerHost &host, InstallationResult &result)
         : m_host(host), m_pane(host), m_result(result)
@@ -114,7 +118,13 @@ public:
         if (!m_pane.shouldExitPane(true))
             return false;
         m_result.samplesInstalled = m_host.installSamples(&m_result.samplesError);
-        m_host.setInstallationSucceeded(m_result.samplesInstalled);
+        const QString pluginFolder = m_pane.pathFieldText();
+        m_result.pluginChosen = !pluginFolder.isEmpty();
+        if (m_result.pluginChosen)
+            m_result.pluginInstalled =
+                m_host.installPhotoshopPlugin(pluginFolder, &m_result.pluginPath, &m_result.pluginError);
+        m_host.setInstallationSucceeded(m_result.samplesInstalled
+                                        && (!m_result.pluginChosen || m_result.pluginInstalled));
         return true;
     }
 
@@ -133,6 +143,8 @@ private:
 
 class CFinishPage : public QWizardPage
 {
+    Q_DECLARE_TR_FUNCTIONS(CFinishPage)
+
 public:
     CFinishPage(CLinuxInstallerHost &host, CSetupWizard::Mode mode, InstallationResult &result)
         : m_host(host), m_pane(host), m_mode(mode), m_result(result)
@@ -142,6 +154,8 @@ public:
         layout->addWidget(m_topLabel);
         m_samplesLabel = wrappingLabel(QStringLiteral("samplesLabel"), this);
         layout->addWidget(m_samplesLabel);
+        m_pluginLabel = wrappingLabel(QStringLiteral("pluginLabel"), this);
+        layout->addWidget(m_pluginLabel);
         layout->addSpacing(12);
         m_launch = new QCheckBox(this);
         m_launch->setObjectName(QStringLiteral("launchCheckBox"));
@@ -177,6 +191,11 @@ public:
                                     ? tr("The sample pictures are in %1.")
                                           .arg(QDir::toNativeSeparators(QDir::cleanPath(m_host.samplesFolder())))
                                     : tr("The sample pictures could not be installed: %1").arg(m_result.samplesError));
+        m_pluginLabel->setVisible(m_result.pluginChosen);
+        if (m_result.pluginChosen)
+            m_pluginLabel->setText(m_result.pluginInstalled
+                                       ? tr("The Photoshop plug-in is in %1.").arg(QDir::toNativeSeparators(m_result.pluginPath))
+                                       : tr("The Photoshop plug-in could not be installed: %1").arg(m_result.pluginError));
     }
 
     bool validatePage() override
@@ -199,6 +218,7 @@ private:
     InstallationResult &m_result;
     QLabel *m_topLabel = nullptr;
     QLabel *m_samplesLabel = nullptr;
+    QLabel *m_pluginLabel = nullptr;
     QCheckBox *m_launch = nullptr;
     QCheckBox *m_statistics = nullptr;
     bool m_entered = false;
@@ -234,6 +254,19 @@ CSetupWizard::CSetupWizard(CLinuxInstallerHost &host, Mode mode, QWidget *parent
 }
 
 CSetupWizard::~CSetupWizard() = default;
+
+void CSetupWizard::installTranslations(const QLocale &locale, QObject *owner)
+{
+    // Qt asks the translator installed last first: the program's catalogue
+    // goes after the toolkit's, so that its entries mend the toolkit's.
+    for (const char *catalogue : {"qt", "orvane"}) {
+        auto *translator = new QTranslator(owner);
+        if (translator->load(locale, QLatin1String(catalogue), QStringLiteral("_"), QStringLiteral(":/translations")))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
 
 void CSetupWizard::reject()
 {

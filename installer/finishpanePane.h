@@ -21,7 +21,8 @@ public:
     QString launchProgramText() const { return m_launchProgramText; }
     QString sendStatisticsText() const { return m_sendStatisticsText; }
     bool m_launchProgramCheckBox = true;
-    bool m_sendStatisticsCheckBox = true;
+    // Consent is given by ticking the box, never by going on.
+    bool m_sendStatisticsCheckBox = false;
 
     // "1031", "1041", "1036" or "1033" from a locale name.
     static QString languageNumber(const QString &localeName);

@@ -5,16 +5,13 @@
 #include "SetupWizard.h"
 
 #include <QtCore/QLocale>
-#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    // The program's catalogues, from the utilities library's resources.
-    QTranslator translator;
-    if (translator.load(QLocale::system(), QStringLiteral("orvane"), QStringLiteral("_"), QStringLiteral(":/translations")))
-        QCoreApplication::installTranslator(&translator);
+    // The catalogues come from the utilities library's resources.
+    CSetupWizard::installTranslations(QLocale::system(), &application);
 
     CLinuxInstallerHost host;
     CSetupWizard wizard(host, CSetupWizard::Mode::Installation);

@@ -29,6 +29,7 @@ public:
     QList<RunningApplication> quitRequests;
     QStringList alerts;
     QString chosenFolder;
+    QString chooserStart;
     QList<bool> continueStates;
     QStringList log;
     QString setup;
@@ -51,8 +52,13 @@ public:
         return answerYes;
     }
     void alert(const QString &text, const QString &) override { alerts << text; }
-    QString chooseFolder(const QString &, const QString &) override { return chosenFolder; }
+    QString chooseFolder(const QString &, const QString &start) override
+    {
+        chooserStart = start;
+        return chosenFolder;
+    }
     void setContinueEnabled(bool enabled) override { continueStates << enabled; }
+    QString defaultPhotoshopPluginFolder() override { return QStringLiteral("/home/user"); }
     void systemLog(const QString &line) override { log << line; }
     void setSetupFolder(const QString &path) override { setup = path; }
     QString setupFolder() override { return setup; }
@@ -217,6 +223,7 @@ void TestInstallerPanes::pathFieldAndDestinationFile()
     pane.setPathFieldText(QString());
     m_host.chosenFolder = QStringLiteral("/opt/plug-ins");
     pane.browsePathButtonClicked();
+    QCOMPARE(m_host.chooserStart, QStringLiteral("/home/user"));
     QCOMPARE(m_host.continueStates, (QList<bool>{false, true}));
     // Every Photoshop component unchecked: the folder is still recorded.
     QVERIFY(pane.shouldExitPane(true));

@@ -4,6 +4,7 @@
 // window as a user clicks.
 
 #include "LinuxInstallerHost.h"
+#include "MissingTranslations.h"
 #include "SetupWizard.h"
 
 #include <QtCore/QDir>
@@ -16,9 +17,11 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 
 namespace {
 
@@ -56,6 +59,39 @@ T *child(QWidget *wizard, const char *name)
     return wizard->findChild<T *>(QLatin1String(name));
 }
 
+const char kPluginFile[] = "libPhotoshopPlugin-connectorlnvo3.so";
+
+// Answers the folder chooser the set-up opens: notes where it started and
+// picks `choice`.
+struct FolderChooserAnswer : QObject
+{
+    QString choice;
+    QString startedIn;
+    bool shown = false;
+
+    explicit FolderChooserAnswer(QString folder) : choice(std::move(folder))
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this]() {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (shown || !chooser || !chooser->isVisible())
+                return;
+            shown = true;
+            startedIn = chooser->directory().absolutePath();
+            chooser->setDirectory(choice);
+            static_cast<QDialog *>(chooser)->accept();
+        });
+        timer->start(20);
+    }
+};
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    window->grab().save(folder + QLatin1Char('/') + name);
+}
+
 } // namespace
 
 class TestSetupWindow : public QObject
@@ -67,6 +103,7 @@ private:
     QString m_bin;
     QString m_launched;
     QString m_samples;
+    QString m_library;
 
     QStringList launchedArguments() const
     {
@@ -90,6 +127,10 @@ private slots:
             QVERIFY(picture.save(bundled + QLatin1Char('/') + QLatin1String(name), "JPEG"));
         }
         QVERIFY(writeFile(bundled + QStringLiteral("/Lake.json"), "{\"License\": \"CC-BY-SA-4.0\"}"));
+        // lib/ with the Photoshop connector.
+        QVERIFY(QDir().mkpath(m_tree.filePath(QStringLiteral("lib"))));
+        m_library = m_tree.filePath(QStringLiteral("lib/") + QLatin1String(kPluginFile));
+        QVERIFY(writeFile(m_library, "the connector"));
         m_samples = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
                     + QStringLiteral("/Orvane Lineavo 3 Samples");
     }
@@ -100,10 +141,11 @@ private slots:
         QFile::remove(m_launched);
         QDir(m_samples).removeRecursively();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Adobe")).removeRecursively();
+        QFile::remove(QDir::home().filePath(QLatin1String(kPluginFile)));
     }
 
-    // Both pages in order, the plug-in folder found, a user's own picture
-    // under a sample's name kept, the consent declined.
+    // Both pages in order, the plug-in folder found and typed in, a user's
+    // own picture under a sample's name kept, the consent not given.
     void installationHostsBothPanes()
     {
         const QString ccFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -155,9 +197,12 @@ private slots:
         auto *statistics = child<QCheckBox>(&wizard, "statisticsCheckBox");
         QVERIFY(launch->isVisible() && launch->isChecked());
         QCOMPARE(launch->text(), QStringLiteral("Launch Orvane Lineavo 3 standalone application now"));
-        QVERIFY(statistics->isVisible() && statistics->isChecked());
+        QVERIFY(statistics->isVisible() && !statistics->isChecked());
         QVERIFY(statistics->text().startsWith(QStringLiteral("I agree to participate anonymously")));
         QVERIFY(child<QLabel>(&wizard, "samplesLabel")->text().contains(m_samples));
+        const QString plugin = ccFolder + QLatin1Char('/') + QLatin1String(kPluginFile);
+        QCOMPARE(child<QLabel>(&wizard, "pluginLabel")->text(), QStringLiteral("The Photoshop plug-in is in %1.").arg(plugin));
+        QCOMPARE(QFileInfo(plugin).canonicalFilePath(), QFileInfo(m_library).canonicalFilePath());
         QVERIFY(!wizard.button(QWizard::BackButton)->isVisible());
 
         // The pictures are in place, the user's own one untouched.
@@ -165,8 +210,6 @@ private slots:
         QVERIFY(QImage(m_samples + QStringLiteral("/Tower.jpg")).size() == QSize(64, 48));
         QVERIFY(QFile::exists(m_samples + QStringLiteral("/Lake.json")));
 
-        clickThroughWindow(statistics);
-        QVERIFY(!statistics->isChecked());
         QVERIFY(!QFile::exists(storePath()));
         clickThroughWindow(wizard.button(QWizard::FinishButton));
         QTRY_VERIFY(!wizard.isVisible());
@@ -178,8 +221,9 @@ private slots:
         QTRY_COMPARE(launchedArguments(), QStringList{QStringLiteral("--start-standalone")});
     }
 
-    // A machine without photo editors: said so, and nothing is in the way.
-    // Not launching now starts the launcher to end at once.
+    // A machine without photo editors: said so, and nothing is in the way;
+    // no plug-in folder named, no plug-in put anywhere. Ticked, the consent
+    // is given. Not launching now starts the launcher to end at once.
     void nothingFoundIsAnAnswer()
     {
         CLinuxInstallerHost host(m_bin);
@@ -192,7 +236,11 @@ private slots:
             QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
         clickThroughWindow(wizard.button(QWizard::CommitButton));
         QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+        QVERIFY(!child<QLabel>(&wizard, "pluginLabel")->isVisible());
+        QVERIFY(!QFileInfo::exists(QDir::home().filePath(QLatin1String(kPluginFile))));
+        QVERIFY(!QFileInfo::exists(m_bin + QLatin1Char('/') + QLatin1String(kPluginFile)));
         clickThroughWindow(child<QCheckBox>(&wizard, "launchCheckBox"));
+        clickThroughWindow(child<QCheckBox>(&wizard, "statisticsCheckBox"));
         clickThroughWindow(wizard.button(QWizard::FinishButton));
         QTRY_VERIFY(!wizard.isVisible());
         const QSettings store(storePath(), QSettings::IniFormat);
@@ -202,14 +250,16 @@ private slots:
     }
 
     // At the program's first start: the last page alone, no launch choice,
-    // no launcher; the samples installed; closing the window is a no, so
-    // the question comes once.
+    // no launcher; the samples installed. Only ticking the box agrees: going
+    // on without it, by the button or by Return, or closing the window is a
+    // no, so the question comes once.
     void firstStartAsksOnlyTheConsent_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("agreed") << "finish" << "1";
-        QTest::newRow("declined") << "uncheck" << "0";
+        QTest::newRow("ticked") << "tick" << "1";
+        QTest::newRow("finished") << "finish" << "0";
+        QTest::newRow("return") << "return" << "0";
         QTest::newRow("closed") << "close" << "0";
     }
     void firstStartAsksOnlyTheConsent()
@@ -223,12 +273,16 @@ private slots:
         QCOMPARE(wizard.pageIds(), QList<int>{CSetupWizard::FinishPageId});
         QVERIFY(!child<QCheckBox>(&wizard, "launchCheckBox")->isVisible());
         auto *statistics = child<QCheckBox>(&wizard, "statisticsCheckBox");
-        QVERIFY(statistics->isVisible());
+        QVERIFY(statistics->isVisible() && !statistics->isChecked());
         QCOMPARE(QDir(m_samples).entryList(QDir::Files).size(), 3);
         if (answer == QLatin1String("close")) {
             wizard.close();
+        } else if (answer == QLatin1String("return")) {
+            wizard.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&wizard));
+            QTest::keyClick(wizard.windowHandle(), Qt::Key_Return);
         } else {
-            if (answer == QLatin1String("uncheck"))
+            if (answer == QLatin1String("tick"))
                 clickThroughWindow(statistics);
             clickThroughWindow(wizard.button(QWizard::FinishButton));
         }
@@ -236,6 +290,140 @@ private slots:
         const QSettings store(storePath(), QSettings::IniFormat);
         QCOMPARE(store.value(QStringLiteral("OrvaneSendStat")).toString(), stored);
         QVERIFY(!QFile::exists(m_launched));
+    }
+
+    // Browse starts in the home folder; the folder chosen there gets the
+    // connector, in place of an earlier plug-in of the same name, and the
+    // last page says where it is.
+    void browsedFolderGetsThePlugin()
+    {
+        const QString folder = QDir::home().filePath(QStringLiteral("Photoshop Plug-ins"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString plugin = folder + QLatin1Char('/') + QLatin1String(kPluginFile);
+        QVERIFY(writeFile(plugin, "an earlier plug-in"));
+
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        FolderChooserAnswer answer(folder);
+        clickThroughWindow(child<QPushButton>(&wizard, "browseButton"));
+        QTRY_VERIFY(answer.shown);
+        QCOMPARE(answer.startedIn, QDir::homePath());
+        QTRY_COMPARE(child<QLineEdit>(&wizard, "pathField")->text(), folder);
+        clickThroughWindow(wizard.button(QWizard::CommitButton));
+        QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+
+        auto *pluginLabel = child<QLabel>(&wizard, "pluginLabel");
+        QVERIFY(pluginLabel->isVisible());
+        QCOMPARE(pluginLabel->text(), QStringLiteral("The Photoshop plug-in is in %1.").arg(plugin));
+        QCOMPARE(fileBytes(plugin), QByteArray("the connector"));
+        QCOMPARE(QFileInfo(plugin).canonicalFilePath(), QFileInfo(m_library).canonicalFilePath());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QLatin1String(kPluginFile)});
+        QCOMPARE(child<QLabel>(&wizard, "topLabel")->text(), QStringLiteral("You have successfully installed Orvane Lineavo 3"));
+        wizard.reject();
+        QDir(folder).removeRecursively();
+    }
+
+    // A named folder that cannot take the plug-in is said so, and the
+    // installation did not succeed; so is an installation without it.
+    void pluginThatCannotBeInstalledIsSaid_data()
+    {
+        QTest::addColumn<bool>("libraryThere");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder in the way") << true << "could not be copied to";
+        QTest::newRow("not in the installation") << false << "is missing from this installation";
+    }
+    void pluginThatCannotBeInstalledIsSaid()
+    {
+        QFETCH(bool, libraryThere);
+        QFETCH(QString, reason);
+        const QString folder = QDir::home().filePath(QStringLiteral("Blocked"));
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(kPluginFile)));
+        if (!libraryThere)
+            QVERIFY(QFile::rename(m_library, m_library + QStringLiteral(".away")));
+
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        auto *path = child<QLineEdit>(&wizard, "pathField");
+        path->setFocus();
+        QTest::keyClicks(path, folder);
+        clickThroughWindow(wizard.button(QWizard::CommitButton));
+        QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+        const QString text = child<QLabel>(&wizard, "pluginLabel")->text();
+        if (!libraryThere)
+            QVERIFY(QFile::rename(m_library + QStringLiteral(".away"), m_library));
+        QVERIFY2(text.startsWith(QStringLiteral("The Photoshop plug-in could not be installed: ")) && text.contains(reason),
+                 qPrintable(text));
+        QCOMPARE(child<QLabel>(&wizard, "topLabel")->text(), QStringLiteral("The installation did not succeed."));
+        QVERIFY(QFileInfo(folder + QLatin1Char('/') + QLatin1String(kPluginFile)).isDir());
+        wizard.reject();
+        QDir(folder).removeRecursively();
+    }
+
+    // Every text of both pages, the toolkit's buttons and the folder chooser
+    // included, in the user's language, with the catalogues the set-up
+    // program loads: no lookup in any context finds nothing. The first
+    // start's page too.
+    void everyTextInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<QString>("browse");
+        QTest::newRow("de") << "de" << QString::fromUtf8("< &Zurück") << "Durchsuchen...";
+        QTest::newRow("fr") << "fr" << QString::fromUtf8("< &Précédent") << "Parcourir...";
+        QTest::newRow("ja") << "ja" << QString::fromUtf8("< 戻る(&B)") << QString::fromUtf8("参照...");
+    }
+    void everyTextInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, back);
+        QFETCH(QString, browse);
+        const QString ccFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                 + QStringLiteral("/Adobe/Plug-Ins/CC");
+        CMissingTranslations missing;
+        // Qt looks up all key names when it reads a shortcut; none is shown here.
+        missing.ignoreContext(QStringLiteral("QShortcut"));
+        QObject catalogues;
+        CSetupWizard::installTranslations(QLocale(language), &catalogues);
+        QString backShown, browseShown;
+        {
+            CLinuxInstallerHost host(m_bin);
+            CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+            wizard.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+            backShown = wizard.button(QWizard::BackButton)->text();
+            browseShown = child<QPushButton>(&wizard, "browseButton")->text();
+            saveScreenshot(&wizard, QStringLiteral("setup_components_%1.png").arg(language));
+            FolderChooserAnswer answer(QDir::homePath());
+            clickThroughWindow(child<QPushButton>(&wizard, "browseButton"));
+            QTRY_VERIFY(answer.shown);
+            QVERIFY(QDir().mkpath(ccFolder));
+            auto *path = child<QLineEdit>(&wizard, "pathField");
+            path->clear();
+            path->setFocus();
+            QTest::keyClicks(path, ccFolder);
+            clickThroughWindow(wizard.button(QWizard::CommitButton));
+            QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+            QVERIFY(child<QLabel>(&wizard, "pluginLabel")->isVisible());
+            saveScreenshot(&wizard, QStringLiteral("setup_finish_%1.png").arg(language));
+            clickThroughWindow(wizard.button(QWizard::FinishButton));
+            QTRY_VERIFY(!wizard.isVisible());
+        }
+        {
+            CLinuxInstallerHost host(m_bin);
+            CSetupWizard wizard(host, CSetupWizard::Mode::FirstStart);
+            wizard.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+            saveScreenshot(&wizard, QStringLiteral("setup_firstStart_%1.png").arg(language));
+            wizard.close();
+        }
+        const QStringList untranslated = missing.missing();
+        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
+        QCOMPARE(backShown, back);
+        QCOMPARE(browseShown, browse);
     }
 };
 

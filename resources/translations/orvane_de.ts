@@ -249,11 +249,11 @@ Bitte installieren Sie die Anwendung neu.</translation>
     </message>
     <message>
         <source>To be installed</source>
-        <translation>Wird heruntergeladen</translation>
+        <translation>Download ausstehend</translation>
     </message>
     <message>
         <source>To be updated</source>
-        <translation>Wird aktualisiert</translation>
+        <translation>Aktualisierung ausstehend</translation>
     </message>
 </context>
 <context>
@@ -269,6 +269,26 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>Die Host-Einstellung des Update-Dienstes ist nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>Der Update-Dienst hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>Der Host des Update-Dienstes wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>Der Update-Dienst hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>Das Zertifikat des Update-Dienstes wurde nicht akzeptiert.</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>Der Update-Dienst ist nicht erreichbar.</translation>
     </message>
 </context>
 <context>
@@ -539,6 +559,14 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation>Die Beispielbilder konnten nicht installiert werden: %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Das Photoshop-Plug-in liegt in %1.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Das Photoshop-Plug-in konnte nicht installiert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +776,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 konnte nicht nach %2 kopiert werden.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Das Photoshop-Plug-in %1 fehlt in dieser Installation.</translation>
     </message>
 </context>
 <context>

@@ -270,6 +270,26 @@ Please, reinstall the application.</translation>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>
@@ -539,6 +559,14 @@ Please, reinstall the application.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -747,6 +775,10 @@ Please, reinstall the application.</translation>
     </message>
     <message>
         <source>%1 could not be copied to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

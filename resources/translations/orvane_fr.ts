@@ -270,6 +270,26 @@ Veuillez réinstaller l’application.</translation>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>Le réglage d’hôte du service de mise à jour est illisible.</translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>Le service de mise à jour a refusé la connexion.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>L’hôte du service de mise à jour est introuvable.</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>Le service de mise à jour n’a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>Le certificat du service de mise à jour n’a pas été accepté.</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>Le service de mise à jour est injoignable.</translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>
@@ -539,6 +559,14 @@ Veuillez réinstaller l’application.</translation>
         <source>The sample pictures could not be installed: %1</source>
         <translation>Les images d’exemple n’ont pas pu être installées : %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Le plug-in Photoshop est dans %1.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Impossible d’installer le plug-in Photoshop : %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +776,10 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>Impossible de copier %1 vers %2.</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Le plug-in Photoshop %1 est absent de cette installation.</translation>
     </message>
 </context>
 <context>

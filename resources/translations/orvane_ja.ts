@@ -270,6 +270,26 @@ Please, reinstall the application.</source>
         <source>The update service&apos;s host setting cannot be read.</source>
         <translation>アップデートサービスのホスト設定を読み取れません。</translation>
     </message>
+    <message>
+        <source>The update service refused the connection.</source>
+        <translation>アップデートサービスが接続を拒否しました。</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s host was not found.</source>
+        <translation>アップデートサービスのホストが見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service did not answer in time.</source>
+        <translation>アップデートサービスから時間内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service&apos;s certificate was not accepted.</source>
+        <translation>アップデートサービスの証明書が受け入れられませんでした。</translation>
+    </message>
+    <message>
+        <source>The update service cannot be reached.</source>
+        <translation>アップデートサービスに接続できません。</translation>
+    </message>
 </context>
 <context>
     <name>CComponentPage</name>
@@ -539,6 +559,14 @@ Please, reinstall the application.</source>
         <source>The sample pictures could not be installed: %1</source>
         <translation>サンプル画像をインストールできませんでした: %1</translation>
     </message>
+    <message>
+        <source>The Photoshop plug-in is in %1.</source>
+        <translation>Photoshop プラグインは %1 にあります。</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in could not be installed: %1</source>
+        <translation>Photoshop プラグインをインストールできませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>CFolderPathCtrl</name>
@@ -748,6 +776,10 @@ Please, reinstall the application.</source>
     <message>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 を %2 にコピーできませんでした。</translation>
+    </message>
+    <message>
+        <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation>Photoshop プラグイン %1 がこのインストールにありません。</translation>
     </message>
 </context>
 <context>

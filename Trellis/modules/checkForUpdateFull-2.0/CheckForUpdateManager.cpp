@@ -12,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+#include <QtNetwork/QNetworkReply>
 
 const QString g_checkForUpdateGroup = QStringLiteral("CheckForUpdate");
 const QString g_isAutoCheckKey = QStringLiteral("isAutoCheck");
@@ -42,6 +43,22 @@ QString localeArgument()
 }
 
 } // namespace
+
+QString CCheckForUpdateManager::transportFailureText(int networkError)
+{
+    switch (networkError) {
+    case QNetworkReply::ConnectionRefusedError:
+        return tr("The update service refused the connection.");
+    case QNetworkReply::HostNotFoundError:
+        return tr("The update service's host was not found.");
+    case QNetworkReply::TimeoutError:
+        return tr("The update service did not answer in time.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return tr("The update service's certificate was not accepted.");
+    default:
+        return tr("The update service cannot be reached.");
+    }
+}
 
 CCheckForUpdateManager::CCheckForUpdateManager(QWidget *parentWidget)
     : QObject(parentWidget), m_parentWidget(parentWidget)
@@ -152,8 +169,11 @@ void CCheckForUpdateManager::responseSuccess()
 
     SCheckForUpdateData data;
     if (response.isFault()) {
-        data.errorString = response.faultString();
-        ORVANE_NAMESPACE::logError(QStringLiteral("Check for update error: ") + data.errorString);
+        // A failed transfer is told in the user's words; the network
+        // library's own text, in its language, goes to the log.
+        data.errorString = response.transportError() != 0 ? transportFailureText(response.transportError())
+                                                          : response.faultString();
+        ORVANE_NAMESPACE::logError(QStringLiteral("Check for update error: ") + response.faultString());
         emit checkForUpdateRequestCompleted(data);
         return;
     }

@@ -62,6 +62,8 @@ private slots:
 
 private:
     void checkForUpdate(bool force);
+    // What the user is told of a request whose transfer failed.
+    static QString transportFailureText(int networkError);
 
     CSoapTransport m_soapTransport;
     bool m_showResult = false;

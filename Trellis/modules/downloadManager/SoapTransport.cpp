@@ -48,6 +48,13 @@ void CSoapMessage::setFault(const QString &code, const QString &text)
     m_faultString = text;
 }
 
+int CSoapMessage::transportError() const
+{
+    bool ok = false;
+    const int error = m_fault ? m_faultCode.toInt(&ok) : 0;
+    return ok ? error : 0;
+}
+
 QString CSoapMessage::toXmlString() const
 {
     if (m_fault) {

@@ -28,6 +28,9 @@ public:
     bool isFault() const { return m_fault; }
     QString faultCode() const { return m_faultCode; }
     QString faultString() const { return m_faultString; }
+    // For a transfer that failed, its network error (a QNetworkReply::NetworkError);
+    // 0 for a fault the service sent, or no fault.
+    int transportError() const;
     void setFault(const QString &code, const QString &text);
 
     // Readable text of the message, for debug logs.

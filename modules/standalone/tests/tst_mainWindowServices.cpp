@@ -20,6 +20,7 @@
 #include <IApplicationInterface.h>
 #include <IProcessEngine.h>
 #include <LanguageManager.h>
+#include <MissingTranslations.h>
 #include <MixpanelStatisticSender.h>
 #include <PhotoshopClientDataStructure.h>
 #include <RecordingLogger.h>
@@ -306,19 +307,25 @@ private slots:
 
     // A user of their own, whom nobody asked yet: the program asks before its
     // window, and its tracking server sees nothing until the answer, the
-    // session's start after a yes, and nothing after a no. An event from
+    // session's start after a yes (the box ticked), and nothing after a no
+    // (the box left as it comes, by the button or by Return). An event from
     // before the answer is dropped, not sent later. The window then opens
-    // on the sample pictures the question put in place.
+    // on the sample pictures the question put in place. The question speaks
+    // the program's language: none of its texts goes untranslated.
     void firstStartAsksBeforeAnyStatistics_data()
     {
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("events");
-        QTest::newRow("yes") << "yes" << "Session Started";
-        QTest::newRow("no") << "no" << "";
+        QTest::newRow("yes") << "yes" << "" << "Session Started";
+        QTest::newRow("no, German") << "no" << "1031" << "";
+        QTest::newRow("Return, French") << "return" << "1036" << "";
+        QTest::newRow("yes, Japanese") << "yes" << "1041" << "Session Started";
     }
     void firstStartAsksBeforeAnyStatistics()
     {
         QFETCH(QString, answer);
+        QFETCH(QString, language);
         QFETCH(QString, events);
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -334,6 +341,10 @@ private slots:
         const QString preferences = home.filePath("XDG_CONFIG_HOME/Orvane Labs/lnvo3/Preferences.ini");
         QVERIFY(QDir().mkpath(QFileInfo(preferences).absolutePath()));
         QVERIFY(QFile::copy(CStorageLocation::getPreferencesFilePath(), preferences));
+        if (!language.isEmpty()) {
+            QSettings store(home.filePath("XDG_CONFIG_HOME/Orvane Labs/lnvo3/Data.plist"), QSettings::IniFormat);
+            store.setValue(QStringLiteral("OrvaneAppLanguage"), language);
+        }
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -345,6 +356,8 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("before the answer: 0")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("events: [") + events + QLatin1Char(']')), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("consent: ") + (answer == QLatin1String("yes") ? "1" : "0")), qPrintable(output));
+        if (!language.isEmpty())
+            QVERIFY2(output.contains(QStringLiteral("untranslated: []")), qPrintable(output));
         const int bundled = QDir(QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path())
                                 .entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
         QVERIFY(bundled > 0);
@@ -810,6 +823,11 @@ int runFirstStartChild(char *program, const QString &answer)
     int argc = 1;
     char *argv[] = {program, nullptr};
     CApplication application(argc, argv);
+    // Asked after the program's catalogues, which are installed again after it.
+    CMissingTranslations missing;
+    missing.ignoreContext(QStringLiteral("QShortcut"));
+    CLanguageManager::instance()->loadLanguageForApp();
+    QStringList untranslated;
     // Made once the application exists: its sockets need the event loop.
     HttpResponder tracking;
     tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
@@ -825,7 +843,14 @@ int runFirstStartChild(char *program, const QString &answer)
         auto *question = qobject_cast<QWizard *>(QApplication::activeModalWidget());
         if (asked || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
             return;
+        const bool byReturn = answer == QLatin1String("return");
+        if (byReturn && !question->isActiveWindow()) {
+            // No window manager activates it here.
+            question->activateWindow();
+            return;
+        }
         asked = true;
+        untranslated = missing.missing();
         // The saver's abnormal end reported while the question is open.
         QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
                                   "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
@@ -833,9 +858,12 @@ int runFirstStartChild(char *program, const QString &answer)
         QCoreApplication::processEvents();
         before = tracking.requests().size();
         auto *agree = question->findChild<QCheckBox *>(QStringLiteral("statisticsCheckBox"));
-        if (agree->isChecked() != (answer == QLatin1String("yes")))
+        if (answer == QLatin1String("yes"))
             clickThroughWindow(agree);
-        clickThroughWindow(question->button(QWizard::FinishButton));
+        if (byReturn)
+            QTest::keyClick(question->windowHandle(), Qt::Key_Return);
+        else
+            clickThroughWindow(question->button(QWizard::FinishButton));
     });
     answering.start(20);
     if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
@@ -859,6 +887,7 @@ int runFirstStartChild(char *program, const QString &answer)
     std::printf("before the answer: %d\n", before);
     std::printf("events: [%s]\n", qPrintable(names.join(QLatin1Char(','))));
     std::printf("consent: %s\n", qPrintable(CSettings().value(QStringLiteral("OrvaneSendStat")).toString()));
+    std::printf("untranslated: [%s]\n", qPrintable(untranslated.join(QStringLiteral(", "))));
     std::printf("browser on the samples: %d pictures\n",
                 onSamples ? QDir(samples).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() : -1);
     std::fflush(stdout);

@@ -18,6 +18,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -210,6 +211,39 @@ private slots:
         row.downloadProgress()->form().cancelDownloadButton->click();
         QVERIFY(row.downloadProgress()->isHidden());
         QCOMPARE(cancelled.count(), 1);
+    }
+
+    // A row's state says what is to come, not that it is under way, in each
+    // interface language.
+    void rowStatesInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("toBeInstalled");
+        QTest::addColumn<QString>("toBeUpdated");
+        QTest::newRow("en") << "en" << "Installed" << "To be downloaded" << "To be updated";
+        QTest::newRow("de") << "de" << "Installiert" << "Download ausstehend" << "Aktualisierung ausstehend";
+        QTest::newRow("fr") << "fr" << QString::fromUtf8("Installé") << QString::fromUtf8("À télécharger")
+                            << QString::fromUtf8("À mettre à jour");
+        QTest::newRow("ja") << "ja" << QString::fromUtf8("インストール済み") << QString::fromUtf8("ダウンロード予定")
+                            << QString::fromUtf8("アップデート予定");
+    }
+    void rowStatesInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, installed);
+        QFETCH(QString, toBeInstalled);
+        QFETCH(QString, toBeUpdated);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(":/translations/orvane_%1.qm").arg(language)));
+        QCoreApplication::installTranslator(&catalogue);
+        QWidget parent;
+        const auto stateText = [&parent](int state) {
+            return CCafItem(QStringLiteral("C999a_000"), QStringLiteral("A module"), false, state, &parent).stateText();
+        };
+        QCOMPARE(stateText(CCafItem::CafInstalled), installed);
+        QCOMPARE(stateText(CCafItem::CafToBeInstalled), toBeInstalled);
+        QCOMPARE(stateText(CCafItem::CafToBeUpdated), toBeUpdated);
     }
 
     // A name longer than a downloading row leaves it gives way: elided, whole

@@ -16,6 +16,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
+#include <QtCore/QTranslator>
 #include <QtGui/QDesktopServices>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QTcpServer>
@@ -271,7 +272,7 @@ private slots:
         QTest::newRow("service fault") << true << "" << ""
                                        << "Check for update error: Service down for upkeep";
         QTest::newRow("unreachable") << false << "http://127.0.0.1:1" << ""
-                                     << "Check for update error: Network transport error (";
+                                     << "Check for update error: The update service refused the connection.";
     }
     void forcedCheckReportsOutcome()
     {
@@ -467,11 +468,54 @@ private slots:
             CCheckForUpdateManager manager(&m_window);
             QVERIFY(runCheck(manager, true));
             QCOMPARE(watcher.texts.size(), 1);
-            QVERIFY2(watcher.texts.first().startsWith(QLatin1String("Check for update error: Network transport error (")),
-                     qPrintable(watcher.texts.first()));
+            QCOMPARE(watcher.texts.first(),
+                     QStringLiteral("Check for update error: The update service's certificate was not accepted."));
             QVERIFY(g_script.seen.isEmpty());
             QCOMPARE(m_logger.count(QStringLiteral("certificate errors are not ignored")), ignore.isEmpty() ? 0 : 1);
         }
+    }
+
+    // A request whose transfer fails is told by kind in the user's language,
+    // the network library's own words only in the log.
+    void transportFailureInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << "refused" << "Der Update-Dienst hat die Verbindung abgelehnt.";
+        QTest::newRow("certificate") << "certificate" << "Das Zertifikat des Update-Dienstes wurde nicht akzeptiert.";
+        QTest::newRow("closed at once") << "closed" << "Der Update-Dienst ist nicht erreichbar.";
+    }
+    void transportFailureInTheUsersLanguage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(":/translations/orvane_de.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QString host = QStringLiteral("http://127.0.0.1:%1").arg(listener.serverPort());
+        ServiceServer tlsServer;
+        if (kind == QLatin1String("refused")) {
+            listener.close();
+        } else if (kind == QLatin1String("closed")) {
+            connect(&listener, &QTcpServer::newConnection, this, [&listener]() { listener.nextPendingConnection()->abort(); });
+        } else {
+            QSslConfiguration tls;
+            QVERIFY(makeSelfSignedTls(&tls));
+            tlsServer.setPath(kPath);
+            tlsServer.setFeatures(KDSoapServer::Ssl);
+            tlsServer.setSslConfiguration(tls);
+            QVERIFY(tlsServer.listen(QHostAddress::LocalHost, 0));
+            host = QStringLiteral("https://127.0.0.1:%1").arg(tlsServer.serverPort());
+        }
+        setPreference(g_checkForUpdateHostKey, host);
+        ModalWatcher watcher;
+        CCheckForUpdateManager manager(&m_window);
+        QVERIFY(runCheck(manager, true));
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral("Fehler bei der Suche nach Updates: ") + reason});
+        QCOMPARE(m_logger.count(QStringLiteral("Check for update error: Network transport error (")), 1);
     }
 
     void cancelEndsSilently()
