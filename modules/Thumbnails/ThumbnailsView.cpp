@@ -738,11 +738,15 @@ void CThumbnailsView::onShowFileInShell(QModelIndex idx)
     const QString path = itemModel ? idx.data(CFileDataModel::SourcePathRole).toString() : QString();
     if (path.isEmpty() || !itemModel || !itemModel->flags(idx).testFlag(Qt::ItemIsSelectable))
         return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(folder))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ORVANE_NAMESPACE::selectFilesInShell(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
-                                         QStringList() << path);
+    const bool shown = ORVANE_NAMESPACE::selectFilesInShell(folder, QStringList() << path);
     QApplication::restoreOverrideCursor();
+    if (!shown)
+        CMessageBox::warning(this, tr("No file manager could show the folder %1.").arg(folder), kMessageHeight);
 }
 
 // --- folder-watcher events ---

@@ -22,11 +22,18 @@ struct LinkPainter::Private
     QFont font;
 
     bool iconsShown() const { return !idleIcon.isNull() && !hoverIcon.isNull(); }
-    int textWidth() const { return QFontMetrics(font).horizontalAdvance(text); }
-    int hotWidth() const
+    // The font as a painter on `widget` draws with it: what the link's font
+    // leaves unset (the application's metrics strategy among it) comes from
+    // the widget's, so measuring the bare font gives another width.
+    QFont drawnFont(const QWidget *widget) const { return QFont(font.resolve(widget->font()), widget); }
+    int textWidth(const QWidget *widget) const
+    {
+        return QFontMetrics(drawnFont(widget)).horizontalAdvance(text);
+    }
+    int hotWidth(const QWidget *widget) const
     {
         const bool icons = iconsShown();
-        return (icons ? kIconWidth : 0) + (text.isEmpty() ? 0 : (icons ? kIconTextGap : 0) + textWidth());
+        return (icons ? kIconWidth : 0) + (text.isEmpty() ? 0 : (icons ? kIconTextGap : 0) + textWidth(widget));
     }
 };
 
@@ -67,7 +74,7 @@ bool LinkPainter::isPressed() const
 
 int LinkPainter::hotWidth() const
 {
-    return d->hotWidth();
+    return d->hotWidth(this);
 }
 
 namespace {
@@ -81,14 +88,14 @@ bool inHotArea(const QPointF &pos, int width, int height)
 void LinkPainter::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
-    d->hovered = inHotArea(event->localPos(), d->hotWidth(), height());
+    d->hovered = inHotArea(event->localPos(), d->hotWidth(this), height());
     update();
 }
 
 void LinkPainter::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
-    if (inHotArea(event->localPos(), d->hotWidth(), height())) {
+    if (inHotArea(event->localPos(), d->hotWidth(this), height())) {
         d->pressed = true;
         update();
     }
@@ -97,7 +104,7 @@ void LinkPainter::mousePressEvent(QMouseEvent *event)
 void LinkPainter::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (!inHotArea(event->localPos(), d->hotWidth(), height()))
+    if (!inHotArea(event->localPos(), d->hotWidth(this), height()))
         return;
     // A release that follows a press elsewhere is no click on the link.
     const bool clicked = d->pressed;
@@ -125,11 +132,11 @@ void LinkPainter::paintEvent(QPaintEvent *)
     }
     if (d->text.isEmpty())
         return;
-    const int textWidth = d->textWidth();
-    const int hot = d->hotWidth();
+    const int textWidth = d->textWidth(this);
+    const int hot = d->hotWidth(this);
     const int left = hot - 1 - textWidth;
     painter.setPen(QColor(d->hovered ? QStringLiteral("#bbbbbb") : QStringLiteral("#ffffff")));
-    painter.setFont(d->font);
+    painter.setFont(d->drawnFont(this));
     painter.drawText(QRect(left, 0, textWidth + 1, h - 4), Qt::AlignLeft | Qt::AlignBottom, d->text);
     painter.drawLine(QPoint(left, h - 2), QPoint(hot - 1, h - 2));
 }

@@ -25,6 +25,9 @@ constexpr int kPhotoshopMode = 2;
 // The output format of the Photoshop hand-back (g_bufferOutputFormat, whose
 // header cannot share a unit with the engine types).
 const QString kBufferFormat = QStringLiteral("Buffer");
+// The Photoshop host waits for the hand-back's process to end: statistics
+// hold it no longer than this.
+constexpr int kHandBackReplyLimitMs = 1000;
 
 bool isPresent(const Orvane::Dictionary &dictionary, const CCEDualString &key)
 {
@@ -211,9 +214,10 @@ void CLNMixpanelStatisticHandler::sendImageSavedStatistics(QString outputFileFor
     // A save in the window does not wait: a quit must not wait on the reply.
     // The Photoshop hand-back is the run's last act and the process ends
     // right after it, which could take the request along: that one waits
-    // for its reply, at most the reply limit.
+    // for its reply, but not long, as the host waits for the process.
     const bool endsTheRun = outputFileFormat == kBufferFormat;
-    sender()->sendEvent(QStringLiteral("Image saved"), properties, endsTheRun);
+    sender()->sendEvent(QStringLiteral("Image saved"), properties, endsTheRun,
+                        endsTheRun ? kHandBackReplyLimitMs : -1);
 }
 
 void CLNMixpanelStatisticHandler::sendAbnormalTerminationStatistics(QString instanceName, QString reason)

@@ -1119,6 +1119,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>Show in File Manager</source>
         <translation>Im Dateimanager anzeigen</translation>
     </message>
+    <message>
+        <source>No file manager could show the folder %1.</source>
+        <translation>Kein Dateimanager konnte den Ordner %1 anzeigen.</translation>
+    </message>
 </context>
 <context>
     <name>CTiltShiftCorrection</name>

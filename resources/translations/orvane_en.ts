@@ -1119,6 +1119,10 @@ Please, reinstall the application.</translation>
         <source>Show in File Manager</source>
         <translation>Show in File Manager</translation>
     </message>
+    <message>
+        <source>No file manager could show the folder %1.</source>
+        <translation>No file manager could show the folder %1.</translation>
+    </message>
 </context>
 <context>
     <name>CTiltShiftCorrection</name>

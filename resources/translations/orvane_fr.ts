@@ -1119,6 +1119,10 @@ Veuillez réinstaller l’application.</translation>
         <source>Show in File Manager</source>
         <translation>Afficher dans le gestionnaire de fichiers</translation>
     </message>
+    <message>
+        <source>No file manager could show the folder %1.</source>
+        <translation>Aucun gestionnaire de fichiers n’a pu afficher le dossier %1.</translation>
+    </message>
 </context>
 <context>
     <name>CTiltShiftCorrection</name>

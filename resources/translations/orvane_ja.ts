@@ -1119,6 +1119,10 @@ Please, reinstall the application.</source>
         <source>Show in File Manager</source>
         <translation>ファイルマネージャーで表示</translation>
     </message>
+    <message>
+        <source>No file manager could show the folder %1.</source>
+        <translation>フォルダー %1 を表示できるファイルマネージャーがありません。</translation>
+    </message>
 </context>
 <context>
     <name>CTiltShiftCorrection</name>

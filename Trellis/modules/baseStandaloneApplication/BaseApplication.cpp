@@ -50,9 +50,6 @@ namespace {
 constexpr int kBoxHeight = 165;
 constexpr int kFileOpenDelayMs = 500;
 constexpr int kHandOverTimeoutMs = 5000;
-// QFont::ForceIntegerMetrics, which this build hides as deprecated; Qt 5
-// still honours it: text is laid out on whole pixels.
-constexpr QFont::StyleStrategy kForceIntegerMetrics = QFont::StyleStrategy(0x0400);
 
 QStringList rawArguments(int argc, char **argv)
 {
@@ -107,9 +104,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     loadAppLogoIcon();
     CLanguageManager::instance()->loadLanguageForApp();
     m_errStrings.Retranslate();
-    QFont font = QApplication::font();
-    font.setStyleStrategy(kForceIntegerMetrics);
-    QApplication::setFont(font);
+    useIntegerFontMetrics();
 
     startEngine();
     CAFModulesManager::instance().init();

@@ -49,7 +49,7 @@ QString CMixpanelStatisticSender::projectToken()
 }
 
 void CMixpanelStatisticSender::sendEvent(const QString &event, const StatisticProperties &properties,
-                                         bool waitForReply)
+                                         bool waitForReply, int replyLimitMs)
 {
     if (m_trackingUrl.isEmpty())
         return;
@@ -74,7 +74,7 @@ void CMixpanelStatisticSender::sendEvent(const QString &event, const StatisticPr
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    limit.start(m_replyTimeoutMs);
+    limit.start(replyLimitMs >= 0 ? qMin(replyLimitMs, m_replyTimeoutMs) : m_replyTimeoutMs);
     loop.exec();
     if (reply && !reply->isFinished()) {
         ORVANE_NAMESPACE::logInfo(QStringLiteral("No answer to the usage event \"%1\" in time").arg(event));

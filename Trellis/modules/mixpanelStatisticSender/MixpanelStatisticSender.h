@@ -28,8 +28,10 @@ public:
     static QString projectToken();
 
     // With waitForReply, returns when the reply has finished or the reply
-    // time-out has passed, whichever comes first (other events run meanwhile).
-    void sendEvent(const QString &event, const StatisticProperties &properties, bool waitForReply);
+    // time-out has passed, whichever comes first (other events run meanwhile);
+    // a replyLimitMs of 0 or more shortens that time-out for this event.
+    void sendEvent(const QString &event, const StatisticProperties &properties, bool waitForReply,
+                   int replyLimitMs = -1);
 
     int replyTimeout() const { return m_replyTimeoutMs; }
     void setReplyTimeout(int milliseconds) { m_replyTimeoutMs = milliseconds; }

@@ -109,10 +109,11 @@ CImageProcessEngineTask::CImageProcessEngineTask(const QString &taskId, const QR
 
 Orvane::Dictionary CImageProcessEngineTask::targetParameters(const Orvane::Dictionary &base)
 {
-    // The initial image renders its dictionary as it is.
-    if (m_isInitial)
-        return base;
-    return CProcessEngineTask::targetParameters(base);
+    // The initial image renders its dictionary as it is; both are shown in
+    // the display's colour profile.
+    Orvane::Dictionary parameters = m_isInitial ? base : CProcessEngineTask::targetParameters(base);
+    setDisplayOutputProfile(parameters);
+    return parameters;
 }
 
 Orvane::Target *CImageProcessEngineTask::acquireTarget(const Orvane::Dictionary &parameters,

@@ -81,4 +81,14 @@ void loadFonts()
         QFont::insertSubstitution(QString::fromLatin1(family), QStringLiteral("RobotoRegular"));
 }
 
+void useIntegerFontMetrics()
+{
+    // QFont::ForceIntegerMetrics, which this build hides as deprecated; Qt 5
+    // still honours it.
+    constexpr QFont::StyleStrategy forceIntegerMetrics = QFont::StyleStrategy(0x0400);
+    QFont font = QApplication::font();
+    font.setStyleStrategy(forceIntegerMetrics);
+    QApplication::setFont(font);
+}
+
 } // namespace ORVANE_NAMESPACE

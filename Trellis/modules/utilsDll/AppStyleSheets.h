@@ -29,4 +29,7 @@ UTILSDLL_EXPORT bool loadAppLogoIcon();
 // and stands RobotoRegular in for the families they name but we do not ship.
 UTILSDLL_EXPORT void loadFonts();
 
+// Lays the application font's text out on whole pixels, as the program runs.
+UTILSDLL_EXPORT void useIntegerFontMetrics();
+
 } // namespace ORVANE_NAMESPACE

@@ -11,8 +11,10 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
@@ -124,10 +126,10 @@ int moveFileToTrash(const QString &path)
     return QFileInfo(homeTrashPath()).isDir() ? 2 : 1;
 }
 
-void selectFilesInShell(const QString &folder, const QStringList &paths)
+bool selectFilesInShell(const QString &folder, const QStringList &paths)
 {
     if (!QFileInfo::exists(folder) || paths.isEmpty())
-        return;
+        return false;
     QStringList uris;
     for (const QString &path : paths) {
         const QUrl url = QUrl::fromLocalFile(path);
@@ -135,18 +137,25 @@ void selectFilesInShell(const QString &folder, const QStringList &paths)
             uris.append(url.toString(QUrl::FullyEncoded));
     }
     if (uris.isEmpty())
-        return;
-    // The file manager's own interface: no program is started from here.
+        return false;
+    // The file manager's own interface first: it selects the files. No
+    // program is started from here.
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        logInfo(QStringLiteral("No session bus to show files in the file manager"));
-        return;
+    QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    if (busInterface
+        && (busInterface->isServiceRegistered(service).value()
+            || busInterface->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
+        call << uris << QString();
+        bus.asyncCall(call);
+        return true;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << uris << QString();
-    bus.asyncCall(call);
+    // Without one, the folder opens with the desktop's default handler.
+    logInfo(bus.isConnected() ? QStringLiteral("No file manager on the session bus: opening the folder")
+                              : QStringLiteral("No session bus: opening the folder"));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool removeDirectoryContent(const QDir &dir)

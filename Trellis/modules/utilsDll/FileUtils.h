@@ -41,9 +41,10 @@ UTILSDLL_EXPORT bool renameFile(const QString &oldPath, const QString &newPath);
 // 0 moved, 1 no Trash for this file, 2 failed (an empty path included).
 UTILSDLL_EXPORT int moveFileToTrash(const QString &path);
 
-// Shows `paths` selected in the file manager; nothing when `folder` does not
-// exist or the list is empty.
-UTILSDLL_EXPORT void selectFilesInShell(const QString &folder, const QStringList &paths);
+// Shows `paths` selected in the file manager, or without one `folder` with
+// the desktop's default handler. False when nothing could show them, when
+// `folder` does not exist or the list is empty.
+UTILSDLL_EXPORT bool selectFilesInShell(const QString &folder, const QStringList &paths);
 
 // Deletes every file and link below `dir`, keeping the folders; true when
 // every entry went. A link is deleted as the link itself.

@@ -36,6 +36,52 @@ QString MacOSGetMainBundlePath()
     return retVal;
 }
 
+QByteArray MacOSGetMainDisplayColorProfile()
+{
+#ifdef LNVO3_HAVE_XCB
+    // A connection of its own: the renderers ask from the pool's thread.
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    static int screenNumber = 0;
+    static xcb_connection_t *connection = [] {
+        xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return static_cast<xcb_connection_t *>(nullptr);
+        }
+        return c;
+    }();
+    if (!connection || xcb_connection_has_error(connection))
+        return QByteArray();
+    static const xcb_atom_t iccAtom = [] {
+        const char name[] = "_ICC_PROFILE";
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(sizeof(name) - 1), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem || iccAtom == XCB_ATOM_NONE)
+        return QByteArray();
+    // Profiles are a few KB to a few hundred; 16 MB is far above any display's.
+    constexpr uint32_t kMaxWords = 4 * 1024 * 1024;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screens.data->root, iccAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxWords),
+        nullptr);
+    QByteArray bytes;
+    if (reply && reply->format == 8 && reply->bytes_after == 0)
+        bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return bytes;
+#else
+    return QByteArray();
+#endif
+}
+
 // --- Window, menu, cursor and process functions -----------------------------
 
 namespace {

@@ -5,12 +5,17 @@
 
 #include "utilsDll_global.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 // The root of the install tree (the folder above the executable's bin/), no
 // trailing separator; empty while no application object exists (asked again
 // on the next call). Kept once found. GUI or start-up thread.
 UTILSDLL_EXPORT QString MacOSGetMainBundlePath();
+
+// The main display's colour profile: the bytes of the X11 root window's
+// "_ICC_PROFILE" property; empty without a display or a profile. Any thread.
+UTILSDLL_EXPORT QByteArray MacOSGetMainDisplayColorProfile();
 
 // --- Window, menu, cursor and process functions -----------------------------
 // The Linux forms of the macOS window-server and AppKit calls, through Qt (and

@@ -20,7 +20,7 @@ namespace {
 const QString kInfoIcon = QStringLiteral("://icons/messagebox/info_dark_icon.svg");
 const QString kAlertIcon = QStringLiteral("://icons/messagebox/alert_dark_icon.svg");
 const QString kQuestionIcon = QStringLiteral("://icons/messagebox/question_mark_dark_icon.svg");
-const QSize kNoticeIconSize(34, 34);
+const QSize kIconSize(34, 34);
 const int kBackgroundProcessingHeight = 165;
 const int kBoxWidth = 520;
 
@@ -114,11 +114,12 @@ QPushButton *CMessageBox::addButton(QHBoxLayout *row, const QString &label, cons
     return button;
 }
 
-void CMessageBox::prepare(const QString &text, const QIcon &icon, bool noticeIconSize)
+void CMessageBox::prepare(const QString &text, const QIcon &icon)
 {
     prepareContentWidget(*this, text);
-    if (noticeIconSize)
-        ui->iconWidget->setMandatoryImageSize(kNoticeIconSize);
+    // Every box gives its icon this size: the SVG icons have none of their
+    // own, and without one the viewer draws nothing.
+    ui->iconWidget->setMandatoryImageSize(kIconSize);
     ui->iconWidget->setIcon(icon);
 }
 
@@ -137,7 +138,7 @@ void CMessageBox::showSimpleMessageBox(QWidget *parent, const QString &text, con
         return;
     }
     CMessageBox box(parent);
-    box.prepare(text, icon, true);
+    box.prepare(text, icon);
     QHBoxLayout *row = createButtonLayout(box, false);
     row->addStretch();
     box.addButton(row, buttonLabel, "mbSipleButton", true);
@@ -167,7 +168,7 @@ QMessageBox::StandardButton CMessageBox::yesNoMessage(QWidget *parent, const QSt
                                   "yesNoMessage have't got predefined value", QMessageBox::No);
     }
     CMessageBox box(parent);
-    box.prepare(text, QIcon(kQuestionIcon), true);
+    box.prepare(text, QIcon(kQuestionIcon));
     QHBoxLayout *row = createButtonLayout(box, true);
     row->addStretch();
     box.addButton(row, tr("No"), "noButton", false);
@@ -183,7 +184,7 @@ bool CMessageBox::rotateQuestion(QWidget *parent, const QString &text, int heigh
                                   "rotateQuestion have't got predefined value", false);
     }
     CMessageBox box(parent);
-    box.prepare(text, QIcon(kQuestionIcon), false);
+    box.prepare(text, QIcon(kQuestionIcon));
     QHBoxLayout *row = createButtonLayout(box, true);
     row->addStretch();
     box.addButton(row, tr("Cancel"), "cancelButton", false);
@@ -201,7 +202,7 @@ QMessageBox::StandardButton CMessageBox::saveDiscardCancelMessage(QWidget *paren
                                   "saveDiscardCancelMessage have't got predefined value", QMessageBox::Cancel);
     }
     CMessageBox box(parent);
-    box.prepare(text, QIcon(kQuestionIcon), false);
+    box.prepare(text, QIcon(kQuestionIcon));
     QHBoxLayout *row = createButtonLayout(box, true);
     QPushButton *discard = box.addButton(row, tr("Don't save"), "discardButton", false);
     row->addStretch();
@@ -220,7 +221,7 @@ QMessageBox::StandardButton CMessageBox::backgroundProcessingCancelMessage(QWidg
     ASSERT_X_RETURN_VALUE(!scripting().isScriptingMode(), QStringLiteral("Cannot be used in scripting mode!!!"),
                           QMessageBox::Cancel);
     CMessageBox box(parent);
-    box.prepare(text, QIcon(kAlertIcon), true);
+    box.prepare(text, QIcon(kAlertIcon));
     QHBoxLayout *row = createButtonLayout(box, true);
     row->addStretch();
     // Return must not throw away the images still being saved.

@@ -57,8 +57,8 @@ public slots:
 
 private:
     QPushButton *addButton(QHBoxLayout *row, const QString &label, const char *objectName, bool isDefault);
-    // Text label and icon (at the notice size when noticeIconSize).
-    void prepare(const QString &text, const QIcon &icon, bool noticeIconSize);
+    // Text label and icon.
+    void prepare(const QString &text, const QIcon &icon);
     void runFixed(int height);
 
     // The generated form; held by pointer so that users of this header need not see it.

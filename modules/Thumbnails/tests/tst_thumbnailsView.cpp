@@ -12,6 +12,7 @@
 #include <RecordingLogger.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtDBus/QDBusConnection>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -196,6 +197,29 @@ void chooseNextMenuEntry(const QString &prefix)
         }
         menu->close();
     });
+}
+
+// Shows `folder`, which holds one picture, and selects that picture.
+QModelIndex showOnlyPicture(ViewFixture &f, const QString &folder)
+{
+    f.view.show();
+    if (!QTest::qWaitForWindowExposed(&f.view))
+        return QModelIndex();
+    f.view.showFolder(folder);
+    if (!f.waitRows(1))
+        return QModelIndex();
+    const QModelIndex index = f.proxy.index(0, 0);
+    f.view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    return index;
+}
+
+// "Show in File Manager" from the context menu of the item at `index`.
+void revealFromMenu(ViewFixture &f, const QModelIndex &index)
+{
+    chooseNextMenuEntry(QStringLiteral("Show in File Manager"));
+    const QPoint at = f.view.visualRect(index).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, f.view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.view.viewport(), &menuEvent);
 }
 
 QModelIndex rowOfPath(const QAbstractItemModel &model, const QString &path)
@@ -951,16 +975,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("Sea & sky #1.jpg"));
         QVERIFY(writeJpeg(path, {}, 160, 120));
-        f.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-        f.view.showFolder(dir.path());
-        QVERIFY(f.waitRows(1));
-        const QModelIndex index = f.proxy.index(0, 0);
-        f.view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-        chooseNextMenuEntry(QStringLiteral("Show in File Manager"));
-        const QPoint at = f.view.visualRect(index).center();
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, f.view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(f.view.viewport(), &menuEvent);
+        const QModelIndex index = showOnlyPicture(f, dir.path());
+        QVERIFY(index.isValid());
+        revealFromMenu(f, index);
         QVERIFY(QTest::qWaitFor([&] { return !fileManager.calls.isEmpty(); }, 5000));
         QCOMPARE(fileManager.calls.size(), 1);
         const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
@@ -970,6 +987,55 @@ private slots:
         mockBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         mockBus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("fileManagerMock"));
+        f.view.clear();
+    }
+
+    // Without a file manager on the bus the folder opens with the desktop's
+    // default handler; when nothing can open it, the user is told. The row
+    // without a handler goes first: the toolkit keeps a handler once found.
+    void revealWithoutFileManager_data()
+    {
+        QTest::addColumn<bool>("handler");
+        QTest::newRow("no handler") << false;
+        QTest::newRow("default handler") << true;
+    }
+    void revealWithoutFileManager()
+    {
+        QFETCH(bool, handler);
+        QVERIFY2(!s_busAddress.isEmpty(), "dbus-daemon did not start: no private session bus");
+        QTemporaryDir bin;
+        QTemporaryDir dir;
+        const QString opened = QDir(bin.path()).filePath(QStringLiteral("opened"));
+        if (handler) {
+            QFile script(QDir(bin.path()).filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened.toUtf8() + "'\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        // Only the test's own folder of programs: no launcher of this machine.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+        ViewFixture f(600, 400);
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(writeJpeg(file, {}, 160, 120));
+        const QModelIndex index = showOnlyPicture(f, dir.path());
+        QVERIFY(index.isValid());
+        QString seenText;
+        if (!handler)
+            answerNextBox(QStringLiteral("Close"), &seenText);
+        revealFromMenu(f, index);
+        if (handler) {
+            QVERIFY(QTest::qWaitFor([&] { return QFileInfo(opened).size() > 0; }, 10000));
+            QFile record(opened);
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(),
+                     QUrl::fromLocalFile(QDir::toNativeSeparators(dir.path())).toString(QUrl::FullyEncoded));
+        } else {
+            QVERIFY2(seenText.contains(QDir::toNativeSeparators(dir.path())), qPrintable(seenText));
+        }
         f.view.clear();
     }
 

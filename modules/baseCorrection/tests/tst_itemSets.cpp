@@ -19,6 +19,7 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QGraphicsItemGroup>
 #include <QtWidgets/QScrollBar>
@@ -93,6 +94,8 @@ private slots:
 
     void linkClicks_data();
     void linkClicks();
+    void linkCaptionStaysOverItsUnderline_data();
+    void linkCaptionStaysOverItsUnderline();
     void infoBlockGrowsWithText();
 
     void screenshotOverPhotograph();
@@ -399,6 +402,60 @@ void TestItemSets::linkClicks()
     QCOMPARE(spy.count(), activated ? 1 : 0);
     if (releaseX == 150 && pressX != 150)
         QVERIFY(link.isPressed());
+}
+
+void TestItemSets::linkCaptionStaysOverItsUnderline_data()
+{
+    QTest::addColumn<bool>("icons");
+    QTest::addColumn<QString>("text");
+    for (const bool icons : {true, false}) {
+        for (const char *text : {"Open original image", "Update module", "Download module", "Choose module"})
+            QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(icons ? "icons, " : "").arg(text)))
+                << icons << QString::fromLatin1(text);
+    }
+}
+
+// With the application font as the program sets it, the caption is measured
+// with the font it is drawn with: it ends where its underline ends, with no
+// glyph past it.
+void TestItemSets::linkCaptionStaysOverItsUnderline()
+{
+    QFETCH(bool, icons);
+    QFETCH(QString, text);
+    ORVANE_NAMESPACE::loadFonts();
+    const QFont applicationFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+    ORVANE_NAMESPACE::useIntegerFontMetrics();
+
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    panel.setPalette(palette);
+    panel.resize(300, 21);
+    auto *link = new LinkPainter(&panel);
+    link->setGeometry(0, 0, 300, 21);
+    const QString icon = QStringLiteral(":/icons/correctionInfo/distortion_ok_%1.svg");
+    link->setIconsAndText(icons ? icon.arg(QStringLiteral("idle")) : QString(),
+                          icons ? icon.arg(QStringLiteral("hover")) : QString(),
+                          icons ? icon.arg(QStringLiteral("down")) : QString(), text);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage shot = panel.grab().toImage();
+    const int hot = link->hotWidth();
+    const int underlineY = link->height() - 2;
+    const int textLeft = icons ? 36 : 0;
+    QCOMPARE(shot.pixelColor(hot - 1, underlineY), QColor(Qt::white));
+    int rightmost = -1;
+    for (int y = 0; y < underlineY - 1; ++y) {
+        for (int x = textLeft; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) > 60)
+                rightmost = qMax(rightmost, x);
+        }
+    }
+    // The last glyph's own side bearing leaves a pixel or two free.
+    QVERIFY2(rightmost <= hot - 1 && rightmost >= hot - 4,
+             qPrintable(QStringLiteral("caption ends at x = %1, its underline at %2").arg(rightmost).arg(hot - 1)));
 }
 
 void TestItemSets::infoBlockGrowsWithText()

@@ -36,6 +36,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
+#include <QtNetwork/QNetworkReply>
 #include <QtCore/QSettings>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -734,6 +736,40 @@ private slots:
         const int before = bufferEvents();
         handler()->sendImageSavedStatistics(QStringLiteral("Buffer"));
         QCOMPARE(bufferEvents(), before + 1);
+    }
+
+    // A service that takes the hand-back's event and never answers holds the
+    // host only briefly, however long the sender would wait otherwise.
+    void handBackEventDoesNotHoldTheHostForASilentService()
+    {
+        handler()->sendAbnormalTerminationStatistics(QStringLiteral("Marker"), QStringLiteral("Marker"));
+        CMixpanelStatisticSender *sender = handler()->existingSender();
+        QVERIFY(sender);
+        QTRY_VERIFY_WITH_TIMEOUT(processes().contains(QStringLiteral("Marker")), 10000);
+        m_tracking.clearRequests();
+        const int timeout = sender->replyTimeout();
+        HttpResponder::Answer silent;
+        silent.silent = true;
+        m_tracking.setAnswer("/track/", silent);
+        const auto restore = qScopeGuard([&]() {
+            sender->setReplyTimeout(timeout);
+            m_tracking.setAnswer("/track/", HttpResponder::Answer{200, "1"});
+        });
+        sender->setReplyTimeout(30 * 60 * 1000);
+        // Should the event still wait for the reply, the request is ended
+        // here rather than after half an hour.
+        bool cut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&]() {
+            cut = true;
+            for (QNetworkReply *reply : sender->findChildren<QNetworkReply *>())
+                reply->abort();
+        });
+        watchdog.start(30000);
+        handler()->sendImageSavedStatistics(QStringLiteral("Buffer"));
+        QVERIFY2(!cut, "the hand-back's event waited for a service that never answers");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_tracking.requests().isEmpty(), 10000);
     }
 
     void consentDecidesWhatIsSent_data()

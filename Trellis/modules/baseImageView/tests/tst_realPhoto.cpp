@@ -15,12 +15,96 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QHBoxLayout>
+
+#include <lcms2.h>
+#include <xcb/xcb.h>
 
 namespace {
 // Renders run on the pool's worker; a loaded machine may take long.
 constexpr int kRenderTimeoutMs = 60000;
+
+// A wide-gamut display profile: Adobe RGB (1998) primaries, D65, gamma 2.2.
+QByteArray wideGamutProfile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    QByteArray bytes;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(int(size));
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Sets the X server's display profile, as a colour manager does; empty
+// bytes remove it.
+bool setDisplayProfile(const QByteArray &bytes)
+{
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    const char name[] = "_ICC_PROFILE";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
+    const bool ok = atom && screens.rem;
+    if (ok && bytes.isEmpty())
+        xcb_delete_property(c, screens.data->root, atom->atom);
+    else if (ok)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screens.data->root, atom->atom, XCB_ATOM_CARDINAL, 8,
+                            uint32_t(bytes.size()), bytes.constData());
+    free(atom);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return ok;
+}
+
+// The sRGB colours of `image` as they look through the profile `bytes`.
+QImage throughProfile(const QImage &image, const QByteArray &bytes)
+{
+    QImage converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE display = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_BGRA_8_PREMUL, display, TYPE_BGRA_8_PREMUL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
+    if (transform) {
+        for (int y = 0; y < converted.height(); ++y)
+            cmsDoTransform(transform, converted.scanLine(y), converted.scanLine(y), cmsUInt32Number(converted.width()));
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(display);
+    cmsCloseProfile(srgb);
+    return converted;
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
 } // namespace
 
 class TestRealPhoto : public QObject
@@ -100,6 +184,45 @@ private slots:
         TestApplication::instance()->engine = nullptr;
         m_image.reset();
         Orvane::Engine::Finalize();
+    }
+
+    // The previews are shown in the display's colour profile when the X
+    // server has one, in sRGB as rendered when it has none or an unreadable one.
+    void previewsFollowTheDisplayProfile_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("wide gamut") << wideGamutProfile() << true;
+        QTest::newRow("not a profile") << QByteArray("no ICC profile at all") << false;
+    }
+    void previewsFollowTheDisplayProfile()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, converted);
+        QVERIFY(!wideGamutProfile().isEmpty());
+        const auto preview = [this](const QByteArray &bytes) {
+            if (!setDisplayProfile(bytes))
+                return QImage();
+            QSignalSpy shown(m_result.get(), &CBaseGraphicsScene::loResUpdated);
+            m_engine->forceProcessImage();
+            if (!shown.wait(kRenderTimeoutMs))
+                return QImage();
+            return m_result->loResItem()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const auto removeProfile = qScopeGuard([] { setDisplayProfile(QByteArray()); });
+        const QImage plain = preview(QByteArray());
+        QVERIFY(!plain.isNull());
+        const QImage shown = preview(profile);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.size(), plain.size());
+        if (converted) {
+            QVERIFY2(largestDifference(shown, plain) > 20, "the preview is not in the display's profile");
+            QVERIFY(largestDifference(shown, throughProfile(plain, profile)) <= 3);
+        } else {
+            QVERIFY(largestDifference(shown, plain) <= 1);
+        }
+        // Without a profile again, the preview is sRGB as rendered.
+        QVERIFY(largestDifference(preview(QByteArray()), plain) <= 1);
     }
 
     void fitShowsTheWholeImage()

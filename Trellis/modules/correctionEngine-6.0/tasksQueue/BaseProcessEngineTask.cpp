@@ -1,12 +1,15 @@
 #include "BaseProcessEngineTask.h"
 
+#include "CEParameterKeys.h"
 #include "CEutils.h"
 #include "IOrvaneAgentProvider.h"
 #include "Log.h"
+#include "MacOSFunctions.h"
 #include "MathUtils.h"
 #include "ProcessEngineJob.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/ColorSpace.h>
 #include <OrvaneFramework/OrvaneTypes.h>
 
 #include <algorithm>
@@ -238,4 +241,20 @@ int CBaseImageProcessingTask::runOnTarget(IOrvaneAgentProvider *provider, Orvane
     if (code == 0)
         code = target->GetError(0, progress).code;
     return code != 0 ? code : kResultFailed;
+}
+
+void CBaseImageProcessingTask::setDisplayOutputProfile(Orvane::Dictionary &parameters)
+{
+    std::string path;
+    const QByteArray bytes = MacOSGetMainDisplayColorProfile();
+    if (!bytes.isEmpty()) {
+        auto *profile = new Orvane::ColorSpace(bytes.constData(), size_t(bytes.size()));
+        if (profile->IsValidProfile())
+            path = profile->GetICCProfilePath();
+        profile->Release();
+    }
+    static std::atomic<bool> logged{false};
+    if (!path.empty() && !logged.exchange(true))
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("ICC profile file path: ") + QString::fromStdString(path));
+    parameters.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(path));
 }

@@ -109,6 +109,10 @@ public:
 
     unsigned int scale() const { return m_scale; }
     void setScale(unsigned int scale) { m_scale = scale; }
+
+    // Sets "OutputICCProfile" to the file of the main display's colour
+    // profile, or to "" (the engine's sRGB output) when the display has none.
+    static void setDisplayOutputProfile(Orvane::Dictionary &parameters);
     QRectF region() const { return m_region; }
     const void *owner() const { return m_owner; }
 

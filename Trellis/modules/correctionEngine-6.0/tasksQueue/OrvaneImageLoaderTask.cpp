@@ -74,8 +74,7 @@ Orvane::Dictionary COrvaneImageLoaderTask::processingParameters()
 {
     Orvane::Dictionary parameters = m_parameters;
     parameters.SetValueForKey(kCEOutputRotation.toStdString(), Orvane::Value(imageRotation()));
-    // No display profile query on this platform: the engine's default output profile.
-    parameters.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(""));
+    setDisplayOutputProfile(parameters);
     return parameters;
 }
 

@@ -153,6 +153,51 @@ private slots:
         }
     }
 
+    // Every kind draws its icon in the column left of the text.
+    void everyBoxDrawsItsIcon_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("information") << Kind::Information;
+        QTest::newRow("warning") << Kind::Warning;
+        QTest::newRow("yes/no") << Kind::YesNo;
+        QTest::newRow("rotate") << Kind::Rotate;
+        QTest::newRow("save/discard/cancel") << Kind::SaveDiscardCancel;
+        QTest::newRow("quit while saving") << Kind::BackgroundProcessing;
+    }
+    void everyBoxDrawsItsIcon()
+    {
+        QFETCH(Kind, kind);
+        QRect iconArea;
+        int drawnPixels = 0;
+        whenShown([&](CMessageBox *box) {
+            auto *icon = box->findChild<QWidget *>(QStringLiteral("iconWidget"));
+            auto *text = box->findChild<QLabel *>(QStringLiteral("textLabel"));
+            if (icon && text) {
+                const QImage shot = box->grab().toImage();
+                iconArea = QRect(icon->mapTo(box, QPoint()), icon->size());
+                // The icons are dark on the box's white: count what stands
+                // out from the column's background left of the text.
+                const QColor background = shot.pixelColor(iconArea.topLeft());
+                const int textLeft = text->mapTo(box, QPoint()).x();
+                for (int y = iconArea.top(); y <= iconArea.bottom(); ++y) {
+                    for (int x = iconArea.left(); x <= iconArea.right() && x < textLeft; ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        drawnPixels += qAbs(c.lightness() - background.lightness()) > 80;
+                    }
+                }
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        runBox(kind, QStringLiteral("Do you want to save the changes made to IMG_0001.JPG before closing?"));
+        QVERIFY(!iconArea.isEmpty());
+        QVERIFY2(drawnPixels > 50, qPrintable(QStringLiteral("%1 icon pixels in %2,%3 %4x%5")
+                                                  .arg(drawnPixels)
+                                                  .arg(iconArea.x())
+                                                  .arg(iconArea.y())
+                                                  .arg(iconArea.width())
+                                                  .arg(iconArea.height())));
+    }
+
     // The labels of the longest languages fit their buttons: none is cut off.
     void buttonsFitInEveryLanguage_data()
     {

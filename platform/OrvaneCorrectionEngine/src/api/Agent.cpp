@@ -6,6 +6,7 @@
 #include "OrvaneCorrectionEngine/AutoDetect.h"
 #include "OrvaneCorrectionEngine/GeometryModel.h"
 #include "OrvaneCorrectionEngine/Renderer.h"
+#include "OutputProfile.h"
 #include "OrvaneCorrectionEngine/TiltShift.h"
 
 #include <OrvaneFramework/Calibration.h>
@@ -468,6 +469,7 @@ struct Target::Private
                 Log(kLogOrigin, kLogLevelError, "%s: %s", function, lastError.message.c_str());
             return false;
         }
+        ConvertToOutputProfile(parameters.GetValueForKey("OutputICCProfile").AsString(), ov);
         reporter.Report(1.0);
         lastError = Error();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
