@@ -118,7 +118,6 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
                     calibrationModuleFile, exifFile};
     file.key = fileKey(inputFile);
-    file.outputBefore = fileIdentity(outputFile);
 
     m_isProcessing = true;
     if (m_endPending && !m_quitSent) {
@@ -391,6 +390,8 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
         const int i = indexOfReply(input, output);
         if (i >= 0) {
             m_files[i].started = true;
+            // Taken now, not when sent: an earlier save to the same output may have replaced it meanwhile.
+            m_files[i].outputBefore = fileIdentity(m_files.at(i).command.outputFile);
             m_idleDeaths = 0;
             emit imageSaveStarted(QFileInfo(m_files.at(i).command.inputFile), QFileInfo(m_files.at(i).command.outputFile));
         } else {

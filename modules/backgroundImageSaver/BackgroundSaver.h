@@ -119,7 +119,7 @@ private:
         bool started = false;
         // Savers that died while rendering it.
         int deaths = 0;
-        // The output file as it was when the file was sent (empty: none).
+        // The output file as it was when the saver started on this file (empty: none).
         QByteArray outputBefore;
     };
 
