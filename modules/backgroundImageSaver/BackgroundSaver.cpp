@@ -439,7 +439,7 @@ void CBackgroundSaver::finishReply(const QString &input, const QString &output, 
     if (code == 0)
         emit imageSaveComplete(QFileInfo(inputPath), QFileInfo(outputPath));
     else
-        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code));
+        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code), QFileInfo(outputPath));
 }
 
 void CBackgroundSaver::reportSaved(const QString &inputFile)
@@ -465,7 +465,7 @@ void CBackgroundSaver::reportFailed(const QString &inputFile, int error)
 void CBackgroundSaver::failFile(const PendingFile &file, Cmd::SaveErrorCode error)
 {
     ++m_finishedInBatch;
-    emit imageSaveError(QFileInfo(file.command.inputFile), error);
+    emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
 }
 
 void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
@@ -476,7 +476,7 @@ void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
     emit backgroundProcessingFinished();
     emit batchFinished();
     for (const PendingFile &file : files)
-        emit imageSaveError(QFileInfo(file.command.inputFile), error);
+        emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
     if (m_progressWidget)
         m_progressWidget->onProgressChanged(0, 0, 0.0);
     emit progressChanged(0.0, 0, 0);
@@ -500,7 +500,7 @@ void CBackgroundSaver::cancelPendingTasks()
     for (const PendingFile &file : files) {
         if (m_linkState != LinkState::None && !m_canceledKeys.contains(file.key))
             m_canceledKeys.append(file.key);
-        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled);
+        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled, QFileInfo(file.command.outputFile));
     }
 }
 

@@ -92,7 +92,8 @@ public slots:
 signals:
     void imageSaveComplete(QFileInfo inputPath, QFileInfo outputPath);
     void imageSaveStarted(QFileInfo inputPath, QFileInfo outputPath);
-    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error);
+    // outputPath: the file that was not written (empty when the saver's reply names none).
+    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error, QFileInfo outputPath);
     void imageSaveCompleated(bool res);
     void progressChanged(double currentProgress, int processedCount, int totalCount);
     void backgroundProcessingStarted(int addedFilesCount);
