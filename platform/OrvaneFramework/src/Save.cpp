@@ -154,8 +154,6 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
     if (icc.empty() && exif)
         icc = exif->GetICCProfileBytes();
 
-    // A fresh, exclusively created temporary: a link planted under a guessable name would make
-    // the save overwrite whatever it points to.
     // The record as it will be written: the encoders carry the parts of it that it cannot.
     Exiv2::ExifData record;
     if (exif) {
@@ -169,6 +167,8 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
     }
     const Resolution resolution = resolutionOf(exif.get(), record);
 
+    // A fresh, exclusively created temporary: a link planted under a guessable name would make
+    // the save overwrite whatever it points to.
     File::TempFile tmp;
     std::string error;
     bool ok = File::createTempFor(path, tmp);
