@@ -291,6 +291,7 @@ void TestSavingStrip::aFailedOutputStaysBesideAnotherSavedFromTheSameInput()
     QCOMPARE(m_strip->errors()->count(), 1);
     QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
     QCOMPARE(m_strip->errors()->errors().values(Cmd::OutputFolderNotFound), QList<QFileInfo>{QFileInfo(input)});
+    screenshot(m_host.get(), QStringLiteral("savingStrip_oneOfTwoOutputsFailed"));
 }
 
 void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()
