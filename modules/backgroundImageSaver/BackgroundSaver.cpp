@@ -118,7 +118,6 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
                     calibrationModuleFile, exifFile};
     file.key = fileKey(inputFile);
-    file.outputBefore = fileIdentity(outputFile);
 
     m_isProcessing = true;
     if (m_endPending && !m_quitSent) {
@@ -391,6 +390,8 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
         const int i = indexOfReply(input, output);
         if (i >= 0) {
             m_files[i].started = true;
+            // Taken now, not when sent: an earlier save to the same output may have replaced it meanwhile.
+            m_files[i].outputBefore = fileIdentity(m_files.at(i).command.outputFile);
             m_idleDeaths = 0;
             emit imageSaveStarted(QFileInfo(m_files.at(i).command.inputFile), QFileInfo(m_files.at(i).command.outputFile));
         } else {
@@ -438,7 +439,7 @@ void CBackgroundSaver::finishReply(const QString &input, const QString &output, 
     if (code == 0)
         emit imageSaveComplete(QFileInfo(inputPath), QFileInfo(outputPath));
     else
-        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code));
+        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code), QFileInfo(outputPath));
 }
 
 void CBackgroundSaver::reportSaved(const QString &inputFile)
@@ -464,7 +465,7 @@ void CBackgroundSaver::reportFailed(const QString &inputFile, int error)
 void CBackgroundSaver::failFile(const PendingFile &file, Cmd::SaveErrorCode error)
 {
     ++m_finishedInBatch;
-    emit imageSaveError(QFileInfo(file.command.inputFile), error);
+    emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
 }
 
 void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
@@ -475,7 +476,7 @@ void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
     emit backgroundProcessingFinished();
     emit batchFinished();
     for (const PendingFile &file : files)
-        emit imageSaveError(QFileInfo(file.command.inputFile), error);
+        emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
     if (m_progressWidget)
         m_progressWidget->onProgressChanged(0, 0, 0.0);
     emit progressChanged(0.0, 0, 0);
@@ -499,7 +500,7 @@ void CBackgroundSaver::cancelPendingTasks()
     for (const PendingFile &file : files) {
         if (m_linkState != LinkState::None && !m_canceledKeys.contains(file.key))
             m_canceledKeys.append(file.key);
-        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled);
+        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled, QFileInfo(file.command.outputFile));
     }
 }
 

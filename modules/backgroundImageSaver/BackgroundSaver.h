@@ -92,7 +92,8 @@ public slots:
 signals:
     void imageSaveComplete(QFileInfo inputPath, QFileInfo outputPath);
     void imageSaveStarted(QFileInfo inputPath, QFileInfo outputPath);
-    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error);
+    // outputPath: the file that was not written (empty when the saver's reply names none).
+    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error, QFileInfo outputPath);
     void imageSaveCompleated(bool res);
     void progressChanged(double currentProgress, int processedCount, int totalCount);
     void backgroundProcessingStarted(int addedFilesCount);
@@ -119,7 +120,7 @@ private:
         bool started = false;
         // Savers that died while rendering it.
         int deaths = 0;
-        // The output file as it was when the file was sent (empty: none).
+        // The output file as it was when the saver started on this file (empty: none).
         QByteArray outputBefore;
     };
 

@@ -283,18 +283,19 @@ void CBackgroundSaverProgressWidget::updateLabels(uint flags)
     update();
 }
 
-void CBackgroundSaverProgressWidget::onImageSaveError(const QFileInfo &file, Cmd::SaveErrorCode error)
+void CBackgroundSaverProgressWidget::onImageSaveError(const QFileInfo &file, Cmd::SaveErrorCode error,
+                                                      const QFileInfo &outputFile)
 {
     ASSERT(error != Cmd::NoError);
     const int before = m_errors->count();
-    m_errors->addError(file, error);
+    m_errors->addError(file, error, outputFile);
     if (m_errors->count() != before)
         updateErrorLabel(false);
 }
 
-void CBackgroundSaverProgressWidget::onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &)
+void CBackgroundSaverProgressWidget::onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile)
 {
-    m_errors->removeSavedFile(inputFile);
+    m_errors->removeSavedFile(inputFile, outputFile);
 }
 
 void CBackgroundSaverProgressWidget::onFilesAddedForProcessing(int count)

@@ -47,7 +47,8 @@ signals:
     void cancelRequest();
 
 public slots:
-    void onImageSaveError(const QFileInfo &file, ApplicationCommand::SaveErrorCode error);
+    void onImageSaveError(const QFileInfo &file, ApplicationCommand::SaveErrorCode error,
+                          const QFileInfo &outputFile = QFileInfo());
     void onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile);
     void onFilesAddedForProcessing(int count);
     void onLinkActivated(const QString &link);

@@ -2,14 +2,24 @@
 
 #include <Log.h>
 
+#include <QtCore/QDir>
+
 namespace Cmd = ApplicationCommand;
+
+namespace {
+// By path: QFileInfo's own equality takes any two missing files for the same one.
+bool samePath(const QFileInfo &a, const QFileInfo &b)
+{
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+}
+} // namespace
 
 ErrorCollection::ErrorCollection(QObject *parent)
     : QObject(parent)
 {
 }
 
-void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code)
+void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code, const QFileInfo &output)
 {
     ASSERT(code != Cmd::NoError);
     if (code == Cmd::Canceled) {
@@ -18,18 +28,21 @@ void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code)
     }
     if (m_cancelled.contains(file))
         return;
-    // QMultiMap::insert puts the newest of a key first.
-    m_errors.insert(code, file);
+    m_errors.append({code, file, output});
     emit errorsChanged();
 }
 
-void ErrorCollection::removeSavedFile(const QFileInfo &file)
+void ErrorCollection::removeSavedFile(const QFileInfo &file, const QFileInfo &output)
 {
-    // Every code but Canceled: a save that worked leaves no earlier error standing.
-    for (const Cmd::SaveErrorCode code : {Cmd::InputFileNotFound, Cmd::OutputFileExists, Cmd::NotEnoughSpace,
-                                          Cmd::OutputFolderWriteProtected, Cmd::OutputFolderNotFound,
-                                          Cmd::ProcessingError})
-        m_errors.remove(code, file);
+    // Every code but Canceled (which never stands here): a save that worked leaves no earlier
+    // error of that output standing. Another output of the same input is another file.
+    const bool anyOutput = output.filePath().isEmpty();
+    for (auto it = m_errors.begin(); it != m_errors.end();) {
+        if (it->input == file && (anyOutput || it->output.filePath().isEmpty() || samePath(it->output, output)))
+            it = m_errors.erase(it);
+        else
+            ++it;
+    }
     emit errorsChanged();
 }
 
@@ -42,12 +55,19 @@ void ErrorCollection::clear()
 
 int ErrorCollection::count() const
 {
-    ASSERT(!m_errors.contains(Cmd::Canceled));
     return m_errors.size();
 }
 
 bool ErrorCollection::isErrorExist() const
 {
-    ASSERT(!m_errors.contains(Cmd::Canceled));
     return !m_errors.isEmpty();
+}
+
+QMultiMap<Cmd::SaveErrorCode, QFileInfo> ErrorCollection::errors() const
+{
+    QMultiMap<Cmd::SaveErrorCode, QFileInfo> byCode;
+    // QMultiMap::insert puts the newest of a key first.
+    for (const Error &error : m_errors)
+        byCode.insert(error.code, error.input);
+    return byCode;
 }

@@ -15,21 +15,31 @@ class ErrorCollection : public QObject
 public:
     explicit ErrorCollection(QObject *parent = nullptr);
 
-    void addError(const QFileInfo &file, ApplicationCommand::SaveErrorCode code);
-    // The file was saved after all: every earlier error of it goes.
-    void removeSavedFile(const QFileInfo &file);
+    // `output`: the file that could not be written; empty when the saver did not say.
+    void addError(const QFileInfo &file, ApplicationCommand::SaveErrorCode code, const QFileInfo &output = QFileInfo());
+    // `output` of `file` was saved after all: every earlier error of that output goes. An
+    // error without its output goes with any save of its input, as does every error of the
+    // input when the saved output is not known.
+    void removeSavedFile(const QFileInfo &file, const QFileInfo &output = QFileInfo());
     void clear();
     int count() const;
     bool isErrorExist() const;
 
-    // Ascending code; within a code the most recent first.
-    const QMultiMap<ApplicationCommand::SaveErrorCode, QFileInfo> &errors() const { return m_errors; }
+    // The inputs by ascending code; within a code the most recent first.
+    QMultiMap<ApplicationCommand::SaveErrorCode, QFileInfo> errors() const;
     const QList<QFileInfo> &cancelledFiles() const { return m_cancelled; }
 
 signals:
     void errorsChanged();
 
 private:
-    QMultiMap<ApplicationCommand::SaveErrorCode, QFileInfo> m_errors;
+    struct Error
+    {
+        ApplicationCommand::SaveErrorCode code;
+        QFileInfo input;
+        QFileInfo output;
+    };
+    // In the order received.
+    QList<Error> m_errors;
     QList<QFileInfo> m_cancelled;
 };

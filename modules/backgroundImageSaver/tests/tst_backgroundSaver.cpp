@@ -133,6 +133,7 @@ private slots:
     void pathsDifferingInCaseAreTwoFiles();
     void finishedReplyWithoutCodeIsAProcessingError();
     void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
+    void aDeathInTheSecondSaveOfOneOutputSendsItAgain();
     void cancelReportsEveryPendingFileAndWritesNone();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
@@ -563,6 +564,38 @@ void TestBackgroundSaver::aFileWrittenButNotReportedBeforeTheDeathIsSaved()
     // Neither sent again nor written again.
     QCOMPARE(m_saver->client()->lastSaverPid(), peer);
     QCOMPARE(contents(out), QByteArray("the complete output"));
+}
+
+void TestBackgroundSaver::aDeathInTheSecondSaveOfOneOutputSendsItAgain()
+{
+    const QString small = photo(QStringLiteral("small.jpg"), 400, 300);
+    const QString big = photo(QStringLiteral("big.jpg"), 4000, 3000);
+    QTemporaryDir undisturbed;
+    save(big, undisturbed.filePath(QStringLiteral("d.tif")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
+    m_completed->clear();
+
+    // Both replace an existing file; the first is in place when the saver dies in the second.
+    const QString out = output(QStringLiteral("d.tif"));
+    {
+        QFile existing(out);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("the previous version");
+    }
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    save(small, out);
+    save(big, out);
+    QTRY_VERIFY_WITH_TIMEOUT(startsOf(started, big) == 1, kWaitMs);
+    QCOMPARE(savedInputs(), QStringList{small});
+    ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() + m_errors->count() == 2, kWaitMs);
+
+    QVERIFY(m_errors->isEmpty());
+    QCOMPARE(savedInputs(), (QStringList{small, big}));
+    QCOMPARE(startsOf(started, big), 2);
+    const QByteArray saved = contents(out);
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(saved == contents(undisturbed.filePath(QStringLiteral("d.tif"))));
 }
 
 void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()

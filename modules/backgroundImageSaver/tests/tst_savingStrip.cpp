@@ -50,6 +50,7 @@ private slots:
     void missingDestinationShowsTheErrorWindow();
     void errorsAreGroupedByReason();
     void aLaterSaveClearsEveryCodeButCanceled();
+    void aFailedOutputStaysBesideAnotherSavedFromTheSameInput();
     void aSecondBatchSlidesOpenToTheFullHeight();
 
 private:
@@ -261,11 +262,36 @@ void TestSavingStrip::errorsAreGroupedByReason()
 void TestSavingStrip::aLaterSaveClearsEveryCodeButCanceled()
 {
     const QFileInfo file(m_dir->filePath(QStringLiteral("f.jpg")));
-    m_strip->onImageSaveError(file, Cmd::OutputFolderNotFound);
-    m_strip->onImageSaveError(file, Cmd::OutputFileExists);
-    QCOMPARE(m_strip->errors()->count(), 2);
-    m_strip->onImageSaveComplete(file, QFileInfo());
+    const QFileInfo first(m_dir->filePath(QStringLiteral("out/f.jpg")));
+    const QFileInfo second(m_dir->filePath(QStringLiteral("out/f.tif")));
+    m_strip->onImageSaveError(file, Cmd::OutputFolderNotFound, first);
+    m_strip->onImageSaveError(file, Cmd::OutputFileExists, first);
+    m_strip->onImageSaveError(file, Cmd::ProcessingError, second);
+    QCOMPARE(m_strip->errors()->count(), 3);
+    // Another output of the same input leaves them; the same output takes its own.
+    m_strip->onImageSaveComplete(file, QFileInfo(m_dir->filePath(QStringLiteral("out/other.jpg"))));
+    QCOMPARE(m_strip->errors()->count(), 3);
+    m_strip->onImageSaveComplete(file, first);
+    QCOMPARE(m_strip->errors()->count(), 1);
+    QCOMPARE(m_strip->errors()->errors().values(Cmd::ProcessingError), QList<QFileInfo>{file});
+    // An error whose output was not named goes with any save of its input.
+    m_strip->onImageSaveError(file, Cmd::ProcessingError);
+    m_strip->onImageSaveComplete(file, second);
     QCOMPARE(m_strip->errors()->count(), 0);
+}
+
+void TestSavingStrip::aFailedOutputStaysBesideAnotherSavedFromTheSameInput()
+{
+    QDir(m_dir->path()).mkdir(QStringLiteral("out"));
+    const QString input = photo(QStringLiteral("one.jpg"), 300, 200);
+    save(input, m_dir->filePath(QStringLiteral("nowhere/one.jpg")));
+    save(input, m_dir->filePath(QStringLiteral("out/one.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("out/one.jpg"))), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isProcessing(), kWaitMs);
+    QCOMPARE(m_strip->errors()->count(), 1);
+    QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
+    QCOMPARE(m_strip->errors()->errors().values(Cmd::OutputFolderNotFound), QList<QFileInfo>{QFileInfo(input)});
+    screenshot(m_host.get(), QStringLiteral("savingStrip_oneOfTwoOutputsFailed"));
 }
 
 void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()

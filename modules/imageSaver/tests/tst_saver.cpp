@@ -22,6 +22,8 @@
 
 #include <sys/statvfs.h>
 
+#include <tiffio.h>
+
 using namespace SaverDriver;
 
 namespace {
@@ -73,6 +75,73 @@ QByteArray rowsOf(const Orvane::PixelData &pixels)
     return bytes;
 }
 
+// A 16-bit RGB TIFF with the colour and density tags of a scan: D65 white, sRGB primaries, 300 dpi.
+bool writeScanTiff(const QString &path, int width, int height)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    static const float whitePoint[2] = {0.3127f, 0.329f};
+    static const float primaries[6] = {0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_WHITEPOINT, whitePoint);
+    TIFFSetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, primaries);
+    std::vector<uint16_t> row(size_t(width) * 3);
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        for (int x = 0; x < width; ++x) {
+            row[size_t(x) * 3] = uint16_t(x * 65535 / width);
+            row[size_t(x) * 3 + 1] = uint16_t(y * 65535 / height);
+            row[size_t(x) * 3 + 2] = 20000;
+        }
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// "unit x y" of the JFIF header a JPEG starts with; empty without one.
+QString jfifDensity(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(18) : QByteArray();
+    if (head.size() < 18 || !head.startsWith("\xFF\xD8\xFF\xE0") || head.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return QString();
+    const auto u16 = [&](int at) { return (uchar(head.at(at)) << 8) | uchar(head.at(at + 1)); };
+    return QStringLiteral("%1 %2 %3").arg(int(uchar(head.at(13)))).arg(u16(14)).arg(u16(16));
+}
+
+// The numbers of an EXIF datum as exiv2 prints it ("3127/10000 329/1000").
+QList<double> exifNumbers(const QString &path, const QString &key)
+{
+    QList<double> numbers;
+    for (const QString &item : exifValue(path, key).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char('/'));
+        numbers.append(parts.size() == 2 ? parts.at(0).toDouble() / parts.at(1).toDouble() : item.toDouble());
+    }
+    return numbers;
+}
+
+bool nearlyEqual(const QList<double> &a, const QList<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (qAbs(a.at(i) - b.at(i)) > 1e-5)
+            return false;
+    }
+    return true;
+}
+
 QStringList temporariesOf(const QString &folder, const QString &outputName)
 {
     return folderEntries(folder).filter(QRegularExpression(
@@ -95,6 +164,8 @@ private slots:
     void orientationAndCameraTagsAreWritten();
     void pixelDensityIsKept_data();
     void pixelDensityIsKept();
+    void tagsTheMetadataWriterLeavesToTheEncoderAreKept_data();
+    void tagsTheMetadataWriterLeavesToTheEncoderAreKept();
     void xmpThatDoesNotParseIsKeptByteForByte_data();
     void xmpThatDoesNotParseIsKeptByteForByte();
     void outputOptions_data();
@@ -286,6 +357,62 @@ void TestSaver::pixelDensityIsKept()
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.XResolution")), QStringLiteral("350/1"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.YResolution")), QStringLiteral("240/1"));
     QCOMPARE(exifValue(output, QStringLiteral("Exif.Image.ResolutionUnit")), QStringLiteral("3"));
+}
+
+void TestSaver::tagsTheMetadataWriterLeavesToTheEncoderAreKept_data()
+{
+    QTest::addColumn<QString>("input"); // "scan": 16-bit TIFF; "exif": JPEG with EXIF 300 dpi; "jfif": JFIF only
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("eightBit");
+    QTest::newRow("16-bit TIFF to TIFF 16 bits") << "scan" << "out.tif" << false;
+    QTest::newRow("16-bit TIFF to TIFF 8 bits") << "scan" << "out.tif" << true;
+    QTest::newRow("16-bit TIFF to JPEG") << "scan" << "out.jpg" << false;
+    QTest::newRow("JPEG with EXIF density to JPEG") << "exif" << "out.jpg" << false;
+    QTest::newRow("JPEG with JFIF density to JPEG") << "jfif" << "out.jpg" << false;
+    QTest::newRow("JPEG with JFIF density to TIFF") << "jfif" << "out.tif" << false;
+}
+
+void TestSaver::tagsTheMetadataWriterLeavesToTheEncoderAreKept()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(bool, eightBit);
+    QString photo;
+    if (input == QLatin1String("scan")) {
+        photo = m_dir->filePath(QStringLiteral("scan.tif"));
+        QVERIFY(writeScanTiff(photo, 96, 64));
+    } else if (input == QLatin1String("exif")) {
+        // Its JFIF header says 96 dpi: the EXIF is what a save writes, and so what it keeps.
+        photo = writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 120, 80, 1,
+                           {QStringLiteral("Exif.Image.XResolution Rational 300/1"),
+                            QStringLiteral("Exif.Image.YResolution Rational 300/1"),
+                            QStringLiteral("Exif.Image.ResolutionUnit Short 2")});
+    } else {
+        photo = m_dir->filePath(QStringLiteral("in.jpg"));
+        QImage image = drawnPhoto(120, 80);
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        QVERIFY(image.save(photo, "JPEG", 92));
+        QCOMPARE(jfifDensity(photo), QStringLiteral("1 300 300"));
+        QVERIFY(exifValue(photo, QStringLiteral("Exif.Image.XResolution")).isEmpty());
+    }
+    QVERIFY(startSaver());
+    const QString output = m_dir->filePath(name);
+    send(fileCommand(photo, output, 90, eightBit));
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), 0);
+
+    if (name.endsWith(QLatin1String(".jpg")))
+        QCOMPARE(jfifDensity(output), QStringLiteral("1 300 300"));
+    else
+        QCOMPARE(exifNumbers(output, QStringLiteral("Exif.Image.XResolution")), QList<double>{300});
+    if (input == QLatin1String("scan")) {
+        for (const QString &key : {QStringLiteral("Exif.Image.WhitePoint"), QStringLiteral("Exif.Image.PrimaryChromaticities")}) {
+            const QList<double> before = exifNumbers(photo, key);
+            QVERIFY2(!before.isEmpty(), qPrintable(key));
+            QVERIFY2(nearlyEqual(exifNumbers(output, key), before), qPrintable(key + QLatin1String(": ") + exifValue(output, key)));
+        }
+    }
 }
 
 void TestSaver::xmpThatDoesNotParseIsKeptByteForByte_data()

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Orvane {
 
@@ -34,6 +35,15 @@ const unsigned long long kMaxDecodedSide = 1ull << 20;
 // False, with "the image is too large" in `error`, when width x height is beyond the limits.
 bool sizeAllowed(unsigned long long width, unsigned long long height, std::string &error);
 
+// The pixel density of a picture, in EXIF terms; 0 where unknown. A TIFF carries it in its own
+// image tags and a JPEG in its JFIF header, both of which the metadata writer leaves to the encoder.
+struct Resolution
+{
+    double x = 0;
+    double y = 0;
+    int unit = 0; // 1 none, 2 inch, 3 centimetre
+};
+
 // A side reduced by 1/denom, rounded up (as libjpeg's DCT scaling and reduceToFit round).
 inline int scaledSide(int side, int denom) { return (side + denom - 1) / denom; }
 
@@ -53,9 +63,13 @@ std::unique_ptr<PixelData> decode(const std::string &bytes, int denom, Progress 
 std::unique_ptr<PixelData> decodeFile(const std::string &path, int denom, Progress *progress, std::string &error,
                                       bool &cancelled, unsigned long long maxBytes = 0);
 
-// Writes 8-bit RGB to the open file `fd` (left open); 16-bit input is reduced. `icc` may be empty.
+// Writes 8-bit RGB to the open file `fd` (left open); 16-bit input is reduced. `icc` may be empty;
+// the JFIF header carries `resolution` when it is known.
 bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc, Progress *progress,
-            std::string &error);
+            std::string &error, const Resolution &resolution = Resolution());
+// The density of a JFIF header at the start of `head` (the file's first bytes); false when there
+// is none or it says nothing beyond the aspect ratio.
+bool jfifResolution(const unsigned char *head, size_t size, Resolution &resolution);
 
 } // namespace Jpeg
 
@@ -68,17 +82,16 @@ bool validate(const std::string &path, std::string &error);
 // while decoding as reduceToFit(maxSide) would, without holding the full-size picture.
 std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
                                   int maxSide = 0);
-// The pixel density a TIFF carries in its own image tags (which the metadata writer leaves to
-// the encoder); 0 where unknown.
-struct Resolution
+// The colour tags of a TIFF's own that the metadata writer leaves to the encoder; empty when unknown.
+struct Chromaticities
 {
-    double x = 0;
-    double y = 0;
-    int unit = 0; // 1 none, 2 inch, 3 centimetre
+    std::vector<float> whitePoint; // x, y
+    std::vector<float> primaries;  // red x, y, green x, y, blue x, y
 };
 // Writes to the open, empty file `fd` (left open); `name` is for messages.
 bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
-            Progress *progress, std::string &error, const Resolution &resolution = Resolution());
+            Progress *progress, std::string &error, const Resolution &resolution = Resolution(),
+            const Chromaticities &chromaticities = Chromaticities());
 // More than one full-size picture (pages) in the file.
 bool hasExtraFrames(const std::string &path);
 // Size of the main (full-resolution) image of a DNG.

@@ -456,6 +456,9 @@ bool Exif::Load(const char *utf8Path, FileFormat format, const Dictionary &optio
                 const Exiv2::DataBuf *icc = image->iccProfile();
                 fresh->icc.assign(reinterpret_cast<const char *>(icc->pData_), static_cast<size_t>(icc->size_));
             }
+            unsigned char head[18];
+            if (format == kFileFormatJPEG && ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head))
+                Jpeg::jfifResolution(head, sizeof head, fresh->jfif);
             if (image->pixelWidth() > 0 && image->pixelHeight() > 0) {
                 fresh->values.SetValueForKey(kMetaDataOrvaneImageWidthKey, Value(image->pixelWidth()));
                 fresh->values.SetValueForKey(kMetaDataOrvaneImageHeightKey, Value(image->pixelHeight()));

@@ -4,6 +4,8 @@
 
 #include "OrvaneFramework/Exif.h"
 
+#include "Codecs.h"
+
 #include <exiv2/exiv2.hpp>
 
 #include <memory>
@@ -23,13 +25,15 @@ struct Exif::Private
     std::string xmpPacket;
     std::string icc;
     bool hasMakerNote = false;
+    // The density of a JPEG's JFIF header, for a save whose EXIF names none.
+    Resolution jfif;
 
     Private() = default;
     Private(const Private &o)
         : values(o.values), loadedValues(o.loadedValues),
           original(o.original ? std::make_unique<Exiv2::ExifData>(*o.original) : nullptr),
           iptc(o.iptc ? std::make_unique<Exiv2::IptcData>(*o.iptc) : nullptr), xmpPacket(o.xmpPacket),
-          icc(o.icc), hasMakerNote(o.hasMakerNote)
+          icc(o.icc), hasMakerNote(o.hasMakerNote), jfif(o.jfif)
     {
     }
 };

@@ -191,7 +191,19 @@ struct EncodeState
     Progress *progress;
     bool cancelled;
     unsigned char *row; // one 8-bit row, caller-owned
+    const Resolution *resolution;
 };
+
+// JFIF counts dots per inch (1) or per centimetre (2) in 16 bits; 0 gives only the aspect ratio.
+bool jfifDensity(const Resolution &r, UINT8 &unit, UINT16 &x, UINT16 &y)
+{
+    if (!(r.x >= 0.5 && r.y >= 0.5 && r.x < 65535.5 && r.y < 65535.5) || r.unit < 1 || r.unit > 3)
+        return false;
+    unit = static_cast<UINT8>(r.unit - 1);
+    x = static_cast<UINT16>(r.x + 0.5);
+    y = static_cast<UINT16>(r.y + 0.5);
+    return true;
+}
 
 bool encodeImpl(FILE *f, ErrorManager &err, EncodeState &st)
 {
@@ -211,6 +223,7 @@ bool encodeImpl(FILE *f, ErrorManager &err, EncodeState &st)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, st.quality, TRUE);
+    jfifDensity(*st.resolution, cinfo.density_unit, cinfo.X_density, cinfo.Y_density);
     if (st.quality >= 90) {
         // No chroma subsampling at high quality.
         cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
@@ -373,7 +386,7 @@ std::unique_ptr<PixelData> decodeFile(const std::string &path, int denom, Progre
 }
 
 bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc, Progress *progress,
-            std::string &error)
+            std::string &error, const Resolution &resolution)
 {
     if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB) {
         error = "the pixel data cannot be saved as JPEG";
@@ -389,7 +402,8 @@ bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc
     }
     std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(pixels.GetWidth()) * 3]);
     ErrorManager err;
-    EncodeState st{&pixels, quality < 0 ? 0 : quality > 100 ? 100 : quality, &icc, progress, false, row.get()};
+    EncodeState st{&pixels, quality < 0 ? 0 : quality > 100 ? 100 : quality, &icc, progress, false, row.get(),
+                   &resolution};
     bool ok = encodeImpl(f, err, st);
     if (std::fflush(f) != 0 || std::ferror(f))
         ok = false;
@@ -398,6 +412,23 @@ bool encode(const PixelData &pixels, int fd, int quality, const std::string &icc
     if (!ok)
         error = st.cancelled ? "cancelled" : (err.message[0] ? err.message : "cannot write the JPEG file");
     return ok;
+}
+
+bool jfifResolution(const unsigned char *head, size_t size, Resolution &resolution)
+{
+    // SOI, then APP0: length, "JFIF\0", version, units, X and Y density.
+    static const unsigned char kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+    if (size < 18 || std::memcmp(head, kStart, 4) != 0 || std::memcmp(head + 6, "JFIF", 5) != 0)
+        return false;
+    const int unit = head[13];
+    const unsigned x = (unsigned(head[14]) << 8) | head[15];
+    const unsigned y = (unsigned(head[16]) << 8) | head[17];
+    if (unit < 1 || unit > 2 || x == 0 || y == 0)
+        return false;
+    resolution.x = x;
+    resolution.y = y;
+    resolution.unit = unit + 1;
+    return true;
 }
 
 } // namespace Jpeg

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace Orvane {
 
@@ -82,25 +83,46 @@ bool writeMetadata(const std::string &file, const Exif &exif, int width, int hei
     }
 }
 
-// The input's pixel density, for the TIFF encoder: Exiv2 leaves these tags of a TIFF as the
-// encoder wrote them.
-Tiff::Resolution resolutionOf(const Exif *exif)
+// The numbers of one datum of the record a save writes, or none.
+std::vector<double> numbersOf(const Exiv2::ExifData &data, const char *key)
 {
-    Tiff::Resolution resolution;
-    const Exiv2::ExifData *data = exif ? ExifAccess::d(*exif).original.get() : nullptr;
-    if (!data)
+    std::vector<double> numbers;
+    const auto it = data.findKey(Exiv2::ExifKey(key));
+    if (it != data.end()) {
+        for (long i = 0; i < it->count(); ++i)
+            numbers.push_back(it->toFloat(i));
+    }
+    return numbers;
+}
+
+// The input's pixel density, for the encoders: Exiv2 leaves these tags of a TIFF, and the JFIF
+// header of a JPEG, as the encoder wrote them. The EXIF's first, else the input's JFIF header's.
+Resolution resolutionOf(const Exif *exif, const Exiv2::ExifData &data)
+{
+    Resolution resolution;
+    if (!exif)
         return resolution;
-    const auto read = [data](const char *key, double &to) {
-        const auto it = data->findKey(Exiv2::ExifKey(key));
-        if (it != data->end() && it->count() > 0)
-            to = it->toFloat();
-    };
-    read("Exif.Image.XResolution", resolution.x);
-    read("Exif.Image.YResolution", resolution.y);
-    double unit = 0;
-    read("Exif.Image.ResolutionUnit", unit);
-    resolution.unit = static_cast<int>(unit);
+    const std::vector<double> x = numbersOf(data, "Exif.Image.XResolution");
+    const std::vector<double> y = numbersOf(data, "Exif.Image.YResolution");
+    const std::vector<double> unit = numbersOf(data, "Exif.Image.ResolutionUnit");
+    if (x.empty() && y.empty() && unit.empty())
+        return ExifAccess::d(*exif).jfif;
+    resolution.x = x.empty() ? 0 : x.front();
+    resolution.y = y.empty() ? 0 : y.front();
+    // TIFF's default unit is the inch.
+    resolution.unit = unit.empty() ? 2 : static_cast<int>(unit.front());
     return resolution;
+}
+
+// The input's white point and primaries, which Exiv2 leaves to the TIFF encoder too.
+Tiff::Chromaticities chromaticitiesOf(const Exiv2::ExifData &data)
+{
+    Tiff::Chromaticities c;
+    for (double v : numbersOf(data, "Exif.Image.WhitePoint"))
+        c.whitePoint.push_back(static_cast<float>(v));
+    for (double v : numbersOf(data, "Exif.Image.PrimaryChromaticities"))
+        c.primaries.push_back(static_cast<float>(v));
+    return c;
 }
 
 } // namespace
@@ -132,6 +154,19 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
     if (icc.empty() && exif)
         icc = exif->GetICCProfileBytes();
 
+    // The record as it will be written: the encoders carry the parts of it that it cannot.
+    Exiv2::ExifData record;
+    if (exif) {
+        ExifIo::initialize();
+        try {
+            record = ExifIo::buildForSave(*exif, pixels.GetWidth(), pixels.GetHeight());
+        } catch (const std::exception &e) {
+            // The metadata writer reports it; the pixels are saved without these tags.
+            Log("OrvaneFramework", kLogLevelWarning, "the metadata does not convert: %s", e.what());
+        }
+    }
+    const Resolution resolution = resolutionOf(exif.get(), record);
+
     // A fresh, exclusively created temporary: a link planted under a guessable name would make
     // the save overwrite whatever it points to.
     File::TempFile tmp;
@@ -144,11 +179,11 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
         int quality = options.GetValueForKey(kImageSaveOptionJPEGQuality).AsInt(&qOk);
         if (!qOk)
             quality = 100;
-        ok = Jpeg::encode(pixels, tmp.fd, quality, icc, progress, error);
+        ok = Jpeg::encode(pixels, tmp.fd, quality, icc, progress, error, resolution);
     } else if (ok) {
         ok = Tiff::encode(pixels, tmp.fd, tmp.path, options.GetValueForKey(kImageSaveOptionTIFFCompression).AsBool(),
                           options.GetValueForKey(kImageSaveOptionTIFFForce8bits).AsBool(), icc, progress, error,
-                          resolutionOf(exif.get()));
+                          resolution, chromaticitiesOf(record));
     }
     // Through the descriptor's own path, so the metadata goes into the very file created above.
     if (ok && exif && options.GetValueForKey(kImageSaveOptionEXIFData).AsBool())

@@ -356,7 +356,7 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
 }
 
 bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, bool force8, const std::string &icc,
-            Progress *progress, std::string &error, const Resolution &resolution)
+            Progress *progress, std::string &error, const Resolution &resolution, const Chromaticities &chromaticities)
 {
     if (!pixels.IsOK() || pixels.GetSampleLayout() != kSampleLayoutRGB)
         return error = "the pixel data cannot be saved as TIFF", false;
@@ -388,6 +388,10 @@ bool encode(const PixelData &pixels, int fd, const std::string &name, bool lzw, 
     }
     if (resolution.unit >= RESUNIT_NONE && resolution.unit <= RESUNIT_CENTIMETER)
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(resolution.unit));
+    if (chromaticities.whitePoint.size() == 2)
+        TIFFSetField(tif, TIFFTAG_WHITEPOINT, chromaticities.whitePoint.data());
+    if (chromaticities.primaries.size() == 6)
+        TIFFSetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, chromaticities.primaries.data());
     const size_t outRow = static_cast<size_t>(w) * 3 * (wideOut ? 2 : 1);
     std::vector<unsigned char> row(outRow);
     const unsigned char *base = static_cast<const unsigned char *>(pixels.ConstBuffer(0));

@@ -5,6 +5,7 @@
 #include "private/GlobalTasksPool.h"
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -233,6 +234,33 @@ private slots:
             QVERIFY(job.wait(i % 2 == 0));
             QCOMPARE(runs.loadAcquire(), i + 1);
         }
+    }
+
+    // A program that ends without running its event loop (no aboutToQuit), a job still holding a
+    // running task and a queued one: the pool stops with the application object, before the
+    // libraries' own objects go at the exit, and the process ends cleanly. Run in a child.
+    void aProgramEndingWithATaskRunningEndsCleanly()
+    {
+        if (qEnvironmentVariableIsSet("LNVO3_POOL_EXIT_CHILD")) {
+            // Destroyed at the exit, as a program's own singletons are.
+            static CRecorder recorder;
+            static CGate gate;
+            static CProcessEngineJob job;
+            job.pushTask((new CTestTask(&recorder, QStringLiteral("held"), 600))->withGate(&gate));
+            job.pushTask(new CTestTask(&recorder, QStringLiteral("queued"), 600));
+            QTRY_VERIFY(recorder.has(QStringLiteral("start:held")));
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LNVO3_POOL_EXIT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aProgramEndingWithATaskRunningEndsCleanly")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
+        QVERIFY2(child.exitCode() == 0, output.constData());
     }
 
     // Jobs built and destroyed around running tasks, from the test's thread;

@@ -68,6 +68,11 @@ private:
     QSharedPointer<QAtomicInt> m_gone;
 };
 
+void stopWithTheApplication()
+{
+    CGlobalTasksPool::instance().shutdown();
+}
+
 } // namespace
 
 class CGlobalTasksPool::pimpl : public IProcessingRunnableDataProvider
@@ -178,6 +183,10 @@ void CGlobalTasksPool::connectAppQuit()
     if (d->appQuitConnected || !app)
         return;
     connect(app, &QCoreApplication::aboutToQuit, this, &CGlobalTasksPool::onAppQuit, Qt::DirectConnection);
+    // A program that never runs the event loop gets no aboutToQuit (a test, a scripted run): the
+    // pool stops as the application object goes all the same. Left to the exit, the worker would
+    // still run while the libraries' own objects are destroyed around it.
+    qAddPostRoutine(&stopWithTheApplication);
     d->appQuitConnected = true;
 }
 
@@ -470,10 +479,20 @@ void CProcessingRunnable::processQueue()
         return;
     }
     CRunnableDataProviderCancelFlag runnerCancel(m_provider, self);
-    QThreadPool::globalInstance()->reserveThread();
     struct ReservedThread
     {
-        ~ReservedThread() { QThreadPool::globalInstance()->releaseThread(); }
+        // Null once the process's own pool is destroyed at the exit.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        ReservedThread()
+        {
+            if (pool)
+                pool->reserveThread();
+        }
+        ~ReservedThread()
+        {
+            if (pool)
+                pool->releaseThread();
+        }
     } reserved;
 
     while (m_provider->isActive() && !self->isInterruptionRequested()) {
