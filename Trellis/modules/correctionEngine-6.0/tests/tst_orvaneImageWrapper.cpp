@@ -181,16 +181,21 @@ private slots:
         file.write(content);
         file.close();
 
-        QString error;
-        QScopedPointer<COrvaneImageWrapper> wrapper(
-            COrvaneImageWrapper::openFile(path, kVerifyFlags, 5, -1, nullptr, &error));
-        QVERIFY(!wrapper);
-        QCOMPARE(error, message);
-        const QStringList lines = m_logger.lines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("D Error: '%1' loading failed [status: ").arg(path))
-                     || lines.first() == QStringLiteral("D Error: Not known to Orvane Framework error"),
-                 qPrintable(lines.first()));
+        // The same text whether the engine's support check refuses the file first or the loader does.
+        for (int flags : {kVerifyFlags, kVerifyFlags | int(COrvaneImageWrapper::kLoadCheckSupported)}) {
+            m_logger.clear();
+            QString error;
+            QScopedPointer<COrvaneImageWrapper> wrapper(
+                COrvaneImageWrapper::openFile(path, flags, 5, -1, nullptr, &error));
+            QVERIFY(!wrapper);
+            QCOMPARE(error, message);
+            const QStringList lines = m_logger.lines();
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(QStringLiteral("D Error: '%1' loading failed [status: ").arg(path))
+                         || lines.first().startsWith(QStringLiteral("D Error: Image '%1' is not supported").arg(path))
+                         || lines.first() == QStringLiteral("D Error: Not known to Orvane Framework error"),
+                     qPrintable(lines.first()));
+        }
     }
 
     // Each reason a path is no picture has its own message, with or without the
