@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <Log.h>
+#include <SharedUtils.h>
 #include <storageLocation.h>
 
 #include <QtCore/QDataStream>
@@ -111,8 +112,7 @@ QString CSingleInstance::socketName(const QString &id)
 QString CSingleInstance::lockFolder()
 {
     const QString folder = CStorageLocation::sessionSingleAppDirectory();
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    makePrivateFolder(folder);
     return folder;
 }
 

@@ -139,7 +139,7 @@ void CAFModulesManager::init()
     }
 
     const QString folder = modulesFolder();
-    const bool folderReady = QFileInfo(folder).isDir() || QDir().mkpath(folder);
+    const bool folderReady = QFileInfo(folder).isDir() || ORVANE_NAMESPACE::makePrivateFolder(folder);
     if (!QFileInfo::exists(cafListFilePath())) {
         if (!folderReady || !QFile::copy(QStringLiteral(":/caf/") + QLatin1String(kListFileName), cafListFilePath()))
             return;

@@ -94,6 +94,18 @@ QSize engineImageSize(const Orvane::Image *image)
     return QSize(width, height);
 }
 
+// What the user reads when the framework refuses to load a file, from its status.
+QString loadFailureText(const QString &path, const Orvane::Status &status)
+{
+    const std::string &message = status.message;
+    if (message.find("truncated") != std::string::npos || message.find("damaged") != std::string::npos)
+        return QObject::tr("The picture “%1” is damaged or incomplete.").arg(QFileInfo(path).fileName());
+    if (message.find("too large") != std::string::npos)
+        return QObject::tr("The picture “%1” is too large to be opened on this computer.")
+            .arg(QFileInfo(path).fileName());
+    return COrvaneImageWrapper::unreadableFileText(path);
+}
+
 bool isAbsoluteExistingFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -163,8 +175,14 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
             if (report)
                 ORVANE_NAMESPACE::logInfo(QStringLiteral("Error: Image '%1' is not supported [reason: %2]")
                                               .arg(path, unsupportedReasonText(reason)));
-            if (errorText && reason == 7)
-                *errorText = unreadableFileText(path);
+            if (errorText && reason == 7) {
+                // The check says only that the file cannot be read; the loader's status says why
+                // (a file cut inside its headers is damaged, not of an unknown type).
+                Orvane::Status status;
+                const Orvane::ObjectRef<Orvane::Image> probe = Orvane::ObjectRef<Orvane::Image>::Adopt(
+                    Orvane::LoadInfoImage(utf8Path.c_str(), Orvane::kFileFormatNone, Orvane::Dictionary(), status));
+                *errorText = probe ? unreadableFileText(path) : loadFailureText(path, status);
+            }
             return nullptr;
         }
     }
@@ -184,12 +202,7 @@ COrvaneImageWrapper *COrvaneImageWrapper::openFile(const QString &path, int flag
                                           : QStringLiteral("Error: Not known to Orvane Framework error"));
         }
         if (errorText)
-            *errorText = status.message.find("truncated") != std::string::npos
-                             ? QObject::tr("The picture “%1” is damaged or incomplete.").arg(QFileInfo(path).fileName())
-                         : status.message.find("too large") != std::string::npos
-                             ? QObject::tr("The picture “%1” is too large to be opened on this computer.")
-                                   .arg(QFileInfo(path).fileName())
-                             : unreadableFileText(path);
+            *errorText = loadFailureText(path, status);
         return nullptr;
     }
 

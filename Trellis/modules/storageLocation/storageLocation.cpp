@@ -1,6 +1,7 @@
 #include "storageLocation.h"
 
 #include "Log.h"
+#include "SharedUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -28,11 +29,13 @@ QString accountDataRoot()
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-// Creation failures are left to the caller, who meets them on writing.
+// The folders hold logs with picture paths, crash reports and caches: each one made here, the
+// missing parents included, is the user's alone (0700). Creation failures are left to the
+// caller, who meets them on writing.
 const QString &createIfMissing(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        QDir().mkpath(path);
+        makePrivateFolder(path);
     return path;
 }
 
@@ -96,8 +99,7 @@ QString privateRuntimeRoot()
     std::fflush(stdout);
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                              + QStringLiteral("/Orvane_Labs/runtime");
-    QDir().mkpath(fallback);
-    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    makePrivateFolder(fallback);
     return QDir::cleanPath(fallback);
 }
 

@@ -21,8 +21,8 @@ struct ImageHeader
     int samplesPerPixel = 3;
     bool tiled = false;
     bool progressive = false;
-    // What the JPEG decoder holds besides the output, at any scale: a progressive file keeps every
-    // coefficient of the picture.
+    // What the decoder holds besides the output, at any scale: a progressive JPEG keeps every
+    // coefficient of the picture; a TIFF decoder a line, strip or tile and a band of rows.
     unsigned long long decoderBytes = 0;
 };
 
@@ -79,9 +79,11 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
 // Checks that every strip or tile lies inside the file.
 bool validate(const std::string &path, std::string &error);
 // RGB, 8- or 16-bit as stored (grey becomes RGB, alpha dropped). With maxSide > 0, reduced
-// while decoding as reduceToFit(maxSide) would, without holding the full-size picture.
+// while decoding as reduceToFit(maxSide) would, without holding the full-size picture. The output
+// and the decoder's buffers together stay within maxBytes (0: decodeMemoryLimit()); a layout
+// whose buffers are out of proportion to its picture is refused as damaged.
 std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
-                                  int maxSide = 0);
+                                  int maxSide = 0, unsigned long long maxBytes = 0);
 // The colour tags of a TIFF's own that the metadata writer leaves to the encoder; empty when unknown.
 struct Chromaticities
 {

@@ -45,9 +45,11 @@ unsigned long long readLimit()
 
 unsigned long long decodeMemoryLimit() { return readLimit(); }
 
-bool fitsInMemory(unsigned long long width, unsigned long long height, unsigned bytesPerPixel, std::string &error)
+bool fitsInMemory(unsigned long long width, unsigned long long height, unsigned bytesPerPixel, std::string &error,
+                  unsigned long long decoderBytes)
 {
-    const long double peak = static_cast<long double>(width) * height * bytesPerPixel * kFullOpenPeakFactor;
+    const long double peak =
+        static_cast<long double>(width) * height * bytesPerPixel * kFullOpenPeakFactor + decoderBytes;
     if (peak > static_cast<long double>(decodeMemoryLimit())) {
         error = "the image is too large";
         return false;

@@ -18,8 +18,10 @@ unsigned long long decodeMemoryLimit();
 // every coefficient) and the renderer's first level: measured at 1.4 to 2.2 times the pixels.
 const double kFullOpenPeakFactor = 2.5;
 // False, with "the image is too large" in `error`, when a full open of width x height pixels of
-// `bytesPerPixel` would not fit decodeMemoryLimit().
-bool fitsInMemory(unsigned long long width, unsigned long long height, unsigned bytesPerPixel, std::string &error);
+// `bytesPerPixel`, with a decoder that holds `decoderBytes` besides, would not fit
+// decodeMemoryLimit().
+bool fitsInMemory(unsigned long long width, unsigned long long height, unsigned bytesPerPixel, std::string &error,
+                  unsigned long long decoderBytes = 0);
 
 // Thumbnails are decoded by several threads (the browser's tasks, a scanner's): together they
 // never hold more than kBytes. A request waits until the bytes are free; one larger than the

@@ -452,9 +452,19 @@ bool Exif::Load(const char *utf8Path, FileFormat format, const Dictionary &optio
             if (fresh->xmpPacket.empty() && !image->xmpData().empty()) {
                 Exiv2::XmpParser::encode(fresh->xmpPacket, image->xmpData(), Exiv2::XmpParser::useCompactFormat);
             }
+            // Like the IPTC block, a packet or profile above the metadata limit is not kept.
+            if (fresh->xmpPacket.size() > static_cast<size_t>(ExifIo::kMaxMetadataBytes)) {
+                Log("OrvaneFramework", kLogLevelWarning, "the XMP packet of %zu bytes is not kept: %s",
+                    fresh->xmpPacket.size(), path.c_str());
+                fresh->xmpPacket.clear();
+            }
             if (image->iccProfileDefined()) {
                 const Exiv2::DataBuf *icc = image->iccProfile();
-                fresh->icc.assign(reinterpret_cast<const char *>(icc->pData_), static_cast<size_t>(icc->size_));
+                if (icc->size_ > ExifIo::kMaxMetadataBytes)
+                    Log("OrvaneFramework", kLogLevelWarning, "the ICC profile of %ld bytes is not kept: %s",
+                        icc->size_, path.c_str());
+                else
+                    fresh->icc.assign(reinterpret_cast<const char *>(icc->pData_), static_cast<size_t>(icc->size_));
             }
             unsigned char head[18];
             if (format == kFileFormatJPEG && ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head))

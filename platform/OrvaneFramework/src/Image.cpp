@@ -257,7 +257,9 @@ Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options,
         if (reduceTo > 0 && decodableKind(p->kind))
             reduceWhileDecoding(*p, reduceTo);
         const unsigned bytesPerPixel = p->sampleType == kSampleTypeUInt16 ? 6 : 3;
-        if (decodableKind(p->kind) && !fitsInMemory(p->width, p->height, bytesPerPixel, error)) {
+        // A TIFF decoder's line, strip or tile buffers come on top of the picture's own peak.
+        const unsigned long long decoderBytes = p->format == kFileFormatJPEG ? 0 : header.decoderBytes;
+        if (decodableKind(p->kind) && !fitsInMemory(p->width, p->height, bytesPerPixel, error, decoderBytes)) {
             st.set(4, ctx, error + ": " + path);
             return nullptr;
         }
@@ -287,14 +289,14 @@ Image *loadImpl(const char *utf8Path, FileFormat fmt, const Dictionary &options,
                 }
             }
         } else {
-            // Rows are reduced as they are read: a band of full-size rows and the small output.
+            // Rows are reduced as they are read: the decoder's buffers and the small output.
             const unsigned bytes = header.bitsPerSample == 16 ? 6 : 3;
-            const unsigned long long need = 1ull * bytes * header.width * 64 + 1ull * bytes * kSmallMaxSide * kSmallMaxSide;
+            const unsigned long long need = header.decoderBytes + 1ull * bytes * kSmallMaxSide * kSmallMaxSide;
             if (need > DecodeBudget::kPerDecode) {
                 error = "the image is too large for a thumbnail";
             } else {
                 DecodeBudget::Reservation reserved(static_cast<size_t>(need));
-                px = Tiff::decode(path, progress, error, cancelled, kSmallMaxSide);
+                px = Tiff::decode(path, progress, error, cancelled, kSmallMaxSide, need);
             }
         }
         if (px) {

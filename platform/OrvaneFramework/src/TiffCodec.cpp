@@ -1,4 +1,5 @@
 #include "Codecs.h"
+#include "DecodeBudget.h"
 
 #include "OrvaneFramework/Progress.h"
 
@@ -68,6 +69,46 @@ int kindOf(const Layout &l)
     default:
         return 8; // palette, CMYK, Lab, CFA
     }
+}
+
+// What the decoders below hold besides their output, from the sizes libtiff reports for this
+// layout: 16-bit, one line or tile and a band of RGB rows (separate planes: the whole picture);
+// 8-bit, libtiff's RGBA reader keeps one strip or tile of each plane it reads, beside our band of
+// 64 RGBA rows. 0 when libtiff cannot size the layout (its sizes overflow).
+unsigned long long workingBytes(TIFF *tif, const Layout &l)
+{
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+    const unsigned long long width = l.width;
+    if (l.bits == 16) {
+        uint32_t th = 0;
+        if (l.tiled)
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
+        const unsigned long long bandRows = separate ? l.height : l.tiled ? std::min(th, l.height) : 1;
+        return unit ? unit + width * 6 * bandRows : 0;
+    }
+    const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    const unsigned planes = separate ? std::min<unsigned>(l.spp, 4) : 1;
+    return unit ? unit * planes + width * 64 * 4 + width * 3 : 0;
+}
+
+// A genuine file's line, strip or tile holds a part of its picture: at most all of it, with a few
+// extra channels or a tile's padding. One that needs far more than the whole picture (a header
+// claiming thousands of samples a pixel, or tiles larger than the picture by gigabytes) is
+// damaged; it is refused before anything is allocated.
+const unsigned long long kSmallestDamagedLayout = 64ull << 20;
+const unsigned long long kLayoutToPictureRatio = 16;
+
+bool layoutInRange(TIFF *tif, const Layout &l, unsigned long long &working, std::string &error)
+{
+    working = workingBytes(tif, l);
+    const unsigned long long picture = 1ull * l.width * l.height * (l.bits == 16 ? 6 : 3);
+    if (working == 0 || (working > kSmallestDamagedLayout && working / kLayoutToPictureRatio > picture)) {
+        error = "the TIFF layout is damaged: its buffers do not match a " + std::to_string(l.width) + " x " +
+                std::to_string(l.height) + " picture of " + std::to_string(l.spp) + " samples";
+        return false;
+    }
+    return true;
 }
 
 // Takes the decoded RGB rows in order and writes them to the output, reduced by an integer
@@ -145,7 +186,7 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         if (!tw || !th)
-            return error = "the TIFF tiles are malformed", false;
+            return error = "the TIFF tiles are damaged", false;
     }
     const uint32_t bandRows = planes > 1 ? l.height : l.tiled ? std::min(th, l.height) : 1;
     std::vector<uint16_t> band(static_cast<size_t>(l.width) * 3 * bandRows);
@@ -178,7 +219,7 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
                 if ((y & 15) == 0 && progress && progress->TestCancel())
                     return cancelled = true, false;
                 if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0)
-                    return error = "the TIFF strips do not decode", false;
+                    return error = "the TIFF strips are damaged", false;
                 if (planes == 1)
                     bandStart = y;
                 for (uint32_t x = 0; x < l.width; ++x) {
@@ -196,7 +237,7 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
     const unsigned long long tileSamples = static_cast<unsigned long long>(tw) * th * static_cast<unsigned>(perPixel);
     const tmsize_t tileBytes = TIFFTileSize(tif);
     if (tileBytes <= 0 || static_cast<unsigned long long>(tileBytes) < tileSamples * 2)
-        return error = "the TIFF tiles are malformed", false;
+        return error = "the TIFF tiles are damaged", false;
     std::vector<uint16_t> tile(static_cast<size_t>(tileBytes) / 2 + 1);
     for (int plane = 0; plane < planes; ++plane) {
         for (uint32_t ty = 0; ty < l.height; ty += th) {
@@ -206,7 +247,7 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
                 bandStart = ty;
             for (uint32_t tx = 0; tx < l.width; tx += tw) {
                 if (TIFFReadTile(tif, tile.data(), tx, ty, 0, static_cast<uint16_t>(plane)) < 0)
-                    return error = "the TIFF tiles do not decode", false;
+                    return error = "the TIFF tiles are damaged", false;
                 for (uint32_t y = 0; y < th; ++y) {
                     for (uint32_t x = 0; x < tw; ++x) {
                         const size_t i = (static_cast<size_t>(y) * tw + x) * perPixel;
@@ -248,7 +289,7 @@ bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool
         img.row_offset = static_cast<int>(y0);
         img.col_offset = 0;
         if (!TIFFRGBAImageGet(&img, raster.data(), l.width, rows)) {
-            error = "the TIFF data does not decode";
+            error = "the TIFF data is damaged";
             ok = false;
             break;
         }
@@ -278,12 +319,15 @@ bool readHeader(const std::string &path, ImageHeader &header, std::string &error
         return error = "the TIFF file has no image size", false;
     if (!sizeAllowed(l.width, l.height, error))
         return false;
+    const int kind = kindOf(l);
+    if (kind != 0 && kind != 2 && kind != 8 && !layoutInRange(tf.get(), l, header.decoderBytes, error))
+        return false;
     header.width = static_cast<int>(l.width);
     header.height = static_cast<int>(l.height);
     header.bitsPerSample = l.bits;
     header.samplesPerPixel = l.spp;
     header.tiled = l.tiled;
-    header.kind = kindOf(l);
+    header.kind = kind;
     return true;
 }
 
@@ -312,7 +356,7 @@ bool validate(const std::string &path, std::string &error)
 }
 
 std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, std::string &error, bool &cancelled,
-                                  int maxSide)
+                                  int maxSide, unsigned long long maxBytes)
 {
     cancelled = false;
     TiffFile tf;
@@ -333,6 +377,14 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
                            (l.height + factor - 1) / factor > static_cast<uint32_t>(maxSide)))
         ++factor;
     const uint32_t f = static_cast<uint32_t>(factor);
+    // The file is read again here: what it says now is checked again, before any allocation.
+    unsigned long long working = 0;
+    if (!layoutInRange(tf.get(), l, working, error))
+        return nullptr;
+    const unsigned long long outBytes =
+        1ull * ((l.width + f - 1) / f) * ((l.height + f - 1) / f) * (wide ? 6 : 3);
+    if (outBytes + working > (maxBytes ? maxBytes : decodeMemoryLimit()))
+        return error = "the image is too large", nullptr;
     auto out = std::make_unique<PixelData>(wide ? kSampleTypeUInt16 : kSampleTypeUInt8, kSampleLayoutRGB,
                                            static_cast<int>((l.width + f - 1) / f),
                                            static_cast<int>((l.height + f - 1) / f), "tiff");

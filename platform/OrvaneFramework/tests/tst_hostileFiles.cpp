@@ -34,12 +34,20 @@ public:
     {
         m_entries.push_back({tag, type, std::move(values)});
     }
-    // Tags 273/279 (strip offset and size) are added for `data` as one strip.
+    // Stored as tiles of w x h (tags 322/323) instead of strips.
+    void tile(uint32_t w, uint32_t h)
+    {
+        add(322, 4, {w});
+        add(323, 4, {h});
+        m_tiled = true;
+    }
+    // Tags 273/279 (strip offset and size, or 324/325 for a tile) are added for `data` as one
+    // strip or tile.
     std::string bytes(const std::string &data) const
     {
         std::vector<Entry> entries = m_entries;
-        entries.push_back({273, 4, {0}});
-        entries.push_back({279, 4, {static_cast<uint32_t>(data.size())}});
+        entries.push_back({static_cast<uint16_t>(m_tiled ? 324 : 273), 4, {0}});
+        entries.push_back({static_cast<uint16_t>(m_tiled ? 325 : 279), 4, {static_cast<uint32_t>(data.size())}});
         std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
         const uint32_t ifdSize = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
         std::string extra;
@@ -55,7 +63,7 @@ public:
             std::string packed;
             for (uint32_t v : e.values)
                 e.type == 3 ? put16(packed, static_cast<uint16_t>(v)) : put32(packed, v);
-            if (e.tag == 273)
+            if (e.tag == (m_tiled ? 324 : 273))
                 packed.clear(), put32(packed, 0xffffffffu); // patched below
             if (packed.size() <= 4) {
                 packed.resize(4, '\0');
@@ -83,6 +91,7 @@ private:
     static void put16(std::string &s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); }
     static void put32(std::string &s, uint32_t v) { put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16)); }
     std::vector<Entry> m_entries;
+    bool m_tiled = false;
 };
 
 TinyTiff header(uint32_t w, uint32_t h, std::vector<uint32_t> bits, uint32_t photometric)
@@ -179,6 +188,19 @@ const bool kUnderAsan = false;
 #else
 const bool kUnderAsan = false;
 #endif
+
+// Lets the process map 768 MB beyond what it maps now, as on a small machine; `saved` is the
+// limit to restore.
+bool limitAddressSpace(const struct rlimit &saved)
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    if (!(statm >> pages))
+        return false;
+    struct rlimit small = saved;
+    small.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + (768ull << 20);
+    return ::setrlimit(RLIMIT_AS, &small) == 0;
+}
 
 const Dictionary &withSidecar()
 {
@@ -322,12 +344,7 @@ TEST_F(HostileFiles, FullOpenBeyondTheMachinesMemoryIsRefused)
     const std::string path = file("limit.jpg", hugeFrame(false, 20000, 20000));
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long pages = 0;
-    ASSERT_TRUE(static_cast<bool>(statm >> pages));
-    struct rlimit small = saved;
-    small.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + (768ull << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &small), 0);
+    ASSERT_TRUE(limitAddressSpace(saved));
     Status st;
     Image *img = LoadFullImage(path.c_str(), -1, Dictionary(), st);
     Status smallStatus;
@@ -342,6 +359,74 @@ TEST_F(HostileFiles, FullOpenBeyondTheMachinesMemoryIsRefused)
     thumbnail->Release();
     if (img)
         img->Release();
+}
+
+// A header of a few pixels that claims 65140 samples a pixel makes libtiff size lines, strips
+// and tiles of hundreds of megabytes to gigabytes (a 228-byte file cost 8.3 GB). Every level
+// refuses such a file as damaged, within an address-space limit like the one above and without
+// a peak of memory.
+TEST_F(HostileFiles, LayoutsOutOfProportionToThePictureAreDamaged)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t bits, planar, compression, rowsPerStrip, tileSide;
+        size_t dataBytes;
+    };
+    const Case cases[] = {
+        {"samples16.tif", 16, 1, 1, 16000, 0, 94}, // the fuzzer's file: 228 bytes
+        {"samples16Tiled.tif", 16, 1, 32773, 0, 256, 94},
+        {"samples16Planar.tif", 16, 2, 32773, 16000, 0, 94},
+        {"samples8.tif", 8, 1, 32773, 3000, 0, 94},
+    };
+    const long long kBound = (kUnderAsan ? 1024ll : 256ll) << 20;
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    for (const Case &c : cases) {
+        TinyTiff t;
+        t.add(256, 4, {4});
+        t.add(257, 4, {16000});
+        t.add(258, 3, {c.bits});
+        t.add(259, 3, {c.compression});
+        t.add(262, 3, {2});
+        t.add(277, 3, {65140});
+        t.add(284, 3, {c.planar});
+        if (c.tileSide)
+            t.tile(c.tileSide, c.tileSide);
+        else
+            t.add(278, 4, {c.rowsPerStrip});
+        // PackBits: copy the next 127 bytes literally, so the data is well formed as far as it goes.
+        std::string data(c.dataBytes, '\x40');
+        data[0] = c.compression == 32773 ? '\x7f' : '\x40';
+        const std::string bytes = t.bytes(data);
+        if (std::string(c.name) == "samples16.tif") {
+            EXPECT_EQ(bytes.size(), 228u);
+        }
+        const std::string path = file(c.name, bytes);
+
+        ASSERT_TRUE(resetPeak());
+        const long long before = statusBytes("VmRSS:");
+        if (!kUnderAsan) {
+            ASSERT_TRUE(limitAddressSpace(saved));
+        }
+        std::vector<std::string> messages;
+        for (auto load : {LoadSmallImage, LoadFullImage}) {
+            Status st;
+            Image *img = load(path.c_str(), -1, Dictionary(), st, nullptr);
+            if (img) {
+                if (img->GetPixelData(&st))
+                    st.message = "decoded";
+                img->Release();
+            }
+            messages.push_back(st.message);
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+        const long long growth = statusBytes("VmHWM:") - before;
+        for (const std::string &m : messages)
+            EXPECT_TRUE(m.find("damaged") != std::string::npos || m.find("truncated") != std::string::npos)
+                << c.name << ": " << m;
+        EXPECT_LT(growth, kBound) << c.name << ": " << growth / (1 << 20) << " MB";
+    }
 }
 
 // Scan data cut short and followed by another marker (a damaged file, or one cut and padded):
@@ -419,6 +504,26 @@ TEST_F(HostileFiles, OversizedExifTagIsDropped)
                                       Dictionary{{kImageSaveOptionEXIFData, true}}, st))
         << st.message;
     EXPECT_LT(TestFiles::readFile(saved).size(), 600000u);
+    img->Release();
+}
+
+// An ICC profile and an XMP packet above the 16 MiB metadata limit are not kept (as an IPTC
+// block that size is not): the picture opens with its ordinary tags.
+TEST_F(HostileFiles, OversizedProfileAndPacketAreDropped)
+{
+    const std::string path = s_dir + "/bigBlocks.tif";
+    ASSERT_TRUE(TestFiles::writeTiff(path, kSampleTypeUInt8, 16, 16));
+    std::string icc = TestFiles::srgbProfile();
+    icc.resize(17u << 20, '\0');
+    icc[0] = '\x01', icc[1] = '\x10', icc[2] = icc[3] = '\0'; // the profile's own size field
+    ASSERT_TRUE(TestFiles::addMetadata(
+        path, {{"Exif.Image.Make", "Acme"}, {"Xmp.dc.source", std::string(17u << 20, 'x')}}, icc));
+    Status st;
+    Image *img = LoadInfoImage(path.c_str(), -1, withSidecar(), st);
+    ASSERT_NE(img, nullptr) << st.message;
+    EXPECT_EQ(img->GetExif()->GetValue(Exif::kMetaDataMakerKey).AsString(), "Acme");
+    EXPECT_EQ(img->GetExif()->GetICCProfileBytes().size(), 0u);
+    EXPECT_EQ(img->GetExif()->GetXmpPacket().size(), 0u);
     img->Release();
 }
 

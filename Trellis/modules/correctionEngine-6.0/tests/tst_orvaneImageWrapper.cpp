@@ -165,6 +165,16 @@ private slots:
         QTest::newRow("not an image") << QByteArray("this is not a picture at all\n").repeated(20) << kFileTypeMessage;
         QTest::newRow("truncated jpeg") << QByteArray()
                                         << QStringLiteral("The picture “broken-300.jpg” is damaged or incomplete.");
+        // A TIFF of 4 x 16000 pixels that claims 65140 samples a pixel in tiles of 256 x 256: 8.5 GB
+        // for one tile.
+        const QByteArray tiles = QByteArray::fromHex(
+            "49492a00080000000b000001040001000000040000000101040001000000803e00000201030001000000100000000301"
+            "03000100000005800000060103000100000002000000150103000100000074fe00001c01030001000000010000004201"
+            "0400010000000001000043010400010000000001000044010400010000009200000045010400010000005e0000000000"
+            "00007f")
+            + QByteArray(93, '\x40');
+        QTest::newRow("tiff tiles out of proportion")
+            << tiles << QStringLiteral("The picture “broken-240.jpg” is damaged or incomplete.");
     }
     void refusesCorruptFile()
     {
@@ -181,16 +191,21 @@ private slots:
         file.write(content);
         file.close();
 
-        QString error;
-        QScopedPointer<COrvaneImageWrapper> wrapper(
-            COrvaneImageWrapper::openFile(path, kVerifyFlags, 5, -1, nullptr, &error));
-        QVERIFY(!wrapper);
-        QCOMPARE(error, message);
-        const QStringList lines = m_logger.lines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("D Error: '%1' loading failed [status: ").arg(path))
-                     || lines.first() == QStringLiteral("D Error: Not known to Orvane Framework error"),
-                 qPrintable(lines.first()));
+        // The same text whether the engine's support check refuses the file first or the loader does.
+        for (int flags : {kVerifyFlags, kVerifyFlags | int(COrvaneImageWrapper::kLoadCheckSupported)}) {
+            m_logger.clear();
+            QString error;
+            QScopedPointer<COrvaneImageWrapper> wrapper(
+                COrvaneImageWrapper::openFile(path, flags, 5, -1, nullptr, &error));
+            QVERIFY(!wrapper);
+            QCOMPARE(error, message);
+            const QStringList lines = m_logger.lines();
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(QStringLiteral("D Error: '%1' loading failed [status: ").arg(path))
+                         || lines.first().startsWith(QStringLiteral("D Error: Image '%1' is not supported").arg(path))
+                         || lines.first() == QStringLiteral("D Error: Not known to Orvane Framework error"),
+                     qPrintable(lines.first()));
+        }
     }
 
     // Each reason a path is no picture has its own message, with or without the

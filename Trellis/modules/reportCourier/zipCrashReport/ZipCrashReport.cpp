@@ -102,8 +102,9 @@ void CZipCrashReport::prepareReport()
     }
 
     const QString logs = CStorageLocation::loggerFilesPath();
-    const QStringList logNames = QDir(logs).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                      QDir::Name | QDir::IgnoreCase);
+    // Hidden entries (editor swap files, lock files) are not logs and never leave the machine.
+    const QStringList logNames =
+        QDir(logs).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : logNames) {
         const QString from = logs + QDir::separator() + name;
         const QString to = temporary + QDir::separator() + name;
@@ -111,10 +112,9 @@ void CZipCrashReport::prepareReport()
         QFile::copy(from, to);
     }
 
-    // Hidden entries too: the hidden logs copied above would otherwise pile up here.
     QStringList collected;
-    const QStringList entries = QDir(temporary).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                          QDir::Name | QDir::IgnoreCase);
+    const QStringList entries =
+        QDir(temporary).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : entries) {
         const QString path = temporary + QDir::separator() + name;
         if (!QFileInfo::exists(path))

@@ -107,10 +107,16 @@ private slots:
         QCOMPARE(path, productFolder() + relative);
         QVERIFY(QFileInfo(path).isDir());
 
-        // Removing the whole tree while running: the same path comes back, made again.
+        // Removing the whole tree while running: the same path comes back, made again, and every
+        // folder made on the way is the user's alone, whatever the umask lets others have.
         QVERIFY(QDir(dataRoot() + "/Orvane_Labs").removeRecursively());
-        QCOMPARE(function(), path);
+        const mode_t savedMask = ::umask(022);
+        const QString again = function();
+        ::umask(savedMask);
+        QCOMPARE(again, path);
         QVERIFY(QFileInfo(path).isDir());
+        for (QString folder = path; folder.size() > dataRoot().size() + 1; folder = QFileInfo(QDir::cleanPath(folder)).path())
+            QVERIFY2(permissionBits(folder) == 0700, qPrintable(folder + QString(": %1").arg(permissionBits(folder), 0, 8)));
     }
 
     void dataLocationCreatesOnlyWhenAsked()
@@ -120,6 +126,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(expected));
         QCOMPARE(CStorageLocation::dataLocation("Some Product", true), expected);
         QVERIFY(QFileInfo(expected).isDir());
+        QCOMPARE(permissionBits(expected), 0700);
     }
 
     void lumoraModules_data()

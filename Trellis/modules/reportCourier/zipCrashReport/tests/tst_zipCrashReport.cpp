@@ -115,7 +115,8 @@ private slots:
         CZipCrashReport report(QStringLiteral("LNCore"), &m_parser, QString(), QString());
         report.prepareReport();
         const QMap<QString, QByteArray> entries = archiveEntries(report.zipFilePath());
-        QCOMPARE(entries.keys(), (QStringList{".lnvo3.log.swp", "lnvo3.log", "report.xml", "saver-1.txt"}));
+        // A hidden entry of the log folder is neither copied nor packed.
+        QCOMPARE(entries.keys(), (QStringList{"lnvo3.log", "report.xml", "saver-1.txt"}));
         QCOMPARE(entries.value("lnvo3.log"), QByteArray("log line\n"));
         QCOMPARE(entries.value("saver-1.txt"), QByteArray("converted: stack"));
 
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(lines.at(3), QByteArray("<Version>3.1.251.0</Version>"));
         QCOMPARE(lines.at(6), QByteArray("<Email></Email>"));
         QCOMPARE(lines.at(7), QByteArray("<Comments></Comments>"));
-        // The temporary folder is emptied once the archive is written, of hidden entries too.
+        // The temporary folder is emptied once the archive is written, and nothing hidden was left in it.
         QVERIFY(QDir(CStorageLocation::crashTempFilesPath())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
