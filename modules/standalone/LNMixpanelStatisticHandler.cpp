@@ -114,7 +114,15 @@ QString CLNMixpanelStatisticHandler::perspectiveState(const Orvane::Dictionary &
 {
     bool modePresent = false;
     const QString mode = textOf(result, kCEKeystoningMode, &modePresent);
-    if (!isTrue(result, kCEKeystoningActive) || !modePresent)
+    if (!isTrue(result, kCEKeystoningActive))
+        return kNone;
+    // With no tool chosen the module removes the mode, yet the Up / Down,
+    // Left / Right and ratio sliders still correct the picture: a manual
+    // perspective, which every rule below then reports as one.
+    bool bySliders = false;
+    for (const CCEDualString *key : {&kCEKeystoningUpDown, &kCEKeystoningLeftRight, &kCEKeystoningHVRatio})
+        bySliders = bySliders || isPresent(cleaned, *key);
+    if (!modePresent && !bySliders)
         return kNone;
     bool edited = false;
     for (const CCEDualString *key : {&kCEKeystoningBlendingIntensity, &kCEKeystoningKeepCenter, &kCEKeystoningUpDown,

@@ -303,18 +303,25 @@ private:
         window()->setImageModified(true);
     }
 
-    // The output formats of the "Image saved" events that reached the service.
-    QStringList imageSavedFormats() const
+    // The properties of the "Image saved" events that reached the service.
+    QList<QJsonObject> imageSavedProperties() const
     {
         const QByteArray prefix = "/track/?ip=1&data=";
-        QStringList formats;
+        QList<QJsonObject> events;
         for (const HttpResponder::Request &request : m_tracking.requests()) {
             const QByteArray data = QByteArray::fromPercentEncoding(request.target.mid(prefix.size()));
             const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromBase64(data)).object();
-            const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
             if (event.value(QStringLiteral("event")).toString() == QLatin1String("Image saved"))
-                formats.append(properties.value(QStringLiteral("Output format")).toString());
+                events.append(event.value(QStringLiteral("properties")).toObject());
         }
+        return events;
+    }
+    // Their output formats.
+    QStringList imageSavedFormats() const
+    {
+        QStringList formats;
+        for (const QJsonObject &properties : imageSavedProperties())
+            formats.append(properties.value(QStringLiteral("Output format")).toString());
         return formats;
     }
     int imageSavedEvents() const { return imageSavedFormats().size(); }
@@ -757,17 +764,23 @@ private slots:
     }
 
     // Photoshop: with the connector alive the pixels go back without a
-    // question and the service hears of an image saved to "Buffer"; without
-    // it the exchange files go and the user is asked.
+    // question and the service hears of an image saved to "Buffer", with the
+    // perspective the user set; without it the exchange files go and the
+    // user is asked.
     void photoshopHandBack_data()
     {
         QTest::addColumn<bool>("hostAlive");
-        QTest::newRow("connector running") << true;
-        QTest::newRow("connector gone") << false;
+        QTest::addColumn<int>("upDown");
+        QTest::addColumn<QString>("perspective");
+        QTest::newRow("connector running") << true << 0 << "None";
+        QTest::newRow("connector running, Up / Down moved") << true << 40 << "Manual";
+        QTest::newRow("connector gone") << false << 0 << QString();
     }
     void photoshopHandBack()
     {
         QFETCH(bool, hostAlive);
+        QFETCH(int, upDown);
+        QFETCH(QString, perspective);
         QProcess host;
         host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
         QVERIFY(host.waitForStarted());
@@ -791,7 +804,8 @@ private slots:
         const int bufferEventsBefore = imageSavedFormats().count(QStringLiteral("Buffer"));
 
         QByteArray output;
-        const int code = runChild(QStringLiteral("photoshop"), {settingsFile}, &output, true, true);
+        const int code =
+            runChild(QStringLiteral("photoshop"), {settingsFile, QString::number(upDown)}, &output, true, true);
         // The child has ended: what it sent is in the service's socket now.
         const int bufferEvents = bufferEventsBefore + (hostAlive ? 1 : 0);
         const auto countBufferEvents = [this]() { return imageSavedFormats().count(QStringLiteral("Buffer")); };
@@ -801,6 +815,9 @@ private slots:
         if (hostAlive) {
             host.kill();
             host.waitForFinished();
+            const QJsonObject event = imageSavedProperties().constLast();
+            QCOMPARE(event.value(QStringLiteral("Output format")).toString(), QStringLiteral("Buffer"));
+            QCOMPARE(event.value(QStringLiteral("Perspective correction")).toString(), perspective);
         }
         QVERIFY2(output.contains(hostAlive ? "Returned: 1" : "Returned: 0"), output.constData());
         const QByteArray question = "Dialog shown: "
@@ -813,7 +830,8 @@ private slots:
             PhotoshopDataStructure back;
             back.setSettingsFileName(settingsFile.toStdString());
             QVERIFY(back.deserialize());
-            QCOMPARE(back.pictureWidth(), width);
+            // The perspective changes the picture's size: the corrected one went back.
+            QCOMPARE(back.pictureWidth() == width, upDown == 0);
         } else {
             QVERIFY(!QFileInfo::exists(settingsFile));
             QVERIFY(!QFileInfo::exists(picture));
@@ -945,8 +963,19 @@ int runChildRole(const QString &role, char *argv[])
     if (role == QLatin1String("photoshop")) {
         std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
                                           QByteArray("--process-image"), QByteArray(argv[1])};
-        return withApplication(arguments, [](CApplication &application) {
+        const int upDown = QByteArray(argv[2]).toInt();
+        return withApplication(arguments, [upDown](CApplication &application) {
             auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (upDown != 0) {
+                // The perspective's Up / Down slider, moved one step as a key press
+                // moves it; no tool is chosen.
+                auto *slider = mainWindow->findChild<CIntegerBubbleCESlider *>(QStringLiteral("sliderUpDown"));
+                if (!slider || !waitForProcessing(mainWindow))
+                    return 11;
+                slider->setValue(upDown, true);
+                if (!waitForProcessing(mainWindow))
+                    return 12;
+            }
             const bool returned = mainWindow->returnResultToPhotoshop();
             std::printf("Returned: %d\n", returned ? 1 : 0);
             std::fflush(stdout);

@@ -636,6 +636,27 @@ private slots:
         slider.SetValueForKey(kCEKeystoningChangedBySlider.toStdString(), Orvane::Value(true));
         QTest::newRow("sliders only") << slider << QString() << "None" << "Manual" << "None";
 
+        // No tool chosen: the module has removed the mode and the points.
+        Orvane::Dictionary noTool;
+        noTool.SetValueForKey(kCEKeystoningActive.toStdString(), Orvane::Value(true));
+        noTool.SetValueForKey(kCEKeystoningUpDown.toStdString(), Orvane::Value(40));
+        noTool.SetValueForKey(kCEKeystoningChangedBySlider.toStdString(), Orvane::Value(true));
+        QTest::newRow("no tool, Up / Down moved") << noTool << QString() << "None" << "Manual" << "None";
+
+        Orvane::Dictionary once;
+        once.SetValueForKey(kCEKeystoningActive.toStdString(), Orvane::Value(true));
+        once.SetValueForKey(kCEKeystoningLeftRight.toStdString(), Orvane::Value(-15));
+        QTest::newRow("no tool, Left / Right moved one step") << once << QString() << "None" << "Manual" << "None";
+
+        Orvane::Dictionary atRest = noTool;
+        atRest.SetValueForKey(kCEKeystoningUpDown.toStdString(), Orvane::Value(0));
+        atRest.SetValueForKey(kCEKeystoningBlendingIntensity.toStdString(), Orvane::Value(100));
+        QTest::newRow("no tool, sliders back at rest") << atRest << QString() << "None" << "None" << "None";
+
+        Orvane::Dictionary switchedOff = noTool;
+        switchedOff.SetValueForKey(kCEKeystoningActive.toStdString(), Orvane::Value(false));
+        QTest::newRow("no tool, perspective off") << switchedOff << QString() << "None" << "None" << "None";
+
         Orvane::Dictionary flat = keystoning(QStringLiteral("Parallel"), parallel);
         flat.SetValueForKey(kCEKeystoningHorizon.toStdString(), Orvane::Value(0.0));
         flat.SetValueForKey(kCEKeystoningHorizonAuto.toStdString(), Orvane::Value(false));
