@@ -188,6 +188,21 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
     }
 
+    // The photograph open and the crop tool opened by its key.
+    bool openTheCropTool()
+    {
+        openThePhoto();
+        if (QTest::currentTestFailed() || !QTest::qWaitFor([] { return focused(window()); }, 20000))
+            return false;
+        press(Qt::Key_C);
+        return host()->currentCorrectionId() == QLatin1String("Crop");
+    }
+
+    static CESlider *maskOpacity()
+    {
+        return ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -469,11 +484,8 @@ private slots:
     // is no fault.
     void maskOpacitySliderMovesQuietly()
     {
-        openThePhoto();
-        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
-        press(Qt::Key_C);
-        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
-        auto *opacity = ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
+        QVERIFY(openTheCropTool());
+        CESlider *opacity = maskOpacity();
         QVERIFY(opacity);
         QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
         m_logger->clear();
@@ -515,11 +527,8 @@ private slots:
     void returnWithAFocusedSliderAppliesTheTool()
     {
         QFETCH(int, key);
-        openThePhoto();
-        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
-        press(Qt::Key_C);
-        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
-        auto *opacity = ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
+        QVERIFY(openTheCropTool());
+        CESlider *opacity = maskOpacity();
         QVERIFY(opacity);
         QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
         const int value = opacity->innerSlider()->value();
@@ -546,11 +555,10 @@ private slots:
         QFETCH(QString, toolButton);
         QFETCH(QString, tool);
         QFETCH(QString, list);
-        openThePhoto();
-        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         if (toolButton.isEmpty()) {
-            press(Qt::Key_C);
+            QVERIFY(openTheCropTool());
         } else {
+            openThePhoto();
             auto *button = ui().settingsWidget->findChild<QAbstractButton *>(toolButton);
             QVERIFY(button);
             button->click();
@@ -587,10 +595,7 @@ private slots:
     // its choice from before and the crop tool stays; a second one closes it.
     void escapeInTheCustomRatioField()
     {
-        openThePhoto();
-        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
-        press(Qt::Key_C);
-        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QVERIFY(openTheCropTool());
         auto *chooser = window()->findChild<ARWidget *>();
         QVERIFY(chooser && chooser->comboBox() && chooser->model());
         QComboBox *box = chooser->comboBox();
