@@ -429,9 +429,15 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
     }
     // Taken from the restored state: a cancel after undo or redo returns to
     // what the step brought back, not to what it replaced, also when the
-    // step leaves the same tool open.
-    if (d->currentModule)
-        saveCurrentState();
+    // step leaves the same tool open. A deferred restore is applied only at
+    // the next output, so the copy is the bytes restored, not serialize().
+    if (d->currentModule) {
+        const auto restored = map.constFind(d->currentModule->key());
+        if (restored != map.cend() && d->currentModule->isCancelable())
+            d->savedState = std::make_unique<QByteArray>(restored.value().toByteArray());
+        else
+            saveCurrentState();
+    }
 
     if (changed)
         emit correctionOrModuleStateIsChanged();

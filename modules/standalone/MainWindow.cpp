@@ -988,6 +988,14 @@ bool CMainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (type == QEvent::MouseButtonRelease && watched == ui.settingsExpandCollapseButton && isActiveWindow())
         onPinUnpinDockWidget();
+    if (type == QEvent::ShortcutOverride) {
+        // An open drop-down list keeps its keys: Qt closes it on Escape or
+        // Return while offering the key to the shortcuts without taking it,
+        // and the window's Escape or Return would then close the tool too.
+        const QWidget *popup = QApplication::activePopupWidget();
+        if (popup && popup->inherits("QComboBoxPrivateContainer"))
+            event->accept();
+    }
     if (type == QEvent::ShortcutOverride &&
         (qobject_cast<QLineEdit *>(watched) || qobject_cast<QComboBox *>(watched)) &&
         watched->objectName() != QLatin1String("ThumbnailsViewEditor")) {

@@ -38,11 +38,27 @@ public:
         stream << state << enabled;
         return bytes;
     }
-    void deserialize(const QByteArray &bytes, bool, const QString & = QString()) override
+    // With `defers`, a deferred restore keeps the bytes until the next output
+    // (`applyPending`), as the keystoning, horizon and crop modules do.
+    void deserialize(const QByteArray &bytes, bool deferred, const QString & = QString()) override
     {
+        if (defers && deferred) {
+            pending = bytes;
+            write(QStringLiteral("deserialize deferred"));
+            return;
+        }
+        pending.clear();
         QDataStream stream(bytes);
         stream >> state >> enabled;
         write(QStringLiteral("deserialize(%1)").arg(state));
+    }
+    void applyPending()
+    {
+        if (pending.isEmpty())
+            return;
+        QDataStream stream(pending);
+        stream >> state >> enabled;
+        pending.clear();
     }
     QString key() const override { return m_key; }
 
@@ -84,6 +100,7 @@ public:
     }
     void restoreState(const QByteArray &saved) override
     {
+        pending.clear();
         QDataStream stream(saved);
         stream >> state >> enabled;
         write(QStringLiteral("restore(%1)").arg(state));
@@ -95,6 +112,8 @@ public:
 
     QString state = QStringLiteral("initial");
     bool enabled = false;
+    bool defers = false;
+    QByteArray pending;
     QStringList reason;
     int enableCalls = 0;
     ICorrectionModuleHost *host = nullptr;

@@ -338,12 +338,15 @@ void HostTest::cancelAfterUndoRestoresWhatUndoBroughtBack()
 
 // Three steps inside an open tool, then undo and redo in every order: cancel
 // returns to what the last undo or redo brought back, though the tool stayed
-// open all along.
+// open all along, also when the module applies the restore only at its next
+// output and the cancel comes first.
 void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
 {
     QTest::addColumn<QString>("moves");
     QTest::addColumn<QString>("restored");
-    QTest::newRow("no undo") << QString() << "tool opened";
+    QTest::addColumn<bool>("defers");
+    for (const bool defers : {false, true})
+        QTest::addRow("no undo%s", defers ? ", deferred" : "") << QString() << "tool opened" << defers;
     // Every sequence of up to four undos (U) and redos (R) that the history allows.
     QStringList sequences{QString()};
     for (int length = 1; length <= 4; ++length) {
@@ -363,7 +366,9 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
                     continue;
                 longer << sequence;
                 const QString state = index == 0 ? QStringLiteral("tool opened") : QStringLiteral("move %1").arg(index);
-                QTest::newRow(qPrintable(sequence)) << sequence << state;
+                for (const bool defers : {false, true})
+                    QTest::addRow("%s%s", qPrintable(sequence), defers ? ", deferred" : "")
+                        << sequence << state << defers;
             }
         }
         sequences << longer;
@@ -374,6 +379,7 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool()
 {
     QFETCH(QString, moves);
     QFETCH(QString, restored);
+    QFETCH(bool, defers);
     // Lives until the end: the history keeps calling what is registered. Its
     // state replaces that of the earlier test's host under the same key.
     static CCorrectionModuleHost host;
@@ -382,11 +388,15 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool()
         CUndoController &undo = Singleton<CUndoController>::instance();
         undo.setApplicationInterface(TestApplication::instance());
         undo.registerObject(&host);
+        // With the engine's state in every step, undo and redo ask for a
+        // new output and a deferring module waits for it.
+        undo.registerObject(TestApplication::instance()->engine);
         return true;
     }();
     Q_UNUSED(registered)
     CUndoController &undo = Singleton<CUndoController>::instance();
     undo.resetUndoStack();
+    modules.keystoning->defers = defers;
     modules.keystoning->state = QStringLiteral("before the tool");
     undo.createUndoCommand(QStringLiteral("baseline"));
     modules.keystoning->state = QStringLiteral("tool opened");

@@ -619,18 +619,21 @@ private slots:
         QCOMPARE(undoTexts().last(), QStringLiteral("Apply and close tool"));
     }
 
-    // Return with a line edit, a combo box or a slider focused goes to that
-    // editor and leaves the tool open; Space holds the hand tool meanwhile.
+    // Return with a line edit or a combo box focused goes to that editor and
+    // leaves the tool open; a slider takes no Return, so there it applies the
+    // tool. Space holds the hand tool meanwhile.
     void returnGoesToTheFocusedEditor_data()
     {
         QTest::addColumn<QString>("editor");
-        QTest::newRow("line edit") << "QLineEdit";
-        QTest::newRow("combo box") << "QComboBox";
-        QTest::newRow("slider") << "QSlider";
+        QTest::addColumn<bool>("applies");
+        QTest::newRow("line edit") << "QLineEdit" << false;
+        QTest::newRow("combo box") << "QComboBox" << false;
+        QTest::newRow("slider") << "QSlider" << true;
     }
     void returnGoesToTheFocusedEditor()
     {
         QFETCH(QString, editor);
+        QFETCH(bool, applies);
         IProcessEngine *engine = app()->processEngine();
         if (!engine || !engine->isPictureLoaded())
             QSKIP("no photograph is open");
@@ -658,6 +661,11 @@ private slots:
                                      && (QApplication::setActiveWindow(w), field->setFocus(), field->hasFocus()),
                                  20000);
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        if (applies) {
+            QTRY_COMPARE(host->currentCorrectionId(), QStringLiteral("Empty_Correction_ID"));
+            QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
+            horizon->click();
+        }
         QCOMPARE(host->currentCorrectionId(), QStringLiteral("Horizon"));
 
         field.reset();

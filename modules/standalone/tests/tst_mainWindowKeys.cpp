@@ -5,6 +5,12 @@
 #include "ShownDialogs.h"
 #include "WindowTestSupport.h"
 
+#include <ARCtrl/ARModel.h>
+#include <ARCtrl/ARWidget.h>
+#include <StyledComboBox.h>
+#include <CBaseGraphicsScene.h>
+#include <CBeforeAfterView.h>
+#include <CBubbleWidget.h>
 #include <CCorrectionModuleHost.h>
 #include <CESlider.h>
 #include <CEutils.h>
@@ -13,6 +19,7 @@
 #include <CropGraphicsRect.h>
 #include <DictionaryHooks.h>
 #include <CSettingsWidget.h>
+#include <CRectangleNode.h>
 #include <CUndoController.h>
 #include <IProcessEngine.h>
 #include <MainWindowUiLocker.h>
@@ -25,8 +32,10 @@
 #include <QtTest/QtTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
@@ -177,6 +186,21 @@ private:
         if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser)
             window()->onViewSingle();
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // The photograph open and the crop tool opened by its key.
+    bool openTheCropTool()
+    {
+        openThePhoto();
+        if (QTest::currentTestFailed() || !QTest::qWaitFor([] { return focused(window()); }, 20000))
+            return false;
+        press(Qt::Key_C);
+        return host()->currentCorrectionId() == QLatin1String("Crop");
+    }
+
+    static CESlider *maskOpacity()
+    {
+        return ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
     }
 
 private slots:
@@ -460,11 +484,8 @@ private slots:
     // is no fault.
     void maskOpacitySliderMovesQuietly()
     {
-        openThePhoto();
-        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
-        press(Qt::Key_C);
-        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
-        auto *opacity = ui().correctionToolPane->findChild<CESlider *>(QStringLiteral("slBackgroundOpacity"));
+        QVERIFY(openTheCropTool());
+        CESlider *opacity = maskOpacity();
         QVERIFY(opacity);
         QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
         m_logger->clear();
@@ -495,6 +516,192 @@ private slots:
         QVERIFY(undoStack()->count() > steps);
     }
 
+    // Return and the keypad Enter apply the open tool while a slider has the
+    // focus: the slider takes neither.
+    void returnWithAFocusedSliderAppliesTheTool_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void returnWithAFocusedSliderAppliesTheTool()
+    {
+        QFETCH(int, key);
+        QVERIFY(openTheCropTool());
+        CESlider *opacity = maskOpacity();
+        QVERIFY(opacity);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
+        const int value = opacity->innerSlider()->value();
+        press(Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QCOMPARE(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Apply and close tool"));
+        QCOMPARE(opacity->innerSlider()->value(), value);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // The Escape that closes an open drop-down list only closes the list; the
+    // next one closes the tool.
+    void escapeClosingAListKeepsTheTool_data()
+    {
+        QTest::addColumn<QString>("toolButton");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("Perspective Auto correct, crop tool") << QString() << "Crop" << "cbAutoCorrectMode";
+        QTest::newRow("Aspect Ratio, crop tool") << QString() << "Crop" << "ARWidget";
+        QTest::newRow("Blur shape, miniature effect") << "tiltshiftTool" << "TiltShift" << "cbBlurShape";
+    }
+    void escapeClosingAListKeepsTheTool()
+    {
+        QFETCH(QString, toolButton);
+        QFETCH(QString, tool);
+        QFETCH(QString, list);
+        if (toolButton.isEmpty()) {
+            QVERIFY(openTheCropTool());
+        } else {
+            openThePhoto();
+            auto *button = ui().settingsWidget->findChild<QAbstractButton *>(toolButton);
+            QVERIFY(button);
+            button->click();
+        }
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QComboBox *box = nullptr;
+        if (list == QLatin1String("ARWidget")) {
+            auto *chooser = window()->findChild<ARWidget *>();
+            box = chooser ? chooser->comboBox() : nullptr;
+        } else {
+            box = window()->findChild<QComboBox *>(list);
+        }
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        const int index = box->currentIndex();
+        QTRY_VERIFY_WITH_TIMEOUT(focused(box), 20000);
+        box->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() && box->view()->isVisible());
+        QCOMPARE(QApplication::activeWindow(), window());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!box->view()->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(box->currentIndex(), index);
+        QCoreApplication::processEvents();
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // Escape while a custom ratio is typed ends the typing: the chooser shows
+    // its choice from before and the crop tool stays; a second one closes it.
+    void escapeInTheCustomRatioField()
+    {
+        QVERIFY(openTheCropTool());
+        auto *chooser = window()->findChild<ARWidget *>();
+        QVERIFY(chooser && chooser->comboBox() && chooser->model());
+        QComboBox *box = chooser->comboBox();
+        QTRY_VERIFY(box->isVisible());
+        const int row = box->currentIndex();
+        const QString text = box->currentText();
+        QVERIFY(row >= 0 && row != chooser->model()->addEntryRow());
+        QTRY_VERIFY_WITH_TIMEOUT(focused(box), 20000);
+        // As a pick of "Add Custom..." in the list.
+        QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, chooser->model()->addEntryRow())));
+        QVERIFY(box->isEditable() && box->lineEdit());
+        QTRY_VERIFY(box->hasFocus());
+        type(QStringLiteral("3/"));
+        QCOMPARE(box->lineEdit()->text(), QStringLiteral("3/"));
+        press(Qt::Key_Escape);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QVERIFY(!box->isEditable());
+        QCOMPARE(box->currentIndex(), row);
+        QCOMPARE(box->currentText(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QCOMPARE(box->currentIndex(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // A corner of the perspective rectangle dragged with Ctrl applies at once;
+    // Ctrl+Z takes the drag back with the tool still open, and Escape then
+    // leaves the picture as it was before the tool.
+    void escapeAfterAnUndoInThePerspectiveRectangleTool()
+    {
+        openThePhoto();
+        // Without the crop of an earlier test: the crop is suspended while
+        // the perspective tool is open.
+        QVERIFY(QMetaObject::invokeMethod(window(), "onResetAll"));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        const QSize before = engine()->getSizeOfProcessedResultImage();
+        QVERIFY(before.isValid() && !before.isEmpty());
+        auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(rect);
+        rect->click();
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        // The tool may show the picture without an earlier crop.
+        const QSize inTool = engine()->getSizeOfProcessedResultImage();
+        QGraphicsView *view = ui().graphicsViewSingle;
+        CRectangleNode *corner = nullptr;
+        QTRY_VERIFY([&] {
+            for (QGraphicsItem *item : view->scene()->items()) {
+                auto *node = dynamic_cast<CRectangleNode *>(item);
+                if (node && node->isVisible() && (!corner || node->scenePos().x() + node->scenePos().y() <
+                                                                 corner->scenePos().x() + corner->scenePos().y()))
+                    corner = node;
+            }
+            return corner != nullptr;
+        }());
+        QWidget *viewport = view->viewport();
+        const QPoint from = viewport->mapTo(window(), view->mapFromScene(corner->scenePos()));
+        const QPoint to = from + QPoint(90, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
+        QWindow *handle = window()->windowHandle();
+        // The pointer itself goes along: the node and the views read it.
+        auto moveTo = [&](const QPoint &point) {
+            QCursor::setPos(window()->mapToGlobal(point));
+            QTest::mouseMove(handle, point);
+        };
+        moveTo(from);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, from);
+        for (int step = 1; step <= 6; ++step)
+            moveTo(from + (to - from) * step / 6);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, to);
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() != inTool && quiet(), 20000);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage(), inTool, 20000);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), before);
+    }
+
+    // A bubble that the pointer's hover brought up goes when the column moves
+    // the slider away from the still pointer.
+    void hoverBubbleGoesWhenTheSliderMovesAway()
+    {
+        openThePhoto();
+        CESlider *owner = paletteSlider(QStringLiteral("sliderLeftRight"));
+        QVERIFY(owner);
+        auto *inner = qobject_cast<CInternalSlider *>(owner->innerSlider());
+        QVERIFY(inner);
+        scrollColumnTo(owner);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        const QPoint pointer = QCursor::pos();
+        QCursor::setPos(inner->mapToGlobal(inner->rect().center()));
+        QTRY_VERIFY(inner->bubble() && inner->bubble()->isVisible());
+        QVERIFY(!inner->hasFocus());
+        QScrollBar *bar = ui().scrollArea->verticalScrollBar();
+        bar->setValue(bar->value() > bar->maximum() / 2 ? 0 : bar->maximum());
+        QVERIFY(!inner->rect().contains(inner->mapFromGlobal(QCursor::pos())));
+        QTRY_VERIFY(!inner->bubble()->isVisible());
+        QCursor::setPos(pointer);
+    }
 };
 
 int main(int argc, char *argv[])

@@ -88,8 +88,11 @@ bool forwardKeyToFocusedEditor(int key, QWidget *window)
         window->activateWindow();
         window->setFocus(Qt::OtherFocusReason);
     }
+    // A text field or a list takes Return as its own commit though Qt leaves
+    // the key unaccepted; a slider does nothing with it, so there it is used
+    // only when taken.
     const bool enter = key == Qt::Key_Enter || key == Qt::Key_Return;
-    return pressUsed || releaseUsed || (enter && (lineEdit || comboBox || slider));
+    return pressUsed || releaseUsed || (enter && (lineEdit || comboBox));
 }
 
 QList<QDockWidget *> dockedDockWidgets(const QList<QDockWidget *> &docks)

@@ -54,7 +54,8 @@ private:
 };
 
 // Sees every event of the application: lets Return reach the open list or
-// the field as a key press, and ends typing on a press elsewhere.
+// the field as a key press, and Escape the field, and ends typing on a press
+// elsewhere.
 class ARWidgetAppObserver : public QObject
 {
 public:
@@ -68,6 +69,9 @@ public:
             auto *key = static_cast<QKeyEvent *>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 && (watched->inherits("QComboBoxPrivateContainer") || m_comboBox->isEditable()))
+                key->accept();
+            else if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_comboBox->isEditable()
+                     && (watched == m_comboBox || watched == m_comboBox->lineEdit()))
                 key->accept();
         } else if (event->type() == QEvent::MouseButtonPress) {
             QWidget *list = m_comboBox->view();
@@ -248,6 +252,12 @@ bool ARWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = dynamic_cast<QKeyEvent *>(event);
         ASSERT(key);
+        // Escape ends typing: the box shows the choice it had before.
+        if (key && key->key() == Qt::Key_Escape && d->comboBox->lineEdit()) {
+            const QSignalBlocker blocker(this);
+            selectAspectRatioIndex(d->currentRow, true);
+            return true;
+        }
         if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && d->comboBox->lineEdit()) {
             const ARModel::Entry typed = ARModel::parseRatio(d->comboBox->lineEdit()->text());
             const int row = typed.first.isEmpty() ? -1 : d->model->findRatioIndex(typed.second);

@@ -120,6 +120,19 @@ void CInternalSlider::hideBubbleIfIdle()
         m_bubble->hide();
 }
 
+// A bubble that only the pointer's hover holds goes once a layout change or a
+// move of the window has left the pointer outside the slider: no hover leave
+// comes until the pointer moves.
+void CInternalSlider::dropStaleHoverBubble()
+{
+    if (!m_bubble || !m_bubble->isVisible() || hasFocus() || m_activated || m_bubblePinned || m_bubble->isEditing())
+        return;
+    if (rect().contains(mapFromGlobal(QCursor::pos())) || cursorOverBubble())
+        return;
+    m_bubble->setActive(false);
+    m_bubble->hide();
+}
+
 bool CInternalSlider::cursorOverBubble() const
 {
     return m_bubble && m_bubble->isVisible() && m_bubble->rect().contains(m_bubble->mapFromGlobal(QCursor::pos()));
@@ -153,6 +166,7 @@ bool CInternalSlider::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
         placeBubble();
+        dropStaleHoverBubble();
         return handled;
     case QEvent::FocusOut:
         if (m_bubble && !cursorOverBubble()) {
@@ -190,6 +204,9 @@ bool CInternalSlider::eventFilter(QObject *watched, QEvent *event)
         }
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_bubble && m_bubble->isVisible()) {
         placeBubble();
+        // Moved with a parent: the pointer may have been left behind.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isAncestorOf(this))
+            dropStaleHoverBubble();
     }
     return false;
 }

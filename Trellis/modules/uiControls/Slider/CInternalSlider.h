@@ -84,6 +84,7 @@ private slots:
 private:
     void createBubble();
     bool cursorOverBubble() const;
+    void dropStaleHoverBubble();
 
     CESlider *m_owner;
     QPointer<QWidget> m_bubbleHost;

@@ -596,7 +596,9 @@ private slots:
         QTest::addColumn<bool>("used");
         QTest::newRow("line edit, Enter") << "lineEdit" << int(Qt::Key_Enter) << true;
         QTest::newRow("combo box, Return") << "comboBox" << int(Qt::Key_Return) << true;
-        QTest::newRow("slider, Enter") << "slider" << int(Qt::Key_Enter) << true;
+        // The slider ignores Enter: the window's Enter applies the tool.
+        QTest::newRow("slider, Enter") << "slider" << int(Qt::Key_Enter) << false;
+        QTest::newRow("slider, Right") << "slider" << int(Qt::Key_Right) << true;
         QTest::newRow("button, Enter") << "button" << int(Qt::Key_Enter) << false;
         QTest::newRow("line edit, Left") << "lineEdit" << int(Qt::Key_Left) << true;
         QTest::newRow("nothing focused") << "" << int(Qt::Key_Enter) << false;
