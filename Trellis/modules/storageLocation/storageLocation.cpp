@@ -84,21 +84,44 @@ bool isPrivateFolder(const QString &path)
            && (st.st_mode & 0777) == 0700;
 }
 
+const QString g_singleAppSubfolder = QStringLiteral("/Orvane_Labs/") + g_productFolder;
+// A Unix socket's path holds at most 107 bytes (sun_path with its zero); the
+// single-instance folder leaves room for a socket name of this many bytes.
+constexpr int kMaxSocketPathBytes = 107;
+constexpr int kSingleAppNameRoom = 40;
+
+bool leavesRoomForSocket(const QString &folder)
+{
+    return QFile::encodeName(folder).size() + 1 + kSingleAppNameRoom <= kMaxSocketPathBytes;
+}
+
+// <base>/lnvo3-<uid>. In a shared folder the name may have been taken by
+// another user: it is used only when it is a private folder of ours.
+QString perUserFolderIn(const QString &base)
+{
+    return QDir::cleanPath(base) + QStringLiteral("/lnvo3-") + QString::number(::geteuid());
+}
+
 // $XDG_RUNTIME_DIR when it is a private folder of ours, else a private
-// folder in the user's cache; never a shared name in /tmp.
+// per-user folder in the temporary folder, else in /tmp; the first whose
+// single-instance folder leaves room for a socket name.
 QString privateRuntimeRoot()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)
+        && leavesRoomForSocket(QDir::cleanPath(runtime) + g_singleAppSubfolder))
         return QDir::cleanPath(runtime);
 
     std::fputs("Single app use standard temp dir!!!", stdout);
     std::fflush(stdout);
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                             + QStringLiteral("/Orvane_Labs/runtime");
-    QDir().mkpath(fallback);
-    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QDir::cleanPath(fallback);
+    const QString first = perUserFolderIn(QDir::tempPath());
+    for (const QString &folder : {first, perUserFolderIn(QStringLiteral("/tmp"))}) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (isPrivateFolder(folder) && leavesRoomForSocket(folder + g_singleAppSubfolder))
+            return folder;
+    }
+    // None usable: the single-instance start-up fails there and the program runs on its own.
+    return first;
 }
 
 } // namespace
@@ -222,7 +245,7 @@ QString CStorageLocation::cafDataPathOfLineavo2()
 
 QString CStorageLocation::sessionSingleAppDirectory()
 {
-    return privateRuntimeRoot() + QStringLiteral("/Orvane_Labs/") + g_productFolder;
+    return privateRuntimeRoot() + g_singleAppSubfolder;
 }
 
 } // namespace ORVANE_NAMESPACE

@@ -204,6 +204,46 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
+    // Without a runtime folder and with a long home folder the single-instance
+    // socket still has a path that fits: the second start's picture opens in
+    // the running instance.
+    void secondStartWithLongHomeAndNoRuntimeFolderHandsOver()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QString(200, QLatin1Char('h')));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Pictures")));
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
+        QVERIFY(!picture.isEmpty());
+        const auto longHome = [&home](QProcess &process) {
+            QProcessEnvironment env = process.processEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.remove(QStringLiteral("XDG_CACHE_HOME"));
+            process.setProcessEnvironment(env);
+        };
+
+        QProcess running;
+        prepare(running, programPath(), {});
+        longHome(running);
+        QByteArray runningErrors;
+        connect(&running, &QProcess::readyReadStandardError, this,
+                [&]() { runningErrors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Main window shown"), kRunTimeoutMs);
+        QVERIFY2(!runningErrors.contains("cannot listen"), runningErrors.constData());
+
+        QProcess second;
+        prepare(second, programPath(), {picture});
+        longHome(second);
+        second.start();
+        QVERIFY(second.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + picture.toUtf8()), 10000);
+
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
     // A program started without arguments takes a hand-over that comes once
     // its window is up, as a host's plug-in sends it: the picture opens and
     // the arguments file is gone.

@@ -198,37 +198,71 @@ private slots:
                                               "D Defects data path : " + share + "/Defects.lua"}));
     }
 
+    // The folder is private and its path always leaves room for a socket
+    // name: a runtime or temporary folder too long for one is passed over.
     void singleInstanceFolderIsPrivate_data()
     {
         QTest::addColumn<int>("runtimeMode"); // -1: XDG_RUNTIME_DIR unset
-        QTest::addColumn<bool>("usesRuntime");
-        QTest::newRow("private runtime folder") << 0700 << true;
-        QTest::newRow("runtime folder open to others") << 0755 << false;
-        QTest::newRow("no runtime folder") << -1 << false;
+        QTest::addColumn<int>("runtimeLength"); // of the runtime folder's path, 0: as made
+        QTest::addColumn<int>("tempLength");    // of the temporary folder's path, 0: as made
+        QTest::addColumn<QString>("perUserTemp"); // what is at <temp>/lnvo3-<uid> beforehand
+        QTest::addColumn<QString>("expectedRoot"); // "runtime", "temp" or "tmp"
+        QTest::newRow("private runtime folder") << 0700 << 0 << 0 << "" << "runtime";
+        QTest::newRow("runtime folder open to others") << 0755 << 0 << 0 << "" << "temp";
+        QTest::newRow("no runtime folder") << -1 << 0 << 0 << "" << "temp";
+        QTest::newRow("runtime folder too long") << 0700 << 80 << 0 << "" << "temp";
+        QTest::newRow("temporary folder too long") << -1 << 0 << 80 << "" << "tmp";
+        QTest::newRow("per-user folder open to others") << -1 << 0 << 0 << "0755" << "tmp";
+        QTest::newRow("per-user folder a link") << -1 << 0 << 0 << "link" << "tmp";
     }
     void singleInstanceFolderIsPrivate()
     {
         QFETCH(int, runtimeMode);
-        QFETCH(bool, usesRuntime);
-        QTemporaryDir scratch;
-        const QString runtime = scratch.path() + "/run";
+        QFETCH(int, runtimeLength);
+        QFETCH(int, tempLength);
+        QFETCH(QString, perUserTemp);
+        QFETCH(QString, expectedRoot);
+        // Short enough for the runtime folder to be taken where it is private.
+        QTemporaryDir scratch(QStringLiteral("/tmp/lnvo3-st-XXXXXX"));
+        QVERIFY(scratch.isValid());
+        const auto padded = [&scratch](const QString &name, int length) {
+            const QString path = scratch.path() + QLatin1Char('/') + name;
+            return length <= path.size() ? path : path + QString(length - path.size(), QLatin1Char('x'));
+        };
+        const QString runtime = padded(QStringLiteral("run"), runtimeLength);
         if (runtimeMode >= 0) {
             QVERIFY(QDir().mkpath(runtime));
             QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)) == 0);
         }
-        ScopedEnv env("XDG_RUNTIME_DIR", runtimeMode >= 0 ? QFile::encodeName(runtime) : QByteArray());
+        const QString temp = padded(QStringLiteral("tmp"), tempLength);
+        QVERIFY(QDir().mkpath(temp));
+        const QString uidName = QStringLiteral("/lnvo3-") + QString::number(::geteuid());
+        if (perUserTemp == QLatin1String("0755")) {
+            QVERIFY(QDir().mkpath(temp + uidName));
+            QVERIFY(::chmod(QFile::encodeName(temp + uidName).constData(), 0755) == 0);
+        } else if (perUserTemp == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(scratch.path() + "/elsewhere"));
+            QVERIFY(::chmod(QFile::encodeName(scratch.path() + "/elsewhere").constData(), 0700) == 0);
+            QVERIFY(QFile::link(scratch.path() + "/elsewhere", temp + uidName));
+        }
+        const QString systemTmp = QStringLiteral("/tmp") + uidName;
+        const bool systemTmpExisted = QFileInfo::exists(systemTmp);
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtimeMode >= 0 ? QFile::encodeName(runtime) : QByteArray());
+        ScopedEnv tempEnv("TMPDIR", QFile::encodeName(temp));
 
         const QString path = CStorageLocation::sessionSingleAppDirectory();
+        if (!systemTmpExisted)
+            QDir().rmdir(systemTmp);
         QVERIFY(path.endsWith("/Orvane_Labs/Orvane Lineavo 3"));
-        QVERIFY(!path.startsWith(QDir::tempPath()) || usesRuntime);
-        if (usesRuntime) {
-            QCOMPARE(path, runtime + "/Orvane_Labs/Orvane Lineavo 3");
-        } else {
-            const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-            QVERIFY2(path.startsWith(cache + '/'), qPrintable(path));
-            const QString root = path.left(path.size() - QString("/Orvane_Labs/Orvane Lineavo 3").size());
+        const QString root = path.left(path.size() - QString("/Orvane_Labs/Orvane Lineavo 3").size());
+        const QString expected = expectedRoot == QLatin1String("runtime") ? runtime
+                                 : expectedRoot == QLatin1String("temp")  ? temp + uidName
+                                                                          : systemTmp;
+        QCOMPARE(root, expected);
+        if (expectedRoot == QLatin1String("temp"))
             QCOMPARE(permissionBits(root), 0700);
-        }
+        // sun_path holds 107 bytes and a zero.
+        QVERIFY2(QFile::encodeName(path).size() + 1 + 40 <= 107, qPrintable(path));
     }
 };
 
