@@ -246,15 +246,30 @@ private slots:
 
     // A program started without arguments takes a hand-over that comes once
     // its window is up, as a host's plug-in sends it: the picture opens and
-    // the arguments file is gone.
+    // the arguments file is gone. A name is bytes: one that is not UTF-8
+    // opens too.
+    void startWithoutArgumentsTakesALateHandOver_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8 name") << QByteArray("handed.jpg");
+        QTest::newRow("name not UTF-8") << QByteArray("caf\xe9.jpg");
+    }
     void startWithoutArgumentsTakesALateHandOver()
     {
+        QFETCH(QByteArray, name);
         QTemporaryDir dir;
-        const QString picture = makeJpeg(dir.path(), QStringLiteral("handed.jpg"));
-        QVERIFY(!picture.isEmpty());
+        const QString made = makeJpeg(dir.path(), QStringLiteral("made.jpg"));
+        QVERIFY(!made.isEmpty());
+        const QByteArray picture = QFile::encodeName(dir.path()) + '/' + name;
+        QCOMPARE(::rename(QFile::encodeName(made).constData(), picture.constData()), 0);
         QProcess running;
         QByteArray errors;
-        QVERIFY2(startUntilShown(running, errors), errors.constData());
+        // The program runs in a locale whose file names are UTF-8, as on a desktop.
+        const QByteArray locale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "C.UTF-8");
+        const bool shown = startUntilShown(running, errors);
+        locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
+        QVERIFY2(shown, errors.constData());
 
         QLocalSocket peer;
         peer.connectToServer(CApplicationParametersHandler_Abstract::handOverSocketPath());
@@ -267,12 +282,15 @@ private slots:
                                       + QString::fromLatin1(announcement.mid(prefix.size()));
         QFile file(argumentsFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(picture.toUtf8() + '\n');
+        file.write(picture + '\n');
         file.close();
         peer.write("CMD_LINE_ARGSlnvo3 " + QFile::encodeName(argumentsFile) + '\n');
         QVERIFY(peer.waitForBytesWritten(10000));
 
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Image opened: " + picture.toUtf8()), kRunTimeoutMs);
+        // The log is UTF-8: a byte that is not UTF-8 shows there as U+FFFD.
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Image opened: " + QString::fromUtf8(picture).toUtf8()),
+                                  errors.constData(), kRunTimeoutMs);
+        QVERIFY2(!errors.contains("does not exist"), errors.constData());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(argumentsFile), 10000);
         running.terminate();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
