@@ -347,6 +347,27 @@ private slots:
         QVERIFY2(report.contains("PASS"), report.constData());
     }
 
+    // A close that meets the save question nobody answered fails the run;
+    // after the verdict the run still ends, with the failure's code and no
+    // window left behind.
+    void scriptedCloseOfAChangedPictureEndsTheRun()
+    {
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("rotate.js"),
+                                           "scripting.wait(500);\n"
+                                           "mainWindow.onRotateLeft();\n"
+                                           "scripting.wait(1000);\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        const QString sample =
+            qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");
+        QByteArray errors;
+        QCOMPARE(runToEnd({sample, QStringLiteral("--script=") + script}, &errors), 1);
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("rotateReport.txt")));
+        QVERIFY2(report.contains("saveDiscardCancelMessage have't got predefined value"), report.constData());
+        QVERIFY2(report.trimmed().endsWith("FAIL"), report.constData());
+    }
+
     // The performance report goes beside the script; a report that is not
     // written fails the run.
     void scriptedRunWritesItsPerformanceReport_data()
