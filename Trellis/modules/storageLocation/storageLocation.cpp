@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -95,27 +96,39 @@ bool leavesRoomForSocket(const QString &folder)
     return QFile::encodeName(folder).size() + 1 + kSingleAppNameRoom <= kMaxSocketPathBytes;
 }
 
-// <base>/lnvo3-<uid>. In a shared folder the name may have been taken by
-// another user: it is used only when it is a private folder of ours.
-QString perUserFolderIn(const QString &base)
-{
-    return QDir::cleanPath(base) + QStringLiteral("/lnvo3-") + QString::number(::geteuid());
-}
-
 // $XDG_RUNTIME_DIR when it is a private folder of ours, else a private
-// per-user folder in the temporary folder, else in /tmp; the first whose
-// single-instance folder leaves room for a socket name.
-QString privateRuntimeRoot()
+// folder in the user's cache.
+QString preferredRuntimeRoot()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime)
-        && leavesRoomForSocket(QDir::cleanPath(runtime) + g_singleAppSubfolder))
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
         return QDir::cleanPath(runtime);
 
     std::fputs("Single app use standard temp dir!!!", stdout);
     std::fflush(stdout);
-    const QString first = perUserFolderIn(QDir::tempPath());
-    for (const QString &folder : {first, perUserFolderIn(QStringLiteral("/tmp"))}) {
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                             + QStringLiteral("/Orvane_Labs/runtime");
+    QDir().mkpath(fallback);
+    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir::cleanPath(fallback);
+}
+
+// The preferred folder when the single-instance folder in it leaves room for
+// a socket name. Else a short stand-in for it: <temp>/lnvo3-<uid>-<hash of
+// the preferred folder>, or the same in /tmp, so that each user and each set
+// of folders keeps one of its own. In a shared folder the name may have been
+// taken by another user: it is used only when it is a private folder of ours.
+QString privateRuntimeRoot()
+{
+    const QString preferred = preferredRuntimeRoot();
+    if (leavesRoomForSocket(preferred + g_singleAppSubfolder))
+        return preferred;
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(preferred), QCryptographicHash::Sha1).toHex().left(8);
+    const QString name = QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
+                         + QString::fromLatin1(hash);
+    const QString first = QDir::cleanPath(QDir::tempPath()) + name;
+    for (const QString &folder : {first, QStringLiteral("/tmp") + name}) {
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
         if (isPrivateFolder(folder) && leavesRoomForSocket(folder + g_singleAppSubfolder))
             return folder;
