@@ -354,9 +354,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString script = writeScript(dir.path(), QStringLiteral("rotate.js"),
-                                           "scripting.wait(500);\n"
+                                           "function waitFor(done) {\n"
+                                           "    for (var i = 0; i < 600 && !done(); ++i)\n"
+                                           "        scripting.wait(100);\n"
+                                           "}\n"
+                                           "waitFor(function() { return processEngine.isPictureLoaded()"
+                                           " && !processEngine.isProcessingActive(); });\n"
                                            "mainWindow.onRotateLeft();\n"
-                                           "scripting.wait(1000);\n"
+                                           "waitFor(function() { return processEngine.isPictureChanged()"
+                                           " && !processEngine.isProcessingActive(); });\n"
                                            "mainWindow.closeApp();\n");
         QVERIFY(!script.isEmpty());
         const QString sample =
