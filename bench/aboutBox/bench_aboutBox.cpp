@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -81,19 +82,31 @@ int main(int argc, char *argv[])
     // The notice, then one label for each file past the first two.
     const int labels = 1 + qMax(0, files.size() - 2);
 
-    std::vector<double> firstPaint, allLabels;
+    std::vector<double> firstPaint, allLabels, longestStall;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         QPointer<CAboutDlg> box(new CAboutDlg);
         CFirstPaint paint(box, clock);
         box->show();
-        if (!runUntil([&]() { return paint.atNs() >= 0; }) || !runUntil([&]() { return labelCount(box) == labels; })) {
+        // The longest time the event loop did not turn while the labels came in.
+        qint64 lastTurnNs = -1, stallNs = 0;
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&]() {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTurnNs >= 0)
+                stallNs = qMax(stallNs, now - lastTurnNs);
+            lastTurnNs = now;
+        });
+        const bool painted = runUntil([&]() { return paint.atNs() >= 0; });
+        turns.start(0);
+        if (!painted || !runUntil([&]() { return labelCount(box) == labels; })) {
             std::fprintf(stderr, "the box did not paint or fill within %d ms\n", kWaitMs);
             return 1;
         }
         allLabels.push_back(clock.nsecsElapsed() / 1e9);
         firstPaint.push_back(paint.atNs() / 1e9);
+        longestStall.push_back(stallNs / 1e9);
         delete box;
         Bench::pause(100);
     }
@@ -101,6 +114,7 @@ int main(int argc, char *argv[])
     std::printf("licence texts: %d files, %lld bytes, %d labels\n", int(files.size()), bytes, labels);
     std::printf("first paint: %.3f s (median of %d; goal <= %.1f s: %s)\n", paintSeconds, rounds, kGoalSeconds,
                 paintSeconds <= kGoalSeconds ? "met" : "missed");
-    std::printf("last label in: %.3f s\n", Bench::median(allLabels));
+    std::printf("last label in: %.3f s; the event loop stood still for up to %.3f s meanwhile\n",
+                Bench::median(allLabels), Bench::median(longestStall));
     return 0;
 }
