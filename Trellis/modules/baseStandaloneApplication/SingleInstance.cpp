@@ -149,9 +149,15 @@ bool CSingleInstance::isRunning()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::onNewConnection);
-    if (!m_server->listen(socketPath()))
+    if (!m_server->listen(socketPath())) {
+        // A holder nobody can reach would make every later start hand its
+        // files to no one: without the socket the lock goes too, and later
+        // starts run on their own.
         logError(QStringLiteral("Single instance: cannot listen on ") + socketPath() + QStringLiteral(": ")
-                 + m_server->errorString());
+                 + m_server->errorString() + QStringLiteral("; running without the single-instance lock"));
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
     return false;
 }
 

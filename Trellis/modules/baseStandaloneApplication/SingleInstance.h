@@ -32,7 +32,8 @@ public:
     QString lockFilePath() const;
 
     // True when another instance holds the lock. Otherwise this one takes
-    // it and starts to listen (once).
+    // it and starts to listen (once); when it cannot listen it gives the
+    // lock up again, so that no later start waits on it.
     bool isRunning();
     // Whether the process at the other end of a connected local socket runs as this user.
     static bool peerIsThisUser(qintptr socketDescriptor);

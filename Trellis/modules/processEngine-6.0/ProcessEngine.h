@@ -82,7 +82,6 @@ public:
     int rotation() const override { return currentImageRotation(); }
 
     void setZoomFactor(double zoomFactor) override { m_zoomFactor.set(zoomFactor); }
-    void setCurrentDictionaryAsSaveDictionary() override;
     void addToReferenceDictionary(const Orvane::Dictionary &dictionary) override;
     Q_INVOKABLE bool isPictureChanged() const override;
     void setNormalizedCropRect(const Orvane::ValueArray &rect) override;
@@ -153,6 +152,8 @@ public slots:
     bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
                             Orvane::FileFormat fileFormat) override;
     PixelDataPtr processOpenedImageForPS() override;
+    // A script marks the picture as saved with it.
+    void setCurrentDictionaryAsSaveDictionary() override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;

@@ -4,6 +4,7 @@
 #include "SharedUtils.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -87,9 +88,20 @@ bool isPrivateFolder(const QString &path)
            && (st.st_mode & 0777) == 0700;
 }
 
+const QString g_singleAppSubfolder = QStringLiteral("/Orvane_Labs/") + g_productFolder;
+// A Unix socket's path holds at most 107 bytes (sun_path with its zero); the
+// single-instance folder leaves room for a socket name of this many bytes.
+constexpr int kMaxSocketPathBytes = 107;
+constexpr int kSingleAppNameRoom = 40;
+
+bool leavesRoomForSocket(const QString &folder)
+{
+    return QFile::encodeName(folder).size() + 1 + kSingleAppNameRoom <= kMaxSocketPathBytes;
+}
+
 // $XDG_RUNTIME_DIR when it is a private folder of ours, else a private
-// folder in the user's cache; never a shared name in /tmp.
-QString privateRuntimeRoot()
+// folder in the user's cache.
+QString preferredRuntimeRoot()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivateFolder(runtime))
@@ -101,6 +113,30 @@ QString privateRuntimeRoot()
                              + QStringLiteral("/Orvane_Labs/runtime");
     makePrivateFolder(fallback);
     return QDir::cleanPath(fallback);
+}
+
+// The preferred folder when the single-instance folder in it leaves room for
+// a socket name. Else a short stand-in for it: <temp>/lnvo3-<uid>-<hash of
+// the preferred folder>, or the same in /tmp, so that each user and each set
+// of folders keeps one of its own. In a shared folder the name may have been
+// taken by another user: it is used only when it is a private folder of ours.
+QString privateRuntimeRoot()
+{
+    const QString preferred = preferredRuntimeRoot();
+    if (leavesRoomForSocket(preferred + g_singleAppSubfolder))
+        return preferred;
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(preferred), QCryptographicHash::Sha1).toHex().left(8);
+    const QString name = QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
+                         + QString::fromLatin1(hash);
+    const QString first = QDir::cleanPath(QDir::tempPath()) + name;
+    for (const QString &folder : {first, QStringLiteral("/tmp") + name}) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (isPrivateFolder(folder) && leavesRoomForSocket(folder + g_singleAppSubfolder))
+            return folder;
+    }
+    // None usable: the single-instance start-up fails there and the program runs on its own.
+    return first;
 }
 
 } // namespace
@@ -224,7 +260,7 @@ QString CStorageLocation::cafDataPathOfLineavo2()
 
 QString CStorageLocation::sessionSingleAppDirectory()
 {
-    return privateRuntimeRoot() + QStringLiteral("/Orvane_Labs/") + g_productFolder;
+    return privateRuntimeRoot() + g_singleAppSubfolder;
 }
 
 } // namespace ORVANE_NAMESPACE

@@ -52,7 +52,11 @@ public:
     static QString cafDataPathOfLineavo2();
 
     // The per-session folder of the single-instance start-up, inside the
-    // user's private runtime folder; no trailing separator, not created.
+    // user's private runtime folder (else a private folder in the cache).
+    // Where that path leaves no room for a socket name of 40 bytes, a short
+    // private stand-in "lnvo3-<uid>-<hash>" of the temporary folder (or of
+    // /tmp) is made and used instead. No trailing separator; the folder
+    // itself is not created.
     static QString sessionSingleAppDirectory();
 };
 

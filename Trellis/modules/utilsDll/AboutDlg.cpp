@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QEvent>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtWidgets/QScrollBar>
 
 using namespace ORVANE_NAMESPACE;
@@ -32,7 +33,11 @@ class CAboutDlg::Private
 public:
     Ui_aboutDlg ui;
     bool firstShow = true;
+    bool painted = false;
     LicensesDownloadThread *reader = nullptr; // child of the box
+    // Texts whose labels are still to be built, and whether the next one is scheduled.
+    QStringList pendingTexts;
+    bool labelScheduled = false;
 };
 
 CAboutDlg::CAboutDlg(QWidget *parent)
@@ -106,7 +111,29 @@ void CAboutDlg::updateProductName(const QString &suffix)
     d->ui.label_1->setText(d->ui.label_1->text() + QLatin1Char(' ') + suffix);
 }
 
+// A word-wrapped rich-text label of a long licence takes a while to lay out:
+// the box paints first, and the labels follow one per turn of the event loop.
 void CAboutDlg::addFileContents(const QString &contents)
+{
+    d->pendingTexts.append(contents);
+    scheduleNextLabel();
+}
+
+void CAboutDlg::scheduleNextLabel()
+{
+    if (d->labelScheduled || d->pendingTexts.isEmpty() || (isVisible() && !d->painted))
+        return;
+    d->labelScheduled = true;
+    QTimer::singleShot(0, this, [this]() {
+        d->labelScheduled = false;
+        if (d->pendingTexts.isEmpty())
+            return;
+        addLabel(d->pendingTexts.takeFirst());
+        scheduleNextLabel();
+    });
+}
+
+void CAboutDlg::addLabel(const QString &contents)
 {
     auto *label = new QLabel(this);
     label->setObjectName(QStringLiteral("lbVisitOrvanePatentsPage"));
@@ -128,7 +155,12 @@ bool CAboutDlg::event(QEvent *event)
         close();
         return true;
     }
-    return CBaseDialog::event(event);
+    const bool handled = CBaseDialog::event(event);
+    if (event->type() == QEvent::Paint && !d->painted) {
+        d->painted = true;
+        scheduleNextLabel();
+    }
+    return handled;
 }
 
 void CAboutDlg::showEvent(QShowEvent *event)

@@ -23,7 +23,8 @@ public:
     void updateProductName(const QString &suffix);
 
 public slots:
-    // One more acknowledgement label, below the others.
+    // One more acknowledgement label, below the others: built on a later turn
+    // of the event loop, and only once a shown box has been painted.
     void addFileContents(const QString &contents);
 
 protected:
@@ -31,6 +32,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void scheduleNextLabel();
+    void addLabel(const QString &contents);
+
     class Private;
     std::unique_ptr<Private> d;
 };

@@ -175,7 +175,7 @@ private:
             const QByteArray kind = blank < 0 ? line : line.left(blank);
             if (kind != kArgumentsMessage)
                 continue;
-            const QString path = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
+            const QString path = blank < 0 ? QString() : QFile::decodeName(line.mid(blank + 1));
             m_announcedPeers.remove(socket);
             socket->disconnectFromServer();
             onArgumentsFileNamed(path);
@@ -214,16 +214,19 @@ private:
         }
         QFile::remove(path);
 
+        // File names are bytes: they are decoded, and encoded again below, with
+        // the program's file-name codec, so that a name that is not UTF-8 still
+        // names its file.
         QStringList arguments;
         const QList<QByteArray> pieces = content.split('\n');
         for (const QByteArray &piece : pieces) {
             if (!piece.isEmpty())
-                arguments.append(QString::fromUtf8(piece.constData()));
+                arguments.append(QFile::decodeName(piece.constData()));
         }
         arguments = CApplicationParametersHandler_Abstract::handedOverArguments(arguments);
         std::list<std::string> bytes;
         for (const QString &argument : qAsConst(arguments))
-            bytes.push_back(argument.toStdString());
+            bytes.push_back(QFile::encodeName(argument).toStdString());
         stopListening();
         if (!bytes.empty()) {
             m_handler->onApplicationCommandLineArgumentsReceived(bytes);
@@ -271,7 +274,7 @@ void CApplicationParametersHandler_Abstract::onApplicationCommandLineArgumentsRe
     m_receivedArguments.clear();
     m_receivedArguments.append(QCoreApplication::applicationFilePath());
     for (const std::string &argument : arguments)
-        m_receivedArguments.append(QString::fromStdString(argument));
+        m_receivedArguments.append(QFile::decodeName(QByteArray::fromStdString(argument)));
 }
 
 QString CApplicationParametersHandler_Abstract::handOverFolder()

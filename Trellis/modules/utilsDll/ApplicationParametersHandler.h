@@ -5,7 +5,8 @@
 // The waiting program listens on a per-user local socket in the runtime folder
 // ($XDG_RUNTIME_DIR, mode 0700), accepting only peers of its own user. To a
 // peer that connects it announces a token; the peer writes the arguments into
-// the file <runtime folder>/<token> (UTF-8, each argument followed by "\n")
+// the file <runtime folder>/<token> (UTF-8, each argument followed by "\n";
+// a file name's bytes as they are, UTF-8 or not)
 // and replies with that path. The file is taken only as a regular file, not a
 // symbolic link, owned by the user, in the runtime folder; it is deleted after
 // reading. Of the arguments, only files and the options a host plug-in sends
@@ -61,7 +62,8 @@ public:
     const QStringList &receivedArguments() const;
     // Stops listening: nothing handed over later is taken.
     void onArgumentsProcessed() const;
-    // Replaces the received list by the program path and these arguments (UTF-8).
+    // Replaces the received list by the program path and these arguments, in
+    // the file-name encoding (UTF-8; a byte that is not UTF-8 stays that byte).
     void onApplicationCommandLineArgumentsReceived(const std::list<std::string> &arguments);
     // True while a peer that was given the token has not replied yet (nor gone away).
     bool isHandOverUnderway() const;

@@ -198,8 +198,13 @@ QMessageBox::StandardButton CMessageBox::saveDiscardCancelMessage(QWidget *paren
 {
     if (scripting().isScriptingMode()) {
         scripting().addShownMessageBox(text);
-        return takeScriptedAnswer(m_scriptingInstance ? &m_scriptingInstance->m_saveDiscardCancelAnswers : nullptr,
-                                  "saveDiscardCancelMessage have't got predefined value", QMessageBox::Cancel);
+        QList<QMessageBox::StandardButton> *answers =
+            m_scriptingInstance ? &m_scriptingInstance->m_saveDiscardCancelAnswers : nullptr;
+        // After the verdict nobody is left to answer: the closing run keeps
+        // nothing rather than keeping its window open for good.
+        if (scripting().hasVerdict() && (!answers || answers->isEmpty()))
+            return QMessageBox::Discard;
+        return takeScriptedAnswer(answers, "saveDiscardCancelMessage have't got predefined value", QMessageBox::Cancel);
     }
     CMessageBox box(parent);
     box.prepare(text, QIcon(kQuestionIcon));

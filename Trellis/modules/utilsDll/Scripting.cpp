@@ -149,6 +149,11 @@ bool CScripting::hasFailed() const
     return d->failed;
 }
 
+bool CScripting::hasVerdict() const
+{
+    return d->verdictWritten;
+}
+
 int CScripting::verdictExitCode() const
 {
     return d->failed ? int(ScriptFailedExitCode) : 0;
@@ -229,6 +234,7 @@ void CScripting::run()
         verdict = QStringLiteral("FAIL");
 
     log(verdict);
+    d->verdictWritten = true;
     // The verdict stands: from here a slow shutdown is no stuck script.
     disarmHardExit();
     emit testFinished();

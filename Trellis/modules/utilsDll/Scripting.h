@@ -48,6 +48,8 @@ public:
     // application shell turns it into the process exit code.
     bool hasFailed() const;
     int verdictExitCode() const;
+    // True once the verdict is written: the run is only closing.
+    bool hasVerdict() const;
 
     QString lastExceptionMessage(const QScriptValue &exception) const;
 

@@ -30,6 +30,7 @@ public:
     qint64 startTime = 0;         // ms since the epoch when the report was opened
     int timeOut = -1;             // ms; -1: none
     bool finished = false;
+    bool verdictWritten = false; // from the verdict on, before testFinished
     bool failed = false;
     bool timedOut = false;
     int timeOutTimerId = 0;

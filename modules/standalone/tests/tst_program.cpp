@@ -204,17 +204,72 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
-    // A program started without arguments takes a hand-over that comes once
-    // its window is up, as a host's plug-in sends it: the picture opens and
-    // the arguments file is gone.
-    void startWithoutArgumentsTakesALateHandOver()
+    // Without a runtime folder and with a long home folder the single-instance
+    // socket still has a path that fits: the second start's picture opens in
+    // the running instance.
+    void secondStartWithLongHomeAndNoRuntimeFolderHandsOver()
     {
         QTemporaryDir dir;
-        const QString picture = makeJpeg(dir.path(), QStringLiteral("handed.jpg"));
+        const QString home = dir.filePath(QString(200, QLatin1Char('h')));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Pictures")));
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
         QVERIFY(!picture.isEmpty());
+        const auto longHome = [&home](QProcess &process) {
+            QProcessEnvironment env = process.processEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.remove(QStringLiteral("XDG_CACHE_HOME"));
+            process.setProcessEnvironment(env);
+        };
+
+        QProcess running;
+        prepare(running, programPath(), {});
+        longHome(running);
+        QByteArray runningErrors;
+        connect(&running, &QProcess::readyReadStandardError, this,
+                [&]() { runningErrors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Main window shown"), kRunTimeoutMs);
+        QVERIFY2(!runningErrors.contains("cannot listen"), runningErrors.constData());
+
+        QProcess second;
+        prepare(second, programPath(), {picture});
+        longHome(second);
+        second.start();
+        QVERIFY(second.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + picture.toUtf8()), 10000);
+
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    // A program started without arguments takes a hand-over that comes once
+    // its window is up, as a host's plug-in sends it: the picture opens and
+    // the arguments file is gone. A name is bytes: one that is not UTF-8
+    // opens too.
+    void startWithoutArgumentsTakesALateHandOver_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8 name") << QByteArray("handed.jpg");
+        QTest::newRow("name not UTF-8") << QByteArray("caf\xe9.jpg");
+    }
+    void startWithoutArgumentsTakesALateHandOver()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const QString made = makeJpeg(dir.path(), QStringLiteral("made.jpg"));
+        QVERIFY(!made.isEmpty());
+        const QByteArray picture = QFile::encodeName(dir.path()) + '/' + name;
+        QCOMPARE(::rename(QFile::encodeName(made).constData(), picture.constData()), 0);
         QProcess running;
         QByteArray errors;
-        QVERIFY2(startUntilShown(running, errors), errors.constData());
+        // The program runs in a locale whose file names are UTF-8, as on a desktop.
+        const QByteArray locale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "C.UTF-8");
+        const bool shown = startUntilShown(running, errors);
+        locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
+        QVERIFY2(shown, errors.constData());
 
         QLocalSocket peer;
         peer.connectToServer(CApplicationParametersHandler_Abstract::handOverSocketPath());
@@ -227,12 +282,15 @@ private slots:
                                       + QString::fromLatin1(announcement.mid(prefix.size()));
         QFile file(argumentsFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(picture.toUtf8() + '\n');
+        file.write(picture + '\n');
         file.close();
         peer.write("CMD_LINE_ARGSlnvo3 " + QFile::encodeName(argumentsFile) + '\n');
         QVERIFY(peer.waitForBytesWritten(10000));
 
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Image opened: " + picture.toUtf8()), kRunTimeoutMs);
+        // The log is UTF-8: a byte that is not UTF-8 shows there as U+FFFD.
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Image opened: " + QString::fromUtf8(picture).toUtf8()),
+                                  errors.constData(), kRunTimeoutMs);
+        QVERIFY2(!errors.contains("does not exist"), errors.constData());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(argumentsFile), 10000);
         running.terminate();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
@@ -287,6 +345,33 @@ private slots:
         QVERIFY2(!errors.contains("Dialog shown:"), errors.constData());
         const QByteArray report = readFile(dir.filePath(QStringLiteral("closeReport.txt")));
         QVERIFY2(report.contains("PASS"), report.constData());
+    }
+
+    // A close that meets the save question nobody answered fails the run;
+    // after the verdict the run still ends, with the failure's code and no
+    // window left behind.
+    void scriptedCloseOfAChangedPictureEndsTheRun()
+    {
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("rotate.js"),
+                                           "function waitFor(done) {\n"
+                                           "    for (var i = 0; i < 600 && !done(); ++i)\n"
+                                           "        scripting.wait(100);\n"
+                                           "}\n"
+                                           "waitFor(function() { return processEngine.isPictureLoaded()"
+                                           " && !processEngine.isProcessingActive(); });\n"
+                                           "mainWindow.onRotateLeft();\n"
+                                           "waitFor(function() { return processEngine.isPictureChanged()"
+                                           " && !processEngine.isProcessingActive(); });\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        const QString sample =
+            qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");
+        QByteArray errors;
+        QCOMPARE(runToEnd({sample, QStringLiteral("--script=") + script}, &errors), 1);
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("rotateReport.txt")));
+        QVERIFY2(report.contains("saveDiscardCancelMessage have't got predefined value"), report.constData());
+        QVERIFY2(report.trimmed().endsWith("FAIL"), report.constData());
     }
 
     // The performance report goes beside the script; a report that is not

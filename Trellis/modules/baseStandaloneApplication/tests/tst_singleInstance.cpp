@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QLocalSocket>
@@ -28,6 +29,8 @@ private slots:
             const QString name = CSingleInstance::socketName(QStringLiteral("Orvane-Lineavo-3-") + tag);
             QVERIFY2(name.startsWith(QStringLiteral("qtsingleapp-Orvane-")), qPrintable(name));
             QVERIFY(name.endsWith(QLatin1Char('-') + uid));
+            // The room the single-instance folder leaves for a socket name.
+            QVERIFY(name.size() <= 40);
             names.append(name);
         }
         names.removeDuplicates();
@@ -190,6 +193,20 @@ private slots:
         QVERIFY(second.isRunning());
         QVERIFY(!second.sendMessage(QString(), {QStringLiteral("/p/a.jpg")}, 500));
         ::close(fd);
+    }
+
+    // An instance that cannot listen holds no lock: a later start runs on its
+    // own instead of handing its files to an instance nobody can reach.
+    void instanceThatCannotListenGivesTheLockUp()
+    {
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Deaf");
+        CSingleInstance deaf(id);
+        // Something that is no socket and cannot be removed as one sits at the socket's path.
+        QVERIFY(QDir().mkpath(deaf.socketPath()));
+        QVERIFY(!deaf.isRunning());
+        CSingleInstance next(id);
+        QVERIFY(!next.isRunning());
+        QVERIFY(QDir().rmdir(deaf.socketPath()));
     }
 
     void lockIsFreedWithItsHolder()

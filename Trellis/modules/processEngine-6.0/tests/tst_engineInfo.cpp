@@ -68,6 +68,22 @@ private slots:
         QTest::newRow("getAfterDictionary") << "typeof processEngine.getAfterDictionary()" << "string";
         for (const char *crop : {"getCropLeft", "getCropTop", "getCropWidth", "getCropHeight"})
             QTest::newRow(crop) << QStringLiteral("typeof processEngine.%1()").arg(QLatin1String(crop)) << "number";
+        QTest::newRow("setCurrentDictionaryAsSaveDictionary")
+            << "processEngine.setCurrentDictionaryAsSaveDictionary(); processEngine.isPictureChanged()" << "false";
+        // Every public slot is there for a script to call.
+        for (const char *slot :
+             {"changeCEPropertyInt", "changeCEPropertyFloat", "changeCEPropertyString", "changePropertyBool",
+              "changePropertyValueArray", "removeCEProperty", "forceProcessImage", "addCEDictionaryParameters",
+              "setNormalizedKeystoningPointsOnOriginalImage", "getAutoValue",
+              "getNormalizedKeystoningPointsOnOriginalImage", "resetBeforeOpen", "saveOpenedFile",
+              "saveOpenedFileSync", "openImage", "image", "processOpenedImageForPS",
+              "setCurrentDictionaryAsSaveDictionary", "isImageProcessingNeeded", "hasTasksForProcessing",
+              "processLoResInitialImage", "processLoResResultImage", "processHiResImage", "processLoupeRect",
+              "calculateImageSize", "rotateImageFromInitialState", "rotateImageFromCurrentState",
+              "getSizeOfProcessedInitialImage", "getSizeOfProcessedResultImage",
+              "cachedSizeOfProcessedResultImage", "inputFormat", "inputMegapixels", "bodyMaker", "bodyModel", "lens"})
+            QTest::newRow(qPrintable(QStringLiteral("slot %1").arg(QLatin1String(slot))))
+                << QStringLiteral("typeof processEngine.%1").arg(QLatin1String(slot)) << "function";
     }
     void methodsScriptsCallByName()
     {

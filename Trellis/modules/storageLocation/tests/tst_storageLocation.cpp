@@ -78,6 +78,44 @@ struct ScopedEnv
     QByteArray m_saved;
 };
 
+const QString kSingleAppSubfolder = QStringLiteral("/Orvane_Labs/Orvane Lineavo 3");
+
+// Scratch folders short enough for the runtime folder to be taken where it is
+// private; the stand-ins made in /tmp are removed with them.
+class SingleAppFolders
+{
+public:
+    SingleAppFolders() : m_scratch(QStringLiteral("/tmp/l3-XXXXXX")) {}
+    ~SingleAppFolders()
+    {
+        for (const QString &made : qAsConst(m_madeInTmp))
+            QDir(made).removeRecursively();
+    }
+    bool isValid() const { return m_scratch.isValid(); }
+    QString path(const char *name) const { return m_scratch.path() + QLatin1Char('/') + QLatin1String(name); }
+    // A folder of the scratch named `name`, padded to `length` characters.
+    QString padded(const QString &name, int length) const
+    {
+        const QString folder = m_scratch.path() + QLatin1Char('/') + name;
+        return length <= folder.size() ? folder : folder + QString(length - folder.size(), QLatin1Char('x'));
+    }
+    // The root of the single-instance folder, as asked now.
+    QString root()
+    {
+        const QString folder = CStorageLocation::sessionSingleAppDirectory();
+        if (!folder.endsWith(kSingleAppSubfolder))
+            return QStringLiteral("<unexpected ") + folder + QLatin1Char('>');
+        const QString root = folder.left(folder.size() - kSingleAppSubfolder.size());
+        if (root.startsWith(QLatin1String("/tmp/lnvo3-")) && !root.startsWith(m_scratch.path()))
+            m_madeInTmp << root;
+        return root;
+    }
+
+private:
+    QTemporaryDir m_scratch;
+    QStringList m_madeInTmp;
+};
+
 } // namespace
 
 class TestStorageLocation : public QObject
@@ -205,37 +243,87 @@ private slots:
                                               "D Defects data path : " + share + "/Defects.lua"}));
     }
 
+    // The folder is private and its path always leaves room for a socket
+    // name: a runtime, cache or temporary folder too long for one is passed over.
     void singleInstanceFolderIsPrivate_data()
     {
         QTest::addColumn<int>("runtimeMode"); // -1: XDG_RUNTIME_DIR unset
-        QTest::addColumn<bool>("usesRuntime");
-        QTest::newRow("private runtime folder") << 0700 << true;
-        QTest::newRow("runtime folder open to others") << 0755 << false;
-        QTest::newRow("no runtime folder") << -1 << false;
+        QTest::addColumn<int>("runtimeLength"); // of the runtime folder's path, 0: as made
+        QTest::addColumn<int>("tempLength");    // of the temporary folder's path, 0: as made
+        QTest::addColumn<QString>("expectedRoot"); // "runtime", "cache", "temp" or "tmp"
+        QTest::newRow("private runtime folder") << 0700 << 0 << 0 << "runtime";
+        QTest::newRow("runtime folder open to others") << 0755 << 0 << 0 << "cache";
+        QTest::newRow("no runtime folder") << -1 << 0 << 0 << "cache";
+        QTest::newRow("runtime folder too long") << 0700 << 80 << 0 << "temp";
+        QTest::newRow("temporary folder too long too") << 0700 << 80 << 80 << "tmp";
     }
     void singleInstanceFolderIsPrivate()
     {
         QFETCH(int, runtimeMode);
-        QFETCH(bool, usesRuntime);
-        QTemporaryDir scratch;
-        const QString runtime = scratch.path() + "/run";
+        QFETCH(int, runtimeLength);
+        QFETCH(int, tempLength);
+        QFETCH(QString, expectedRoot);
+        SingleAppFolders folders;
+        QVERIFY(folders.isValid());
+        const QString runtime = folders.padded(QStringLiteral("run"), runtimeLength);
         if (runtimeMode >= 0) {
             QVERIFY(QDir().mkpath(runtime));
             QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)) == 0);
         }
-        ScopedEnv env("XDG_RUNTIME_DIR", runtimeMode >= 0 ? QFile::encodeName(runtime) : QByteArray());
+        const QString temp = folders.padded(QStringLiteral("t"), tempLength);
+        QVERIFY(QDir().mkpath(temp));
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtimeMode >= 0 ? QFile::encodeName(runtime) : QByteArray());
+        ScopedEnv cacheEnv("XDG_CACHE_HOME", QFile::encodeName(folders.path("c")));
+        ScopedEnv tempEnv("TMPDIR", QFile::encodeName(temp));
 
-        const QString path = CStorageLocation::sessionSingleAppDirectory();
-        QVERIFY(path.endsWith("/Orvane_Labs/Orvane Lineavo 3"));
-        QVERIFY(!path.startsWith(QDir::tempPath()) || usesRuntime);
-        if (usesRuntime) {
-            QCOMPARE(path, runtime + "/Orvane_Labs/Orvane Lineavo 3");
-        } else {
-            const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-            QVERIFY2(path.startsWith(cache + '/'), qPrintable(path));
-            const QString root = path.left(path.size() - QString("/Orvane_Labs/Orvane Lineavo 3").size());
-            QCOMPARE(permissionBits(root), 0700);
+        const QString root = folders.root();
+        const QString standIn = QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-');
+        if (expectedRoot == QLatin1String("runtime"))
+            QCOMPARE(root, runtime);
+        else if (expectedRoot == QLatin1String("cache"))
+            QCOMPARE(root, folders.path("c") + "/Orvane_Labs/runtime");
+        else if (expectedRoot == QLatin1String("temp"))
+            QVERIFY2(root.startsWith(temp + standIn), qPrintable(root));
+        else
+            QVERIFY2(root.startsWith(QStringLiteral("/tmp") + standIn), qPrintable(root));
+        QCOMPARE(permissionBits(root), 0700);
+        // sun_path holds 107 bytes and a zero.
+        QVERIFY2(QFile::encodeName(root + kSingleAppSubfolder).size() + 1 + 40 <= 107, qPrintable(root));
+    }
+
+    // The stand-in for a folder too long is that folder's own: two sets of
+    // folders never share one, the same set always finds its own again, and a
+    // stand-in that is not a private folder of ours is passed over.
+    void singleInstanceStandInsAreOwnAndPrivate()
+    {
+        SingleAppFolders folders;
+        QVERIFY(folders.isValid());
+        const QString temp = folders.path("t");
+        QVERIFY(QDir().mkpath(temp));
+        ScopedEnv tempEnv("TMPDIR", QFile::encodeName(temp));
+        QStringList roots;
+        for (const char *name : {"first", "second"}) {
+            const QString runtime = folders.padded(QString::fromLatin1(name), 80);
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+            ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+            roots << folders.root();
+            QCOMPARE(folders.root(), roots.last());
         }
+        QVERIFY(roots.first() != roots.last());
+        QVERIFY(roots.first().startsWith(temp + "/lnvo3-") && roots.last().startsWith(temp + "/lnvo3-"));
+
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QFile::encodeName(folders.padded(QStringLiteral("first"), 80)));
+        const QString standIn = roots.first();
+        const QString inTmp = QStringLiteral("/tmp") + standIn.mid(temp.size());
+        // Open to others, then a link to a private folder: both are passed over.
+        QVERIFY(::chmod(QFile::encodeName(standIn).constData(), 0755) == 0);
+        QCOMPARE(folders.root(), inTmp);
+        QVERIFY(QDir().rmdir(standIn));
+        QVERIFY(QDir().mkpath(folders.path("elsewhere")));
+        QVERIFY(::chmod(QFile::encodeName(folders.path("elsewhere")).constData(), 0700) == 0);
+        QVERIFY(QFile::link(folders.path("elsewhere"), standIn));
+        QCOMPARE(folders.root(), inTmp);
     }
 };
 

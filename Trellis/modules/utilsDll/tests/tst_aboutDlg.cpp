@@ -7,6 +7,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include <functional>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -24,6 +26,27 @@ QStringList labelTexts(CAboutDlg *box)
         texts << label->text();
     return texts;
 }
+
+// Calls `seen` for each event of one type that reaches `target`, before the target handles it.
+class CEventWatch : public QObject
+{
+public:
+    CEventWatch(QObject *target, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 const QString kSeparator = QStringLiteral("<br>") + QString(54, QLatin1Char('*')) + QStringLiteral("<br>");
 
@@ -85,6 +108,29 @@ private slots:
         const QStringList texts = labelTexts(box.data());
         QCOMPARE(texts.mid(1), (QStringList{QStringLiteral("c<br>") + kSeparator, QStringLiteral("d<br>") + kSeparator,
                                             QStringLiteral("e<br>")}));
+    }
+
+    // Texts the reader has handed over by the time the box is shown wait for
+    // its first paint: their labels follow it, and the box never leaves out one.
+    void paintsBeforeTheLaterLabels()
+    {
+        for (int i = 0; i < 8; ++i)
+            writeFile(m_folder->filePath(QStringLiteral("f%1.txt").arg(i)), QByteArray("line\n").repeated(200));
+        QPointer<CAboutDlg> box(new CAboutDlg);
+        auto *reader = box->findChild<LicensesDownloadThread *>();
+        QVERIFY(reader);
+        // Every fileRead is queued before the box is first shown.
+        QVERIFY(reader->wait(10000));
+        int labelsAtFirstPaint = -1;
+        CEventWatch watch(box, QEvent::Paint, [&]() {
+            if (labelsAtFirstPaint < 0)
+                labelsAtFirstPaint = labelTexts(box).size();
+        });
+        box->show();
+        QTRY_VERIFY(labelsAtFirstPaint >= 0);
+        QCOMPARE(labelsAtFirstPaint, 1);
+        QTRY_COMPARE(labelTexts(box).size(), 7);
+        delete box;
     }
 
     void emptyFirstFileLeavesNoTrace()
