@@ -390,6 +390,9 @@ void CMainWindow::fitThumbnailSliderToWidth()
     if (!m_thumbnailSizeSlider)
         return;
     CThumbnailsView *view = currentBrowserView();
+    // A hidden browser has no width of its own: its columns say nothing.
+    if (!view->isVisible())
+        return;
     const int columns = view->columnCountForCellSize(view->fittedCellSize(view->minimumCellSize()));
     // Before the first layout no column fits; the slider keeps its value.
     if (columns >= kSliderMinimum && columns <= kSliderMaximum)
@@ -411,6 +414,9 @@ void CMainWindow::loadThumbnailsSize()
         if (saved < kSliderMinimum || saved > kSliderMaximum)
             saved = kSliderDefault;
         m_thumbnailSizeSlider->setValue(saved, true);
+        // The slider may hold that value already and then says nothing: the
+        // views take it all the same (a hidden one once it is shown).
+        onThumbnailSizeValueChanged(CCEDualString(), saved);
     }
     ui.imageBrowserView->scrollToTop();
     ui.recentFilesView->scrollToTop();
