@@ -1141,6 +1141,39 @@ private slots:
         }
     }
 
+    // A language change keeps the picture sizes under the views.
+    void imageSizeLabelsAfterALanguageChange()
+    {
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
+        Ui_MainWindow &ui = window()->form();
+        const QList<QLabel *> labels{ui.labelSingleSize, ui.labelDBeforeSize, ui.labelDAfterSize};
+        QStringList shown;
+        for (QLabel *label : labels)
+            shown << label->text();
+        QVERIFY2(!shown.contains(QString()), qPrintable(shown.join(QLatin1Char('|'))));
+        CLanguageManager *languages = CLanguageManager::instance();
+        languages->loadLanguages();
+        auto row = [languages](uint id) {
+            for (int row = 0; row < languages->model()->rowCount(); ++row) {
+                if (languages->model()->index(row, 1).data().toUInt() == id)
+                    return row;
+            }
+            return -1;
+        };
+        const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
+        QVERIFY(row(1031) >= 0);
+        QVERIFY(languages->changeLanguage(row(1031)));
+        QTRY_VERIFY(ui.menu_File->title() != QLatin1String("F&ile"));
+        // The same sizes; only the unit may read otherwise.
+        QStringList german;
+        for (QLabel *label : labels)
+            german << label->text();
+        for (int i = 0; i < labels.size(); ++i)
+            QVERIFY2(!german.at(i).isEmpty() && german.at(i).section(QLatin1Char(' '), 0, 2)
+                                                    == shown.at(i).section(QLatin1Char(' '), 0, 2),
+                     qPrintable(german.join(QLatin1Char('|')) + QStringLiteral(" after ") + shown.join(QLatin1Char('|'))));
+    }
+
     // French re-applies the texts and widens the dock and its title to 339.
     void frenchInterface()
     {
