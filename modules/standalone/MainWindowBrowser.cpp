@@ -315,6 +315,8 @@ void CMainWindow::retranslateFileBrowser()
     m_sortDescendingAction->setText(tr("Descending"));
     m_thumbnailSizeSlider->label()->setVisible(true);
     m_thumbnailSizeSlider->label()->setText(tr("Thumbnail size"));
+    // The new texts take another share of the bar.
+    updateFolderPathControl();
 }
 
 CThumbnailsView *CMainWindow::currentBrowserView() const
@@ -368,13 +370,24 @@ void CMainWindow::updateFolderPathControl()
 {
     if (m_imageBrowserLocalDir.isEmpty())
         return;
-    int width = ui.imageBrowserPageToolbar->width() - ui.openFolderButton->width();
-    if (m_thumbnailSizeSlider)
-        width -= m_thumbnailSizeSlider->width();
-    if (m_sortButton)
-        width -= m_sortButton->width();
-    for (QSpacerItem *spacer : {ui.horizontalSpacer_tb1, ui.horizontalSpacer_tb2, ui.horizontalSpacer_tb4})
-        width -= spacer->sizeHint().width();
+    // The room the bar's other items leave: their hints or their widths,
+    // whichever is larger (a button whose text was just translated has not
+    // grown yet), and the margins, which keep the full-screen button's corner.
+    int width = ui.imageBrowserPageToolbar->width();
+    if (QLayout *layout = ui.imageBrowserPageToolbar->layout()) {
+        const QMargins margins = layout->contentsMargins();
+        width -= margins.left() + margins.right();
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QSpacerItem *spacer = item->spacerItem()) {
+                if (spacer != ui.horizontalSpacer_tb3)
+                    width -= spacer->sizeHint().width();
+            } else if (item->widget() != ui.localDrivePath && !item->isEmpty()) {
+                width -= item->widget() ? qMax(item->sizeHint().width(), item->widget()->width())
+                                        : item->sizeHint().width();
+            }
+        }
+    }
     // The control takes off the room of the blanks around its separators.
     ui.localDrivePath->setPath(m_imageBrowserLocalDir, qMax(width, kMinimumPathWidth));
 }

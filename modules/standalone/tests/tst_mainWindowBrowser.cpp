@@ -19,6 +19,7 @@
 #include <FolderPathCtrl.h>
 #include <HiDpiPaletteToolButton.h>
 #include <ImageBrowserSortModel.h>
+#include <LanguageManager.h>
 #include <IProcessEngine.h>
 #include <QImageDiskCache.h>
 #include <RecentItems.h>
@@ -37,12 +38,14 @@
 #include <MainWindowUiLocker.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -397,6 +400,52 @@ private slots:
         QVERIFY(ui().localDrivePath->toolTip().isEmpty());
         window()->resize(narrowWidth, window()->height());
         QTRY_VERIFY(ui().localDrivePath->displayText().contains(QChar(0x2026)));
+    }
+
+    // At the smallest window the sample pictures' path leaves the sort button
+    // and the slider their room in every language: shortened where needed.
+    void folderPathLeavesTheBarsControlsFree_data()
+    {
+        QTest::addColumn<uint>("language");
+        QTest::newRow("English") << 1033u;
+        QTest::newRow("German") << 1031u;
+        QTest::newRow("Japanese") << 1041u;
+    }
+    void folderPathLeavesTheBarsControlsFree()
+    {
+        QFETCH(uint, language);
+        CLanguageManager *languages = CLanguageManager::instance();
+        languages->loadLanguages();
+        auto row = [languages](uint id) {
+            for (int row = 0; row < languages->model()->rowCount(); ++row) {
+                if (languages->model()->index(row, 1).data().toUInt() == id)
+                    return row;
+            }
+            return -1;
+        };
+        const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
+        QVERIFY(row(language) >= 0);
+        // English is the language of the run already: nothing changes.
+        QVERIFY(languages->changeLanguage(row(language)) || language == 1033u);
+        window()->resize(1008, 729);
+        QTRY_COMPARE(window()->width(), 1008);
+        setBrowserFolder(QDir::cleanPath(CStorageLocation::getSamplePicturesLocation()));
+        QWidget *bar = ui().imageBrowserPageToolbar;
+        CFolderPathCtrl *path = ui().localDrivePath;
+        QWidget *slider = thumbnailSlider();
+        auto free = [&] {
+            const QMargins margins = bar->layout()->contentsMargins();
+            return path->isVisible() && path->geometry().right() < sortButton()->geometry().left()
+                   && sortButton()->geometry().right() < slider->geometry().left()
+                   && slider->geometry().right() < bar->width() - margins.right();
+        };
+        QTRY_VERIFY2(free(), qPrintable(QStringLiteral("path %1-%2, sort %3-%4, slider %5-%6, bar %7")
+                                            .arg(path->x()).arg(path->geometry().right())
+                                            .arg(sortButton()->x()).arg(sortButton()->geometry().right())
+                                            .arg(slider->x()).arg(slider->geometry().right())
+                                            .arg(bar->width())));
+        QVERIFY(path->displayText().endsWith(QStringLiteral("Samples")));
+        saveScreenshot(QStringLiteral("browser-path-%1.png").arg(language));
     }
 
     // Too long for the tool bar: shortened in the middle, the whole path as
