@@ -6,6 +6,7 @@
 
 #include <DelayedCall.h>
 #include <IProcessEngine.h>
+#include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
 
 #include <QtCore/QCoreApplication>
@@ -61,6 +62,20 @@ inline bool windowIsQuiet()
     }
     const CMainWindowUiLocker *locker = w->uiLocker();
     return !locker || (locker->blockCount() == 0 && !locker->isApplied());
+}
+
+// The row of the interface language `id` (1033 English, 1031 German, 1041
+// Japanese, ...) in the language manager's list, loaded first; -1 when the
+// language is not there.
+inline int languageRow(uint id)
+{
+    ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+    languages->loadLanguages();
+    for (int row = 0; row < languages->model()->rowCount(); ++row) {
+        if (languages->model()->index(row, 1).data().toUInt() == id)
+            return row;
+    }
+    return -1;
 }
 
 // Opens the picture `path` in the window, unless it is the picture open

@@ -1152,14 +1152,7 @@ private slots:
             shown << label->text();
         QVERIFY2(!shown.contains(QString()), qPrintable(shown.join(QLatin1Char('|'))));
         CLanguageManager *languages = CLanguageManager::instance();
-        languages->loadLanguages();
-        auto row = [languages](uint id) {
-            for (int row = 0; row < languages->model()->rowCount(); ++row) {
-                if (languages->model()->index(row, 1).data().toUInt() == id)
-                    return row;
-            }
-            return -1;
-        };
+        const auto row = WindowTestSupport::languageRow;
         const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
         QVERIFY(row(1031) >= 0);
         QVERIFY(languages->changeLanguage(row(1031)));

@@ -415,14 +415,7 @@ private slots:
     {
         QFETCH(uint, language);
         CLanguageManager *languages = CLanguageManager::instance();
-        languages->loadLanguages();
-        auto row = [languages](uint id) {
-            for (int row = 0; row < languages->model()->rowCount(); ++row) {
-                if (languages->model()->index(row, 1).data().toUInt() == id)
-                    return row;
-            }
-            return -1;
-        };
+        const auto row = WindowTestSupport::languageRow;
         const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
         QVERIFY(row(language) >= 0);
         // English is the language of the run already: nothing changes.
