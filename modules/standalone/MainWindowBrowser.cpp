@@ -286,11 +286,11 @@ void CMainWindow::closeFileBrowser()
 {
     if (!isStandalone() || !m_recentFilesMenu)
         return;
-    CThumbnailsView *view = currentBrowserView();
-    const int columns = view->columnCountForCellSize(view->gridSize().width());
-    // A view that was never laid out shows no columns: the stored size stays.
-    if (columns >= kSliderMinimum && columns <= kSliderMaximum)
-        CThumbnailsView::saveVignetteSize(kColumnBase - columns);
+    // The slider holds the size: the shown browser's columns, or the size
+    // stored or chosen while the browser is hidden, whose view fits none.
+    const int size = m_thumbnailSizeSlider ? m_thumbnailSizeSlider->value().toInt() : 0;
+    if (size >= kSliderMinimum && size <= kSliderMaximum)
+        CThumbnailsView::saveVignetteSize(size);
     // The loaders read the cache on their own threads: they stop before it goes.
     for (CThumbnailsView *each : {ui.recentFilesView, ui.imageBrowserView}) {
         if (auto *manager = dynamic_cast<CThumbnailsManager *>(each->fileModel()->thumbnailsManager())) {

@@ -1001,6 +1001,8 @@ private slots:
     // Each tool-bar tip is as tall as its text needs.
     void toolBarTipsFitTheirText()
     {
+        // The tool bar shows with a picture.
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         int shown = 0;
         for (QToolButton *button : w->form().toolBar->findChildren<QToolButton *>()) {

@@ -668,23 +668,34 @@ private slots:
 
     // A start with a picture named relative to the working folder: the recent
     // files hold its absolute path; back in the browser the columns follow the
-    // thumbnail-size slider, whose size is stored unchanged at the end, and the
-    // picture's folder is stored as the open dialog's.
+    // thumbnail-size slider; the size is stored unchanged at the end, also
+    // when the browser was never shown, and the picture's folder is stored as
+    // the open dialog's.
+    void startWithAPictureOnTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("backToTheBrowser");
+        QTest::newRow("back to the browser") << true;
+        QTest::newRow("quit from the editor") << false;
+    }
     void startWithAPictureOnTheCommandLine()
     {
+        QFETCH(bool, backToTheBrowser);
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("start"));
         const QString picture = copySample(QStringLiteral("Kite.jpg"), folder);
         QVERIFY(!picture.isEmpty());
         QProcess child;
-        child.setProcessEnvironment(childEnvironment(home, "startWithAPicture"));
+        QProcessEnvironment environment = childEnvironment(home, "startWithAPicture");
+        if (!backToTheBrowser)
+            environment.insert(QStringLiteral("LNVO3_CHILD_QUIT_IN_EDITOR"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
         child.setWorkingDirectory(folder);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("Kite.jpg")});
         QVERIFY(child.waitForFinished(120000));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("recent: %1\n").arg(picture)), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("slider: 7 columns: 5\n")), qPrintable(output));
+        QCOMPARE(output.contains(QStringLiteral("slider: 7 columns: 5\n")), backToTheBrowser);
         QVERIFY2(output.contains(QStringLiteral("stored size: 7\n")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("open folder: %1\n").arg(folder)), qPrintable(output));
     }
@@ -935,9 +946,10 @@ int browseARenamedFolder(CApplication &application)
 }
 
 // The window of `application`, started with "Kite.jpg" of the working folder
-// on the command line: the recent files once it is open, then, back in the
-// browser, the thumbnail-size slider and the columns the browser shows; 0 when
-// the picture opened and the browser came back.
+// on the command line: the recent files once it is open, then (unless
+// LNVO3_CHILD_QUIT_IN_EDITOR is set), back in the browser, the thumbnail-size
+// slider and the columns the browser shows; 0 when the picture opened and the
+// browser came back.
 int startWithAPicture(CApplication &application)
 {
     setStatisticSent(false);
@@ -953,6 +965,8 @@ int startWithAPicture(CApplication &application)
         return 11;
     auto *recent = qobject_cast<CRecentItems *>(form.actionRecent_images->menu());
     std::printf("recent: %s\n", qPrintable(recent ? recent->items().join(QLatin1Char('|')) : QString()));
+    if (qEnvironmentVariableIsSet("LNVO3_CHILD_QUIT_IN_EDITOR"))
+        return 0;
     if (!mainWindow->closeOpenedFile() || !engine->openedImagePath().isEmpty())
         return 12;
     CThumbnailsView *view = form.imageBrowserView;
