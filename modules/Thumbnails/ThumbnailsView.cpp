@@ -234,6 +234,11 @@ void CThumbnailsView::setVignetteSize(int columns)
 {
     if (columns < 2 || columns > 10)
         return;
+    if (!isVisible()) {
+        m_pendingColumns = columns;
+        return;
+    }
+    m_pendingColumns = 0;
     const int s = int(std::floor(double(availableWidth()) / columns));
     updateGeometries();
     const int c = fittedCellSize(s);
@@ -269,7 +274,10 @@ void CThumbnailsView::adjustGrid()
 void CThumbnailsView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    applyGridSize(QSize(gridCellSize(), gridCellSize()));
+    if (m_pendingColumns && isVisible())
+        setVignetteSize(m_pendingColumns);
+    else
+        applyGridSize(QSize(gridCellSize(), gridCellSize()));
 }
 
 void CThumbnailsView::updateGeometries()
@@ -536,6 +544,8 @@ void CThumbnailsView::setThumbnailPermissions(unsigned permissions, bool removeQ
 void CThumbnailsView::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
+    if (m_pendingColumns)
+        setVignetteSize(m_pendingColumns);
     if (!m_shownOnce) {
         m_shownOnce = true;
         CDelayedCall::invoke(100, this, "loadFileBrowserVignetteSize", true);

@@ -27,6 +27,8 @@ public:
     static int savedVignetteSize();
     static void saveVignetteSize(int step);
     // Chooses the cell size for 2 to 10 columns; anything else does nothing.
+    // A hidden view has no width to fit them to: it keeps the count until it
+    // is shown.
     void setVignetteSize(int columns);
 
     int minimumCellSize() const;
@@ -114,6 +116,8 @@ private:
     QFont m_emptyTextFont;
     bool m_shownOnce;
     int m_preferredCellSize;
+    // Columns asked for while hidden; 0 when none wait.
+    int m_pendingColumns = 0;
     double m_wheelScale;
     bool m_scanning;
     // The latest list asked for while the model scanned; applied at the scan's end.

@@ -1083,6 +1083,8 @@ void CMainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         ui.retranslateUi(this);
         retranslateCustomUi();
+        // The form's texts leave the size labels empty.
+        updateImageSizeLabels();
     } else if (event->type() == QEvent::WindowStateChange) {
         // A floating dock is a window of its own: it goes and comes back
         // with the main window.

@@ -286,11 +286,11 @@ void CMainWindow::closeFileBrowser()
 {
     if (!isStandalone() || !m_recentFilesMenu)
         return;
-    CThumbnailsView *view = currentBrowserView();
-    const int columns = view->columnCountForCellSize(view->gridSize().width());
-    // A view that was never laid out shows no columns: the stored size stays.
-    if (columns >= kSliderMinimum && columns <= kSliderMaximum)
-        CThumbnailsView::saveVignetteSize(kColumnBase - columns);
+    // The slider holds the size: the shown browser's columns, or the size
+    // stored or chosen while the browser is hidden, whose view fits none.
+    const int size = m_thumbnailSizeSlider ? m_thumbnailSizeSlider->value().toInt() : 0;
+    if (size >= kSliderMinimum && size <= kSliderMaximum)
+        CThumbnailsView::saveVignetteSize(size);
     // The loaders read the cache on their own threads: they stop before it goes.
     for (CThumbnailsView *each : {ui.recentFilesView, ui.imageBrowserView}) {
         if (auto *manager = dynamic_cast<CThumbnailsManager *>(each->fileModel()->thumbnailsManager())) {
@@ -315,6 +315,8 @@ void CMainWindow::retranslateFileBrowser()
     m_sortDescendingAction->setText(tr("Descending"));
     m_thumbnailSizeSlider->label()->setVisible(true);
     m_thumbnailSizeSlider->label()->setText(tr("Thumbnail size"));
+    // The new texts take another share of the bar.
+    updateFolderPathControl();
 }
 
 CThumbnailsView *CMainWindow::currentBrowserView() const
@@ -368,13 +370,24 @@ void CMainWindow::updateFolderPathControl()
 {
     if (m_imageBrowserLocalDir.isEmpty())
         return;
-    int width = ui.imageBrowserPageToolbar->width() - ui.openFolderButton->width();
-    if (m_thumbnailSizeSlider)
-        width -= m_thumbnailSizeSlider->width();
-    if (m_sortButton)
-        width -= m_sortButton->width();
-    for (QSpacerItem *spacer : {ui.horizontalSpacer_tb1, ui.horizontalSpacer_tb2, ui.horizontalSpacer_tb4})
-        width -= spacer->sizeHint().width();
+    // The room the bar's other items leave: their hints or their widths,
+    // whichever is larger (a button whose text was just translated has not
+    // grown yet), and the margins, which keep the full-screen button's corner.
+    int width = ui.imageBrowserPageToolbar->width();
+    if (QLayout *layout = ui.imageBrowserPageToolbar->layout()) {
+        const QMargins margins = layout->contentsMargins();
+        width -= margins.left() + margins.right();
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QSpacerItem *spacer = item->spacerItem()) {
+                if (spacer != ui.horizontalSpacer_tb3)
+                    width -= spacer->sizeHint().width();
+            } else if (item->widget() != ui.localDrivePath && !item->isEmpty()) {
+                width -= item->widget() ? qMax(item->sizeHint().width(), item->widget()->width())
+                                        : item->sizeHint().width();
+            }
+        }
+    }
     // The control takes off the room of the blanks around its separators.
     ui.localDrivePath->setPath(m_imageBrowserLocalDir, qMax(width, kMinimumPathWidth));
 }
@@ -390,6 +403,9 @@ void CMainWindow::fitThumbnailSliderToWidth()
     if (!m_thumbnailSizeSlider)
         return;
     CThumbnailsView *view = currentBrowserView();
+    // A hidden browser has no width of its own: its columns say nothing.
+    if (!view->isVisible())
+        return;
     const int columns = view->columnCountForCellSize(view->fittedCellSize(view->minimumCellSize()));
     // Before the first layout no column fits; the slider keeps its value.
     if (columns >= kSliderMinimum && columns <= kSliderMaximum)
@@ -411,6 +427,9 @@ void CMainWindow::loadThumbnailsSize()
         if (saved < kSliderMinimum || saved > kSliderMaximum)
             saved = kSliderDefault;
         m_thumbnailSizeSlider->setValue(saved, true);
+        // The slider may hold that value already and then says nothing: the
+        // views take it all the same (a hidden one once it is shown).
+        onThumbnailSizeValueChanged(CCEDualString(), saved);
     }
     ui.imageBrowserView->scrollToTop();
     ui.recentFilesView->scrollToTop();

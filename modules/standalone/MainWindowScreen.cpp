@@ -286,6 +286,8 @@ void CMainWindow::placeFullScreenButton()
         if (here && margins.right() < m_fullScreenButton->width() + 6) {
             margins.setRight(m_fullScreenButton->width() + 6);
             layout->setContentsMargins(margins);
+            // The bar keeps its width: the folder path is fitted again here.
+            updateFolderPathControl();
         }
     }
 }

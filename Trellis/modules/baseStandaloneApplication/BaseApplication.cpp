@@ -329,19 +329,20 @@ CBaseApplication::AppInitCode CBaseApplication::initializeHostEditor(const QStri
     return InitWindowShown;
 }
 
-CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStringList &files,
+CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStringList &givenFiles,
                                                                      CCrashWatcher *crashWatcher)
 {
+    // Absolute paths: a running instance has another working folder, and the
+    // recent files must name the same picture from any folder.
+    QStringList files;
+    for (const QString &file : givenFiles)
+        files.append(QFileInfo(file).absoluteFilePath());
     if (m_singleInstance->isRunning()) {
         logLine('D', QStringLiteral("another instance is running!"));
-        // The running instance has another working folder: hand over absolute paths.
-        QStringList absolute;
-        for (const QString &file : files)
-            absolute.append(QFileInfo(file).absoluteFilePath());
-        const QString message = absolute.isEmpty() ? g_bringToTopMessage : QString();
-        if (!m_singleInstance->sendMessage(message, absolute, kHandOverTimeoutMs)) {
+        const QString message = files.isEmpty() ? g_bringToTopMessage : QString();
+        if (!m_singleInstance->sendMessage(message, files, kHandOverTimeoutMs)) {
             logError(QStringLiteral("The running instance did not take the hand-over: ")
-                     + absolute.join(g_filesSeparator));
+                     + files.join(g_filesSeparator));
             return InitFailed;
         }
         return InitHandedOver;

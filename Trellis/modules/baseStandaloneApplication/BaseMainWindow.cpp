@@ -17,6 +17,7 @@
 #include <MessageBox.h>
 #include <NativeDialogs.h>
 #include <Settings.h>
+#include <storageLocation.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -72,6 +73,10 @@ CBaseMainWindow::CBaseMainWindow(CBaseApplication *application, QWidget *parent)
     : IMainWindowInterface(parent), m_application(application)
 {
     setAcceptDrops(true);
+    // An empty folder (as earlier versions stored it) is no folder either.
+    m_lastUsedPictureDir = CSettings(nullptr, false).value(QStringLiteral("mw.recentFolder")).toString();
+    if (m_lastUsedPictureDir.isEmpty())
+        m_lastUsedPictureDir = CStorageLocation::getSamplePicturesLocation();
 }
 
 CBaseMainWindow::~CBaseMainWindow()
@@ -127,6 +132,9 @@ bool CBaseMainWindow::openFile(const QString &path, bool addToRecentFiles, const
         return false;
     }
     m_savePath = savePath;
+    // The open dialog starts in the folder last opened from, however the picture came.
+    if (m_application && m_application->applicationMode() == Standalone)
+        m_lastUsedPictureDir = QFileInfo(path).absolutePath();
     setOpenedFileTitle(openedFilePath());
     setImageActionsEnabled(true);
     browseFolderOfFile(path);

@@ -298,12 +298,26 @@ void CZoomController::stepZoomOnPrimaryView(bool zoomIn)
 
 void CZoomController::zoomAndCentreOnPrimaryView(double zoom)
 {
+    // The point at the centre is read while the views still show the old
+    // zoom: once zoomed, a view re-centres on its last stored position, which
+    // may be that of an earlier picture or of the last 100 % visit.
+    IViewInterface *view = d->visiblePrimaryView();
+    QSizeF offset;
+    QPointF before;
+    QPointF after;
+    ASSERT_X(!view || d->engine, QStringLiteral("no process engine"));
+    const bool anchored = view && d->engine && view->zoom() > 0;
+    if (anchored) {
+        ViewCoordinatesConverter::anchorPoints(d->engine, view, QPointF(view->width() * 0.5, view->height() * 0.5),
+                                               &offset, &before, &after);
+    }
     d->zoom = zoom;
     applyZoomToViews(false);
     emit zoomChanged(d->zoom, true);
-    IViewInterface *view = d->visiblePrimaryView();
-    if (view && recordCentresAt(view, QPointF(view->width() * 0.5, view->height() * 0.5)))
+    if (anchored) {
+        onUpdateCenters(view, offset, before, after, false);
         CPositionController::instance()->onUpdateViewPosition();
+    }
 }
 
 bool CZoomController::recordCentresAt(IViewInterface *view, const QPointF &widgetPoint)

@@ -79,7 +79,8 @@ private:
     void applyZoomToViews(bool applyPositions);
     void stepZoom(IViewInterface *view, const QPoint &mousePoint, bool zoomIn);
     void stepZoomOnPrimaryView(bool zoomIn);
-    // onZoomDefault and onFit: zoom, then re-centre on the primary view's centre.
+    // onZoomDefault and onFit: zoom, keeping the image point shown at the
+    // primary view's centre before the zoom at its centre.
     void zoomAndCentreOnPrimaryView(double zoom);
     // Records for every view the position that keeps the image points under
     // this point of `view` in place; false (reported) without an engine.

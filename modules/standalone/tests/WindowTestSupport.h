@@ -6,17 +6,26 @@
 
 #include <DelayedCall.h>
 #include <IProcessEngine.h>
+#include <LanguageManager.h>
 #include <MainWindowUiLocker.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QString>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 namespace WindowTestSupport {
 
-// A sample photograph of the build ("Kite.jpg", ...).
+// A sample photograph of the build ("Kite.jpg", ...): under LNVO3_BUILD_DIR,
+// else in the build tree this test program runs from (build/tests).
 inline QString samplePath(const QString &name)
 {
-    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
+    QString build = qEnvironmentVariable("LNVO3_BUILD_DIR");
+    if (build.isEmpty())
+        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    return QDir::cleanPath(build + QStringLiteral("/share/lnvo3/samples/") + name);
 }
 
 inline CApplication *app()
@@ -53,6 +62,60 @@ inline bool windowIsQuiet()
     }
     const CMainWindowUiLocker *locker = w->uiLocker();
     return !locker || (locker->blockCount() == 0 && !locker->isApplied());
+}
+
+// The row of the interface language `id` (1033 English, 1031 German, 1041
+// Japanese, ...) in the language manager's list, loaded first; -1 when the
+// language is not there.
+inline int languageRow(uint id)
+{
+    ORVANE_NAMESPACE::CLanguageManager *languages = ORVANE_NAMESPACE::CLanguageManager::instance();
+    languages->loadLanguages();
+    for (int row = 0; row < languages->model()->rowCount(); ++row) {
+        if (languages->model()->index(row, 1).data().toUInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+// Opens the picture `path` in the window, unless it is the picture open
+// already and `reopen` is false, and waits until the engine has processed it
+// and reported its transform output (both restart the undo history) and the
+// window is quiet. False, with the reason logged, when the picture is missing
+// or does not open: a test that needs it then fails.
+inline bool openPicture(const QString &path, bool reopen = false, int timeoutMs = 30000)
+{
+    if (!QFileInfo(path).isFile()) {
+        qWarning("the picture %s is missing", qPrintable(path));
+        return false;
+    }
+    CMainWindow *w = window();
+    IProcessEngine *pe = engine();
+    if (!w || !pe) {
+        qWarning("no window or process engine to open %s in", qPrintable(path));
+        return false;
+    }
+    if (!reopen && pe->isPictureLoaded() && QFileInfo(pe->openedImagePath()) == QFileInfo(path))
+        return QTest::qWaitFor(windowIsQuiet, timeoutMs);
+    QSignalSpy finished(pe->asQObject(), SIGNAL(processingFinished()));
+    QSignalSpy transformed(pe->asQObject(), SIGNAL(transformOutParamsChanged()));
+    if (!w->openFile(path, false, QString())) {
+        qWarning("the picture %s did not open", qPrintable(path));
+        return false;
+    }
+    const bool settled = QTest::qWaitFor(
+        [&] { return finished.count() > 0 && transformed.count() > 0 && pe->isPictureLoaded() && windowIsQuiet(); },
+        timeoutMs);
+    QCoreApplication::processEvents();
+    if (!settled)
+        qWarning("the picture %s was not processed in time", qPrintable(path));
+    return settled;
+}
+
+// The same for the sample `name` of the build.
+inline bool openSample(const QString &name, bool reopen = false)
+{
+    return openPicture(samplePath(name), reopen);
 }
 
 } // namespace WindowTestSupport

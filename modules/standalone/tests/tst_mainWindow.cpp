@@ -46,6 +46,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QShortcut>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
@@ -74,11 +75,6 @@ QString buildDir()
     return QString::fromLocal8Bit(qgetenv("LNVO3_BUILD_DIR"));
 }
 
-QString samplePhoto(const QString &name)
-{
-    return buildDir() + QStringLiteral("/share/lnvo3/samples/") + name;
-}
-
 QString screenshotPath(const QString &name)
 {
     QDir dir(buildDir() + QStringLiteral("/tests/screenshots"));
@@ -101,26 +97,6 @@ QStringList undoTexts()
     for (int i = 0; i < stack->count(); ++i)
         texts << stack->text(i);
     return texts;
-}
-
-// Opens a photograph and waits until the engine has processed it once and
-// reported its transform output: both restart the undo history.
-bool openPhoto(const QString &path)
-{
-    CMainWindow *w = window();
-    IProcessEngine *engine = app()->processEngine();
-    QSignalSpy finished(engine->asQObject(), SIGNAL(processingFinished()));
-    QSignalSpy transformed(engine->asQObject(), SIGNAL(transformOutParamsChanged()));
-    if (!w->openFile(path, false, QString()))
-        return false;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            return finished.count() > 0 && transformed.count() > 0 && engine->isPictureLoaded() &&
-                   !engine->isProcessingActive();
-        },
-        20000);
-    QCoreApplication::processEvents();
-    return settled;
 }
 
 // A host-mode run of this executable reports its tool bar and Edit menu.
@@ -370,14 +346,13 @@ private slots:
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QTemporaryDir dir;
-        const QString photo = samplePhoto(QStringLiteral("Kite.jpg"));
+        const QString photo = WindowTestSupport::samplePath(QStringLiteral("Kite.jpg"));
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--host-child"), QStringLiteral("--plugin-name=lightroom"),
                      QStringLiteral("--process-image=") + photo});
         QVERIFY(child.waitForFinished(60000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        if (!out.contains(QLatin1String("toolbar=")))
-            QSKIP("the host-mode run did not open its image");
+        QVERIFY2(out.contains(QLatin1String("toolbar=")), "the host-mode run did not open its image");
         QVERIFY2(out.contains(QLatin1String("toolbar=actionView_Double,actionView_Single,|,actionFitToZoom,"
                                             "actionOneByOneZoom,|,actionCompareBeforeVsAfter,|,"
                                             "actionShowGridOverlay\n")),
@@ -415,8 +390,7 @@ private slots:
     // the double view.
     void viewSwitchesAreUndoSteps()
     {
-        if (!openPhoto(samplePhoto(QStringLiteral("Kite.jpg"))))
-            QSKIP("the photograph did not open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Kite.jpg"), true));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         QTRY_VERIFY(undoTexts().isEmpty());
@@ -447,8 +421,7 @@ private slots:
     void shortcutsOnlyWhileActive()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Kite.jpg")));
         CMainWindow *w = window();
         // The locker quiets the window while the engine works.
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
@@ -498,8 +471,7 @@ private slots:
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Kite.jpg")));
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
         QSignalSpy crop(ui.actionCrop, &QAction::triggered);
         QSignalSpy grid(ui.actionShowGridOverlay, &QAction::triggered);
@@ -551,8 +523,7 @@ private slots:
     // Reset All on a freshly opened image adds no step.
     void resetAllOnFreshImage()
     {
-        if (!openPhoto(samplePhoto(QStringLiteral("Path.jpg"))))
-            QSKIP("the photograph did not open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg"), true));
         QTRY_VERIFY(undoTexts().isEmpty());
         QVERIFY(QMetaObject::invokeMethod(window(), "onResetAll"));
         QVERIFY(undoTexts().isEmpty());
@@ -575,8 +546,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, button);
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
@@ -635,8 +605,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(bool, applies);
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
@@ -688,9 +657,7 @@ private slots:
     // rotations disabled after the unblock: the window's rules decided last.
     void toolOpenedDuringBlock()
     {
-        IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
@@ -718,8 +685,7 @@ private slots:
     void quitAskedDuringProcessingIsKept()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
         // The previous function's last change renders 200 ms later: that
@@ -759,8 +725,7 @@ private slots:
     void quitAskedJustAfterProcessingIsCarriedOut()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
@@ -789,8 +754,7 @@ private slots:
     void cropKey()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
@@ -808,8 +772,7 @@ private slots:
     void deferredCropRestoreBeforeLastStepRefresh()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         CCorrectionModuleHost *host = app()->correctionModuleHost();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
@@ -842,9 +805,7 @@ private slots:
     // Holding the compare key shows the before scene until it is released.
     void compareKeyShowsBefore()
     {
-        IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         w->onViewSingle();
@@ -866,8 +827,7 @@ private slots:
     void tileLevelFollowsTheZoomKeys()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         w->onViewSingle();
         auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
@@ -919,8 +879,7 @@ private slots:
     void processingKeepsTheWindowMapped()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         auto idle = [engine, w] { return !engine->isProcessingActive() && !w->uiLocker()->isApplied(); };
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
@@ -961,9 +920,7 @@ private slots:
     // raised by each switch does not cover it.
     void zoomLabelAfterViewSwitches()
     {
-        IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         w->onViewDouble();
         w->onViewSingle();
@@ -988,9 +945,72 @@ private slots:
         QVERIFY(w->form().stackedWidget->geometry().isValid());
     }
 
+    // 100 % (Ctrl+1) keeps the picture point the fit view shows at its
+    // centre there: on a new picture, after a pan at 100 % and a return to
+    // fit, and then on the next picture of the folder, of another size.
+    void oneToOneKeepsTheCentre()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString wide = folder.filePath(QStringLiteral("a-wide.jpg"));
+        const QString tall = folder.filePath(QStringLiteral("b-tall.jpg"));
+        for (const auto &picture : {qMakePair(wide, QSize(3000, 2000)), qMakePair(tall, QSize(1000, 3000))}) {
+            QImage image(picture.second, QImage::Format_RGB32);
+            image.fill(QColor(90, 120, 150));
+            QVERIFY(image.save(picture.first, "JPG"));
+        }
+        QVERIFY(WindowTestSupport::openPicture(wide, true));
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        if (ui.stackedWidget->currentWidget() != ui.pageSingleView)
+            w->onViewSingle();
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->isActiveWindow()));
+        QGraphicsView *view = ui.graphicsViewSingle;
+        auto centreOffset = [w, view] {
+            const QPointF shown = view->mapToScene(view->viewport()->rect().center());
+            return QLineF(shown, w->afterScene()->sceneRect().center()).length();
+        };
+        auto key = [w](Qt::Key key) {
+            QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+            QTest::keyClick(w->windowHandle(), key, Qt::ControlModifier);
+        };
+        CZoomController &zoom = CZoomController::instance();
+
+        key(Qt::Key_1);
+        QTRY_COMPARE(zoom.zoom(), 100.0);
+        QTRY_VERIFY2(centreOffset() <= 2, qPrintable(QString::number(centreOffset())));
+
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        QVERIFY2(centreOffset() > 200, qPrintable(QString::number(centreOffset())));
+        key(Qt::Key_0);
+        QTRY_VERIFY(zoom.zoom() < 75);
+        key(Qt::Key_1);
+        QTRY_COMPARE(zoom.zoom(), 100.0);
+        QTRY_VERIFY2(centreOffset() <= 2, qPrintable(QString::number(centreOffset())));
+
+        key(Qt::Key_0);
+        QTRY_VERIFY(zoom.zoom() < 75);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet() && ui.actionSwitchToNextFile->isEnabled(), 20000);
+        QWidget *next = ui.toolBar->widgetForAction(ui.actionSwitchToNextFile);
+        QVERIFY(next);
+        // This program runs without the dictionary hooks that count an
+        // untouched picture as unchanged: no save question before the next.
+        w->setImageModified(false);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(app()->processEngine()->openedImagePath(), tall, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->afterScene()->sceneRect().size().toSize(), QSize(1000, 3000), 20000);
+        QTRY_VERIFY(zoom.zoom() < 75);
+        key(Qt::Key_1);
+        QTRY_COMPARE(zoom.zoom(), 100.0);
+        QTRY_VERIFY2(centreOffset() <= 2, qPrintable(QString::number(centreOffset())));
+    }
+
     // Each tool-bar tip is as tall as its text needs.
     void toolBarTipsFitTheirText()
     {
+        // The tool bar shows with a picture.
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         int shown = 0;
         for (QToolButton *button : w->form().toolBar->findChildren<QToolButton *>()) {
@@ -1023,8 +1043,7 @@ private slots:
     void disabledConstrainBoxShowsItsTick()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isProcessingActive() && !w->uiLocker()->isApplied(), 20000);
@@ -1098,8 +1117,7 @@ private slots:
     void screenshots()
     {
         IProcessEngine *engine = app()->processEngine();
-        if (!engine || !engine->isPictureLoaded())
-            QSKIP("no photograph is open");
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
         w->onViewDouble();
@@ -1131,6 +1149,32 @@ private slots:
             ui.actionFull_Screen->trigger();
             QTRY_VERIFY(!w->isFullScreen());
         }
+    }
+
+    // A language change keeps the picture sizes under the views.
+    void imageSizeLabelsAfterALanguageChange()
+    {
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
+        Ui_MainWindow &ui = window()->form();
+        const QList<QLabel *> labels{ui.labelSingleSize, ui.labelDBeforeSize, ui.labelDAfterSize};
+        QStringList shown;
+        for (QLabel *label : labels)
+            shown << label->text();
+        QVERIFY2(!shown.contains(QString()), qPrintable(shown.join(QLatin1Char('|'))));
+        CLanguageManager *languages = CLanguageManager::instance();
+        const auto row = WindowTestSupport::languageRow;
+        const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
+        QVERIFY(row(1031) >= 0);
+        QVERIFY(languages->changeLanguage(row(1031)));
+        QTRY_VERIFY(ui.menu_File->title() != QLatin1String("F&ile"));
+        // The same sizes; only the unit may read otherwise.
+        QStringList german;
+        for (QLabel *label : labels)
+            german << label->text();
+        for (int i = 0; i < labels.size(); ++i)
+            QVERIFY2(!german.at(i).isEmpty() && german.at(i).section(QLatin1Char(' '), 0, 2)
+                                                    == shown.at(i).section(QLatin1Char(' '), 0, 2),
+                     qPrintable(german.join(QLatin1Char('|')) + QStringLiteral(" after ") + shown.join(QLatin1Char('|'))));
     }
 
     // French re-applies the texts and widens the dock and its title to 339.

@@ -7,6 +7,7 @@
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
 #include "ShownDialogs.h"
+#include "WindowTestSupport.h"
 
 #include <BalloonMenu.h>
 #include <CBaseGraphicsScene.h>
@@ -18,6 +19,7 @@
 #include <FolderPathCtrl.h>
 #include <HiDpiPaletteToolButton.h>
 #include <ImageBrowserSortModel.h>
+#include <LanguageManager.h>
 #include <IProcessEngine.h>
 #include <QImageDiskCache.h>
 #include <RecentItems.h>
@@ -36,11 +38,14 @@
 #include <MainWindowUiLocker.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -49,17 +54,13 @@
 
 using namespace ORVANE_NAMESPACE;
 using WindowTestSupport::CShownDialogs;
+using WindowTestSupport::samplePath;
 
 namespace {
 
 const char kChildVariable[] = "LNVO3_BROWSER_TEST_CHILD";
 // Folder events arrive from the watcher's own polling; a loaded machine is slow.
 constexpr int kWatcherMs = 20000;
-
-QString samplePath(const QString &name)
-{
-    return qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/") + name;
-}
 
 CApplication *app()
 {
@@ -209,6 +210,32 @@ QProcessEnvironment childEnvironment(const QTemporaryDir &home, const char *mode
     return environment;
 }
 
+// The browser shows `folder`, filled with `count` copies of a sample, scrolled
+// to the last one, which is then double-clicked as a user opens it: the path
+// of that picture, empty when it did not open.
+QString openLastOfManyFromTheBrowser(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("kite-%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(folder + QLatin1Char('/') + name)
+            && copySample(QStringLiteral("Kite.jpg"), folder, name).isEmpty())
+            return QString();
+    }
+    setBrowserFolder(folder);
+    CThumbnailsView *view = ui().imageBrowserView;
+    if (!QTest::qWaitFor([&] { return rows(view) == count; }, kWatcherMs))
+        return QString();
+    const QModelIndex last = view->model()->index(count - 1, 0);
+    view->scrollTo(last);
+    if (!QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(last).center()); }))
+        return QString();
+    const QString path = last.data(CFileDataModel::SourcePathRole).toString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+    return !path.isEmpty() && QTest::qWaitFor([&] { return openedAndProcessed(path); }, kWatcherMs) ? path
+                                                                                                     : QString();
+}
+
 void saveScreenshot(const QString &name)
 {
     QDir().mkpath(QStringLiteral("/tmp/shots"));
@@ -282,22 +309,9 @@ private slots:
     // preview the after scene has no rectangle of its own.
     void firstPictureFromTheBrowserHasTheDefaultBand()
     {
-        const QString folder = m_root.filePath(QStringLiteral("many"));
-        constexpr int kCount = 40;
-        for (int i = 0; i < kCount; ++i)
-            QVERIFY(!copySample(QStringLiteral("Kite.jpg"), folder, QStringLiteral("kite-%1.jpg").arg(i, 2, 10, QLatin1Char('0'))).isEmpty());
-        setBrowserFolder(folder);
-        CThumbnailsView *view = ui().imageBrowserView;
-        QTRY_COMPARE_WITH_TIMEOUT(rows(view), kCount, kWatcherMs);
         QVERIFY(app()->processEngine()->openedImagePath().isEmpty());
-        const QModelIndex last = view->model()->index(kCount - 1, 0);
-        view->scrollTo(last);
-        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(last).center()));
-        const QString path = last.data(CFileDataModel::SourcePathRole).toString();
+        const QString path = openLastOfManyFromTheBrowser(m_root.filePath(QStringLiteral("many")), 40);
         QVERIFY(!path.isEmpty());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
-        QTRY_VERIFY_WITH_TIMEOUT(openedAndProcessed(path), kWatcherMs);
         QTRY_VERIFY_WITH_TIMEOUT(ui().settingsWidget->isEnabled() && !window()->uiLocker()->isApplied(), kWatcherMs);
 
         auto *tool = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("tiltshiftTool"));
@@ -338,8 +352,9 @@ private slots:
     void leavingTheEditorShowsTheEditedThumbnail()
     {
         CThumbnailsView *view = ui().imageBrowserView;
-        if (app()->processEngine()->openedImagePath().isEmpty() || rows(view) < 2)
-            QSKIP("no picture opened from the browser");
+        if (!app()->processEngine()->openedImagePath().isEmpty())
+            QVERIFY2(window()->closeOpenedFile(), qPrintable(m_dialogs->texts.join(QLatin1Char('|'))));
+        QVERIFY(!openLastOfManyFromTheBrowser(m_root.filePath(QStringLiteral("many")), 40).isEmpty());
         const QModelIndexList selected = view->selectionModel()->selectedIndexes();
         QCOMPARE(selected.size(), 1);
         // Meanwhile the hidden browser was scrolled away from it.
@@ -385,6 +400,45 @@ private slots:
         QVERIFY(ui().localDrivePath->toolTip().isEmpty());
         window()->resize(narrowWidth, window()->height());
         QTRY_VERIFY(ui().localDrivePath->displayText().contains(QChar(0x2026)));
+    }
+
+    // At the smallest window the sample pictures' path leaves the sort button
+    // and the slider their room in every language: shortened where needed.
+    void folderPathLeavesTheBarsControlsFree_data()
+    {
+        QTest::addColumn<uint>("language");
+        QTest::newRow("English") << 1033u;
+        QTest::newRow("German") << 1031u;
+        QTest::newRow("Japanese") << 1041u;
+    }
+    void folderPathLeavesTheBarsControlsFree()
+    {
+        QFETCH(uint, language);
+        CLanguageManager *languages = CLanguageManager::instance();
+        const auto row = WindowTestSupport::languageRow;
+        const auto back = qScopeGuard([&] { languages->changeLanguage(row(1033)); });
+        QVERIFY(row(language) >= 0);
+        // English is the language of the run already: nothing changes.
+        QVERIFY(languages->changeLanguage(row(language)) || language == 1033u);
+        window()->resize(1008, 729);
+        QTRY_COMPARE(window()->width(), 1008);
+        setBrowserFolder(QDir::cleanPath(CStorageLocation::getSamplePicturesLocation()));
+        QWidget *bar = ui().imageBrowserPageToolbar;
+        CFolderPathCtrl *path = ui().localDrivePath;
+        QWidget *slider = thumbnailSlider();
+        auto free = [&] {
+            const QMargins margins = bar->layout()->contentsMargins();
+            return path->isVisible() && path->geometry().right() < sortButton()->geometry().left()
+                   && sortButton()->geometry().right() < slider->geometry().left()
+                   && slider->geometry().right() < bar->width() - margins.right();
+        };
+        QTRY_VERIFY2(free(), qPrintable(QStringLiteral("path %1-%2, sort %3-%4, slider %5-%6, bar %7")
+                                            .arg(path->x()).arg(path->geometry().right())
+                                            .arg(sortButton()->x()).arg(sortButton()->geometry().right())
+                                            .arg(slider->x()).arg(slider->geometry().right())
+                                            .arg(bar->width())));
+        QVERIFY(path->displayText().endsWith(QStringLiteral("Samples")));
+        saveScreenshot(QStringLiteral("browser-path-%1.png").arg(language));
     }
 
     // Too long for the tool bar: shortened in the middle, the whole path as
@@ -612,6 +666,71 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("open folder: %1\n").arg(renamed)), qPrintable(output));
     }
 
+    // A start with a picture named relative to the working folder: the recent
+    // files hold its absolute path; back in the browser the columns follow the
+    // thumbnail-size slider; the size is stored unchanged at the end, also
+    // when the browser was never shown, and the picture's folder is stored as
+    // the open dialog's.
+    void startWithAPictureOnTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("backToTheBrowser");
+        QTest::newRow("back to the browser") << true;
+        QTest::newRow("quit from the editor") << false;
+    }
+    void startWithAPictureOnTheCommandLine()
+    {
+        QFETCH(bool, backToTheBrowser);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("start"));
+        const QString picture = copySample(QStringLiteral("Kite.jpg"), folder);
+        QVERIFY(!picture.isEmpty());
+        QProcess child;
+        QProcessEnvironment environment = childEnvironment(home, "startWithAPicture");
+        if (!backToTheBrowser)
+            environment.insert(QStringLiteral("LNVO3_CHILD_QUIT_IN_EDITOR"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(folder);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("Kite.jpg")});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(output.contains(QStringLiteral("recent: %1\n").arg(picture)), qPrintable(output));
+        QCOMPARE(output.contains(QStringLiteral("slider: 7 columns: 5\n")), backToTheBrowser);
+        QVERIFY2(output.contains(QStringLiteral("stored size: 7\n")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("open folder: %1\n").arg(folder)), qPrintable(output));
+    }
+
+    // The open dialog starts in the folder an earlier run stored, on a fresh
+    // profile in the sample pictures; the window stores it again at the end.
+    void openDialogStartsInTheStoredFolder_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("fresh profile") << false;
+        QTest::newRow("stored by an earlier run") << true;
+    }
+    void openDialogStartsInTheStoredFolder()
+    {
+        QFETCH(bool, stored);
+        QTemporaryDir home;
+        const QString earlier = home.filePath(QStringLiteral("earlier"));
+        QVERIFY(QDir().mkpath(earlier));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("HOME/Pictures/Orvane Lineavo 3 Samples"))));
+        QProcessEnvironment environment = childEnvironment(home, "openDialog");
+        if (stored)
+            environment.insert(QStringLiteral("LNVO3_CHILD_STORED"), earlier);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        const QRegularExpressionMatch samples = QRegularExpression(QStringLiteral("samples: (.+)\n")).match(output);
+        QVERIFY2(samples.hasMatch() && QFileInfo(samples.captured(1)).isDir(), qPrintable(output));
+        const QString expected = stored ? earlier : samples.captured(1);
+        QVERIFY2(output.contains(QStringLiteral("dialog folder: %1\n").arg(expected)), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("open folder: %1\n").arg(expected)), qPrintable(output));
+    }
+
     // Opening a deleted recent file warns and drops every unreadable entry,
     // two neighbours included, from the menu and the recent-files page.
     void deletedRecentFilesLeaveMenuAndView()
@@ -826,6 +945,73 @@ int browseARenamedFolder(CApplication &application)
     return followed ? 0 : 12;
 }
 
+// The window of `application`, started with "Kite.jpg" of the working folder
+// on the command line: the recent files once it is open, then (unless
+// LNVO3_CHILD_QUIT_IN_EDITOR is set), back in the browser, the thumbnail-size
+// slider and the columns the browser shows; 0 when the picture opened and the
+// browser came back.
+int startWithAPicture(CApplication &application)
+{
+    setStatisticSent(false);
+    if (application.initialize(nullptr) != CBaseApplication::InitImageOpened)
+        return 10;
+    CShownDialogs dialogs;
+    auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+    Ui_MainWindow &form = mainWindow->form();
+    IProcessEngine *engine = application.processEngine();
+    // The window loads the stored thumbnail size a moment after its first show.
+    if (!QTest::qWaitFor([&]() { return openedAndProcessed(engine->openedImagePath())
+                                        && !CDelayedCall::isActive(mainWindow, "loadThumbnailsSize"); }, kWatcherMs))
+        return 11;
+    auto *recent = qobject_cast<CRecentItems *>(form.actionRecent_images->menu());
+    std::printf("recent: %s\n", qPrintable(recent ? recent->items().join(QLatin1Char('|')) : QString()));
+    if (qEnvironmentVariableIsSet("LNVO3_CHILD_QUIT_IN_EDITOR"))
+        return 0;
+    if (!mainWindow->closeOpenedFile() || !engine->openedImagePath().isEmpty())
+        return 12;
+    CThumbnailsView *view = form.imageBrowserView;
+    auto *slider = mainWindow->findChild<CIntegerBubbleCESlider *>(QStringLiteral("thumbnailSizeSlider"));
+    auto columns = [view]() { return view->columnCountForCellSize(view->gridSize().width()); };
+    // A wrong size stays wrong: the wait ends only when it has become right.
+    const bool shown = QTest::qWaitFor(
+        [&]() { return view->isVisible() && rows(view) == 1 && columns() == 12 - slider->value().toInt(); },
+        kWatcherMs);
+    std::printf("slider: %d columns: %d\n", slider->value().toInt(), columns());
+    return shown || rows(view) == 1 ? 0 : 13;
+}
+
+// The window of `application` after a start with the open dialog's folder
+// LNVO3_CHILD_STORED stored (none when empty): the folder the open dialog
+// shows; 0 when it showed.
+int showTheOpenDialog(CApplication &application)
+{
+    const QString stored = qEnvironmentVariable("LNVO3_CHILD_STORED");
+    if (!stored.isEmpty())
+        CSettings(nullptr, false).setValue(QStringLiteral("mw.recentFolder"), stored);
+    setStatisticSent(false);
+    if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
+        return 10;
+    struct Catch : QObject {
+        QString folder;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *files = event->type() == QEvent::Show ? qobject_cast<QFileDialog *>(watched) : nullptr;
+            if (files) {
+                folder = files->directory().absolutePath();
+                QTimer::singleShot(0, files, &QDialog::reject);
+            }
+            return false;
+        }
+    } dialog;
+    qApp->installEventFilter(&dialog);
+    auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+    mainWindow->form().action_Open->trigger();
+    qApp->removeEventFilter(&dialog);
+    std::printf("dialog folder: %s\n", qPrintable(QDir::cleanPath(dialog.folder)));
+    std::printf("samples: %s\n", qPrintable(QDir::cleanPath(CStorageLocation::getSamplePicturesLocation())));
+    return dialog.folder.isEmpty() ? 11 : 0;
+}
+
 int runChild(int argc, char *argv[], const QString &mode)
 {
     CRecordingLogger logger;
@@ -836,11 +1022,18 @@ int runChild(int argc, char *argv[], const QString &mode)
         CApplication application(argc, argv);
         CEutils::setProcessingHook(applyDefaultParameters);
         CEutils::setStateHook(cleanupStateParameters);
-        result = mode == QLatin1String("noDiskCache") ? browseWithoutDiskCache(application, logger)
-                                                      : browseARenamedFolder(application);
+        if (mode == QLatin1String("noDiskCache"))
+            result = browseWithoutDiskCache(application, logger);
+        else if (mode == QLatin1String("startWithAPicture"))
+            result = startWithAPicture(application);
+        else if (mode == QLatin1String("openDialog"))
+            result = showTheOpenDialog(application);
+        else
+            result = browseARenamedFolder(application);
     }
     std::printf("stored size: %d\n", CThumbnailsView::savedVignetteSize());
-    std::printf("open folder: %s\n", qPrintable(CSettings().value(QStringLiteral("mw.recentFolder")).toString()));
+    std::printf("open folder: %s\n",
+                qPrintable(QDir::cleanPath(CSettings().value(QStringLiteral("mw.recentFolder")).toString())));
     std::fflush(stdout);
     return result;
 }
