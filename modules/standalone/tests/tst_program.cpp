@@ -368,8 +368,11 @@ private slots:
         const QString sample =
             qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");
         QByteArray errors;
-        QCOMPARE(runToEnd({sample, QStringLiteral("--script=") + script}, &errors), 1);
+        const int code = runToEnd({sample, QStringLiteral("--script=") + script}, &errors);
         const QByteArray report = readFile(dir.filePath(QStringLiteral("rotateReport.txt")));
+        QVERIFY2(code == 1, qPrintable(QStringLiteral("exit %1\n%2\n%3")
+                                           .arg(code)
+                                           .arg(QString::fromUtf8(report), QString::fromUtf8(errors.right(4000)))));
         QVERIFY2(report.contains("saveDiscardCancelMessage have't got predefined value"), report.constData());
         QVERIFY2(report.trimmed().endsWith("FAIL"), report.constData());
     }
