@@ -182,6 +182,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>The picture could not be saved.</source>
         <translation>Das Bild konnte nicht gespeichert werden.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>„%1“ kann nicht gespeichert werden: Der Name muss auf eine dieser Endungen enden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>

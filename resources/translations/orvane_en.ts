@@ -182,6 +182,10 @@ Please, reinstall the application.</translation>
         <source>The picture could not be saved.</source>
         <translation>The picture could not be saved.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>

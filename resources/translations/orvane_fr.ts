@@ -182,6 +182,10 @@ Veuillez réinstaller l’application.</translation>
         <source>The picture could not be saved.</source>
         <translation>L’image n’a pas pu être enregistrée.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>Impossible d’enregistrer « %1 » : le nom doit se terminer par l’une de ces extensions : %2.</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>

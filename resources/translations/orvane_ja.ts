@@ -182,6 +182,10 @@ Please, reinstall the application.</source>
         <source>The picture could not be saved.</source>
         <translation>画像を保存できませんでした。</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>「%1」は保存できません。名前の末尾を %2 のいずれかにしてください。</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>
