@@ -753,6 +753,18 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 konnte nicht nach %2 kopiert werden.</translation>
     </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>Der Einrichtungsassistent kann nicht fortfahren, solange %1 läuft.</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>Warten, bis %1 geschlossen ist. Wenn nach ungespeicherten Änderungen gefragt wird, antworten Sie dort.</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Nicht mehr warten</translation>
+    </message>
 </context>
 <context>
     <name>CLoupeGraphicsItem</name>

@@ -753,6 +753,18 @@ Please, reinstall the application.</translation>
         <source>%1 could not be copied to %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CLoupeGraphicsItem</name>

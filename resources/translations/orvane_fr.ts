@@ -753,6 +753,18 @@ Veuillez réinstaller l’application.</translation>
         <source>%1 could not be copied to %2.</source>
         <translation>Impossible de copier %1 vers %2.</translation>
     </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>L’installation ne peut pas continuer tant que %1 est ouvert.</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>En attente de la fermeture de %1. S’il pose une question sur des modifications non enregistrées, répondez-y dans sa fenêtre.</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Ne plus attendre</translation>
+    </message>
 </context>
 <context>
     <name>CLoupeGraphicsItem</name>

@@ -753,6 +753,18 @@ Please, reinstall the application.</source>
         <source>%1 could not be copied to %2.</source>
         <translation>%1 を %2 にコピーできませんでした。</translation>
     </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>%1 の実行中はセットアップを続行できません。</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>%1 が終了するのを待っています。未保存の変更について確認された場合は、そちらで回答してください。</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>待機をやめる</translation>
+    </message>
 </context>
 <context>
     <name>CLoupeGraphicsItem</name>
