@@ -63,17 +63,21 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
 {
     if (scriptingMode())
         return takePreset(m_saveFileName, "getSaveFileName have't got predefined value");
-    QString start = dir;
+    QString declined;
     QString chosenFilter = selectedFilter ? *selectedFilter : QString();
     for (;;) {
-        QFileDialog dialog(parent, caption, start, filter);
+        QFileDialog dialog(parent, caption, declined.isEmpty() ? dir : QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // Qt's own question would not say that the file is read-only, which a
         // save replaces all the same.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // Choosing the filter gives the proposed name that filter's extension;
+        // a name the user declined to replace comes back as it was typed.
         if (!chosenFilter.isEmpty())
             dialog.selectNameFilter(chosenFilter);
+        if (!declined.isEmpty())
+            dialog.selectFile(declined);
         // A name typed without an extension gets the chosen type's.
         dialog.setDefaultSuffix(defaultSuffix(dialog.selectedNameFilter()));
         connect(&dialog, &QFileDialog::filterSelected, &dialog,
@@ -88,7 +92,7 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
         if (question.isEmpty()
             || ::CMessageBox::yesNoMessage(parent, question, kQuestionHeight, QMessageBox::No) == QMessageBox::Yes)
             return answer;
-        start = answer;
+        declined = answer;
     }
 }
 

@@ -267,9 +267,11 @@ private slots:
     }
 
     // Return at the replace question keeps the file: "No" is its default,
-    // and the file dialog comes back.
+    // and the file dialog comes back with the name as it was, although the
+    // chosen filter's first extension is another.
     void replaceQuestionDefaultsToNo()
     {
+        QString shownAgain;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.jpg"));
         QVERIFY(writeFile(path, "old"));
@@ -285,6 +287,7 @@ private slots:
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 seen << QStringLiteral("dialog");
                 if (seen.size() > 1) {
+                    shownAgain = dialog->selectedFiles().value(0);
                     QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
                     return;
                 }
@@ -300,11 +303,13 @@ private slots:
             }
         });
         driver.start();
+        QString filter = QStringLiteral("JPEG (*.jpeg *.jpg)");
         const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
-            nullptr, QStringLiteral("Save"), path, QStringLiteral("JPEG (*.jpg)"));
+            nullptr, QStringLiteral("Save"), path, QStringLiteral("TIFF (*.tiff *.tif);;") + filter, &filter);
         driver.stop();
         QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), QStringLiteral("question"), QStringLiteral("dialog")}));
         QCOMPARE(defaultButton, QStringLiteral("noButton"));
+        QCOMPARE(shownAgain, path);
         QCOMPARE(answer, QString());
     }
 
