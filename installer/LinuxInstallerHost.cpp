@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -125,7 +126,9 @@ QList<Process> userProcesses()
         if (!comm.open(QIODevice::ReadOnly))
             continue;
         Process process{pid, {QString::fromLocal8Bit(comm.readAll()).trimmed(), QString()}};
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))).fileName();
+        QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))).fileName();
+        // A program whose file an update has replaced still runs.
+        exe.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
         if (exe == QLatin1String(kProgramName))
             process.application = {QLatin1String(kProductName), QLatin1String(kBundleId)};
         if (!process.application.name.isEmpty())
