@@ -299,7 +299,9 @@ private slots:
                     if (button->isDefault())
                         defaultButton = button->objectName();
                 }
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+                // To the box's own focus, even while the window system still
+                // gives the keyboard to the file dialog that just closed.
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
             }
         });
         driver.start();
