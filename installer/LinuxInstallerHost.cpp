@@ -8,11 +8,16 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -58,6 +63,22 @@ const char kPhotoshopPluginFile[] = "libPhotoshopPlugin-connectorlnvo3.so";
     QT_TRANSLATE_NOOP("installerPanes", "I agree to participate anonymously in the product\nimprovement program. "
                                         "This can always be changed later in the preferences"),
 };
+
+// How often the wait for a program asked to quit looks whether it has ended.
+constexpr int kEndPollMs = 100;
+
+// Gone, or ended and not yet collected by its parent.
+bool hasEnded(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) == "Z";
+}
 
 QString ownFolder()
 {
@@ -106,7 +127,9 @@ QList<Process> userProcesses()
         if (!comm.open(QIODevice::ReadOnly))
             continue;
         Process process{pid, {QString::fromLocal8Bit(comm.readAll()).trimmed(), QString()}};
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))).fileName();
+        QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))).fileName();
+        // A program whose file an update has replaced still runs.
+        exe.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
         if (exe == QLatin1String(kProgramName))
             process.application = {QLatin1String(kProductName), QLatin1String(kBundleId)};
         if (!process.application.name.isEmpty())
@@ -222,10 +245,42 @@ QList<IInstallerHost::RunningApplication> CLinuxInstallerHost::runningApplicatio
 
 void CLinuxInstallerHost::askToQuit(const RunningApplication &application)
 {
+    // The program takes SIGTERM as a quit request and asks about unsaved work
+    // first; the set-up waits until it has ended or the user stops waiting.
+    QList<pid_t> asked;
     for (const Process &process : userProcesses()) {
-        if (process.application.name == application.name && process.application.bundleId == application.bundleId)
-            ::kill(process.pid, SIGTERM);
+        if (process.application.name == application.name && process.application.bundleId == application.bundleId
+            && ::kill(process.pid, SIGTERM) == 0)
+            asked.append(process.pid);
     }
+    if (asked.isEmpty() || waitForEnd(asked, application.name))
+        return;
+    alert(QCoreApplication::translate("CLinuxInstallerHost", "The set-up cannot go on while %1 is running.")
+              .arg(application.name),
+          localized(QStringLiteral("Close")));
+}
+
+bool CLinuxInstallerHost::waitForEnd(const QList<pid_t> &processes, const QString &name)
+{
+    const auto allEnded = [&processes]() { return std::all_of(processes.begin(), processes.end(), hasEnded); };
+    if (allEnded())
+        return true;
+    QMessageBox box(QMessageBox::Information, QLatin1String(kProductName),
+                    QCoreApplication::translate("CLinuxInstallerHost",
+                                                "Waiting for %1 to close. If it asks about unsaved changes, "
+                                                "answer there.")
+                        .arg(name),
+                    QMessageBox::NoButton, m_dialogParent);
+    box.setObjectName(QStringLiteral("quitWaitBox"));
+    box.addButton(QCoreApplication::translate("CLinuxInstallerHost", "Stop waiting"), QMessageBox::RejectRole);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&box, &allEnded]() {
+        if (allEnded())
+            box.accept();
+    });
+    poll.start(kEndPollMs);
+    box.exec();
+    return allEnded();
 }
 
 QString CLinuxInstallerHost::localized(const QString &key)

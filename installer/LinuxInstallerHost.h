@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class QWidget;
 
 // The panes' installer and machine on Linux. The installed tree is the one
@@ -44,6 +46,8 @@ public:
     QStringList applicationSupportFolders() override;
     bool isDirectory(const QString &path) override;
     QList<RunningApplication> runningApplications() override;
+    // Asks the program to quit as a logout does (SIGTERM), then waits for it
+    // to end; when the user stops waiting, says that the set-up cannot go on.
     void askToQuit(const RunningApplication &application) override;
     bool installationSucceeded() override { return m_installed; }
     QString localized(const QString &key) override;
@@ -62,6 +66,10 @@ public:
     bool launch(const QString &program, const QStringList &arguments, QString *error) override;
 
 private:
+    // Waits, showing why, until every process has ended; false when the user
+    // stopped waiting first.
+    bool waitForEnd(const QList<pid_t> &processes, const QString &name);
+
     QString m_programFolder;
     QString m_setupFolder;
     QWidget *m_dialogParent = nullptr;

@@ -8,6 +8,7 @@
 #include "SetupWizard.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -247,6 +248,27 @@ private slots:
         QCOMPARE(store.value(QStringLiteral("OrvaneSendStat")).toString(), QStringLiteral("1"));
         QTRY_COMPARE(launchedArguments(), QStringList{QStringLiteral("--terminate-app=true")});
         QCOMPARE(QDir(m_samples).entryList(QDir::Files).size(), 3);
+    }
+
+    // The program is found running also when an update has replaced its
+    // file meanwhile (here a stand-in under the program's name, deleted).
+    void programRunningFromAReplacedFileIsFound()
+    {
+        QTemporaryDir folder;
+        const QString standIn = folder.filePath(QStringLiteral("OrvaneLineavo3"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), standIn));
+        QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::ExeOwner));
+        QProcess running;
+        running.start(standIn, {QStringLiteral("120")});
+        QVERIFY(running.waitForStarted());
+        QVERIFY(QFile::remove(standIn));
+        CLinuxInstallerHost host(m_bin);
+        QStringList names;
+        for (const IInstallerHost::RunningApplication &application : host.runningApplications())
+            names << application.name;
+        running.kill();
+        running.waitForFinished();
+        QVERIFY2(names.contains(QStringLiteral("Orvane Lineavo 3")), qPrintable(names.join(QLatin1Char(','))));
     }
 
     // At the program's first start: the last page alone, no launch choice,

@@ -86,6 +86,7 @@ public:
     // Saving and quitting (MainWindowSave.cpp): refuses while the user keeps
     // unsaved work, and waits for a save started by the quit itself.
     int canQuit() override;
+    bool isQuitEnabled() const override;
     void setImageModified(bool modified) override;
     bool isImageModified() const override;
     void setOpenedFileTitle(const QString &path) override;

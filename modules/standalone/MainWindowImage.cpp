@@ -374,6 +374,9 @@ void CMainWindow::onImageProcessingError(int errorCode)
 
 void CMainWindow::setImageModified(bool modified)
 {
+    // Observable in every run: program tests wait for it before they ask to quit.
+    if (modified && !m_modified)
+        qInfo("Picture modified");
     m_modified = modified;
     IProcessEngine *engine = modified && m_app ? m_app->processEngine() : nullptr;
     bool canSave = engine && engine->isPictureLoaded()

@@ -32,6 +32,7 @@
 #include <OrvaneFramework/Image.h>
 
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 
@@ -335,6 +336,11 @@ int CMainWindow::canQuit()
     CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The window stays open so that no work is lost."),
                          kBoxHeight);
     return QMessageBox::Cancel;
+}
+
+bool CMainWindow::isQuitEnabled() const
+{
+    return ui.action_Exit->isEnabled();
 }
 
 void CMainWindow::setupBackgroundSaving()

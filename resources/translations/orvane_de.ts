@@ -182,6 +182,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>The picture could not be saved.</source>
         <translation>Das Bild konnte nicht gespeichert werden.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>„%1“ kann nicht gespeichert werden: Der Name muss auf eine dieser Endungen enden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>
@@ -780,6 +784,18 @@ Bitte installieren Sie die Anwendung neu.</translation>
     <message>
         <source>The Photoshop plug-in %1 is missing from this installation.</source>
         <translation>Das Photoshop-Plug-in %1 fehlt in dieser Installation.</translation>
+    </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>Der Einrichtungsassistent kann nicht fortfahren, solange %1 läuft.</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>Warten, bis %1 geschlossen ist. Wenn nach ungespeicherten Änderungen gefragt wird, antworten Sie dort.</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Nicht mehr warten</translation>
     </message>
 </context>
 <context>

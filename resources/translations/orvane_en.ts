@@ -182,6 +182,10 @@ Please, reinstall the application.</translation>
         <source>The picture could not be saved.</source>
         <translation>The picture could not be saved.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>
@@ -779,6 +783,18 @@ Please, reinstall the application.</translation>
     </message>
     <message>
         <source>The Photoshop plug-in %1 is missing from this installation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

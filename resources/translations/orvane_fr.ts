@@ -182,6 +182,10 @@ Veuillez réinstaller l’application.</translation>
         <source>The picture could not be saved.</source>
         <translation>L’image n’a pas pu être enregistrée.</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>Impossible d’enregistrer « %1 » : le nom doit se terminer par l’une de ces extensions : %2.</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>
@@ -780,6 +784,18 @@ Veuillez réinstaller l’application.</translation>
     <message>
         <source>The Photoshop plug-in %1 is missing from this installation.</source>
         <translation>Le plug-in Photoshop %1 est absent de cette installation.</translation>
+    </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>L’installation ne peut pas continuer tant que %1 est ouvert.</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>En attente de la fermeture de %1. S’il pose une question sur des modifications non enregistrées, répondez-y dans sa fenêtre.</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Ne plus attendre</translation>
     </message>
 </context>
 <context>

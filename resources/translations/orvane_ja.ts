@@ -182,6 +182,10 @@ Please, reinstall the application.</source>
         <source>The picture could not be saved.</source>
         <translation>画像を保存できませんでした。</translation>
     </message>
+    <message>
+        <source>“%1” cannot be saved: the name must end in one of %2.</source>
+        <translation>「%1」は保存できません。名前の末尾を %2 のいずれかにしてください。</translation>
+    </message>
 </context>
 <context>
     <name>CCafDialog</name>
@@ -780,6 +784,18 @@ Please, reinstall the application.</source>
     <message>
         <source>The Photoshop plug-in %1 is missing from this installation.</source>
         <translation>Photoshop プラグイン %1 がこのインストールにありません。</translation>
+    </message>
+    <message>
+        <source>The set-up cannot go on while %1 is running.</source>
+        <translation>%1 の実行中はセットアップを続行できません。</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to close. If it asks about unsaved changes, answer there.</source>
+        <translation>%1 が終了するのを待っています。未保存の変更について確認された場合は、そちらで回答してください。</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>待機をやめる</translation>
     </message>
 </context>
 <context>

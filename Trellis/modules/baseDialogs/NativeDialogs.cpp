@@ -63,17 +63,54 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
 {
     if (scriptingMode())
         return takePreset(m_saveFileName, "getSaveFileName have't got predefined value");
-    // Qt's own question would not say that the file is read-only, which a save
-    // replaces all the same.
-    QString start = dir;
+    QString declined;
+    QString chosenFilter = selectedFilter ? *selectedFilter : QString();
     for (;;) {
-        const QString answer = QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter,
-                                                            QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(parent, caption, declined.isEmpty() ? dir : QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // Qt's own question would not say that the file is read-only, which a
+        // save replaces all the same.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // Choosing the filter gives the proposed name that filter's extension;
+        // a name the user declined to replace comes back as it was typed.
+        if (!chosenFilter.isEmpty())
+            dialog.selectNameFilter(chosenFilter);
+        if (!declined.isEmpty())
+            dialog.selectFile(declined);
+        // A name typed without an extension gets the chosen type's.
+        dialog.setDefaultSuffix(defaultSuffix(dialog.selectedNameFilter()));
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffix(chosen)); });
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        const QString answer = dialog.selectedFiles().value(0);
+        chosenFilter = dialog.selectedNameFilter();
+        if (selectedFilter)
+            *selectedFilter = chosenFilter;
         const QString question = answer.isEmpty() ? QString() : replaceQuestion(answer);
-        if (question.isEmpty() || ::CMessageBox::yesNoMessage(parent, question, kQuestionHeight) == QMessageBox::Yes)
+        if (question.isEmpty()
+            || ::CMessageBox::yesNoMessage(parent, question, kQuestionHeight, QMessageBox::No) == QMessageBox::Yes)
             return answer;
-        start = answer;
+        declined = answer;
     }
+}
+
+QString CNativeDialogs::defaultSuffix(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return QString();
+    const QStringList patterns =
+        filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString last = patterns.value(patterns.size() - 1);
+    if (!last.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = last.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')))
+        return QString();
+    return suffix;
 }
 
 QString CNativeDialogs::replaceQuestion(const QString &path)

@@ -28,14 +28,20 @@ public:
     QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter, QString *selectedFilter = nullptr,
                                  QFileDialog::Options options = QFileDialog::Options());
-    // Asks before an existing file is replaced (replaceQuestion); a "No" shows
-    // the dialog again.
+    // Asks before an existing file is replaced (replaceQuestion, "No" by
+    // default); a "No" shows the dialog again. A name typed without an
+    // extension gets that of the chosen filter (defaultSuffix).
     QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                             const QString &filter, QString *selectedFilter = nullptr,
                             QFileDialog::Options options = QFileDialog::Options());
     // The question before `path` is replaced, naming a file that is read-only;
     // empty when nothing is there.
     static QString replaceQuestion(const QString &path);
+    // The extension, without its dot, that a filter such as
+    // "JPEG Image files (*.jpeg *.jpe *.jpg)" adds to a bare name: that of its
+    // last pattern, the short form the format lists end with ("jpg", "tif").
+    // Empty when the filter names no plain extension.
+    static QString defaultSuffix(const QString &filter);
     // Always shows folders only, whatever the options.
     QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                  QFileDialog::Options options = QFileDialog::Options());

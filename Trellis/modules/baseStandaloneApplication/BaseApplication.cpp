@@ -4,6 +4,7 @@
 #include "CAFModulesManager.h"
 #include "CommandLine.h"
 #include "EngineStart.h"
+#include "QuitSignals.h"
 #include "SingleInstance.h"
 #include "SupportedFileFormat.h"
 #include "TestDialogDismisser.h"
@@ -50,6 +51,8 @@ namespace {
 constexpr int kBoxHeight = 165;
 constexpr int kFileOpenDelayMs = 500;
 constexpr int kHandOverTimeoutMs = 5000;
+// How often a quit request looks again whether the window can be asked.
+constexpr int kQuitRetryMs = 200;
 
 QStringList rawArguments(int argc, char **argv)
 {
@@ -463,6 +466,48 @@ int CBaseApplication::run()
     if (scripting.isScriptingMode() && scripting.hasFailed())
         exitCode = scripting.verdictExitCode();
     return exitCode;
+}
+
+void CBaseApplication::takeQuitSignals()
+{
+    auto *quitSignals = new CQuitSignals(this);
+    if (!quitSignals->isInstalled())
+        logError(QStringLiteral("The quit signals could not all be taken"));
+    connect(quitSignals, &CQuitSignals::quitRequested, this, &CBaseApplication::onQuitSignal);
+}
+
+void CBaseApplication::onQuitSignal(int signalNumber)
+{
+    logLine('D', QStringLiteral("Quit requested by signal %1").arg(signalNumber));
+    qInfo("Quit requested by signal %d", signalNumber);
+    // The question of the request before is open: this one asks nothing new.
+    if (m_quitRequestUnderway)
+        return;
+    m_quitRequestPending = true;
+    carryOutQuitRequest();
+}
+
+void CBaseApplication::carryOutQuitRequest()
+{
+    if (!m_quitRequestPending)
+        return;
+    // A dialog the user is answering, a start or a rendering still under way
+    // comes first.
+    if (!m_mainWindow || m_initialising || QApplication::activeModalWidget() || !m_mainWindow->isQuitEnabled()) {
+        QTimer::singleShot(kQuitRetryMs, this, &CBaseApplication::carryOutQuitRequest);
+        return;
+    }
+    m_quitRequestPending = false;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    bringMainWindowToFront();
+    m_quitRequestUnderway = true;
+    const bool closing = m_mainWindow->close();
+    m_quitRequestUnderway = false;
+    if (!closing) {
+        logLine('D', QStringLiteral("Quit request declined: the window stays open"));
+        qInfo("Quit request declined");
+    }
 }
 
 void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files)

@@ -55,6 +55,12 @@ public:
 
     AppInitCode initialize(CCrashWatcher *crashWatcher);
     int run();
+    // From now on SIGTERM, SIGHUP and SIGINT ask the main window to close, as
+    // the user's Exit does: an unsaved picture is asked about, files still
+    // being saved too, and the run ends normally. A request that comes while
+    // another dialog is open waits for it; one that comes while its own
+    // question is open is dropped.
+    void takeQuitSignals();
     void markStartedInCrashFlag(CCrashWatcher *crashWatcher);
 
     // IApplicationInterface
@@ -134,6 +140,8 @@ private:
     // Queues one request's files, opened after those queued before.
     void queueOpenRequest(const QStringList &files);
     void openRequestedFiles(const QStringList &files);
+    void onQuitSignal(int signalNumber);
+    void carryOutQuitRequest();
 
     bool m_noSaveDialog = false;
     QObject *m_statisticHandler = nullptr;
@@ -160,4 +168,7 @@ private:
     bool m_initialising = false;
     bool m_runFailed = false;
     CSingleInstance *m_singleInstance = nullptr;
+    // A quit request by signal not yet carried out, and one being carried out.
+    bool m_quitRequestPending = false;
+    bool m_quitRequestUnderway = false;
 };

@@ -57,6 +57,20 @@ void sortDroppedUrls(const QMimeData *data, QStringList &files, QStringList &fol
     }
 }
 
+// Whether the name's extension is that of an output type.
+bool isSavableName(const QString &path)
+{
+    const QList<Orvane::FileFormat> savable = CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForSave);
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return false;
+    for (const Orvane::FileFormat format : CESupportedFileFormat::formatForSuffix(suffix, false)) {
+        if (savable.contains(format))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isResultAccepted()
@@ -205,8 +219,9 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QCoreApplication::applicationDirPath();
+    // Accepted as it stands, the proposal names a file of the preselected type.
     const QString proposed = QDir::toNativeSeparators(QDir::cleanPath(
-        opened.filePath().isEmpty() ? folder + QStringLiteral("/Untitled")
+        opened.filePath().isEmpty() ? folder + QStringLiteral("/Untitled") + extension
                                     : folder + QLatin1Char('/') + opened.completeBaseName()
                                           + QObject::tr("_OrvanePE") + extension));
     // One filter per savable format; the one of the wanted format is preselected.
@@ -224,7 +239,19 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
     }
     const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
         this, tr("Save File As"), proposed, filters.join(QStringLiteral(";;")), &selected);
-    if (answer.isEmpty() || !saveOpenedFileTo(answer))
+    if (answer.isEmpty())
+        return false;
+    if (!isSavableName(answer)) {
+        const QStringList savable =
+            CESupportedFileFormat::extensionList(CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForSave));
+        CMessageBox::warning(this,
+                             tr("“%1” cannot be saved: the name must end in one of %2.")
+                                 .arg(QFileInfo(answer).fileName(), savable.join(QStringLiteral(", "))),
+                             kBoxHeight);
+        logLine('D', QStringLiteral("Save As refused, no output type for: ") + answer);
+        return false;
+    }
+    if (!saveOpenedFileTo(answer))
         return false;
     settings.setValue(QStringLiteral("OrvaneLastSaveDir"), QFileInfo(answer).absolutePath());
     setImageModified(false);

@@ -31,6 +31,9 @@ public:
 
     bool openFile(const QString &path, bool addToRecentFiles, const QString &savePath);
     int canQuit() override;
+    // Whether Exit may be carried out now; the concrete window disables it
+    // while a rendering is under way.
+    virtual bool isQuitEnabled() const { return true; }
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }

@@ -4,6 +4,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 
@@ -14,7 +15,7 @@ namespace {
 class CDialogDismisser : public QObject
 {
 public:
-    using QObject::QObject;
+    CDialogDismisser(QObject *parent, QStringList answers) : QObject(parent), m_answers(std::move(answers)) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -30,13 +31,23 @@ public:
         }
         std::fprintf(stderr, "Dialog shown: %s\n", qPrintable(texts.join(QLatin1Char(' '))));
         std::fflush(stderr);
+        QPointer<QAbstractButton> answer;
+        if (!m_answers.isEmpty())
+            answer = dialog->findChild<QAbstractButton *>(m_answers.first());
+        if (answer)
+            m_answers.removeFirst();
         QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard]() {
-            if (guard)
+        QTimer::singleShot(0, dialog, [guard, answer]() {
+            if (answer)
+                answer->click();
+            else if (guard)
                 guard->reject();
         });
         return false;
     }
+
+private:
+    QStringList m_answers;
 };
 
 } // namespace
@@ -45,5 +56,7 @@ void installTestDialogDismisser(QCoreApplication *application)
 {
     if (qEnvironmentVariableIsEmpty("LNVO3_TEST_DISMISS_DIALOGS"))
         return;
-    application->installEventFilter(new CDialogDismisser(application));
+    const QStringList answers =
+        qEnvironmentVariable("LNVO3_TEST_DIALOG_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    application->installEventFilter(new CDialogDismisser(application, answers));
 }

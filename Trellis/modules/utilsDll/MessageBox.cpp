@@ -161,7 +161,8 @@ void CMessageBox::critical(QWidget *parent, const QString &text, int height)
     showSimpleMessageBox(parent, text, QIcon(kAlertIcon), tr("Close"), height);
 }
 
-QMessageBox::StandardButton CMessageBox::yesNoMessage(QWidget *parent, const QString &text, int height)
+QMessageBox::StandardButton CMessageBox::yesNoMessage(QWidget *parent, const QString &text, int height,
+                                                      QMessageBox::StandardButton defaultButton)
 {
     if (scripting().isScriptingMode()) {
         return takeScriptedAnswer(m_scriptingInstance ? &m_scriptingInstance->m_yesNoAnswers : nullptr,
@@ -171,8 +172,9 @@ QMessageBox::StandardButton CMessageBox::yesNoMessage(QWidget *parent, const QSt
     box.prepare(text, QIcon(kQuestionIcon));
     QHBoxLayout *row = createButtonLayout(box, true);
     row->addStretch();
-    box.addButton(row, tr("No"), "noButton", false);
-    QPushButton *yes = box.addButton(row, tr("Yes"), "yesButton", true);
+    const bool noByDefault = defaultButton == QMessageBox::No;
+    box.addButton(row, tr("No"), "noButton", noByDefault);
+    QPushButton *yes = box.addButton(row, tr("Yes"), "yesButton", !noByDefault);
     box.runFixed(height);
     return box.m_clickedButton && box.m_clickedButton == yes ? QMessageBox::Yes : QMessageBox::No;
 }

@@ -31,7 +31,9 @@ public:
     static void information(QWidget *parent, const QString &text, int height);
     static void warning(QWidget *parent, const QString &text, int height);
     static void critical(QWidget *parent, const QString &text, int height);
-    static QMessageBox::StandardButton yesNoMessage(QWidget *parent, const QString &text, int height);
+    // `defaultButton` (Yes or No) answers Return.
+    static QMessageBox::StandardButton yesNoMessage(QWidget *parent, const QString &text, int height,
+                                                    QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
     static bool rotateQuestion(QWidget *parent, const QString &text, int height);
     static QMessageBox::StandardButton saveDiscardCancelMessage(QWidget *parent, const QString &text, int height);
     // Discard ("Quit without saving") or Cancel ("Don't quit", the default).

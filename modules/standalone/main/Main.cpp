@@ -131,6 +131,8 @@ int main(int argc, char *argv[])
     QString resultFilePath;
     {
         CApplication application(argc, argv);
+        // A logout or the set-up's request to close ends the run as Exit does.
+        application.takeQuitSignals();
         CESupportedFileFormat::addSupportedFormat(Orvane::kFileFormatTIFF);
         if (useOpenGL) {
             QSurfaceFormat format = QSurfaceFormat::defaultFormat();

@@ -41,7 +41,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -244,6 +246,8 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
 // `pid`, with a 64 x 48 grey picture.
 bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
 {
+    if (pid <= 0)
+        return false;
     PhotoshopDataStructure record;
     record.setSettingsFileName(settingsFile.toStdString());
     record.setValue(g_PS_KEY_SHOWUI, true);
@@ -255,6 +259,19 @@ bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
         return false;
     *picture = QString::fromStdString(record.pictureFileName());
     return QFileInfo::exists(*picture);
+}
+
+// The process id of a connector that has gone; -1 when none could be started.
+qint64 endedProcessId()
+{
+    QProcess host;
+    host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    if (!host.waitForStarted())
+        return -1;
+    const qint64 pid = host.processId();
+    host.kill();
+    host.waitForFinished();
+    return pid;
 }
 
 // The filter texts of another interface language.
@@ -838,6 +855,69 @@ private slots:
         }
     }
 
+    // Save As with a name typed into the dialog: a bare name gets the chosen
+    // type's extension, also when the type was changed in the dialog; a name
+    // whose extension is no output type is refused with a message, nothing is
+    // written and the work stays unsaved.
+    void saveAsTypedName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("tiffChosenInTheDialog");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name, JPEG") << "ohne" << "" << false << "ohne.jpg";
+        QTest::newRow("bare name, TIFF") << "ohne" << "tif" << false << "ohne.tif";
+        QTest::newRow("bare name, TIFF chosen in the dialog") << "ohne" << "" << true << "ohne.tif";
+        QTest::newRow("no output type") << "x.png" << "" << false << "";
+    }
+    void saveAsTypedName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, format);
+        QFETCH(bool, tiffChosenInTheDialog);
+        QFETCH(QString, written);
+        if (!engine()->isPictureLoaded())
+            QVERIFY(open(m_photo));
+        QTemporaryDir dir;
+        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), dir.path());
+        edit();
+        QString shownFilter;
+        m_driver->answer(QStringLiteral("QFileDialog"), [&](QDialog *d) {
+            if (tiffChosenInTheDialog) {
+                auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down);
+            }
+            shownFilter = static_cast<QFileDialog *>(d)->selectedNameFilter();
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+        const bool saved = window()->saveOpenedFileAs(format);
+        QVERIFY2(shownFilter.startsWith(written.endsWith(QLatin1String(".tif")) ? "TIFF" : "JPEG"),
+                 qPrintable(shownFilter));
+        QCOMPARE(saved, !written.isEmpty());
+        if (written.isEmpty()) {
+            QVERIFY2(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(typed + QStringLiteral("” cannot be saved")),
+                     qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+            QVERIFY(window()->isImageModified());
+            QVERIFY(waitUntilSaverIdle());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+            window()->setImageModified(false);
+            return;
+        }
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 0);
+        QVERIFY(!window()->isImageModified());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(written)).size() > 0, kWaitMs);
+        QVERIFY(waitUntilSaverIdle());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    }
+
     // Photoshop gone, quitting with unsaved work: "No" to saving to a file
     // quits, so does a finished save; a cancelled save keeps the window.
     void photoshopQuitWithTheHostGone_data()
@@ -854,16 +934,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, closes);
         QFETCH(bool, saved);
-        QProcess host;
-        host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
-        QVERIFY(host.waitForStarted());
-        const qint64 pid = host.processId();
-        host.kill();
-        host.waitForFinished();
         QTemporaryDir dir;
         const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
         QString picture;
-        QVERIFY(writeHostRecord(settingsFile, pid, &picture));
+        QVERIFY(writeHostRecord(settingsFile, endedProcessId(), &picture));
         const QString savePath = dir.filePath(QStringLiteral("kept.jpg"));
 
         QByteArray output;
@@ -871,6 +945,26 @@ private slots:
         QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
         QVERIFY2(output.contains("Accepted: 0"), output.constData());
         QCOMPARE(QFileInfo(savePath).size() > 0, saved);
+    }
+
+    // Photoshop gone, quitting with unsaved work, Save and then Yes to saving
+    // to a file: the proposed name, accepted as it stands, is saved and the
+    // window closes.
+    void photoshopQuitSavesTheProposalAsItStands()
+    {
+        QTemporaryDir dir;
+        const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
+        QString picture;
+        QVERIFY(writeHostRecord(settingsFile, endedProcessId(), &picture));
+        QTemporaryDir saveFolder;
+        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
+
+        QByteArray output;
+        QCOMPARE(runChild(QStringLiteral("photoshop-quit-proposal"), {settingsFile}, &output, false), 0);
+        QVERIFY2(output.contains("Closed: 1"), output.constData());
+        const QStringList files = QDir(saveFolder.path()).entryList(QDir::Files);
+        QCOMPARE(files, QStringList{QStringLiteral("Untitled.jpeg")});
+        QVERIFY(QFileInfo(saveFolder.filePath(files.first())).size() > 0);
     }
 
     // A save the saver refuses at once (here: after it was told to quit) is
@@ -1021,6 +1115,29 @@ int runChildRole(const QString &role, char *argv[])
             mainWindow->setImageModified(true);
             const bool closed = mainWindow->close();
             std::printf("Closed: %d\nAccepted: %d\n", closed ? 1 : 0, isResultAccepted() ? 1 : 0);
+            std::fflush(stdout);
+            return 0;
+        });
+    }
+    if (role == QLatin1String("photoshop-quit-proposal")) {
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QByteArray(argv[1])};
+        return withApplication(arguments, [](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (!waitForProcessing(mainWindow))
+                return 11;
+            CDialogDriver driver;
+            driver.answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "saveButton"); });
+            driver.answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "yesButton"); });
+            driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) {
+                std::printf("Proposed: %s\n", qPrintable(static_cast<QFileDialog *>(d)->selectedFiles().value(0)));
+                d->accept();
+            });
+            driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
+            mainWindow->setImageModified(true);
+            const bool closed = mainWindow->close();
+            std::printf("Closed: %d\n", closed ? 1 : 0);
             std::fflush(stdout);
             return 0;
         });

@@ -1,5 +1,7 @@
 // Starts the real program as a second process and checks how it ends.
 #include <ApplicationParametersHandler.h>
+#include <LinuxInstallerHost.h>
+#include <OrvaneFindInstalledProgramsPane.h>
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
@@ -12,8 +14,11 @@
 #include <QtGui/QImage>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <csignal>
+#include <functional>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -104,6 +109,91 @@ QString makeJpeg(const QString &folder, const QString &name)
     const QString path = folder + QLatin1Char('/') + name;
     return image.save(path, "JPEG") ? path : QString();
 }
+
+QString crashFlag()
+{
+    CSettings settings(nullptr, false);
+    return settings.value(QStringLiteral("appStandaloneCrashFlag")).toString();
+}
+
+// Starts the program on `picture` and rotates it with real keys (xdotool,
+// through the X server), so that it holds an unsaved edit. Its dialogs are
+// answered with the buttons named in `answers`, in turn, and dismissed
+// otherwise.
+bool startWithUnsavedEdit(QProcess &process, QByteArray &errors, const QString &picture, const QStringList &answers)
+{
+    prepare(process, programPath(), {picture});
+    QProcessEnvironment env = process.processEnvironment();
+    env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), answers.join(QLatin1Char(',')));
+    process.setProcessEnvironment(env);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, &errors]() { errors += process.readAllStandardError(); });
+    process.start();
+    if (!QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs))
+        return false;
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(process.processId())});
+    if (!search.waitForFinished(kRunTimeoutMs) || search.exitCode() != 0) {
+        errors += "xdotool found no window: " + search.readAllStandardError();
+        return false;
+    }
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
+    // The rotation waits for the first rendering: the key goes again until it took.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        for (const QStringList &command : {QStringList{QStringLiteral("windowfocus"), window},
+                                           QStringList{QStringLiteral("key"), QStringLiteral("ctrl+r")}}) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), command);
+            if (!xdotool.waitForFinished(kRunTimeoutMs / 10))
+                xdotool.kill();
+            xdotool.waitForFinished();
+        }
+        if (QTest::qWaitFor([&errors]() { return errors.contains("Picture modified"); }, kRunTimeoutMs / 10))
+            return true;
+    }
+    return false;
+}
+
+// Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
+// once `stopWhen` holds; every other box is recorded and closed.
+class CSetupBoxes : public QObject
+{
+public:
+    explicit CSetupBoxes(std::function<bool()> stopWhen) : m_stopWhen(std::move(stopWhen))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &CSetupBoxes::look);
+        m_poll.start(50);
+    }
+    QStringList shown;
+    bool waited = false;
+
+private:
+    void look()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (box->objectName() == QLatin1String("quitWaitBox")) {
+            waited = true;
+            if (m_stopWhen && m_stopWhen())
+                box->buttons().first()->click();
+            return;
+        }
+        if (box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        shown << box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("Yes") || box->buttons().size() == 1) {
+                QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+    std::function<bool()> m_stopWhen;
+    QTimer m_poll;
+};
 
 } // namespace
 
@@ -424,6 +514,90 @@ private slots:
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
+    // A quit signal (a logout, Ctrl+C in a terminal) goes through the window's
+    // close: the unsaved edit is asked about; Cancel keeps the program running,
+    // "Don't save" at a second request ends the run as a quit does (3: nothing
+    // saved) and marks it finished.
+    void quitSignalAsksAboutTheUnsavedEdit_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("terminate") << int(SIGTERM) << int(SIGTERM);
+        QTest::newRow("hang-up, interrupt") << int(SIGHUP) << int(SIGINT);
+    }
+    void quitSignalAsksAboutTheUnsavedEdit()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        QProcess running;
+        QByteArray errors;
+        QVERIFY2(startWithUnsavedEdit(running, errors, picture,
+                                      {QStringLiteral("cancelButton"), QStringLiteral("discardButton")}),
+                 errors.constData());
+        const pid_t pid = pid_t(running.processId());
+        const QByteArray question = "Dialog shown: The picture has been modified.";
+
+        QCOMPARE(::kill(pid, first), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Quit request declined"), errors.constData(), kRunTimeoutMs);
+        QCOMPARE(errors.count(question), 1);
+        QCOMPARE(running.state(), QProcess::Running);
+        QCOMPARE(crashFlag(), QStringLiteral("started"));
+
+        QCOMPARE(::kill(pid, second), 0);
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running.exitCode(), 3);
+        QCOMPARE(errors.count(question), 2);
+        QCOMPARE(crashFlag(), QStringLiteral("finished"));
+    }
+
+    // The set-up's request to close the program, through its component pane:
+    // the program asks about its unsaved edit; after "Don't save" the set-up's
+    // wait ends by itself, after Cancel the user stops waiting and is told
+    // that the set-up cannot go on while the program runs.
+    void setupAsksTheProgramToQuit_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("don't save") << "discardButton" << true;
+        QTest::newRow("cancel") << "cancelButton" << false;
+    }
+    void setupAsksTheProgramToQuit()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        QProcess running;
+        QByteArray errors;
+        QVERIFY2(startWithUnsavedEdit(running, errors, picture, {answer}), errors.constData());
+
+        CLinuxInstallerHost host(QFileInfo(programPath()).absolutePath());
+        OrvaneFindInstalledProgramsPane pane(host);
+        pane.didEnterPane();
+        CSetupBoxes boxes([&errors]() { return errors.contains("Quit request declined"); });
+        QVERIFY(!pane.shouldExitPane(true));
+        QVERIFY(boxes.waited);
+        QVERIFY2(errors.contains("Dialog shown: The picture has been modified."), errors.constData());
+        if (ends) {
+            // The set-up's wait has ended with the program.
+            QTRY_COMPARE_WITH_TIMEOUT(running.state(), QProcess::NotRunning, kRunTimeoutMs);
+            QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(crashFlag(), QStringLiteral("finished"));
+            QCOMPARE(boxes.shown, QStringList{QStringLiteral("You need to close Orvane Lineavo 3 to continue")});
+            // Closed now, the program no longer holds the set-up.
+            QVERIFY(pane.shouldExitPane(true));
+        } else {
+            QCOMPARE(running.state(), QProcess::Running);
+            QCOMPARE(boxes.shown, (QStringList{QStringLiteral("You need to close Orvane Lineavo 3 to continue"),
+                                               QStringLiteral("The set-up cannot go on while Orvane Lineavo 3 is running.")}));
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        }
+    }
+
     void killedRunLeavesStarted()
     {
         QProcess running;
@@ -475,5 +649,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_MAIN(TestProgram)
 #include "tst_program.moc"

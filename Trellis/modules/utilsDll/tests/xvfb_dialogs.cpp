@@ -311,6 +311,55 @@ private slots:
         QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), question, QStringLiteral("dialog"), question}));
     }
 
+    // Return at the replace question keeps the file: "No" is its default,
+    // and the file dialog comes back with the name as it was, although the
+    // chosen filter's first extension is another.
+    void replaceQuestionDefaultsToNo()
+    {
+        QString shownAgain;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.jpg"));
+        QVERIFY(writeFile(path, "old"));
+        QStringList seen;
+        QString defaultButton;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal->property("answered").toBool())
+                return;
+            modal->setProperty("answered", true);
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                seen << QStringLiteral("dialog");
+                if (seen.size() > 1) {
+                    shownAgain = dialog->selectedFiles().value(0);
+                    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                    return;
+                }
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (auto *box = qobject_cast<CMessageBox *>(modal)) {
+                seen << QStringLiteral("question");
+                for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                    if (button->isDefault())
+                        defaultButton = button->objectName();
+                }
+                // To the box's own focus, even while the window system still
+                // gives the keyboard to the file dialog that just closed.
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            }
+        });
+        driver.start();
+        QString filter = QStringLiteral("JPEG (*.jpeg *.jpg)");
+        const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
+            nullptr, QStringLiteral("Save"), path, QStringLiteral("TIFF (*.tiff *.tif);;") + filter, &filter);
+        driver.stop();
+        QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), QStringLiteral("question"), QStringLiteral("dialog")}));
+        QCOMPARE(defaultButton, QStringLiteral("noButton"));
+        QCOMPARE(shownAgain, path);
+        QCOMPARE(answer, QString());
+    }
+
     void screenshot()
     {
         const QByteArray folder = qgetenv("LNVO3_SCREENSHOT_DIR");
