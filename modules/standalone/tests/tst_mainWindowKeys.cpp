@@ -26,6 +26,7 @@
 #include <RecordingLogger.h>
 #include <ThumbnailsView.h>
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
@@ -531,11 +532,15 @@ private slots:
         CESlider *opacity = maskOpacity();
         QVERIFY(opacity);
         QTRY_VERIFY_WITH_TIMEOUT(focused(opacity->innerSlider()), 20000);
-        const int value = opacity->innerSlider()->value();
+        // The closed tool's pane goes with its slider.
+        QPointer<QSlider> inner = opacity->innerSlider();
+        const int value = inner->value();
+        QSignalSpy moved(inner.data(), &QSlider::valueChanged);
         press(Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(!inner || inner->value() == value);
         QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
         QCOMPARE(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Apply and close tool"));
-        QCOMPARE(opacity->innerSlider()->value(), value);
+        QCOMPARE(moved.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
     }
 
@@ -653,19 +658,31 @@ private slots:
             return corner != nullptr;
         }());
         QWidget *viewport = view->viewport();
-        const QPoint from = viewport->mapTo(window(), view->mapFromScene(corner->scenePos()));
-        const QPoint to = from + QPoint(90, 60);
+        auto nodeInViewport = [&] { return view->mapFromScene(corner->scenePos()); };
         QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
+        // The press lands on the node once the view shows it where it stays.
+        QTRY_VERIFY_WITH_TIMEOUT(quiet() && view->items(nodeInViewport()).contains(corner), 20000);
+        const QPoint start = nodeInViewport();
+        const QPoint from = viewport->mapTo(window(), start);
+        const QPoint to = from + QPoint(90, 60);
         QWindow *handle = window()->windowHandle();
-        // The pointer itself goes along: the node and the views read it.
+        // The pointer itself goes along: the node follows it on its drag
+        // timer, as under a user's hand, before the pointer moves on.
         auto moveTo = [&](const QPoint &point) {
             QCursor::setPos(window()->mapToGlobal(point));
             QTest::mouseMove(handle, point);
         };
+        auto followed = [&](const QPoint &point) {
+            return (nodeInViewport() - start - (point - from)).manhattanLength() <= 2;
+        };
         moveTo(from);
         QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, from);
-        for (int step = 1; step <= 6; ++step)
-            moveTo(from + (to - from) * step / 6);
+        QCOMPARE(view->scene()->mouseGrabberItem(), corner);
+        for (int step = 1; step <= 6; ++step) {
+            const QPoint point = from + (to - from) * step / 6;
+            moveTo(point);
+            QTRY_VERIFY_WITH_TIMEOUT(followed(point), 20000);
+        }
         QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, to);
         QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() != inTool && quiet(), 20000);
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
