@@ -38,4 +38,12 @@ else
   export QT_QPA_PLATFORM=offscreen
   exec_cmd=("$@")
 fi
+# ThreadSanitizer's shadow memory, faulted in by many threads of one process at
+# once, can stall a test in the kernel for minutes on a machine of many cores:
+# LNVO3_TEST_CPUS=N keeps each test on N neighbouring cores, chosen by its pid.
+cpus=$(nproc)
+if [ -n "${LNVO3_TEST_CPUS:-}" ] && [ "$cpus" -gt "$LNVO3_TEST_CPUS" ]; then
+  first=$(($$ % (cpus - LNVO3_TEST_CPUS + 1)))
+  exec_cmd=(taskset -c "$first-$((first + LNVO3_TEST_CPUS - 1))" "${exec_cmd[@]}")
+fi
 "${exec_cmd[@]}"
