@@ -9,6 +9,8 @@
 #include "ProcessEngineJob.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 #include <OrvaneFramework/ColorSpace.h>
 #include <OrvaneFramework/OrvaneTypes.h>
 
@@ -245,16 +247,28 @@ int CBaseImageProcessingTask::runOnTarget(IOrvaneAgentProvider *provider, Orvane
 
 void CBaseImageProcessingTask::setDisplayOutputProfile(Orvane::Dictionary &parameters)
 {
-    std::string path;
+    // Every rendering asks; the profile is parsed and its file written only when the display's
+    // changes (or the file went).
+    static QMutex mutex;
+    static QByteArray lastBytes;
+    static std::string lastPath;
     const QByteArray bytes = MacOSGetMainDisplayColorProfile();
-    if (!bytes.isEmpty()) {
-        auto *profile = new Orvane::ColorSpace(bytes.constData(), size_t(bytes.size()));
-        if (profile->IsValidProfile())
-            path = profile->GetICCProfilePath();
-        profile->Release();
+    std::string path;
+    {
+        QMutexLocker lock(&mutex);
+        if (bytes != lastBytes || (!lastPath.empty() && !QFileInfo::exists(QString::fromStdString(lastPath)))) {
+            lastPath.clear();
+            if (!bytes.isEmpty()) {
+                auto *profile = new Orvane::ColorSpace(bytes.constData(), size_t(bytes.size()));
+                if (profile->IsValidProfile())
+                    lastPath = profile->GetICCProfilePath();
+                profile->Release();
+            }
+            lastBytes = bytes;
+            if (!lastPath.empty())
+                ORVANE_NAMESPACE::logLine('D', QStringLiteral("ICC profile file path: ") + QString::fromStdString(lastPath));
+        }
+        path = lastPath;
     }
-    static std::atomic<bool> logged{false};
-    if (!path.empty() && !logged.exchange(true))
-        ORVANE_NAMESPACE::logLine('D', QStringLiteral("ICC profile file path: ") + QString::fromStdString(path));
     parameters.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(path));
 }
