@@ -24,7 +24,6 @@ const char *const CAFModulesManager::kDownloadHostKey = "CAF/CafDownloadHost";
 namespace {
 
 const char kStateKey[] = "CAFModulesManager_ID";
-const char kListFileName[] = "CAFList1010.db";
 const char kDownloadedListFileName[] = "TmpCAFList.db";
 const char *const kEmbeddedModules[] = {"C36841a_000.caf", "C35830a_001.caf"};
 
@@ -89,7 +88,7 @@ QString CAFModulesManager::modulesFolder()
 
 QString CAFModulesManager::cafListFilePath()
 {
-    return modulesFolder() + QLatin1String(kListFileName);
+    return CStorageLocation::cafListFilePath();
 }
 
 QString CAFModulesManager::downloadedCafListFilePath()
@@ -141,7 +140,7 @@ void CAFModulesManager::init()
     const QString folder = modulesFolder();
     const bool folderReady = QFileInfo(folder).isDir() || ORVANE_NAMESPACE::makePrivateFolder(folder);
     if (!QFileInfo::exists(cafListFilePath())) {
-        if (!folderReady || !QFile::copy(QStringLiteral(":/caf/") + QLatin1String(kListFileName), cafListFilePath()))
+        if (!folderReady || !QFile::copy(QStringLiteral(":/caf/") + QFileInfo(cafListFilePath()).fileName(), cafListFilePath()))
             return;
     }
     if (folderReady) {

@@ -181,6 +181,11 @@ QString CStorageLocation::cafDataPath()
     return createIfMissing(path);
 }
 
+QString CStorageLocation::cafListFilePath()
+{
+    return cafDataPath() + QStringLiteral("CAFList1010.db");
+}
+
 QString CStorageLocation::loggerFilesPath()
 {
     static const QString path = productFolderPath(QStringLiteral("Logs"));

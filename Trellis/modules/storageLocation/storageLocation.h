@@ -29,6 +29,9 @@ public:
     static QString packUserStoragePath();
     static QString favoritePresetPath();
     static QString cafDataPath();
+    // The module list in cafDataPath(): the main program opens it at start and
+    // the saver reads the same file, so both render with the same lens facts.
+    static QString cafListFilePath();
     static QString loggerFilesPath();
     static QString crashFilesPath();
     static QString crashTempFilesPath();

@@ -8,17 +8,24 @@
 #include "RecordingStatistics.h"
 #include "ReportCommands.h"
 
+#include "EngineRender.h"
+
 #include <DrawnPhoto.h>
 #include <Settings.h>
+#include <storageLocation.h>
+
+#include <OrvaneFramework/Image.h>
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImageReader>
 #include <QtTest/QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <unistd.h>
@@ -111,6 +118,97 @@ bool decodes(const QString &path)
     return !reader.read().isNull();
 }
 
+// What the build ships beside the saver: the module list, the modules, the blur shapes.
+QString shippedFile(const QString &relative)
+{
+    return QFileInfo(QStringLiteral(LNVO3_SAVER)).absolutePath() + QStringLiteral("/../share/lnvo3/") + relative;
+}
+
+// A fixed-lens body that writes no 35 mm focal length: its field of view
+// comes from the crop factor in the module list (6.1 mm x 4.63), and without
+// the list from the module's sensor width or a stock 24 mm.
+QString compactCameraPhoto(const QString &path)
+{
+    if (!drawnPhoto(600, 400).save(path, "JPEG", 95))
+        return QString();
+    const int exit = QProcess::execute(
+        QStringLiteral("exiv2"),
+        {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Canon"), QStringLiteral("-M"),
+         QStringLiteral("set Exif.Image.Model Canon PowerShot G12"), QStringLiteral("-M"),
+         QStringLiteral("set Exif.Photo.FocalLength Rational 61/10"), path});
+    return exit == 0 ? path : QString();
+}
+
+struct Correction
+{
+    const char *name;
+    Orvane::Dictionary dictionary;
+};
+
+// Each correction whose geometry or pixels use the field of view, and the
+// others with a perspective tilt that does.
+QList<Correction> fieldOfViewCorrections()
+{
+    using V = Orvane::Value;
+    const auto tilted = [](Orvane::Dictionary d) {
+        d.SetValueForKey("KeystoningActive", V(true));
+        d.SetValueForKey("KeystoningUpDown", V(30.0));
+        return d;
+    };
+    Orvane::ValueArray cropRect;
+    for (double v : {0.1, 0.15, 0.7, 0.6})
+        cropRect.Append(v);
+    return {
+        {"up-down", {{"KeystoningActive", V(true)}, {"KeystoningUpDown", V(15.0)}}},
+        {"automatic distortion", tilted({{"DistortionActive", V(true)}, {"DistortionType", V("Auto")}})},
+        {"horizon", tilted({{"KeystoningHorizonActive", V(true)}, {"KeystoningHorizon", V(4.0)}})},
+        {"crop", tilted({{"CropActive", V(true)}, {"CropRect", V(cropRect)}})},
+        {"tilt-shift", tilted({{"TiltShiftActive", V(true)}})},
+        {"volume deformation",
+         {{"AnamorphosisActive", V(true)}, {"AnamorphosisType", V("Cylindrical")}, {"AnamorphosisHorizontal", V(100.0)}}},
+    };
+}
+
+// The mean absolute difference of two RGB pictures of one size, in 8-bit steps.
+double meanDifference(const Orvane::PixelData &a, const Orvane::PixelData &b)
+{
+    const auto sample = [](const Orvane::PixelData &p, int x, int y, int c) {
+        const auto *row = static_cast<const unsigned char *>(p.ConstBuffer()) + size_t(y) * p.GetBytesPerRow();
+        if (Orvane::PixelData::BytesPerSample(p.GetSampleType()) == 2)
+            return reinterpret_cast<const quint16 *>(row)[3 * x + c] / 257.0;
+        return double(row[3 * x + c]);
+    };
+    double sum = 0;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            for (int c = 0; c < 3; ++c)
+                sum += qAbs(sample(a, x, y, c) - sample(b, x, y, c));
+        }
+    }
+    return sum / (double(a.GetWidth()) * a.GetHeight() * 3);
+}
+
+// The module folder as the program leaves it at its start: a shipped file
+// (the module list or a module) copied in; its path there, empty on failure.
+QString installShipped(const QString &name)
+{
+    const QString installed = ORVANE_NAMESPACE::CStorageLocation::cafDataPath() + name;
+    QFile::remove(installed);
+    return QFile::copy(shippedFile(QStringLiteral("caf/") + name), installed) ? installed : QString();
+}
+
+Orvane::ObjectRef<Orvane::Image> loadImage(const QString &path)
+{
+    Orvane::Status status;
+    return Orvane::ObjectRef<Orvane::Image>::Adopt(
+        Orvane::LoadFullImage(QFile::encodeName(path).constData(), Orvane::kFileFormatNone, Orvane::Dictionary(), status));
+}
+
+QSize sizeOf(const Orvane::PixelData *pixels)
+{
+    return pixels ? QSize(pixels->GetWidth(), pixels->GetHeight()) : QSize();
+}
+
 } // namespace
 
 class TestBackgroundSaver : public QObject
@@ -137,6 +235,8 @@ private slots:
     void cancelReportsEveryPendingFileAndWritesNone();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
+    void savedPicturesAreTheInProcessRendersWithTheModuleList();
+    void aModuleListPutInPlaceWhileTheSaverRunsIsTheOneUsed();
 
 private:
     QString photo(const QString &name, int width, int height);
@@ -643,6 +743,113 @@ void TestBackgroundSaver::commandTooLargeForTheLinkFailsAtOnce()
     QCOMPARE(m_saver->pendingFileCount(), 0);
     QVERIFY(!m_saver->isProcessing());
     QVERIFY(!m_saver->client()->isSaverAlive());
+}
+
+void TestBackgroundSaver::savedPicturesAreTheInProcessRendersWithTheModuleList()
+{
+    const QString list = ORVANE_NAMESPACE::CStorageLocation::cafListFilePath();
+    const QString module = installShipped(QStringLiteral("C36841a_000.caf"));
+    QVERIFY(!module.isEmpty());
+    QVERIFY(!installShipped(QFileInfo(list).fileName()).isEmpty());
+    const QString input = compactCameraPhoto(m_in->filePath(QStringLiteral("g12.jpg")));
+    QVERIFY(!input.isEmpty());
+
+    // One batch, one saver: each correction as JPEG and as 16-bit TIFF.
+    const QList<Correction> corrections = fieldOfViewCorrections();
+    const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("tif")};
+    const auto savedName = [&](int i, const QString &suffix) { return QStringLiteral("c%1.%2").arg(i).arg(suffix); };
+    for (int i = 0; i < corrections.size(); ++i) {
+        for (const QString &suffix : suffixes)
+            m_saver->sendFileProcessCommand(input, output(savedName(i, suffix)), corrections.at(i).dictionary, 95, false,
+                                            false, module, input);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_done->count() == corrections.size() * suffixes.size(), kWaitMs);
+    QVERIFY2(m_errors->isEmpty(), qPrintable(QString::number(errorCodes().value(0))));
+
+    // The window's render: this process with the list open, the engine started
+    // with the blur shapes the program ships, the module as the agent's profile.
+    Orvane::Engine::Configuration configuration;
+    configuration.blurShapesPath = QFile::encodeName(shippedFile(QStringLiteral("Resources/BlurShapes.lua"))).toStdString();
+    QVERIFY(Orvane::Engine::Initialize(configuration));
+    const auto finalize = qScopeGuard([] { Orvane::Engine::Finalize(); });
+    Orvane::CalibrationModule *profile = new Orvane::CalibrationModule(QFile::encodeName(module).constData());
+    const auto release = qScopeGuard([profile] { profile->Release(); });
+    QVERIFY(profile->Load());
+    for (int i = 0; i < corrections.size(); ++i) {
+        const Correction &c = corrections.at(i);
+        Orvane::CalibrationModule *agentProfile = c.dictionary.GetValueForKey("DistortionActive").AsBool() ? profile : nullptr;
+        for (const QString &suffix : suffixes) {
+            const QString row = QStringLiteral("%1, %2: ").arg(QLatin1String(c.name), suffix);
+            const bool jpeg = suffix == QLatin1String("jpg");
+            const std::unique_ptr<Orvane::PixelData> withoutList =
+                engineRender(input, c.dictionary, jpeg, nullptr, agentProfile);
+            std::unique_ptr<Orvane::PixelData> expected;
+            {
+                Orvane::CAFList loaded;
+                QVERIFY(loaded.LoadDB(QFile::encodeName(list).constData()));
+                expected = engineRender(input, c.dictionary, jpeg, nullptr, agentProfile);
+            }
+            QVERIFY2(expected && withoutList, qPrintable(row));
+            // The list changes what this picture becomes.
+            QVERIFY2(sizeOf(withoutList.get()) != sizeOf(expected.get()) || meanDifference(*withoutList, *expected) >= 2.0,
+                     qPrintable(row + QStringLiteral("the same without the list")));
+
+            const Orvane::ObjectRef<Orvane::Image> image = loadImage(output(savedName(i, suffix)));
+            const Orvane::PixelData *pixels = image ? image->GetPixelData() : nullptr;
+            QVERIFY2(pixels && pixels->IsOK(), qPrintable(row));
+            QCOMPARE(Orvane::PixelData::BytesPerSample(pixels->GetSampleType()), jpeg ? 1 : 2);
+            QVERIFY2(sizeOf(pixels) == sizeOf(expected.get()),
+                     qPrintable(row + QStringLiteral("%1x%2 saved, %3x%4 rendered")
+                                          .arg(pixels->GetWidth())
+                                          .arg(pixels->GetHeight())
+                                          .arg(expected->GetWidth())
+                                          .arg(expected->GetHeight())));
+            const double difference = meanDifference(*pixels, *expected);
+            QVERIFY2(difference < 2.0, qPrintable(row + QString::number(difference)));
+        }
+    }
+}
+
+void TestBackgroundSaver::aModuleListPutInPlaceWhileTheSaverRunsIsTheOneUsed()
+{
+    const QString input = compactCameraPhoto(m_in->filePath(QStringLiteral("g12.jpg")));
+    QVERIFY(!input.isEmpty());
+    const Orvane::Dictionary upDown = fieldOfViewCorrections().first().dictionary;
+    const QString list = ORVANE_NAMESPACE::CStorageLocation::cafListFilePath();
+    QFile::remove(list);
+    QVERIFY(Orvane::Engine::Initialize(Orvane::Engine::Configuration()));
+    const auto finalize = qScopeGuard([] { Orvane::Engine::Finalize(); });
+    const std::unique_ptr<Orvane::PixelData> withoutList = engineRender(input, upDown, true);
+    QVERIFY(withoutList);
+
+    m_saver->sendFileProcessCommand(input, output(QStringLiteral("before.jpg")), upDown, 95, false, false, QString(),
+                                    QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_done->count() == 1, kWaitMs);
+    const qint64 saver = m_saver->client()->lastSaverPid();
+    // As the program puts a downloaded list in place: renamed over the old one.
+    const QString downloaded = list + QStringLiteral(".new");
+    QVERIFY(QFile::copy(shippedFile(QStringLiteral("caf/CAFList1010.db")), downloaded));
+    QCOMPARE(std::rename(QFile::encodeName(downloaded).constData(), QFile::encodeName(list).constData()), 0);
+    m_saver->sendFileProcessCommand(input, output(QStringLiteral("after.jpg")), upDown, 95, false, false, QString(),
+                                    QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_done->count() == 2, kWaitMs);
+    QVERIFY(m_errors->isEmpty());
+    // Both from one saver.
+    QCOMPARE(m_saver->client()->lastSaverPid(), saver);
+
+    std::unique_ptr<Orvane::PixelData> withList;
+    {
+        Orvane::CAFList loaded;
+        QVERIFY(loaded.LoadDB(QFile::encodeName(list).constData()));
+        withList = engineRender(input, upDown, true);
+    }
+    QVERIFY(withList);
+    QVERIFY(sizeOf(withList.get()) != sizeOf(withoutList.get()));
+    const Orvane::ObjectRef<Orvane::Image> before = loadImage(output(QStringLiteral("before.jpg")));
+    const Orvane::ObjectRef<Orvane::Image> after = loadImage(output(QStringLiteral("after.jpg")));
+    QVERIFY(before && after);
+    QCOMPARE(sizeOf(before->GetPixelData()), sizeOf(withoutList.get()));
+    QCOMPARE(sizeOf(after->GetPixelData()), sizeOf(withList.get()));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundSaver)

@@ -8,6 +8,7 @@
 #include <OrvaneImageWrapper.h>
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Calibration.h>
 #include <OrvaneFramework/Exif.h>
 #include <OrvaneFramework/PixelData.h>
 
@@ -16,9 +17,11 @@
 #include <memory>
 
 // Null when the file does not open or the engine fails. `exif`, when given,
-// receives the file's record.
+// receives the file's record. `profile`, when given, is the agent's
+// calibration module, set with the file's record as the window sets it.
 inline std::unique_ptr<Orvane::PixelData> engineRender(const QString &path, Orvane::Dictionary dictionary,
-                                                       bool eightBit, std::shared_ptr<Orvane::Exif> *exif = nullptr)
+                                                       bool eightBit, std::shared_ptr<Orvane::Exif> *exif = nullptr,
+                                                       Orvane::CalibrationModule *profile = nullptr)
 {
     std::unique_ptr<COrvaneImageWrapper> wrapper(
         COrvaneImageWrapper::openFile(path, 13, COrvaneImageWrapper::kLevelFullChecked, -1));
@@ -30,6 +33,10 @@ inline std::unique_ptr<Orvane::PixelData> engineRender(const QString &path, Orva
         dictionary.SetValueForKey("OutputRotation",
                                   Orvane::Value(CEutils::rotationFromExifOrientation(wrapper->exif())));
     Orvane::Agent agent(wrapper->image());
+    if (profile && wrapper->exif())
+        agent.SetProfileWithImageInfo(profile, *wrapper->exif(), 1, Orvane::ImageOrientation::kNone);
+    else if (profile)
+        agent.SetProfile(profile);
     Orvane::Target *target = agent.AddTarget(1, dictionary, Orvane::Filter::IdentityFilter);
     int width = 0;
     int height = 0;

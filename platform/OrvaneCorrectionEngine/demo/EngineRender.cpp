@@ -3,13 +3,16 @@
 // suffix, with the input's EXIF and profile) and prints the output parameters.
 //
 //   lnvo3_engine_render <input> <output.jpg|.tif> [--params FILE] [--level N]
-//                       [--region L,T,W,H] [--mode 1|2|3]
+//                       [--region L,T,W,H] [--mode 1|2|3] [--module-list DB]
 //
 // FILE holds `Dictionary = { ["Key"] = value, ... }` in the text form of
-// values; it is read as data, never run.
+// values; it is read as data, never run. DB is a module list ("CAFList1010.db"):
+// the program opens one at start, and the field of view of a body whose files
+// carry no 35 mm focal length comes from its crop factor there.
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <OrvaneFramework/Calibration.h>
 #include <OrvaneFramework/Exif.h>
 #include <OrvaneFramework/Image.h>
 #include <OrvaneFramework/LuaSerializer.h>
@@ -27,7 +30,9 @@ namespace {
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s <input> <output.jpg|.tif> [--params FILE] [--level N] [--region L,T,W,H] [--mode 1|2|3]\n",
+    std::fprintf(stderr,
+                 "usage: %s <input> <output.jpg|.tif> [--params FILE] [--level N] [--region L,T,W,H] [--mode 1|2|3]"
+                 " [--module-list DB]\n",
                  self);
     return 2;
 }
@@ -50,7 +55,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return usage(argv[0]);
     const std::string input = argv[1], output = argv[2];
-    std::string paramsPath;
+    std::string paramsPath, listPath;
     unsigned level = 0, mode = 1;
     int region[4] = {0, 0, 0, 0};
     bool hasRegion = false;
@@ -63,6 +68,8 @@ int main(int argc, char** argv)
             paramsPath = v;
         else if (a == "--level")
             level = unsigned(std::strtoul(v, nullptr, 10));
+        else if (a == "--module-list")
+            listPath = v;
         else if (a == "--mode")
             mode = unsigned(std::strtoul(v, nullptr, 10));
         else if (a == "--region" && std::sscanf(v, "%d,%d,%d,%d", &region[0], &region[1], &region[2], &region[3]) == 4)
@@ -89,6 +96,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: not a dictionary (%s)\n", paramsPath.c_str(), lua.LastError().c_str());
             return 1;
         }
+    }
+    CAFList list;
+    if (!listPath.empty() && !list.LoadDB(listPath.c_str())) {
+        std::fprintf(stderr, "%s: not a module list\n", listPath.c_str());
+        return 1;
     }
     if (!Engine::Initialize(Engine::Configuration()))
         return 1;

@@ -5,6 +5,7 @@
 
 #include <DelayedCall.h>
 #include <Log.h>
+#include <storageLocation.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -89,11 +90,14 @@ void CBaseBackgroundImageSaveTask::run()
 
 CBaseBackgroundImageSaveTaskQueue::CBaseBackgroundImageSaveTaskQueue(QObject *parent)
     : QObject(parent)
+    , m_calibrationList(CStorageLocation::cafListFilePath())
 {
     qRegisterMetaType<ImageProcessingDataPtr>("ImageProcessingDataPtr");
     m_engineStarted = (EngineStart::initialiseCorrectionEngine() & 1) != 0;
     if (!m_engineStarted)
         logError(QStringLiteral("Initialization of CE in background image saver was failed"));
+    else
+        m_calibrationList.refresh();
     m_pool.setMaxThreadCount(1);
     QThreadPool *global = QThreadPool::globalInstance();
     global->setMaxThreadCount(qMax(1, global->maxThreadCount() - 1));
@@ -194,6 +198,8 @@ void CBaseBackgroundImageSaveTaskQueue::processNextImage()
             QMutexLocker locker(&m_lock);
             m_runningToken = task->token();
         }
+        // No rendering runs now: the list may change under the engine.
+        m_calibrationList.refresh();
         task->handOver();
         m_pool.start(task, 0);
     } else {

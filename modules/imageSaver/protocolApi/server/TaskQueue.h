@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationCommand.h"
+#include "CalibrationListFile.h"
 #include "ImageProcessing.h"
 
 #include <OrvaneFramework/Progress.h>
@@ -97,6 +98,7 @@ private:
     void scheduleNext();
 
     bool m_engineStarted = false;
+    CCalibrationListFile m_calibrationList;
     QMutex m_lock{QMutex::Recursive};
     QList<CBaseBackgroundImageSaveTask *> m_waiting;
     int m_total = 0;
