@@ -183,9 +183,7 @@ void CMainWindow::onUpdate_qss()
 {
     // A developer aid: the style sheets of this source tree, read again from
     // disk. The folder is fixed when the program is built.
-    const QString folder = QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                                           + QStringLiteral("/../../resources/qss"))
-        + QLatin1Char('/');
+    const QString folder = QStringLiteral(LNVO3_QSS_SOURCE_DIR "/");
     const QString custom = folder + QStringLiteral("custom.qss");
     const QStringList files = {custom, folder + QStringLiteral("slider.qss"), folder + QStringLiteral("settings.qss"),
                                folder + QStringLiteral("mac.qss"),
