@@ -17,6 +17,7 @@
 #include <CSettingsWidget.h>
 #include <CUndoController.h>
 #include <CZoomLevelLabel.h>
+#include <ZoomController.h>
 #include <GestureManager.h>
 #include <HandTool.h>
 #include <IProcessEngine.h>
@@ -213,6 +214,9 @@ void CMainWindow::resetForNewImage()
     ui.graphicsViewDAfter->resetForClosedImage();
     m_beforeScene->clearImage();
     m_afterScene->clearImage();
+    // The new picture opens fitted: at the fit zoom the views follow the
+    // new picture's fit when it arrives, whatever zoom the old one had.
+    CZoomController::instance().onFit();
     m_app->correctionModuleHost()->resetForNewImage();
     CUndoController::instance().resetUndoStack();
     m_lastCorrectionKey.clear();

@@ -1,5 +1,7 @@
 #include "ExifImageLoaderTask.h"
 
+#include "DisplayColour.h"
+
 void CExifImageLoaderTask::connectReceiver(QObject *receiver)
 {
     CImageLoaderTask::connectReceiver(receiver);
@@ -14,7 +16,7 @@ void CExifImageLoaderTask::handleResult(const PixelDataPtr &pixels, const QSize 
         return;
     // A deep copy: the view of the engine's buffer must not outlive the task's run.
     const QImage image = CETypedef::pixelDataToImage(pixels).copy();
-    emit exifImageLoaded(CImageLoaderResult(fileInfo(), image, sourceModified(), itemKey()));
+    emit exifImageLoaded(CImageLoaderResult(fileInfo(), DisplayColour::sRgbToDisplay(image), sourceModified(), itemKey()));
     storeInDiskCache(image, CachedImageInfo(true, QSize(-1, -1)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "CEParameterKeys.h"
 #include "CEutilsValues.h"
+#include "DisplayColour.h"
 #include "QImageDiskCache.h"
 
 #include "Log.h"
@@ -17,7 +18,7 @@ int CHiResImageLoaderTask::outputBound() const
 
 Orvane::Dictionary CHiResImageLoaderTask::processingParameters()
 {
-    Orvane::Dictionary parameters = COrvaneImageLoaderTask::processingParameters();
+    Orvane::Dictionary parameters = CImageLoaderTask::processingParameters();
     const int bound = outputBound();
     if (bound > 0) {
         parameters.SetValueForKey(kCECropActive.toStdString(), Orvane::Value(true));
@@ -69,7 +70,7 @@ void CHiResImageLoaderTask::handleResult(const PixelDataPtr &pixels, const QSize
     }
     setFullImageSize(strong, m_sourceSize);
     strong.reset();
-    emit hiResImageLoaded(CImageLoaderResult(fileInfo(), image, sourceModified(), itemKey()));
+    emit hiResImageLoaded(CImageLoaderResult(fileInfo(), DisplayColour::sRgbToDisplay(image), sourceModified(), itemKey()));
     storeInDiskCache(image, CachedImageInfo(false, m_sourceSize));
 }
 

@@ -1,5 +1,9 @@
 #include "ImageLoaderTask.h"
 
+#include <OrvaneFramework/Exif.h>
+
+#include "CEParameterKeys.h"
+#include "DisplayColour.h"
 #include "QImageDiskCache.h"
 
 #include "Log.h"
@@ -22,6 +26,17 @@ int CImageLoaderTask::loadFlags() const
 int CImageLoaderTask::outputPixelFormat() const
 {
     return !m_item.isNull() ? CETypedef::kLayoutRGB24 : CETypedef::kLayoutDisplay;
+}
+
+Orvane::Dictionary CImageLoaderTask::processingParameters()
+{
+    Orvane::Dictionary parameters = COrvaneImageLoaderTask::processingParameters();
+    // A picture without a profile of its own renders as sRGB already.
+    const COrvaneImageWrapperPtr wrapper = imageWrapper();
+    const std::shared_ptr<Orvane::Exif> exif = wrapper ? wrapper->exif() : nullptr;
+    const std::string output = exif && !exif->GetICCProfileBytes().empty() ? DisplayColour::sRgbProfilePath() : std::string();
+    parameters.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(output));
+    return parameters;
 }
 
 bool CImageLoaderTask::hasOpenDiskCache() const
@@ -65,7 +80,8 @@ void CImageLoaderTask::run(CProcessEngineJob *job, Orvane::Progress *progress)
             if (!image.isNull() && stored == sourceModified() && (!info.isLowResolution || priority() == 900)) {
                 if (!info.isLowResolution)
                     setFullImageSize(strong, info.sourceSize);
-                deliver(CImageLoaderResult(m_source, image, stored, itemKey()), info.isLowResolution);
+                deliver(CImageLoaderResult(m_source, DisplayColour::sRgbToDisplay(image), stored, itemKey()),
+                        info.isLowResolution);
                 return;
             }
         }

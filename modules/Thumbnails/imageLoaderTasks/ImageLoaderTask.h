@@ -37,6 +37,9 @@ protected:
     int fileFormat() const override { return m_fileFormat; }
     int loadFlags() const override;
     int outputPixelFormat() const override;
+    // Thumbnails are rendered into sRGB, whatever the display: the disk cache
+    // keeps them so, and they meet the display's profile when delivered.
+    Orvane::Dictionary processingParameters() override;
     bool usesProcessingSignals() const override { return false; }
     void reportError(bool cancelled, int code) override;
     void failWithMessage(bool readFailure, const QString &message) override;

@@ -18,6 +18,9 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <DisplayProfile.h>
+
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -342,6 +345,53 @@ private slots:
         QCOMPARE(task.sourceSize(), QSize(6000, 4000));
         QCOMPARE(item->attribute(A::faFullImageSize).toSize(), QSize(6000, 4000));
         QVERIFY2(growth < 6000 * 4000 * 3 / 2, qPrintable(QStringLiteral("%1 MB").arg(growth >> 20)));
+    }
+
+    // The disk cache keeps thumbnails apart from the display: one made under
+    // a display profile is shown in the next display's colours, and none.
+    void cachedThumbnailsFollowTheDisplayProfile_data()
+    {
+        QTest::addColumn<QByteArray>("embedded");
+        QTest::newRow("untagged picture") << QByteArray();
+        QTest::newRow("Adobe RGB picture") << DisplayProfile::wideGamutProfile();
+    }
+    void cachedThumbnailsFollowTheDisplayProfile()
+    {
+        QFETCH(QByteArray, embedded);
+        const QByteArray wide = DisplayProfile::wideGamutProfile();
+        QVERIFY(!wide.isEmpty());
+        const QString path = m_dir.filePath(QStringLiteral("profiled-%1.jpg").arg(QTest::currentDataTag()));
+        const QImage stored = DisplayProfile::writeFlatJpeg(path, qRgb(150, 90, 60), embedded);
+        QVERIFY(!stored.isNull());
+        // The colours a display with `display` shows of the picture.
+        const auto onDisplay = [&](const QByteArray &display) {
+            if (display.isEmpty())
+                return embedded.isEmpty() ? stored
+                                          : DisplayProfile::throughProfile(stored, DisplayProfile::sRgbProfile(), embedded);
+            return DisplayProfile::throughProfile(stored, display, embedded);
+        };
+        const auto removeProfile = qScopeGuard([] { DisplayProfile::setDisplayProfile(QByteArray()); });
+        QTemporaryDir cacheDir;
+        DiskCache::CQImageDiskCache cache(QDir(cacheDir.path()), 8, 700, 196608, "JPG", 80);
+        CFileItemPtr item = itemFor(path);
+        CProcessEngineJob job;
+        // Rendered under the first, from the disk cache under the others.
+        for (const QByteArray &display : {wide, QByteArray(), wide}) {
+            QVERIFY(DisplayProfile::setDisplayProfile(display));
+            CHiResImageLoaderTask task(item, &cache);
+            QSignalSpy hiRes(&task, &CImageLoaderTask::hiResImageLoaded);
+            job.runTask(&task);
+            QCOMPARE(hiRes.count(), 1);
+            QVERIFY(cache.isUpToDate(QFileInfo(path)));
+            const QImage shown = hiRes.first().first().value<CImageLoaderResult>().image();
+            const QImage expected = onDisplay(display);
+            QVERIFY(!shown.isNull() && !expected.isNull());
+            // The cache's JPEG and the trip through sRGB cost a few steps.
+            QVERIFY2(DisplayProfile::centreDifference(shown, expected) <= 4,
+                     qPrintable(DisplayProfile::centreColour(shown) + QStringLiteral(" shown, expected ")
+                                + DisplayProfile::centreColour(expected)
+                                + (display.isEmpty() ? QStringLiteral(" without a display profile") : QString())));
+        }
     }
 
     void taskOfAGoneItemDoesNothing()

@@ -1006,6 +1006,60 @@ private slots:
         QTRY_VERIFY2(centreOffset() <= 2, qPrintable(QString::number(centreOffset())));
     }
 
+    // A picture opened while the view shows the last one at 100 % opens
+    // fitted, however it comes: by the next-file key, or by an open request
+    // (the browser's and a hand-over's way in).
+    void newPictureOpensFittedAfterOneToOne_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("next-file key") << true;
+        QTest::newRow("open request") << false;
+    }
+    void newPictureOpensFittedAfterOneToOne()
+    {
+        QFETCH(bool, byKey);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString wide = folder.filePath(QStringLiteral("a-wide.jpg"));
+        const QString tall = folder.filePath(QStringLiteral("b-tall.jpg"));
+        for (const auto &picture : {qMakePair(wide, QSize(3000, 2000)), qMakePair(tall, QSize(1000, 3000))}) {
+            QImage image(picture.second, QImage::Format_RGB32);
+            image.fill(QColor(120, 90, 150));
+            QVERIFY(image.save(picture.first, "JPG"));
+        }
+        QVERIFY(WindowTestSupport::openPicture(wide, true));
+        CMainWindow *w = window();
+        Ui_MainWindow &ui = w->form();
+        if (ui.stackedWidget->currentWidget() != ui.pageSingleView)
+            w->onViewSingle();
+        QTRY_VERIFY((QApplication::setActiveWindow(w), w->isActiveWindow()));
+        CZoomController &zoom = CZoomController::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        QTest::keyClick(w->windowHandle(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(zoom.zoom(), 100.0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet() && ui.actionSwitchToNextFile->isEnabled(), 20000);
+        // This program runs without the dictionary hooks that count an
+        // untouched picture as unchanged: no save question before the next.
+        w->setImageModified(false);
+        if (byKey) {
+            QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+            QTRY_COMPARE_WITH_TIMEOUT(app()->processEngine()->openedImagePath(), tall, 20000);
+        } else {
+            QVERIFY(WindowTestSupport::openPicture(tall, true));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->afterScene()->sceneRect().size().toSize(), QSize(1000, 3000), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        QGraphicsView *view = ui.graphicsViewSingle;
+        // The whole picture shows, at the fit zoom of its own view.
+        QTRY_VERIFY2(zoom.zoom() == zoom.fitZoom() && zoom.zoom() < 75,
+                     qPrintable(QStringLiteral("zoom %1, fit %2").arg(zoom.zoom()).arg(zoom.fitZoom())));
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QVERIFY2(shown.adjusted(-1, -1, 1, 1).contains(w->afterScene()->sceneRect()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4 shown")
+                                .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y())));
+    }
+
     // Each tool-bar tip is as tall as its text needs.
     void toolBarTipsFitTheirText()
     {

@@ -7,9 +7,45 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 
+namespace {
+
+// Japanese and Chinese menus mark the mnemonic as "(&A)" after the text: the
+// letter is no part of it, so the group goes whole, with the blanks before it.
+QString withoutMnemonicGroups(QString text)
+{
+    int i = text.indexOf(QLatin1String("(&"));
+    while (i >= 0) {
+        if (i + 3 < text.size() && text.at(i + 2) != QLatin1Char('&') && text.at(i + 2).isPrint()
+            && text.at(i + 3) == QLatin1Char(')')) {
+            int start = i;
+            while (start > 0 && text.at(start - 1).isSpace())
+                --start;
+            text.remove(start, i + 4 - start);
+            i = text.indexOf(QLatin1String("(&"), start);
+        } else {
+            i = text.indexOf(QLatin1String("(&"), i + 2);
+        }
+    }
+    return text;
+}
+
+// The tooltip QAction answers with when none was set: its text without
+// "..." and with every mnemonic "&" dropped.
+QString derivedTip(QString text)
+{
+    text.remove(QLatin1String("..."));
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&'))
+            text.remove(i, 1);
+    }
+    return text.trimmed();
+}
+
+} // namespace
+
 QString formatToolbarTip(const QString &tip, const QKeySequence &shortcut, const QString &mask)
 {
-    QString text = tip.trimmed();
+    QString text = withoutMnemonicGroups(tip).trimmed();
     if (!text.isEmpty() && !shortcut.isEmpty()) {
         const QString keys = shortcut.toString(QKeySequence::NativeText);
         text += QLatin1String(" (") + (mask.isEmpty() ? keys : QString(mask).replace(QLatin1String("%1"), keys))
@@ -27,7 +63,15 @@ QString formatToolbarTip(const QString &tip, const QKeySequence &shortcut, const
 
 QString toolbarTipText(const QAction *action, const QString &mask)
 {
-    return action ? formatToolbarTip(action->toolTip(), action->shortcut(), mask) : QString();
+    if (!action)
+        return QString();
+    QString tip = action->toolTip();
+    // A derived tip has lost the "&" of a "(&A)" group, which then reads "(A)":
+    // it is built again from the text, where the group can still be told.
+    const QString text = action->text();
+    if (!text.isEmpty() && tip == derivedTip(text))
+        tip = QString(text).remove(QLatin1String("..."));
+    return formatToolbarTip(tip, action->shortcut(), mask);
 }
 
 CMainWindowTopToolBar::CMainWindowTopToolBar(QWidget *parent) : QToolBar(parent) {}

@@ -10,8 +10,9 @@ class QAction;
 class QKeySequence;
 
 // The tooltip, trimmed, then " (<shortcut>)" (or the mask with "%1" replaced
-// by the shortcut) when both are non-empty; mnemonic "&" removed, "&&" kept
-// as one "&". The window's other tooltips with shortcuts use it too.
+// by the shortcut) when both are non-empty; a "(&A)" mnemonic group removed
+// whole, other mnemonic "&" removed, "&&" kept as one "&". The window's other
+// tooltips with shortcuts use it too.
 QString formatToolbarTip(const QString &tip, const QKeySequence &shortcut, const QString &mask);
 // formatToolbarTip of the action's tooltip and shortcut; empty for null.
 QString toolbarTipText(const QAction *action, const QString &mask = QString());

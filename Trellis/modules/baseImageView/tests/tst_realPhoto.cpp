@@ -13,98 +13,22 @@
 #include "ProcessEngine.h"
 #include "ViewTestSupport.h"
 
+#include <DisplayProfile.h>
+
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QHBoxLayout>
 
-#include <lcms2.h>
-#include <xcb/xcb.h>
-
 namespace {
 // Renders run on the pool's worker; a loaded machine may take long.
 constexpr int kRenderTimeoutMs = 60000;
 
-// A wide-gamut display profile: Adobe RGB (1998) primaries, D65, gamma 2.2.
-QByteArray wideGamutProfile()
-{
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    QByteArray bytes;
-    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(int(size));
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-            bytes.clear();
-    }
-    if (profile)
-        cmsCloseProfile(profile);
-    return bytes;
-}
-
-// Sets the X server's display profile, as a colour manager does; empty
-// bytes remove it.
-bool setDisplayProfile(const QByteArray &bytes)
-{
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    const char name[] = "_ICC_PROFILE";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
-    const bool ok = atom && screens.rem;
-    if (ok && bytes.isEmpty())
-        xcb_delete_property(c, screens.data->root, atom->atom);
-    else if (ok)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screens.data->root, atom->atom, XCB_ATOM_CARDINAL, 8,
-                            uint32_t(bytes.size()), bytes.constData());
-    free(atom);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-    return ok;
-}
-
-// The sRGB colours of `image` as they look through the profile `bytes`.
-QImage throughProfile(const QImage &image, const QByteArray &bytes)
-{
-    QImage converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE display = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_BGRA_8_PREMUL, display, TYPE_BGRA_8_PREMUL,
-                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
-    if (transform) {
-        for (int y = 0; y < converted.height(); ++y)
-            cmsDoTransform(transform, converted.scanLine(y), converted.scanLine(y), cmsUInt32Number(converted.width()));
-        cmsDeleteTransform(transform);
-    }
-    cmsCloseProfile(display);
-    cmsCloseProfile(srgb);
-    return converted;
-}
-
-// The largest difference of a colour channel between two pictures of one size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
+using DisplayProfile::largestDifference;
+using DisplayProfile::setDisplayProfile;
+using DisplayProfile::throughProfile;
+using DisplayProfile::wideGamutProfile;
 } // namespace
 
 class TestRealPhoto : public QObject
@@ -162,16 +86,7 @@ private slots:
         m_single->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_single.get()));
 
-        QSignalSpy result(m_result.get(), &CBaseGraphicsScene::loResUpdated);
-        QSignalSpy initial(m_initial.get(), &CBaseGraphicsScene::loResUpdated);
-        QString error;
-        m_image = COrvaneImageWrapperPtr(
-            COrvaneImageWrapper::openFile(m_path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
-        QVERIFY2(m_image, qPrintable(error));
-        m_engine->resetBeforeOpen();
-        QVERIFY(m_engine->openImage(m_image, 1));
-        QVERIFY(result.count() > 0 || result.wait(kRenderTimeoutMs));
-        QVERIFY(initial.count() > 0 || initial.wait(kRenderTimeoutMs));
+        QVERIFY(openInEngine(m_path));
     }
 
     void cleanupTestCase()
@@ -223,6 +138,46 @@ private slots:
         }
         // Without a profile again, the preview is sRGB as rendered.
         QVERIFY(largestDifference(preview(QByteArray()), plain) <= 1);
+    }
+
+    // A picture with a profile of its own is shown converted from that
+    // profile into the display's; one whose embedded profile is broken is
+    // taken as sRGB.
+    void taggedPictureOnAProfiledDisplay_data()
+    {
+        QTest::addColumn<QByteArray>("embedded");
+        QTest::addColumn<bool>("asSRgb");
+        QTest::newRow("Adobe RGB picture") << wideGamutProfile() << false;
+        // The length field is right, so the file's reader keeps it; the rest is no profile.
+        QByteArray broken(400, 'x');
+        broken.replace(0, 4, QByteArray("\0\0\x01\x90", 4));
+        QTest::newRow("broken profile") << broken << true;
+    }
+    void taggedPictureOnAProfiledDisplay()
+    {
+        QFETCH(QByteArray, embedded);
+        QFETCH(bool, asSRgb);
+        const QByteArray display = wideGamutProfile();
+        QVERIFY(!display.isEmpty());
+        const QString path = m_dir.filePath(QStringLiteral("tagged.jpg"));
+        const QImage stored = DisplayProfile::writeFlatJpeg(path, qRgb(0, 255, 1), embedded);
+        QVERIFY(!stored.isNull());
+
+        const auto restore = qScopeGuard([this] {
+            setDisplayProfile(QByteArray());
+            if (!openInEngine(m_path))
+                qWarning("the photograph did not open again");
+        });
+        QVERIFY(setDisplayProfile(display));
+        QVERIFY(openInEngine(path));
+        const QImage shown = m_result->loResItem()->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        // In the display's own profile a picture in that profile keeps its values.
+        const QImage expected = asSRgb ? throughProfile(stored, display) : stored;
+        QVERIFY(!expected.isNull());
+        QVERIFY2(DisplayProfile::centreDifference(shown, expected) <= 2,
+                 qPrintable(DisplayProfile::centreColour(shown) + QStringLiteral(" shown, expected ")
+                            + DisplayProfile::centreColour(expected)));
     }
 
     void fitShowsTheWholeImage()
@@ -341,6 +296,26 @@ private slots:
     }
 
 private:
+    // Opens the picture at `path` in the engine and waits for both previews.
+    bool openInEngine(const QString &path)
+    {
+        QSignalSpy result(m_result.get(), &CBaseGraphicsScene::loResUpdated);
+        QSignalSpy initial(m_initial.get(), &CBaseGraphicsScene::loResUpdated);
+        QString error;
+        const COrvaneImageWrapperPtr image(
+            COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
+        if (!image) {
+            qWarning("%s did not open: %s", qPrintable(path), qPrintable(error));
+            return false;
+        }
+        m_engine->resetBeforeOpen();
+        if (!m_engine->openImage(image, 1))
+            return false;
+        m_image = image;
+        return (result.count() > 0 || result.wait(kRenderTimeoutMs))
+            && (initial.count() > 0 || initial.wait(kRenderTimeoutMs));
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
     QImage m_original;

@@ -335,6 +335,11 @@ private slots:
         QTest::newRow("trailing ampersand") << "Drag &" << "" << "" << "Drag &";
         QTest::newRow("mask") << "Zoom" << "Ctrl+0" << "press %1" << "Zoom (press Ctrl+0)";
         QTest::newRow("empty tip") << "" << "Ctrl+0" << "" << "";
+        QTest::newRow("mnemonic group") << QString::fromUtf8("名前を付けて保存(&A)") << "Ctrl+S" << ""
+                                        << QString::fromUtf8("名前を付けて保存 (Ctrl+S)");
+        QTest::newRow("mnemonic group after a blank") << "Save (&S) now" << "" << "" << "Save now";
+        QTest::newRow("parenthesised doubled ampersand") << "Drag (&&) drop" << "" << "" << "Drag (&) drop";
+        QTest::newRow("ampersand in longer parentheses") << "Drag (&Drop)" << "" << "" << "Drag (Drop)";
     }
     void toolbarTips()
     {
@@ -343,6 +348,31 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, expected);
         QCOMPARE(formatToolbarTip(tip, QKeySequence(keys), mask), expected);
+    }
+
+    // An action without a tooltip of its own shows its text: QAction gives it
+    // with every "&" gone, so "(&A)" must not come back as "(A)".
+    void toolbarTipOfAnActionWithoutATooltip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Japanese text") << QString::fromUtf8("名前を付けて保存(&A)...") << ""
+                                       << QString::fromUtf8("名前を付けて保存 (Ctrl+S)");
+        QTest::newRow("English text") << "Save &As..." << "" << "Save As (Ctrl+S)";
+        QTest::newRow("own tooltip") << QString::fromUtf8("名前を付けて保存(&A)...") << "Save it (A)"
+                                     << "Save it (A) (Ctrl+S)";
+    }
+    void toolbarTipOfAnActionWithoutATooltip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, tip);
+        QFETCH(QString, expected);
+        QAction action(text, nullptr);
+        action.setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        if (!tip.isEmpty())
+            action.setToolTip(tip);
+        QCOMPARE(toolbarTipText(&action), expected);
     }
 
     void toolbarButtonsAreNamedAndTextless()

@@ -469,7 +469,7 @@ struct Target::Private
                 Log(kLogOrigin, kLogLevelError, "%s: %s", function, lastError.message.c_str());
             return false;
         }
-        ConvertToOutputProfile(parameters.GetValueForKey("OutputICCProfile").AsString(), ov);
+        ConvertToOutputProfile(agent->image.get(), parameters.GetValueForKey("OutputICCProfile").AsString(), ov);
         reporter.Report(1.0);
         lastError = Error();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -1,10 +1,14 @@
 #include "OutputProfile.h"
 
+#include <OrvaneFramework/Exif.h>
+#include <OrvaneFramework/Image.h>
+
 #include <lcms2.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace Orvane {
@@ -17,14 +21,30 @@ struct TransformDeleter
 };
 using TransformPtr = std::unique_ptr<void, TransformDeleter>;
 
-// One transform per profile file and pixel format; the files are named by
-// their content, so a path keeps its meaning for the process's life.
-void* transformFor(const std::string& iccPath, Render::OutputFormat format)
+// The source of the conversion: the picture's own profile when it is an RGB
+// profile lcms can read, else sRGB. Null only when lcms cannot build sRGB.
+cmsHPROFILE openSourceProfile(const std::string& pictureIcc)
+{
+    if (!pictureIcc.empty()) {
+        cmsHPROFILE own = cmsOpenProfileFromMem(pictureIcc.data(), cmsUInt32Number(pictureIcc.size()));
+        if (own && cmsGetColorSpace(own) == cmsSigRgbData && cmsGetDeviceClass(own) != cmsSigLinkClass
+            && cmsIsIntentSupported(own, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_INPUT))
+            return own;
+        if (own)
+            cmsCloseProfile(own);
+    }
+    return cmsCreate_sRGBProfile();
+}
+
+// One transform per picture profile, profile file and pixel format; the
+// files are named by their content, so a path keeps its meaning for the
+// process's life.
+void* transformFor(const std::string& pictureIcc, const std::string& iccPath, Render::OutputFormat format)
 {
     static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, TransformPtr> cache;
+    static std::map<std::tuple<std::string, std::string, int>, TransformPtr> cache;
     std::lock_guard<std::mutex> lock(mutex);
-    const auto key = std::make_pair(iccPath, int(format));
+    auto key = std::make_tuple(pictureIcc, iccPath, int(format));
     const auto found = cache.find(key);
     if (found != cache.end())
         return found->second.get();
@@ -46,24 +66,32 @@ void* transformFor(const std::string& iccPath, Render::OutputFormat format)
     TransformPtr transform;
     cmsHPROFILE output = cmsOpenProfileFromFile(iccPath.c_str(), "r");
     if (output && cmsGetColorSpace(output) == cmsSigRgbData && cmsGetDeviceClass(output) != cmsSigLinkClass) {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        transform.reset(cmsCreateTransform(srgb, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags));
-        cmsCloseProfile(srgb);
+        if (cmsHPROFILE source = openSourceProfile(pictureIcc)) {
+            transform.reset(cmsCreateTransform(source, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags));
+            cmsCloseProfile(source);
+        }
+        // A picture profile lcms reads but cannot join to this output converts as sRGB.
+        if (!transform && !pictureIcc.empty()) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            transform.reset(cmsCreateTransform(srgb, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags));
+            cmsCloseProfile(srgb);
+        }
     }
     if (output)
         cmsCloseProfile(output);
     // A profile that cannot serve is remembered too, so it is not read again.
-    return cache.emplace(key, std::move(transform)).first->second.get();
+    return cache.emplace(std::move(key), std::move(transform)).first->second.get();
 }
 
 } // namespace
 
-bool ConvertToOutputProfile(const std::string& iccPath, const Render::OutputView& view)
+bool ConvertToOutputProfile(const Image* picture, const std::string& iccPath, const Render::OutputView& view)
 {
     if (iccPath.empty() || iccPath == "AsShot" || iccPath.front() != '/' || !view.data || view.width < 1
         || view.height < 1)
         return false;
-    void* transform = transformFor(iccPath, view.format);
+    const std::shared_ptr<Exif> exif = picture ? picture->GetExif() : nullptr;
+    void* transform = transformFor(exif ? exif->GetICCProfileBytes() : std::string(), iccPath, view.format);
     if (!transform)
         return false;
     cmsDoTransformLineStride(transform, view.data, view.data, cmsUInt32Number(view.width),
