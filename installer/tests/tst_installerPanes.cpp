@@ -224,7 +224,8 @@ void TestInstallerPanes::pathFieldAndDestinationFile()
     m_host.chosenFolder = QStringLiteral("/opt/plug-ins");
     pane.browsePathButtonClicked();
     QCOMPARE(m_host.chooserStart, QStringLiteral("/home/user"));
-    QCOMPARE(m_host.continueStates, (QList<bool>{false, true}));
+    // Emptied, the field is the page's first choice (no plug-in): Continue stays.
+    QCOMPARE(m_host.continueStates, (QList<bool>{true, true}));
     // Every Photoshop component unchecked: the folder is still recorded.
     QVERIFY(pane.shouldExitPane(true));
     QCOMPARE(readFile(m_host.setup + "/orvane-photoshop-dest.txt"), QStringLiteral("/opt/plug-ins"));
