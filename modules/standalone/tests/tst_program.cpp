@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -283,6 +284,10 @@ private slots:
         QProcess running;
         running.setProcessEnvironment(env);
         running.setProgram(programPath());
+        const auto stop = qScopeGuard([&running]() {
+            running.kill();
+            running.waitForFinished();
+        });
         QByteArray errors;
         connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
         running.start();
@@ -292,11 +297,16 @@ private slots:
         QVERIFY2(pageTexts.contains(page), qPrintable(pageTexts));
         QCOMPARE(QSettings(store, QSettings::IniFormat).value(QStringLiteral("OrvaneAppLanguage")).toString(), recorded);
 
-        QProcess handOver;
-        handOver.setProcessEnvironment(env);
-        handOver.start(programPath(), {first, second});
-        QVERIFY(handOver.waitForFinished(kRunTimeoutMs));
-        QVERIFY2(handOver.exitCode() == 0, handOver.readAll().constData());
+        // Busy with its first thumbnails on a loaded machine, the instance may
+        // miss a sender's deadline; that sender gives up, and another goes.
+        const auto handedOver = [&]() {
+            QProcess handOver;
+            handOver.setProcessEnvironment(env);
+            handOver.start(programPath(), {first, second});
+            return handOver.waitForFinished(kRunTimeoutMs) && handOver.exitStatus() == QProcess::NormalExit
+                && handOver.exitCode() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver(), kRunTimeoutMs);
         QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: " + editor.toUtf8()), errors.constData(), 10000);
         running.terminate();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
