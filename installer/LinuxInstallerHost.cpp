@@ -58,6 +58,8 @@ const char kPhotoshopPluginFile[] = "libPhotoshopPlugin-connectorlnvo3.so";
     QT_TRANSLATE_NOOP("installerPanes", "No"),
     QT_TRANSLATE_NOOP("installerPanes", "Failed to install. Please delete the following directory: %@"),
     QT_TRANSLATE_NOOP("installerPanes", "Close"),
+    QT_TRANSLATE_NOOP("installerPanes",
+                      "The Photoshop plugin destination must be a full folder path, starting with / or ~/: %@"),
     QT_TRANSLATE_NOOP("installerPanes", "You have successfully installed %@"),
     QT_TRANSLATE_NOOP("installerPanes", "Launch %@ standalone application now"),
     QT_TRANSLATE_NOOP("installerPanes", "I agree to participate anonymously in the product\nimprovement program. "

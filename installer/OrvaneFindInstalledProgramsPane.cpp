@@ -128,7 +128,29 @@ void OrvaneFindInstalledProgramsPane::setPathFieldText(const QString &text)
 
 void OrvaneFindInstalledProgramsPane::pathFieldValEditingEnded()
 {
-    m_host.setContinueEnabled(!m_pathFieldText.isEmpty());
+    // The field starts empty here, which means no plug-in: emptied again it
+    // is the same choice as at the start, so the way on stays open.
+    m_host.setContinueEnabled(true);
+}
+
+bool OrvaneFindInstalledProgramsPane::takeFullPluginFolder()
+{
+    if (m_pathFieldText.isEmpty())
+        return true;
+    // A leading "~" is the home folder, as the command line reads it; any
+    // other relative path would land in the set-up's working folder.
+    QString path = m_pathFieldText;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path)) {
+        m_host.alert(m_host.localized(QStringLiteral("The Photoshop plugin destination must be a full folder path, "
+                                                     "starting with / or ~/: %@"))
+                         .replace(QStringLiteral("%@"), m_pathFieldText),
+                     m_host.localized(QStringLiteral("Close")));
+        return false;
+    }
+    m_pathFieldText = QDir::cleanPath(path);
+    return true;
 }
 
 void OrvaneFindInstalledProgramsPane::browsePathButtonClicked()
@@ -234,7 +256,7 @@ bool OrvaneFindInstalledProgramsPane::shouldExitPane(bool forward)
 {
     if (!forward)
         return true;
-    if (!closeRunningApplications())
+    if (!takeFullPluginFolder() || !closeRunningApplications())
         return false;
     return writeSetupFiles();
 }

@@ -37,8 +37,9 @@ public:
 
     QString title() const;
     void didEnterPane();
-    // Going back is always allowed; going forward checks the running
-    // applications and writes the setup files. False keeps the user here.
+    // Going back is always allowed; going forward checks the plug-in folder
+    // and the running applications and writes the setup files. False keeps
+    // the user here.
     bool shouldExitPane(bool forward);
 
     void browsePathButtonClicked();
@@ -58,6 +59,9 @@ public:
 private:
     void processInstalledComponents();
     void checkLightroom(const QString &bundleId, const QString &label);
+    // Makes the plug-in folder a full path ("~" is the home folder); a
+    // relative one is refused with a message.
+    bool takeFullPluginFolder();
     bool closeRunningApplications();
     bool writeSetupFiles();
 

@@ -165,6 +165,7 @@ public:
         layout->addWidget(m_statistics);
         layout->addStretch(1);
         m_launch->setVisible(m_mode == CSetupWizard::Mode::Installation);
+        m_pane.setKeepStoredLanguage(m_mode == CSetupWizard::Mode::FirstStart);
     }
 
     void initializePage() override

@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtCore/QVariant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,12 +90,23 @@ QString finishpanePane::languageNumber(const QString &localeName)
     return QStringLiteral("1033");
 }
 
+QString finishpanePane::desktopLanguageNumber(IInstallerHost &host)
+{
+    const QStringList languages = host.preferredLanguages();
+    return languageNumber(languages.isEmpty() ? QString() : languages.first());
+}
+
+bool finishpanePane::isLanguageNumber(const QVariant &stored)
+{
+    bool ok = false;
+    stored.toString().toUInt(&ok);
+    return ok;
+}
+
 void finishpanePane::writeSendDataProperty(const QString &value)
 {
     if (!m_host.installationSucceeded())
         return;
-    const QStringList languages = m_host.preferredLanguages();
-    const QString language = languageNumber(languages.isEmpty() ? QString() : languages.first());
     const QString path = m_host.settingsStorePath();
     if (!preparePrivateStore(path)) {
         m_host.systemLog(QStringLiteral("Error writing to data plist file in writeSendDataProperty:(NSString*)propVal"));
@@ -107,7 +119,9 @@ void finishpanePane::writeSendDataProperty(const QString &value)
         return;
     }
     store.setValue(QStringLiteral("OrvaneSendStat"), value);
-    store.setValue(QStringLiteral("OrvaneAppLanguage"), language);
+    const QString languageKey = QStringLiteral("OrvaneAppLanguage");
+    if (!m_keepStoredLanguage || !isLanguageNumber(store.value(languageKey)))
+        store.setValue(languageKey, desktopLanguageNumber(m_host));
     store.sync();
     if (store.status() != QSettings::NoError)
         m_host.systemLog(QStringLiteral("Error writing to data plist file in writeSendDataProperty:(NSString*)propVal"));

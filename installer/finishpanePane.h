@@ -2,6 +2,8 @@
 
 #include "InstallerHost.h"
 
+class QVariant;
+
 // The last pane: removes the setup folder, records the statistics consent
 // and the interface language in the user's settings store, and starts the
 // launcher when the user goes on.
@@ -16,6 +18,10 @@ public:
     bool didEnterPane();
     void didExitPane(bool forward);
     void writeSendDataProperty(const QString &value);
+    // The program's first start keeps a language stored already (chosen in
+    // its preferences, or by a run in a host mode); the set-up program
+    // records the desktop's in any case.
+    void setKeepStoredLanguage(bool keep) { m_keepStoredLanguage = keep; }
 
     QString topLabel() const { return m_topLabel; }
     QString launchProgramText() const { return m_launchProgramText; }
@@ -26,10 +32,16 @@ public:
 
     // "1031", "1041", "1036" or "1033" from a locale name.
     static QString languageNumber(const QString &localeName);
+    // The language of the host's desktop: languageNumber of the user's
+    // first preferred language.
+    static QString desktopLanguageNumber(IInstallerHost &host);
+    // Whether a stored "OrvaneAppLanguage" value names a language number.
+    static bool isLanguageNumber(const QVariant &stored);
 
 private:
     IInstallerHost &m_host;
     QString m_topLabel;
     QString m_launchProgramText;
     QString m_sendStatisticsText;
+    bool m_keepStoredLanguage = false;
 };

@@ -1,7 +1,9 @@
 // How soon the about box appears: from its construction (the About click) to
 // its first paint, and to the moment its last acknowledgement label is in,
 // with the licence texts of the build's share/lnvo3/Licenses, styled as the
-// program styles it. The goal is a first paint within 0.5 s. Run under Xvfb:
+// program styles it, and the longest time the event loop stood still while
+// the labels came in. The goals: a first paint within 0.5 s, no standstill
+// over 0.2 s. Run under Xvfb:
 //   xvfb-run -a build/bin/lnvo3_bench_aboutBox [rounds]
 #include "../BenchSupport.h"
 #include "AboutDlg.h"
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr double kGoalSeconds = 0.5;
+constexpr double kStallGoalSeconds = 0.2;
 constexpr int kWaitMs = 60000;
 
 // Records when the box it watches is first painted, on `clock`.
@@ -41,9 +44,17 @@ private:
     qint64 m_atNs = -1;
 };
 
-int labelCount(const QWidget *box)
+QList<QLabel *> labelsOf(const QWidget *box)
 {
-    return box->findChildren<QLabel *>(QStringLiteral("lbVisitOrvanePatentsPage")).size();
+    return box->findChildren<QLabel *>(QStringLiteral("lbVisitOrvanePatentsPage"));
+}
+
+// The last file's text is in once a label past the notice ends it; a long
+// text comes in several labels, so their number tells nothing.
+bool lastTextIn(const QWidget *box, const QString &lastText)
+{
+    const QList<QLabel *> labels = labelsOf(box);
+    return labels.size() > 1 && !labels.last()->text().isEmpty() && lastText.endsWith(labels.last()->text());
 }
 
 // Runs the event loop until `done` or kWaitMs; false on the time-out.
@@ -79,8 +90,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no licence texts in %s\n", qPrintable(licences.path()));
         return 1;
     }
-    // The notice, then one label for each file past the first two.
-    const int labels = 1 + qMax(0, files.size() - 2);
+    if (files.size() < 3) {
+        std::fprintf(stderr, "fewer than three licence texts in %s: none comes in later\n", qPrintable(licences.path()));
+        return 1;
+    }
+    QString lastText;
+    {
+        QFile last(licences.filePath(files.last()));
+        if (!last.open(QIODevice::ReadOnly | QIODevice::Text))
+            return 1;
+        lastText = readLicenseFile(&last);
+    }
+    int labels = 0;
 
     std::vector<double> firstPaint, allLabels, longestStall;
     for (int round = 0; round < rounds; ++round) {
@@ -100,13 +121,14 @@ int main(int argc, char *argv[])
         });
         const bool painted = runUntil([&]() { return paint.atNs() >= 0; });
         turns.start(0);
-        if (!painted || !runUntil([&]() { return labelCount(box) == labels; })) {
+        if (!painted || !runUntil([&]() { return lastTextIn(box, lastText); })) {
             std::fprintf(stderr, "the box did not paint or fill within %d ms\n", kWaitMs);
             return 1;
         }
         allLabels.push_back(clock.nsecsElapsed() / 1e9);
         firstPaint.push_back(paint.atNs() / 1e9);
         longestStall.push_back(stallNs / 1e9);
+        labels = labelsOf(box).size();
         delete box;
         Bench::pause(100);
     }
@@ -114,7 +136,8 @@ int main(int argc, char *argv[])
     std::printf("licence texts: %d files, %lld bytes, %d labels\n", int(files.size()), bytes, labels);
     std::printf("first paint: %.3f s (median of %d; goal <= %.1f s: %s)\n", paintSeconds, rounds, kGoalSeconds,
                 paintSeconds <= kGoalSeconds ? "met" : "missed");
-    std::printf("last label in: %.3f s; the event loop stood still for up to %.3f s meanwhile\n",
-                Bench::median(allLabels), Bench::median(longestStall));
+    const double stallSeconds = Bench::median(longestStall);
+    std::printf("last label in: %.3f s; the event loop stood still for up to %.3f s meanwhile (goal <= %.1f s: %s)\n",
+                Bench::median(allLabels), stallSeconds, kStallGoalSeconds, stallSeconds <= kStallGoalSeconds ? "met" : "missed");
     return 0;
 }

@@ -121,6 +121,8 @@ private slots:
     void languageNumber_data();
     void languageNumber();
     void consentAndLanguageInOneWrite();
+    void firstStartKeepsAStoredLanguage_data();
+    void firstStartKeepsAStoredLanguage();
     void goingBackWritesNothing();
 
 private:
@@ -224,7 +226,8 @@ void TestInstallerPanes::pathFieldAndDestinationFile()
     m_host.chosenFolder = QStringLiteral("/opt/plug-ins");
     pane.browsePathButtonClicked();
     QCOMPARE(m_host.chooserStart, QStringLiteral("/home/user"));
-    QCOMPARE(m_host.continueStates, (QList<bool>{false, true}));
+    // Emptied, the field is the page's first choice (no plug-in): Continue stays.
+    QCOMPARE(m_host.continueStates, (QList<bool>{true, true}));
     // Every Photoshop component unchecked: the folder is still recorded.
     QVERIFY(pane.shouldExitPane(true));
     QCOMPARE(readFile(m_host.setup + "/orvane-photoshop-dest.txt"), QStringLiteral("/opt/plug-ins"));
@@ -337,6 +340,36 @@ void TestInstallerPanes::consentAndLanguageInOneWrite()
     m_host.succeeded = false;
     last.writeSendDataProperty("1");
     QVERIFY(!QFile::exists(m_host.store));
+}
+
+// At the program's first start a language stored already is the user's
+// choice and stays; without one, or with one that names no number, the
+// desktop's is recorded.
+void TestInstallerPanes::firstStartKeepsAStoredLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("German stored") << "1031" << "1031";
+    QTest::newRow("English stored") << "1033" << "1033";
+    QTest::newRow("none") << "" << "1036";
+    QTest::newRow("not a number") << "German" << "1036";
+}
+
+void TestInstallerPanes::firstStartKeepsAStoredLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, recorded);
+    QFile::remove(m_host.store);
+    if (!stored.isEmpty())
+        QSettings(m_host.store, QSettings::IniFormat).setValue("OrvaneAppLanguage", stored);
+    m_host.languages = QStringList{QStringLiteral("fr_FR.UTF-8")};
+    finishpanePane last(m_host);
+    last.setKeepStoredLanguage(true);
+    QVERIFY(last.didEnterPane());
+    last.writeSendDataProperty("0");
+    const QSettings store(m_host.store, QSettings::IniFormat);
+    QCOMPARE(store.value("OrvaneAppLanguage").toString(), recorded);
+    QCOMPARE(store.value("OrvaneSendStat").toString(), QStringLiteral("0"));
 }
 
 void TestInstallerPanes::goingBackWritesNothing()

@@ -9,6 +9,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -81,6 +83,26 @@ struct FolderChooserAnswer : QObject
             startedIn = chooser->directory().absolutePath();
             chooser->setDirectory(choice);
             static_cast<QDialog *>(chooser)->accept();
+        });
+        timer->start(20);
+    }
+};
+
+// Notes the text of each message box the set-up shows and closes it.
+struct MessageBoxAnswer : QObject
+{
+    QStringList texts;
+
+    MessageBoxAnswer()
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            texts << box->text();
+            QMetaObject::invokeMethod(box->buttons().first(), "click", Qt::QueuedConnection);
         });
         timer->start(20);
     }
@@ -175,18 +197,20 @@ private slots:
         }
         QVERIFY(!child<QLabel>(&wizard, "nothingFoundLabel")->isVisible());
 
-        // The plug-in folder typed in; emptied, the way on is closed.
+        // The plug-in folder typed in; emptied, it is the choice the page
+        // started with (no plug-in), and Install stays as it was.
         auto *path = child<QLineEdit>(&wizard, "pathField");
         QVERIFY(path->isEnabled());
+        QAbstractButton *install = wizard.button(QWizard::CommitButton);
+        QVERIFY(install->isVisible() && install->isEnabled());
         clickThroughWindow(path);
         QTRY_VERIFY(path->hasFocus());
         QTest::keyClicks(path, ccFolder);
-        QAbstractButton *install = wizard.button(QWizard::CommitButton);
-        QVERIFY(install->isVisible() && install->isEnabled());
+        QVERIFY(install->isEnabled());
         QCOMPARE(install->text(), QStringLiteral("Install"));
         path->selectAll();
         QTest::keyClick(path, Qt::Key_Backspace);
-        QVERIFY(!install->isEnabled());
+        QVERIFY(install->isEnabled());
         QTest::keyClicks(path, ccFolder);
         QVERIFY(install->isEnabled());
         clickThroughWindow(install);
@@ -345,6 +369,53 @@ private slots:
         QCOMPARE(child<QLabel>(&wizard, "topLabel")->text(), QStringLiteral("You have successfully installed Orvane Lineavo 3"));
         wizard.reject();
         QDir(folder).removeRecursively();
+    }
+
+    // A typed folder is taken as the command line takes it: "~" is the home
+    // folder; a relative name is refused with a message and the page stays,
+    // instead of a folder made in the set-up's working folder.
+    void typedFolderIsAFullPath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("installedIn"); // below the home folder; empty: refused
+        QTest::newRow("~/psx") << "~/psx" << "psx";
+        QTest::newRow("~/psx/../ps") << "~/psx/../ps" << "ps";
+        QTest::newRow("psx") << "psx" << "";
+        QTest::newRow("./psx") << "./psx" << "";
+        QTest::newRow("~other/psx") << "~other/psx" << "";
+    }
+    void typedFolderIsAFullPath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, installedIn);
+        QTemporaryDir working;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto back = qScopeGuard([&before]() { QDir::setCurrent(before); });
+
+        CLinuxInstallerHost host(m_bin);
+        CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        auto *path = child<QLineEdit>(&wizard, "pathField");
+        path->setFocus();
+        QTest::keyClicks(path, typed);
+        MessageBoxAnswer boxes;
+        clickThroughWindow(wizard.button(QWizard::CommitButton));
+        if (installedIn.isEmpty()) {
+            QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("The Photoshop plugin destination must be a full folder "
+                                                                 "path, starting with / or ~/: ") + typed});
+            QCOMPARE(wizard.currentId(), int(CSetupWizard::ComponentPageId));
+        } else {
+            QTRY_COMPARE(wizard.currentId(), int(CSetupWizard::FinishPageId));
+            const QString plugin = QDir::home().filePath(installedIn + QLatin1Char('/') + QLatin1String(kPluginFile));
+            QCOMPARE(child<QLabel>(&wizard, "pluginLabel")->text(), QStringLiteral("The Photoshop plug-in is in %1.").arg(plugin));
+            QCOMPARE(QFileInfo(plugin).canonicalFilePath(), QFileInfo(m_library).canonicalFilePath());
+            QVERIFY(boxes.texts.isEmpty());
+            QDir(QFileInfo(plugin).path()).removeRecursively();
+        }
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        wizard.reject();
     }
 
     // A named folder that cannot take the plug-in is said so, and the

@@ -11,6 +11,7 @@
 #include <CUndoController.h>
 #include <ProcessEngine.h>
 
+#include <LanguageManager.h>
 #include <Log.h>
 #include <MessageBox.h>
 #include <Scripting.h>
@@ -19,6 +20,7 @@
 
 #include <LinuxInstallerHost.h>
 #include <SetupWizard.h>
+#include <finishpanePane.h>
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFileInfo>
@@ -119,8 +121,19 @@ CBaseMainWindow *CApplication::createMainWindow()
     // Scripted runs and the host modes never ask, and send nothing meanwhile.
     if (applicationMode() == kStandaloneMode && !CSettings().usingTemporarySettings() && !isStatisticConsentRecorded()) {
         CLinuxInstallerHost host;
+        // The page speaks the language it records, and the session goes on in
+        // it: the one stored already, else the desktop's.
+        CLanguageManager *languages = CLanguageManager::instance();
+        if (!finishpanePane::isLanguageNumber(CSettings(nullptr, false).value(QStringLiteral("OrvaneAppLanguage"))))
+            languages->setCurrentLanguageNumber(finishpanePane::desktopLanguageNumber(host).toUInt());
+        const auto loadStoredLanguage = [this, languages]() {
+            if (languages->loadedLanguageNumber() != int(languages->currentLanguageNumber()))
+                loadInterfaceLanguage();
+        };
+        loadStoredLanguage();
         CSetupWizard question(host, CSetupWizard::Mode::FirstStart);
         question.exec();
+        loadStoredLanguage();
     }
     auto *window = new CMainWindow(this);
     window->setImageActionsEnabled(false);

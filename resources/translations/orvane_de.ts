@@ -1875,6 +1875,10 @@ improvement program. This can always be changed later in the preferences</source
         <translation>Ich nehme anonym am Programm zur Produktverbesserung
 teil. Dies lässt sich jederzeit in den Einstellungen ändern</translation>
     </message>
+    <message>
+        <source>The Photoshop plugin destination must be a full folder path, starting with / or ~/: %@</source>
+        <translation>Der Zielordner des Photoshop-Plugins muss ein vollständiger Ordnerpfad sein, der mit / oder ~/ beginnt: %@</translation>
+    </message>
 </context>
 <context>
     <name>preferences</name>

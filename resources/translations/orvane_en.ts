@@ -1874,6 +1874,10 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
 improvement program. This can always be changed later in the preferences</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The Photoshop plugin destination must be a full folder path, starting with / or ~/: %@</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>preferences</name>

@@ -1875,6 +1875,10 @@ improvement program. This can always be changed later in the preferences</source
         <translation>J’accepte de participer anonymement au programme
 d’amélioration du produit. Modifiable à tout moment dans les préférences</translation>
     </message>
+    <message>
+        <source>The Photoshop plugin destination must be a full folder path, starting with / or ~/: %@</source>
+        <translation>Le dossier de destination du plugin Photoshop doit être un chemin complet, commençant par / ou ~/ : %@</translation>
+    </message>
 </context>
 <context>
     <name>preferences</name>

@@ -1875,6 +1875,10 @@ improvement program. This can always be changed later in the preferences</source
         <translation>製品改善プログラムに匿名で参加することに同意します。
 この設定は後から環境設定でいつでも変更できます</translation>
     </message>
+    <message>
+        <source>The Photoshop plugin destination must be a full folder path, starting with / or ~/: %@</source>
+        <translation>Photoshop プラグインの保存先には、/ または ~/ で始まる完全なフォルダーパスを指定してください: %@</translation>
+    </message>
 </context>
 <context>
     <name>preferences</name>

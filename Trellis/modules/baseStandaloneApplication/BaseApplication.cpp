@@ -105,8 +105,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     setOrganizationDomain(QStringLiteral("orvanelabs.com"));
     setApplicationName(g_appTitle);
     loadAppLogoIcon();
-    CLanguageManager::instance()->loadLanguageForApp();
-    m_errStrings.Retranslate();
+    loadInterfaceLanguage();
     useIntegerFontMetrics();
 
     startEngine();
@@ -127,6 +126,12 @@ CBaseApplication::~CBaseApplication()
         EngineStart::shutdownCorrectionEngine();
         setEngineStarted(false);
     }
+}
+
+void CBaseApplication::loadInterfaceLanguage()
+{
+    CLanguageManager::instance()->loadLanguageForApp();
+    m_errStrings.Retranslate();
 }
 
 void CBaseApplication::deleteMainWindow()

@@ -127,6 +127,9 @@ protected:
     // Deletes the main window; the product's destructor calls it while the
     // process engine and the whole application still exist.
     void deleteMainWindow();
+    // Installs the stored interface language and retranslates the error
+    // texts: at start-up, and again when the first-start page recorded one.
+    void loadInterfaceLanguage();
 
 private:
     AppInitCode initializeStandalone(const QStringList &files, CCrashWatcher *crashWatcher);

@@ -44,8 +44,12 @@ QString localeArgument()
 
 } // namespace
 
-QString CCheckForUpdateManager::transportFailureText(int networkError)
+QString CCheckForUpdateManager::transportFailureText(int networkError, bool certificateRejected)
 {
+    // A handshake fails for other reasons too, such as a service that does
+    // not speak TLS on that port: only a refused certificate is named so.
+    if (networkError == QNetworkReply::SslHandshakeFailedError && !certificateRejected)
+        networkError = QNetworkReply::UnknownNetworkError;
     switch (networkError) {
     case QNetworkReply::ConnectionRefusedError:
         return tr("The update service refused the connection.");
@@ -171,7 +175,8 @@ void CCheckForUpdateManager::responseSuccess()
     if (response.isFault()) {
         // A failed transfer is told in the user's words; the network
         // library's own text, in its language, goes to the log.
-        data.errorString = response.transportError() != 0 ? transportFailureText(response.transportError())
+        data.errorString = response.transportError() != 0 ? transportFailureText(response.transportError(),
+                                                                                 response.certificateRejected())
                                                           : response.faultString();
         ORVANE_NAMESPACE::logError(QStringLiteral("Check for update error: ") + response.faultString());
         emit checkForUpdateRequestCompleted(data);

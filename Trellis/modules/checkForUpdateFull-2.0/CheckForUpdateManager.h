@@ -63,7 +63,9 @@ private slots:
 private:
     void checkForUpdate(bool force);
     // What the user is told of a request whose transfer failed.
-    static QString transportFailureText(int networkError);
+    // A TLS handshake failure is a certificate problem only when the
+    // certificate was refused.
+    static QString transportFailureText(int networkError, bool certificateRejected);
 
     CSoapTransport m_soapTransport;
     bool m_showResult = false;

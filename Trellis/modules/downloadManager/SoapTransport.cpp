@@ -169,8 +169,10 @@ void CSoapTransport::submitRequest(const CSoapMessage &message, const QString &p
     call.client.reset(new KDSoapClientInterface(endPoint.toString(), message.methodNamespace()));
     call.client->setSoapVersion(KDSoapClientInterface::SOAP1_1);
     // Certificate errors are logged and left unignored, so the request fails.
+    auto certificateRejected = std::make_shared<bool>(false);
     connect(call.client->sslHandler(), &KDSoapSslHandler::sslErrors, this,
-            [](KDSoapSslHandler *, const QList<QSslError> &errors) {
+            [certificateRejected](KDSoapSslHandler *, const QList<QSslError> &errors) {
+                *certificateRejected = *certificateRejected || !errors.isEmpty();
                 for (const QSslError &error : errors)
                     ORVANE_NAMESPACE::logInfo(QStringLiteral("SSL error: ") + error.errorString());
             });
@@ -181,8 +183,9 @@ void CSoapTransport::submitRequest(const CSoapMessage &message, const QString &p
     KDSoapPendingCall pending = call.client->asyncCall(message.methodName(), request, d->action);
     call.watcher = new KDSoapPendingCallWatcher(pending, this);
     connect(call.watcher.data(), &KDSoapPendingCallWatcher::finished, this,
-            [this](KDSoapPendingCallWatcher *watcher) {
+            [this, certificateRejected](KDSoapPendingCallWatcher *watcher) {
                 d->response = fromKDSoap(watcher->returnMessage());
+                d->response.setCertificateRejected(d->response.isFault() && *certificateRejected);
                 d->drop(watcher);
                 emit responseReady();
             });

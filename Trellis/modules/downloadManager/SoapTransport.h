@@ -32,6 +32,11 @@ public:
     // 0 for a fault the service sent, or no fault.
     int transportError() const;
     void setFault(const QString &code, const QString &text);
+    // The transfer failed because the peer's certificate was refused; other
+    // TLS handshake failures (no TLS on the other end, no common protocol)
+    // leave it false.
+    bool certificateRejected() const { return m_certificateRejected; }
+    void setCertificateRejected(bool rejected) { m_certificateRejected = rejected; }
 
     // Readable text of the message, for debug logs.
     QString toXmlString() const;
@@ -43,6 +48,7 @@ private:
     bool m_fault = false;
     QString m_faultCode;
     QString m_faultString;
+    bool m_certificateRejected = false;
 };
 
 class CSoapTransport : public QObject

@@ -26,6 +26,43 @@ const int kBuildNumber = 251;
 // the reader thread.
 const int kInlineLicenseFiles = 2;
 
+// Laying out a word-wrapped rich-text label takes time in proportion to its
+// text, and the GUI thread does it whole: a long licence (Qt's is 130 KB)
+// comes as several labels of about this many characters, cut at line breaks,
+// one per turn of the event loop.
+const int kLabelPieceChars = 4096;
+
+// `text` as lines joined by "<br>", in pieces of whole lines; the "<br>" at
+// each cut goes, as the next label starts on a line of its own anyway.
+QStringList labelPieces(const QString &text)
+{
+    if (text.size() <= kLabelPieceChars)
+        return {text};
+    const QString lineBreak = QStringLiteral("<br>");
+    QStringList lines = text.split(lineBreak);
+    // A text that ends with a line break keeps it on its last piece.
+    const bool trailingBreak = lines.size() > 1 && lines.last().isEmpty();
+    if (trailingBreak)
+        lines.removeLast();
+    QStringList pieces;
+    QStringList piece;
+    int pieceChars = 0;
+    for (const QString &line : qAsConst(lines)) {
+        piece.append(line);
+        pieceChars += line.size() + lineBreak.size();
+        if (pieceChars >= kLabelPieceChars) {
+            pieces.append(piece.join(lineBreak));
+            piece.clear();
+            pieceChars = 0;
+        }
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece.join(lineBreak));
+    if (trailingBreak)
+        pieces.last() += lineBreak;
+    return pieces;
+}
+
 } // namespace
 
 class CAboutDlg::Private
@@ -115,7 +152,7 @@ void CAboutDlg::updateProductName(const QString &suffix)
 // the box paints first, and the labels follow one per turn of the event loop.
 void CAboutDlg::addFileContents(const QString &contents)
 {
-    d->pendingTexts.append(contents);
+    d->pendingTexts.append(labelPieces(contents));
     scheduleNextLabel();
 }
 
@@ -145,6 +182,8 @@ void CAboutDlg::addLabel(const QString &contents)
     label->setWordWrap(true);
     label->setOpenExternalLinks(true);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // A piece may hold no tag at all; its text is escaped all the same.
+    label->setTextFormat(Qt::RichText);
     label->setText(contents);
     d->ui.verticalLayout_21->addWidget(label);
 }

@@ -7,9 +7,12 @@
 
 #include <CrashWatcher.h>
 #include <Settings.h>
+#include <storageLocation.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QLocalSocket>
@@ -220,6 +223,96 @@ private slots:
         QVERIFY2(!errors.contains("Main window shown"), errors.constData());
         // The option ends the start before the exit-code path is read.
         QVERIFY(!QFile::exists(exitFile));
+    }
+
+    // A user whom nobody asked yet, on a desktop in `desktop`: the first-start
+    // page speaks the language it records (the one stored already, else the
+    // desktop's), and so does the editor after Return, without a restart; the
+    // editor's words come from a box its running instance shows for a
+    // hand-over of two pictures.
+    void firstStartSpeaksTheLanguageItRecords_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("editor");
+        const QString german = QStringLiteral("Diese Anwendung kann leider nicht mehrere Bilder gleichzeitig öffnen.");
+        QTest::newRow("German desktop") << "de_DE.UTF-8" << "" << "1031"
+                                        << "Orvane Lineavo 3 wurde erfolgreich installiert" << german;
+        QTest::newRow("Japanese desktop") << "ja_JP.UTF-8" << "" << "1041"
+                                          << QString::fromUtf8("Orvane Lineavo 3 のインストールが完了しました")
+                                          << QString::fromUtf8("申し訳ありませんが、このアプリケーションでは複数の画像を同時に開くことはできません");
+        // Stored by runs in a host mode, which never ask: kept.
+        QTest::newRow("German stored, plain desktop") << "C.UTF-8" << "1031" << "1031"
+                                                      << "Orvane Lineavo 3 wurde erfolgreich installiert" << german;
+        QTest::newRow("English stored, French desktop") << "fr_FR.UTF-8" << "1033" << "1033"
+                                                        << "You have successfully installed Orvane Lineavo 3"
+                                                        << "Sorry but this application doesn't support opening multiply images";
+    }
+    void firstStartSpeaksTheLanguageItRecords()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, stored);
+        QFETCH(QString, recorded);
+        QFETCH(QString, page);
+        QFETCH(QString, editor);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), QStringLiteral("qt_wizard_finish"));
+        for (const char *place : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = home.filePath(QLatin1String(place));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            env.insert(QLatin1String(place), folder);
+        }
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("HOME/Pictures"))));
+        for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(QLatin1String(variable));
+        env.insert(QStringLiteral("LANG"), desktop);
+        // This test's own loopback-only hosts; no consent recorded.
+        const QString settings = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Orvane Labs/lnvo3"));
+        QVERIFY(QDir().mkpath(settings));
+        QVERIFY(QFile::copy(CStorageLocation::getPreferencesFilePath(), settings + QStringLiteral("/Preferences.ini")));
+        const QString store = settings + QStringLiteral("/Data.plist");
+        if (!stored.isEmpty())
+            QSettings(store, QSettings::IniFormat).setValue(QStringLiteral("OrvaneAppLanguage"), stored);
+        const QString first = makeJpeg(home.path(), QStringLiteral("first.jpg"));
+        const QString second = makeJpeg(home.path(), QStringLiteral("second.jpg"));
+
+        QProcess running;
+        running.setProcessEnvironment(env);
+        running.setProgram(programPath());
+        const auto stop = qScopeGuard([&running]() {
+            running.kill();
+            running.waitForFinished();
+        });
+        QByteArray errors;
+        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Main window shown"), errors.constData(), kRunTimeoutMs);
+        QVERIFY2(errors.contains("Dialog shown: "), errors.constData());
+        const QString pageTexts = QString::fromUtf8(errors.mid(errors.indexOf("Dialog shown: ")).split('\n').first());
+        QVERIFY2(pageTexts.contains(page), qPrintable(pageTexts));
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value(QStringLiteral("OrvaneAppLanguage")).toString(), recorded);
+
+        // Busy with its first thumbnails on a loaded machine, the instance may
+        // miss a sender's deadline; that sender gives up, and another goes.
+        const auto handedOver = [&]() {
+            QProcess handOver;
+            handOver.setProcessEnvironment(env);
+            handOver.start(programPath(), {first, second});
+            return handOver.waitForFinished(kRunTimeoutMs) && handOver.exitStatus() == QProcess::NormalExit
+                && handOver.exitCode() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver(), kRunTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: " + editor.toUtf8()), errors.constData(), 10000);
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        const QSettings after(store, QSettings::IniFormat);
+        QCOMPARE(after.value(QStringLiteral("OrvaneAppLanguage")).toString(), recorded);
+        QCOMPARE(after.value(QStringLiteral("OrvaneSendStat")).toString(), QStringLiteral("0"));
     }
 
     void lightroomWithUnsupportedFileWritesBothFiles()

@@ -484,6 +484,9 @@ private slots:
         QTest::newRow("refused") << "refused" << "Der Update-Dienst hat die Verbindung abgelehnt.";
         QTest::newRow("certificate") << "certificate" << "Das Zertifikat des Update-Dienstes wurde nicht akzeptiert.";
         QTest::newRow("closed at once") << "closed" << "Der Update-Dienst ist nicht erreichbar.";
+        // A handshake that fails without a certificate in question: a plain
+        // HTTP server on the HTTPS address answers the greeting with a 400.
+        QTest::newRow("plain HTTP behind https") << "plain" << "Der Update-Dienst ist nicht erreichbar.";
     }
     void transportFailureInTheUsersLanguage()
     {
@@ -501,6 +504,16 @@ private slots:
             listener.close();
         } else if (kind == QLatin1String("closed")) {
             connect(&listener, &QTcpServer::newConnection, this, [&listener]() { listener.nextPendingConnection()->abort(); });
+        } else if (kind == QLatin1String("plain")) {
+            connect(&listener, &QTcpServer::newConnection, this, [&listener]() {
+                QTcpSocket *peer = listener.nextPendingConnection();
+                connect(peer, &QTcpSocket::readyRead, peer, [peer]() {
+                    peer->readAll();
+                    peer->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    peer->disconnectFromHost();
+                });
+            });
+            host = QStringLiteral("https://127.0.0.1:%1").arg(listener.serverPort());
         } else {
             QSslConfiguration tls;
             QVERIFY(makeSelfSignedTls(&tls));

@@ -133,6 +133,37 @@ private slots:
         delete box;
     }
 
+    // A licence as long as Qt's is not one label, which the GUI thread would
+    // lay out in one go: it comes in pieces of whole lines, each a fraction
+    // of it, that together hold every line in order, the separator last.
+    void longLicenceComesInPieces()
+    {
+        writeFile(m_folder->filePath("a.txt"), "a\n");
+        writeFile(m_folder->filePath("b.txt"), "b\n");
+        QByteArray licence;
+        for (int line = 0; licence.size() < 130 * 1024; ++line)
+            licence += (line % 7 == 0) ? QByteArray("\n") : "Line " + QByteArray::number(line) + " of <the licence> & more\n";
+        writeFile(m_folder->filePath("c.txt"), licence);
+        writeFile(m_folder->filePath("d.txt"), "d\n");
+        QPointer<CAboutDlg> box(new CAboutDlg);
+        box->show();
+        QString expected = QString::fromLatin1(licence).toHtmlEscaped();
+        expected.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        expected += kSeparator;
+        QStringList pieces;
+        QTRY_VERIFY_WITH_TIMEOUT((pieces = labelTexts(box).mid(1)).size() > 1
+                                     && pieces.last() == QStringLiteral("d<br>"), 20000);
+        pieces.removeLast();
+        QVERIFY2(pieces.size() >= 8, qPrintable(QString::number(pieces.size())));
+        for (const QString &piece : qAsConst(pieces))
+            QVERIFY2(piece.size() < expected.size() / 8, qPrintable(QString::number(piece.size())));
+        QCOMPARE(pieces.join(QStringLiteral("<br>")), expected);
+        // A piece without a tag still shows "&lt;" as "<".
+        for (const QLabel *label : box->findChildren<QLabel *>(QStringLiteral("lbVisitOrvanePatentsPage")).mid(1))
+            QCOMPARE(label->textFormat(), Qt::RichText);
+        delete box;
+    }
+
     void emptyFirstFileLeavesNoTrace()
     {
         writeFile(m_folder->filePath("a.txt"), "");
