@@ -360,6 +360,13 @@ private:
     CRecordingLogger *m_logger;
     QTemporaryDir m_folder;
     std::unique_ptr<CShownDialogs> m_dialogs;
+    // The river picture before a tool, without and with a crop.
+    struct Picture
+    {
+        QSize shown;
+        QImage saved;
+    };
+    QMap<bool, Picture> m_pictureBefore;
 
     // The photograph of the tests, opened from a folder of three.
     QString photo() const { return m_folder.filePath(QStringLiteral("b-Kite.jpg")); }
@@ -443,11 +450,6 @@ private:
     }
 
     // What the window shows and Save As writes, kept to compare with later.
-    struct Picture
-    {
-        QSize shown;
-        QImage saved;
-    };
     Picture picture(const QString &name)
     {
         if (!QTest::qWaitFor(quiet, 20000))
@@ -461,7 +463,12 @@ private:
         startFromTheRiverPicture(crop);
         if (QTest::currentTestFailed())
             return false;
-        *before = picture(QStringLiteral("before.jpg"));
+        // The same set-up gives the same picture: it is saved once for each.
+        const QSize shown = engine()->getSizeOfProcessedResultImage();
+        Picture &kept = m_pictureBefore[crop];
+        if (kept.saved.isNull() || kept.shown != shown)
+            kept = picture(crop ? QStringLiteral("before-cropped.jpg") : QStringLiteral("before.jpg"));
+        *before = kept;
         openTool(button, tool);
         return !QTest::currentTestFailed();
     }
