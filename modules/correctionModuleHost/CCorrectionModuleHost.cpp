@@ -413,6 +413,9 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
             if (module != d->currentModule) {
                 dropSavedState();
                 d->currentModule = module;
+                // Before the modules are restored: cancel returns to the state
+                // from before the tool became current.
+                saveCurrentState();
             }
         }
     }
@@ -427,18 +430,9 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
         if (found != map.cend())
             target->deserialize(found.value().toByteArray(), deferred, QString());
     }
-    // Taken from the restored state: a cancel after undo or redo returns to
-    // what the step brought back, not to what it replaced, also when the
-    // step leaves the same tool open. A deferred restore is applied only at
-    // the next output, so the copy is the bytes restored, not serialize().
-    if (d->currentModule) {
-        const auto restored = map.constFind(d->currentModule->key());
-        if (restored != map.cend() && d->currentModule->isCancelable())
-            d->savedState = std::make_unique<QByteArray>(restored.value().toByteArray());
-        else
-            saveCurrentState();
-    }
-
+    // An undo or redo that leaves the same tool open keeps its cancel copy:
+    // Escape returns to the state from before the tool, whatever was undone
+    // or redone inside it.
     if (changed)
         emit correctionOrModuleStateIsChanged();
 }

@@ -40,7 +40,7 @@ private slots:
     void deserializeCurrentCorrection();
     void damagedStateRefused();
     void cancelWithoutSavedState();
-    void cancelAfterUndoRestoresWhatUndoBroughtBack();
+    void cancelAfterAnUndoThatReopensTheTool();
     void cancelAfterUndoAndRedoInsideTheTool_data();
     void cancelAfterUndoAndRedoInsideTheTool();
     void toolPointsStream();
@@ -298,9 +298,10 @@ void HostTest::cancelWithoutSavedState()
     QCOMPARE(undo.undoStack()->count(), steps);
 }
 
-// An undo that makes keystoning current again must leave cancel with the
-// state that undo brought back, not the one it replaced.
-void HostTest::cancelAfterUndoRestoresWhatUndoBroughtBack()
+// An undo that makes keystoning current again takes the cancel copy before
+// the modules are restored: cancel returns to the state from before the tool
+// became current, the applied one, not to what the undo brought back.
+void HostTest::cancelAfterAnUndoThatReopensTheTool()
 {
     // Lives until the end: the history keeps calling what is registered.
     static CCorrectionModuleHost host;
@@ -329,24 +330,23 @@ void HostTest::cancelAfterUndoRestoresWhatUndoBroughtBack()
 
     journal.clear();
     host.processUserActionAndNotify(QStringLiteral("Keystoning"), QStringLiteral("CorrectionCancel"));
-    QCOMPARE(journal.value(0), QStringLiteral("Keystoning.restore(points moved)"));
-    QCOMPARE(modules.keystoning->state, QStringLiteral("points moved"));
+    QCOMPARE(journal.value(0), QStringLiteral("Keystoning.restore(applied)"));
+    QCOMPARE(modules.keystoning->state, QStringLiteral("applied"));
     QCOMPARE(host.currentCorrectionId(), kEmpty);
     QCOMPARE(undo.undoStack()->text(undo.undoStack()->index() - 1), QStringLiteral("Cancel of Keystoning"));
     QCOMPARE(undo.busyCounter(), 0);
 }
 
 // Three steps inside an open tool, then undo and redo in every order: cancel
-// returns to what the last undo or redo brought back, though the tool stayed
-// open all along, also when the module applies the restore only at its next
-// output and the cancel comes first.
+// returns to the state from before the tool, whatever the undos and redos
+// brought back while the tool stayed open, also when the module applies a
+// restore only at its next output and the cancel comes first.
 void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
 {
     QTest::addColumn<QString>("moves");
-    QTest::addColumn<QString>("restored");
     QTest::addColumn<bool>("defers");
     for (const bool defers : {false, true})
-        QTest::addRow("no undo%s", defers ? ", deferred" : "") << QString() << "tool opened" << defers;
+        QTest::addRow("no undo%s", defers ? ", deferred" : "") << QString() << defers;
     // Every sequence of up to four undos (U) and redos (R) that the history allows.
     QStringList sequences{QString()};
     for (int length = 1; length <= 4; ++length) {
@@ -365,10 +365,8 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
                 if (!possible)
                     continue;
                 longer << sequence;
-                const QString state = index == 0 ? QStringLiteral("tool opened") : QStringLiteral("move %1").arg(index);
                 for (const bool defers : {false, true})
-                    QTest::addRow("%s%s", qPrintable(sequence), defers ? ", deferred" : "")
-                        << sequence << state << defers;
+                    QTest::addRow("%s%s", qPrintable(sequence), defers ? ", deferred" : "") << sequence << defers;
             }
         }
         sequences << longer;
@@ -378,7 +376,6 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool_data()
 void HostTest::cancelAfterUndoAndRedoInsideTheTool()
 {
     QFETCH(QString, moves);
-    QFETCH(QString, restored);
     QFETCH(bool, defers);
     // Lives until the end: the history keeps calling what is registered. Its
     // state replaces that of the earlier test's host under the same key.
@@ -399,9 +396,10 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool()
     modules.keystoning->defers = defers;
     modules.keystoning->state = QStringLiteral("before the tool");
     undo.createUndoCommand(QStringLiteral("baseline"));
-    modules.keystoning->state = QStringLiteral("tool opened");
     host.processUserActionAndNotify(QStringLiteral("Keystoning"), QStringLiteral("SpecificCorrectionActivated"),
                                     QStringLiteral("RectangleCorrection"));
+    // What the tool changes as it opens is inside the tool too.
+    modules.keystoning->state = QStringLiteral("tool opened");
     undo.createUndoCommand(QStringLiteral("Activate rectangle correction"));
     for (int step = 1; step <= 3; ++step) {
         modules.keystoning->state = QStringLiteral("move %1").arg(step);
@@ -415,7 +413,7 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool()
         QCOMPARE(host.currentCorrectionId(), QStringLiteral("Keystoning"));
     }
     QVERIFY(host.cancelCurrentCorrection());
-    QCOMPARE(modules.keystoning->state, restored);
+    QCOMPARE(modules.keystoning->state, QStringLiteral("before the tool"));
     QCOMPARE(host.currentCorrectionId(), kEmpty);
 }
 

@@ -111,6 +111,7 @@ public:
 
 signals:
     void transformOutParamsChanged();
+    void ceParamsChanged();
 };
 
 // Stands for the host object whose change signal modules follow.

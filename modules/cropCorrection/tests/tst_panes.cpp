@@ -102,19 +102,38 @@ private slots:
         QCOMPARE(undo.count(), 0);
     }
 
+    // A perspective or horizon tool disables the automatic crop and the
+    // constraint while it is open; a manual crop turns automatic only when
+    // the tool closes with the perspective or horizon changed.
+    void toolsFollowTheCurrentCorrection_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("perspective, nothing changed") << "Keystoning" << QString();
+        QTest::newRow("perspective, Up/Down changed") << "Keystoning" << "KeystoningUpDown";
+        QTest::newRow("horizon, nothing changed") << "Horizon" << QString();
+        QTest::newRow("horizon, angle changed") << "Horizon" << "KeystoningHorizon";
+    }
     void toolsFollowTheCurrentCorrection()
     {
+        QFETCH(QString, tool);
+        QFETCH(QString, key);
         Rig rig;
         rig.module.additionalControlTouched(CropMode::manualCrop());
-        rig.host.correction = QStringLiteral("Keystoning");
         emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
-        QCOMPARE(rig.host.activityTexts().last(), QStringLiteral("AdditionalControlTouched/autoCrop"));
+        const QString toAuto = QStringLiteral("AdditionalControlTouched/autoCrop");
+        rig.host.correction = tool;
+        emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
+        QVERIFY(!rig.host.activityTexts().contains(toAuto));
         QVERIFY(!rig.pane->autoToolButton()->isEnabled());
         QVERIFY(!rig.pane->constrainBox()->isEnabled());
         QCOMPARE(rig.pane->autoToolButton()->toolTip(),
                  QStringLiteral("Automatic mode is only available for Perspective and Horizon tool"));
+        if (!key.isEmpty())
+            rig.engine.parameters.SetValueForKey(key.toStdString(), Orvane::Value(2.5));
         rig.host.correction = emptyCorrectionId();
         emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
+        QCOMPARE(rig.host.activityTexts().contains(toAuto), !key.isEmpty());
         QVERIFY(rig.pane->autoToolButton()->isEnabled());
         QVERIFY(rig.pane->autoToolButton()->toolTip().isEmpty());
     }

@@ -450,9 +450,10 @@ private slots:
         QVERIFY2(near(rect->normalizedCropRect(), normalisedBefore, 1e-6), qPrintable(text(rect->normalizedCropRect())));
     }
 
-    // Another tool made current turns a manual crop automatic and takes
-    // "Auto" and "Constrain to image" away until it is done; a barrel
-    // distortion takes away the constraint, a pincushion does not.
+    // Another tool made current takes "Auto" and "Constrain to image" away
+    // until it is done, and keeps a manual crop when it is closed without a
+    // change; a barrel distortion takes away the constraint, a pincushion
+    // does not.
     void otherToolsRestrictTheCrop_data()
     {
         QTest::addColumn<QString>("tool");
@@ -468,7 +469,7 @@ private slots:
         m_host->processUserActionAndNotify(tool, UserActivity::specificCorrectionActivated(), QString());
         QVERIFY(settle());
         QCOMPARE(m_host->currentCorrectionId(), tool);
-        QCOMPARE(m_module->cropType(), int(CCropCorrection::AutoCrop));
+        QCOMPARE(m_module->cropType(), int(CCropCorrection::ManualCrop));
         QVERIFY(!m_settings->autoToolButton()->isEnabled());
         QVERIFY(!m_settings->constrainBox()->isEnabled());
         QCOMPARE(m_settings->autoToolButton()->toolTip(),
@@ -476,6 +477,7 @@ private slots:
         m_host->processUserActionAndNotify(tool, UserActivity::correctionApplyed(), QString());
         QVERIFY(settle());
         QCOMPARE(m_host->currentCorrectionId(), emptyCorrectionId());
+        QCOMPARE(m_module->cropType(), int(CCropCorrection::ManualCrop));
         QVERIFY(m_settings->autoToolButton()->isEnabled());
         QVERIFY(m_settings->constrainBox()->isEnabled());
         QVERIFY(m_settings->autoToolButton()->toolTip().isEmpty());

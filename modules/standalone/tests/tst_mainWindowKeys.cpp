@@ -25,9 +25,16 @@
 #include <MainWindowUiLocker.h>
 #include <RecordingLogger.h>
 #include <ThumbnailsView.h>
+#include <TiltShiftCorrection.h>
+#include <TiltShiftItemGroup.h>
+#include <TiltShiftLineItem.h>
+#include <CropGraphicsItems.h>
+
+#include <OrvaneFramework/Image.h>
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImageReader>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QtTest>
@@ -162,6 +169,185 @@ CESlider *paletteSlider(const QString &name)
     return ui().settingsWidget->findChild<CESlider *>(name);
 }
 
+// ---- leaving a tool with Escape ----
+
+// An item of the open tool that the user drags, and the point of it (in its
+// own coordinates) where the pointer takes it.
+struct ToolHandle
+{
+    QGraphicsItem *item = nullptr;
+    QPointF local;
+
+    // Also for the items that keep their size at every zoom.
+    QPoint inViewport(const QGraphicsView *view) const
+    {
+        return item->deviceTransform(view->viewportTransform()).map(local).toPoint();
+    }
+};
+
+CCropCorrection *cropModule()
+{
+    return qobject_cast<CCropCorrection *>(host()->moduleById(QStringLiteral("Crop"))->qobject());
+}
+
+// The visible line-tool nodes of the perspective and horizon tools.
+QList<CRectangleNode *> visibleNodes(QGraphicsView *view)
+{
+    QList<CRectangleNode *> nodes;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *node = dynamic_cast<CRectangleNode *>(item);
+        if (node && node->isVisible())
+            nodes << node;
+    }
+    return nodes;
+}
+
+// The handle of `tool` for the first drag (`second` false) or the second:
+// the top-left and top-right nodes of the perspective tools, the left and
+// right ends of the horizon line, the top-left and bottom-right crop corners,
+// the centre of the miniature effect's band.
+ToolHandle toolHandle(const QString &tool, bool second)
+{
+    QGraphicsView *view = ui().graphicsViewSingle;
+    ToolHandle handle;
+    if (tool == QLatin1String("Crop")) {
+        CCropCorrection *crop = cropModule();
+        if (!crop || !crop->cropGraphicsRect())
+            return handle;
+        for (CCropPoint *point : crop->cropGraphicsRect()->cropPoints()) {
+            if (point->isVisible() && point->cornerNumber() == (second ? 4 : 1))
+                handle.item = point;
+        }
+        if (handle.item)
+            handle.local = handle.item->boundingRect().center();
+        return handle;
+    }
+    if (tool == QLatin1String("TiltShift")) {
+        auto *module = qobject_cast<CTiltShiftCorrection *>(host()->moduleById(tool)->qobject());
+        CTiltShiftItemGroup *group = module ? module->itemGroup() : nullptr;
+        if (!group || !group->m_centerHandle || !group->isVisible())
+            return handle;
+        handle.item = group->m_centerHandle;
+        handle.local = handle.item->boundingRect().center();
+        return handle;
+    }
+    // The horizon line has two ends; a perspective tool's top row two nodes.
+    const bool horizon = tool == QLatin1String("Horizon");
+    CRectangleNode *best = nullptr;
+    auto rank = [&](const CRectangleNode *node) {
+        const QPointF p = node->scenePos();
+        if (horizon)
+            return second ? -p.x() : p.x();
+        return second ? p.y() - p.x() : p.x() + p.y();
+    };
+    for (CRectangleNode *node : visibleNodes(view)) {
+        if (!best || rank(node) < rank(best))
+            best = node;
+    }
+    handle.item = best;
+    return handle;
+}
+
+// Drags `tool`'s handle by `offset` view pixels through the window system,
+// with `modifiers` held at the press and the release; true when the drag made
+// an undo step.
+bool dragToolHandle(const QString &tool, bool second, const QPoint &offset, Qt::KeyboardModifiers modifiers)
+{
+    QGraphicsView *view = ui().graphicsViewSingle;
+    ToolHandle handle;
+    // The press lands on the handle once the view shows it where it stays.
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!quiet())
+                return false;
+            handle = toolHandle(tool, second);
+            return handle.item && view->items(handle.inViewport(view)).contains(handle.item);
+        },
+        20000);
+    if (!shown) {
+        qWarning("no handle of %s in the view", qPrintable(tool));
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return focused(view); }, 20000))
+        return false;
+    QWidget *viewport = view->viewport();
+    const QPoint start = handle.inViewport(view);
+    const QPoint from = viewport->mapTo(window(), start);
+    const QPoint to = from + offset;
+    QWindow *handleWindow = window()->windowHandle();
+    const int index = undoStack()->index();
+    // A line-tool node follows the pointer on its drag timer, as under a
+    // user's hand, before the pointer moves on; the others at once.
+    auto *node = dynamic_cast<CRectangleNode *>(handle.item);
+    auto moveTo = [&](const QPoint &point) {
+        QCursor::setPos(window()->mapToGlobal(point));
+        QTest::mouseMove(handleWindow, point);
+    };
+    moveTo(from);
+    QTest::mousePress(handleWindow, Qt::LeftButton, modifiers, from);
+    for (int step = 1; step <= 6; ++step) {
+        const QPoint point = from + (to - from) * step / 6;
+        moveTo(point);
+        if (node && !QTest::qWaitFor(
+                        [&] {
+                            return (view->mapFromScene(node->scenePos()) - start - (point - from)).manhattanLength()
+                                   <= 2;
+                        },
+                        20000)) {
+            qWarning("the node of %s did not follow the pointer", qPrintable(tool));
+            QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, point);
+            return false;
+        }
+    }
+    QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, to);
+    return QTest::qWaitFor([&] { return undoStack()->index() > index && quiet(); }, 20000);
+}
+
+// A key to the window once it is quiet and active, and the wait until the
+// undo history has moved by `steps` (0: no wait).
+bool pressAndMoveHistory(Qt::Key key, Qt::KeyboardModifiers modifiers, int steps)
+{
+    if (!QTest::qWaitFor([] { return focused(window()); }, 20000))
+        return false;
+    const int index = undoStack()->index();
+    press(key, modifiers);
+    return QTest::qWaitFor([&] { return undoStack()->index() == index + steps && quiet(); }, 20000);
+}
+
+// Clicks `widget` through the window system, scrolled into the column first.
+void clickInTheColumn(QWidget *widget)
+{
+    ui().scrollArea->ensureWidgetVisible(widget, 0, 0);
+    QCoreApplication::processEvents();
+    const QPoint at = window()->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The picture as Save As writes it, decoded; null when the save failed.
+QImage savedPicture(const QString &path)
+{
+    QFile::remove(path);
+    if (!engine()->saveOpenedFileSync(path, 95, false, false, Orvane::GetFileFormatFromPath(path.toUtf8().constData())))
+        return QImage();
+    QImageReader reader(path);
+    return reader.read();
+}
+
+// The mean absolute difference of two pictures of one size, per channel.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row);
+        const uchar *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
 } // namespace
 
 class TestMainWindowKeys : public QObject
@@ -174,6 +360,13 @@ private:
     CRecordingLogger *m_logger;
     QTemporaryDir m_folder;
     std::unique_ptr<CShownDialogs> m_dialogs;
+    // The river picture before a tool, without and with a crop.
+    struct Picture
+    {
+        QSize shown;
+        QImage saved;
+    };
+    QMap<bool, Picture> m_pictureBefore;
 
     // The photograph of the tests, opened from a folder of three.
     QString photo() const { return m_folder.filePath(QStringLiteral("b-Kite.jpg")); }
@@ -197,6 +390,96 @@ private:
             return false;
         press(Qt::Key_C);
         return host()->currentCorrectionId() == QLatin1String("Crop");
+    }
+
+    // The drag that `tool`'s first or second handle gets, in view pixels.
+    static QPoint dragOffset(const QString &tool, bool second)
+    {
+        if (tool == QLatin1String("Horizon"))
+            return second ? QPoint(0, -40) : QPoint(0, 60);
+        if (tool == QLatin1String("Crop"))
+            return second ? QPoint(-90, -60) : QPoint(90, 60);
+        if (tool == QLatin1String("TiltShift"))
+            return second ? QPoint(30, 40) : QPoint(0, 60);
+        return second ? QPoint(-90, 60) : QPoint(90, 60);
+    }
+
+    // The river picture open in the single view, no tool open, every
+    // correction reset and, with `crop`, a crop made with the crop tool:
+    // C, the top-left corner dragged, Return.
+    void startFromTheRiverPicture(bool crop)
+    {
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg")));
+        if (host()->currentCorrectionId() != kNoTool)
+            host()->cancelCurrentCorrection();
+        if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser)
+            window()->onViewSingle();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QVERIFY(QMetaObject::invokeMethod(window(), "onResetAll"));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        QVERIFY(whole.isValid() && !whole.isEmpty());
+        if (!crop)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QVERIFY(dragToolHandle(QStringLiteral("Crop"), false, dragOffset(QStringLiteral("Crop"), false),
+                               Qt::NoModifier));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet() && engine()->getSizeOfProcessedResultImage() != whole, 20000);
+        QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
+    }
+
+    // Opens a tool as the user does: the crop tool by its key, the others
+    // by their button in the settings column.
+    void openTool(const QString &button, const QString &tool)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        if (button.isEmpty()) {
+            press(Qt::Key_C);
+        } else {
+            auto *widget = ui().settingsWidget->findChild<QAbstractButton *>(button);
+            QVERIFY(widget);
+            clickInTheColumn(widget);
+        }
+        QTRY_COMPARE(host()->currentCorrectionId(), tool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+    }
+
+    // What the window shows and Save As writes, kept to compare with later.
+    Picture picture(const QString &name)
+    {
+        if (!QTest::qWaitFor(quiet, 20000))
+            qWarning("the window is still busy");
+        return {engine()->getSizeOfProcessedResultImage(), savedPicture(m_folder.filePath(name))};
+    }
+    // The set-up above, the picture kept in `before`, then the tool opened;
+    // false when a step failed.
+    bool openToolOnTheRiverPicture(const QString &button, const QString &tool, bool crop, Picture *before)
+    {
+        startFromTheRiverPicture(crop);
+        if (QTest::currentTestFailed())
+            return false;
+        // The same set-up gives the same picture: it is saved once for each.
+        const QSize shown = engine()->getSizeOfProcessedResultImage();
+        Picture &kept = m_pictureBefore[crop];
+        if (kept.saved.isNull() || kept.shown != shown)
+            kept = picture(crop ? QStringLiteral("before-cropped.jpg") : QStringLiteral("before.jpg"));
+        *before = kept;
+        openTool(button, tool);
+        return !QTest::currentTestFailed();
+    }
+    static void compareWithBefore(const Picture &after, const Picture &before)
+    {
+        QVERIFY(!before.saved.isNull() && !after.saved.isNull());
+        QCOMPARE(before.saved.size(), before.shown);
+        QCOMPARE(after.shown, before.shown);
+        QCOMPARE(after.saved.size(), before.saved.size());
+        const double difference = meanDifference(after.saved, before.saved);
+        QVERIFY2(difference < 0.5, qPrintable(QString::number(difference)));
     }
 
     static CESlider *maskOpacity()
@@ -437,8 +720,9 @@ private slots:
         QCOMPARE(undoStack()->text(steps + 1), QStringLiteral("Activate crop tool"));
     }
 
-    // Escape after a second undo inside the reopened crop tool keeps what that
-    // undo brought back.
+    // An undo that reopens the applied crop tool makes the applied crop the
+    // state from before the tool: Escape after a second undo inside it
+    // returns to that crop, not to what the second undo brought back.
     void escapeAfterTwoUndosInsideTheTool()
     {
         openThePhoto();
@@ -474,7 +758,7 @@ private slots:
         QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         const QRectF after = crop->cropGraphicsRect()->normalizedCropRect();
-        QVERIFY2(near(after, first), qPrintable(QStringLiteral("%1 %2 %3 %4")
+        QVERIFY2(near(after, second), qPrintable(QStringLiteral("%1 %2 %3 %4")
                                                      .arg(after.x())
                                                      .arg(after.y())
                                                      .arg(after.width())
@@ -696,6 +980,118 @@ private slots:
         QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), before);
+    }
+
+    // Escape leaves every tool with the picture, shown and saved, as it was
+    // before the tool, whatever was dragged, undone or redone inside it, and
+    // with a crop made before kept.
+    void escapeGivesThePictureFromBeforeTheTool_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<bool>("crop");
+        const struct
+        {
+            const char *name, *button, *tool;
+        } tools[] = {{"perspective rectangle", "rectTool", "Keystoning"},
+                     {"perspective vertical parallel", "verticalTool", "Keystoning"},
+                     {"horizon", "horizonHTool", "Horizon"},
+                     {"crop", "", "Crop"},
+                     {"miniature effect", "tiltshiftTool", "TiltShift"}};
+        // d: a drag, D: a drag of the second handle, c: a drag with Ctrl,
+        // u: Ctrl+Z, r: the redo key.
+        const struct
+        {
+            const char *name, *moves;
+        } sequences[] = {{"nothing", ""},
+                         {"one drag", "d"},
+                         {"two drags, Ctrl+Z", "dDu"},
+                         {"a drag, Ctrl+Z, redo", "dur"},
+                         {"a Ctrl-drag, Ctrl+Z", "cu"}};
+        for (const bool crop : {false, true}) {
+            for (const auto &tool : tools) {
+                for (const auto &sequence : sequences) {
+                    QTest::addRow("%s, %s%s", tool.name, sequence.name, crop ? ", cropped before" : "")
+                        << QString::fromLatin1(tool.button) << QString::fromLatin1(tool.tool)
+                        << QString::fromLatin1(sequence.moves) << crop;
+                }
+            }
+        }
+    }
+    void escapeGivesThePictureFromBeforeTheTool()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(QString, moves);
+        QFETCH(bool, crop);
+        Picture before;
+        if (!openToolOnTheRiverPicture(button, tool, crop, &before))
+            return;
+        for (const QChar move : moves) {
+            switch (move.toLatin1()) {
+            case 'd':
+            case 'D':
+            case 'c': {
+                const bool second = move == QLatin1Char('D');
+                QVERIFY2(dragToolHandle(tool, second, dragOffset(tool, second),
+                                        move == QLatin1Char('c') ? Qt::ControlModifier : Qt::NoModifier),
+                         "the drag made no undo step");
+                break;
+            }
+            case 'u':
+                QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+                break;
+            case 'r':
+                QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+                break;
+            }
+            QCOMPARE(host()->currentCorrectionId(), tool);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        compareWithBefore(picture(QStringLiteral("after.jpg")), before);
+        if (crop && !QTest::currentTestFailed())
+            QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
+    }
+
+    // Return in a perspective or horizon tool keeps a crop made before when
+    // the tool changed nothing; a change the tool applies turns the crop
+    // automatic.
+    void returnKeepsTheCropWhenTheToolChangedNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("perspective rectangle, no edit") << "rectTool" << "Keystoning" << false;
+        QTest::newRow("perspective vertical parallel, no edit") << "verticalTool" << "Keystoning" << false;
+        QTest::newRow("horizon, no edit") << "horizonHTool" << "Horizon" << false;
+        QTest::newRow("perspective rectangle, a drag") << "rectTool" << "Keystoning" << true;
+        QTest::newRow("horizon, a drag") << "horizonHTool" << "Horizon" << true;
+    }
+    void returnKeepsTheCropWhenTheToolChangedNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, drag);
+        Picture before;
+        if (!openToolOnTheRiverPicture(button, tool, true, &before))
+            return;
+        if (drag)
+            QVERIFY(dragToolHandle(tool, false, dragOffset(tool, false), Qt::NoModifier));
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        if (drag) {
+            QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+            QCOMPARE(cropModule()->cropType(), int(CCropCorrection::AutoCrop));
+            QVERIFY(engine()->getSizeOfProcessedResultImage() != before.shown);
+            return;
+        }
+        compareWithBefore(picture(QStringLiteral("after.jpg")), before);
+        if (!QTest::currentTestFailed())
+            QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
     }
 
     // A bubble that the pointer's hover brought up goes when the column moves
