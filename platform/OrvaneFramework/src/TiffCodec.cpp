@@ -71,10 +71,27 @@ int kindOf(const Layout &l)
     }
 }
 
+// Rows the 8-bit reader converts at a time: whole strips or rows of tiles, at least 64 rows where
+// they are shorter. libtiff decodes a strip from its start on every read, so a band that ended
+// inside a strip would have it decoded again for the next one: a picture in one strip would be
+// decoded once per band.
+uint32_t rgbaBandRows(TIFF *tif, const Layout &l)
+{
+    const uint32_t kMinRows = 64;
+    uint32_t unitRows = 0;
+    if (l.tiled)
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unitRows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unitRows);
+    unitRows = std::min(std::max<uint32_t>(unitRows, 1), l.height);
+    const uint32_t band = unitRows >= kMinRows ? unitRows : unitRows * (kMinRows / unitRows);
+    return std::min(band, l.height);
+}
+
 // What the decoders below hold besides their output, from the sizes libtiff reports for this
 // layout: 16-bit, one line or tile and a band of RGB rows (separate planes: the whole picture);
 // 8-bit, libtiff's RGBA reader keeps one strip or tile of each plane it reads, beside our band of
-// 64 RGBA rows. 0 when libtiff cannot size the layout (its sizes overflow).
+// RGBA rows (rgbaBandRows). 0 when libtiff cannot size the layout (its sizes overflow).
 unsigned long long workingBytes(TIFF *tif, const Layout &l)
 {
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
@@ -89,7 +106,7 @@ unsigned long long workingBytes(TIFF *tif, const Layout &l)
     }
     const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
     const unsigned planes = separate ? std::min<unsigned>(l.spp, 4) : 1;
-    return unit ? unit * planes + width * 64 * 4 + width * 3 : 0;
+    return unit ? unit * planes + width * rgbaBandRows(tif, l) * 4 + width * 3 : 0;
 }
 
 // A genuine file's line, strip or tile holds a part of its picture: at most all of it, with a few
@@ -275,7 +292,8 @@ bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool
     if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
         return error = std::string("the TIFF image cannot be decoded: ") + emsg, false;
     img.req_orientation = img.orientation; // stored order: libtiff must not flip by the Orientation tag
-    const uint32_t band = std::min<uint32_t>(64, l.height);
+    // Counted in workingBytes, which the caller checked against the budget.
+    const uint32_t band = rgbaBandRows(tif, l);
     std::vector<uint32_t> raster(static_cast<size_t>(l.width) * band);
     std::vector<unsigned char> rgb(static_cast<size_t>(l.width) * 3);
     bool ok = true;
