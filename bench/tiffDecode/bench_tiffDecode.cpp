@@ -1,9 +1,9 @@
 // Full decodes of a 6000 x 4000 photograph-like picture stored in LZW with the
 // horizontal predictor, in the layouts scanners and editors write: 64-row
 // strips, one strip, and separate planes in one strip each or in 64-row strips,
-// at 8 and 16 bits. Prints one "name value" line per figure: the best time of
-// each layout in ms and each one-strip layout's ratio to the same planes in
-// 64-row strips, at the same depth.
+// at 8 and 16 bits. Prints one "name value" line per figure: the best processor
+// time of each layout in ms (the decode runs on the calling thread) and each
+// one-strip layout's ratio to the same planes in 64-row strips at its depth.
 // The one-strip ratios should stay within 1.5.
 // Usage: lnvo3_bench_tiffDecode [work folder]
 
@@ -12,10 +12,10 @@
 
 #include <tiffio.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,12 +76,20 @@ bool write(const std::string &path, int bits, bool separate, uint32_t rowsPerStr
     return ok;
 }
 
-// The best of `runs` full decodes in ms; negative when the file does not decode.
+// The process's processor time in ms: on a busy machine the wall clock measures the neighbours.
+double cpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The best of `runs` full decodes in processor ms; negative when the file does not decode.
 double decodeMs(const std::string &path, int runs)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         Status st;
         Image *img = LoadFullImage(path.c_str(), -1, Dictionary(), st);
         const PixelData *px = img ? img->GetPixelData(&st) : nullptr;
@@ -92,7 +100,7 @@ double decodeMs(const std::string &path, int runs)
             std::fprintf(stderr, "%s: %s\n", path.c_str(), st.message.c_str());
             return -1;
         }
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, cpuMs() - start);
     }
     return best;
 }
