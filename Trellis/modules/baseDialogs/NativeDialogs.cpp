@@ -34,6 +34,27 @@ T takePreset(T &preset, const char *failMessage)
     return answer;
 }
 
+// The patterns between a filter's parentheses.
+QStringList filterPatterns(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return QStringList();
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// "jpg" for "*.jpg"; empty for a pattern that names no plain extension.
+QString plainSuffix(const QString &pattern)
+{
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = pattern.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')))
+        return QString();
+    return suffix;
+}
+
 } // namespace
 
 CNativeDialogs::CNativeDialogs() = default;
@@ -59,7 +80,7 @@ QStringList CNativeDialogs::getOpenFileNames(QWidget *parent, const QString &cap
 
 QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                         const QString &filter, QString *selectedFilter,
-                                        QFileDialog::Options)
+                                        QFileDialog::Options, const QStringList &knownSuffixes)
 {
     if (scriptingMode())
         return takePreset(m_saveFileName, "getSaveFileName have't got predefined value");
@@ -78,14 +99,18 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
             dialog.selectNameFilter(chosenFilter);
         if (!declined.isEmpty())
             dialog.selectFile(declined);
-        // A name typed without an extension gets the chosen type's.
+        // The dialog adds the chosen type's extension only to a text without
+        // any dot, folders included; withDefaultSuffix below adds it to the
+        // rest of the names whose own suffix is no known one.
         dialog.setDefaultSuffix(defaultSuffix(dialog.selectedNameFilter()));
         connect(&dialog, &QFileDialog::filterSelected, &dialog,
                 [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffix(chosen)); });
         if (dialog.exec() != QDialog::Accepted)
             return QString();
-        const QString answer = dialog.selectedFiles().value(0);
         chosenFilter = dialog.selectedNameFilter();
+        QString answer = dialog.selectedFiles().value(0);
+        if (!answer.isEmpty())
+            answer = withDefaultSuffix(answer, defaultSuffix(chosenFilter), filterSuffixes(filter) + knownSuffixes);
         if (selectedFilter)
             *selectedFilter = chosenFilter;
         const QString question = answer.isEmpty() ? QString() : replaceQuestion(answer);
@@ -98,19 +123,40 @@ QString CNativeDialogs::getSaveFileName(QWidget *parent, const QString &caption,
 
 QString CNativeDialogs::defaultSuffix(const QString &filter)
 {
-    const int open = filter.lastIndexOf(QLatin1Char('('));
-    const int close = filter.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close < open)
-        return QString();
-    const QStringList patterns =
-        filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString last = patterns.value(patterns.size() - 1);
-    if (!last.startsWith(QLatin1String("*.")))
-        return QString();
-    const QString suffix = last.mid(2);
-    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')))
-        return QString();
-    return suffix;
+    const QStringList patterns = filterPatterns(filter);
+    return plainSuffix(patterns.value(patterns.size() - 1));
+}
+
+QStringList CNativeDialogs::filterSuffixes(const QString &filters)
+{
+    QStringList suffixes;
+    for (const QString &filter : filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        for (const QString &pattern : filterPatterns(filter)) {
+            const QString suffix = plainSuffix(pattern);
+            if (!suffix.isEmpty())
+                suffixes.append(suffix);
+        }
+    }
+    return suffixes;
+}
+
+QString CNativeDialogs::withDefaultSuffix(const QString &path, const QString &suffix, const QStringList &keptSuffixes)
+{
+    if (suffix.isEmpty())
+        return path;
+    // Only the file name's own last suffix counts, never a dot in a folder.
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return path;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString typed = dot < 0 ? QString() : name.mid(dot + 1);
+    if (!typed.isEmpty()) {
+        for (const QString &kept : keptSuffixes) {
+            if (typed.compare(kept.startsWith(QLatin1Char('.')) ? kept.mid(1) : kept, Qt::CaseInsensitive) == 0)
+                return path;
+        }
+    }
+    return path + (path.endsWith(QLatin1Char('.')) ? suffix : QLatin1Char('.') + suffix);
 }
 
 QString CNativeDialogs::replaceQuestion(const QString &path)

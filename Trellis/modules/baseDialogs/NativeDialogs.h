@@ -29,11 +29,14 @@ public:
                                  const QString &filter, QString *selectedFilter = nullptr,
                                  QFileDialog::Options options = QFileDialog::Options());
     // Asks before an existing file is replaced (replaceQuestion, "No" by
-    // default); a "No" shows the dialog again. A name typed without an
-    // extension gets that of the chosen filter (defaultSuffix).
+    // default); a "No" shows the dialog again. A name whose own suffix is
+    // neither one of the filters' nor one of `knownSuffixes` gets the
+    // extension of the chosen filter (withDefaultSuffix): "Kite.v2" becomes
+    // "Kite.v2.jpg", a known "x.png" stays for the caller to judge.
     QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                             const QString &filter, QString *selectedFilter = nullptr,
-                            QFileDialog::Options options = QFileDialog::Options());
+                            QFileDialog::Options options = QFileDialog::Options(),
+                            const QStringList &knownSuffixes = QStringList());
     // The question before `path` is replaced, naming a file that is read-only;
     // empty when nothing is there.
     static QString replaceQuestion(const QString &path);
@@ -42,6 +45,11 @@ public:
     // last pattern, the short form the format lists end with ("jpg", "tif").
     // Empty when the filter names no plain extension.
     static QString defaultSuffix(const QString &filter);
+    // The plain extensions, without their dots, of filters joined by ";;".
+    static QStringList filterSuffixes(const QString &filters);
+    // `path` with `.suffix` added unless its file name ends in one of
+    // `keptSuffixes` (with or without the dot, any letter case).
+    static QString withDefaultSuffix(const QString &path, const QString &suffix, const QStringList &keptSuffixes);
     // Always shows folders only, whatever the options.
     QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                  QFileDialog::Options options = QFileDialog::Options());

@@ -454,8 +454,11 @@ int CBaseApplication::run()
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
         }
+        // The record handed back takes the returned picture's size; the run's
+        // own keeps the input's, which the event below reports.
+        PhotoshopClientDataStructure handedBack(*m_photoshopData);
         const int exitCode =
-            finishPhotoshopRun(*m_photoshopData, true, window, isResultAccepted(), m_photoshopResult.data());
+            finishPhotoshopRun(handedBack, true, window, isResultAccepted(), m_photoshopResult.data());
         // 0 only when the corrected pixels were written back for the host.
         if (exitCode == 0 && m_statisticHandler)
             QMetaObject::invokeMethod(m_statisticHandler, "sendImageSavedStatistics", Qt::DirectConnection,

@@ -238,7 +238,8 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
             selected = filter;
     }
     const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
-        this, tr("Save File As"), proposed, filters.join(QStringLiteral(";;")), &selected);
+        this, tr("Save File As"), proposed, filters.join(QStringLiteral(";;")), &selected, QFileDialog::Options(),
+        CESupportedFileFormat::knownExtensions());
     if (answer.isEmpty())
         return false;
     if (!isSavableName(answer)) {

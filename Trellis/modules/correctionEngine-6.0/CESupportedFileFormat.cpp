@@ -96,6 +96,18 @@ QStringList extensionList(const QList<Orvane::FileFormat> &formats)
     return list;
 }
 
+QStringList knownExtensions()
+{
+    QStringList list;
+    for (const FormatEntry &e : formatTable()) {
+        for (const QString &extension : e.extensions) {
+            if (!list.contains(extension))
+                list.append(extension);
+        }
+    }
+    return list;
+}
+
 QString fileDialogFilter(const QList<Orvane::FileFormat> &formats)
 {
     return wildcards(extensionList(formats)).join(QLatin1Char(' '));

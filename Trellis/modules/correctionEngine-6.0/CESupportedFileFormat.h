@@ -26,6 +26,9 @@ QString defaultExtension(Orvane::FileFormat format);
 QStringList wildcards(const QStringList &extensions);
 // The codes' extensions in order, each kept once.
 QStringList extensionList(const QList<Orvane::FileFormat> &formats);
+// Every extension of the table, whether or not the program opens or saves
+// its format ("png" is one): what names a picture type in a typed name.
+QStringList knownExtensions();
 // The wildcards of extensionList() joined by blanks.
 QString fileDialogFilter(const QList<Orvane::FileFormat> &formats);
 

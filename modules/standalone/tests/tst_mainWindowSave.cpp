@@ -34,6 +34,7 @@
 #include <storageLocation.h>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -244,7 +245,7 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
 
 // The exchange record of a Photoshop run whose connector has the process id
 // `pid`, with a 64 x 48 grey picture.
-bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
+bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture, int width = 64, int height = 48)
 {
     if (pid <= 0)
         return false;
@@ -253,7 +254,6 @@ bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture)
     record.setValue(g_PS_KEY_SHOWUI, true);
     record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
     record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
-    const int width = 64, height = 48;
     std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
     if (!record.serialize(pixels.data(), width, height, 8))
         return false;
@@ -808,9 +808,10 @@ private slots:
         }
         QTemporaryDir dir;
         const QString settingsFile = dir.filePath(QStringLiteral("exchange"));
-        const int width = 64;
+        // Large enough for the perspective to change the megapixels shown.
+        const int width = 1200, height = 1000;
         QString picture;
-        QVERIFY(writeHostRecord(settingsFile, pid, &picture));
+        QVERIFY(writeHostRecord(settingsFile, pid, &picture, width, height));
 
         // The service answers during this run: the hand-back's event waits
         // for its reply, and the process ends right after it.
@@ -835,6 +836,8 @@ private slots:
             const QJsonObject event = imageSavedProperties().constLast();
             QCOMPARE(event.value(QStringLiteral("Output format")).toString(), QStringLiteral("Buffer"));
             QCOMPARE(event.value(QStringLiteral("Perspective correction")).toString(), perspective);
+            // The host's input, not the picture handed back.
+            QCOMPARE(event.value(QStringLiteral("Input megapixels")).toString(), QStringLiteral("1.2"));
         }
         QVERIFY2(output.contains(hostAlive ? "Returned: 1" : "Returned: 0"), output.constData());
         const QByteArray question = "Dialog shown: "
@@ -849,29 +852,43 @@ private slots:
             QVERIFY(back.deserialize());
             // The perspective changes the picture's size: the corrected one went back.
             QCOMPARE(back.pictureWidth() == width, upDown == 0);
+            if (upDown != 0)
+                QVERIFY2(qAbs(double(back.pictureWidth()) * back.pictureHeight() - double(width) * height) > 100000,
+                         qPrintable(QStringLiteral("%1 x %2").arg(back.pictureWidth()).arg(back.pictureHeight())));
         } else {
             QVERIFY(!QFileInfo::exists(settingsFile));
             QVERIFY(!QFileInfo::exists(picture));
         }
     }
 
-    // Save As with a name typed into the dialog: a bare name gets the chosen
-    // type's extension, also when the type was changed in the dialog; a name
-    // whose extension is no output type is refused with a message, nothing is
-    // written and the work stays unsaved.
+    // Save As with a name typed into the dialog: a name whose own suffix
+    // names no picture type gets the chosen type's extension, also when the
+    // type was changed in the dialog and whatever dots its folders hold; a
+    // picture type that is no output type is refused with a message, nothing
+    // is written and the work stays unsaved. `start` is the folder the dialog
+    // opens in, `written` the file expected, both under one temporary folder.
     void saveAsTypedName_data()
     {
+        QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("tiffChosenInTheDialog");
         QTest::addColumn<QString>("written");
-        QTest::newRow("bare name, JPEG") << "ohne" << "" << false << "ohne.jpg";
-        QTest::newRow("bare name, TIFF") << "ohne" << "tif" << false << "ohne.tif";
-        QTest::newRow("bare name, TIFF chosen in the dialog") << "ohne" << "" << true << "ohne.tif";
-        QTest::newRow("no output type") << "x.png" << "" << false << "";
+        QTest::newRow("bare name, JPEG") << "" << "ohne" << "" << false << "ohne.jpg";
+        QTest::newRow("bare name, TIFF") << "" << "ohne" << "tif" << false << "ohne.tif";
+        QTest::newRow("bare name, TIFF chosen in the dialog") << "" << "ohne" << "" << true << "ohne.tif";
+        QTest::newRow("dot in the name") << "" << "Kite.v2" << "" << false << "Kite.v2.jpg";
+        QTest::newRow("dot in the name, TIFF") << "" << "Kite.v2" << "tif" << false << "Kite.v2.tif";
+        QTest::newRow("a folder up") << "sub" << "../x" << "" << false << "x.jpg";
+        QTest::newRow("into a dotted folder") << "" << "my.album/x" << "" << false << "my.album/x.jpg";
+        QTest::newRow("from a dotted folder") << "my.album" << "x" << "" << false << "my.album/x.jpg";
+        QTest::newRow("output type in capitals") << "" << "x.JPG" << "" << false << "x.JPG";
+        QTest::newRow("TIFF typed, JPEG chosen") << "" << "x.tif" << "" << false << "x.tif";
+        QTest::newRow("no output type") << "" << "x.png" << "" << false << "";
     }
     void saveAsTypedName()
     {
+        QFETCH(QString, start);
         QFETCH(QString, typed);
         QFETCH(QString, format);
         QFETCH(bool, tiffChosenInTheDialog);
@@ -879,7 +896,9 @@ private slots:
         if (!engine()->isPictureLoaded())
             QVERIFY(open(m_photo));
         QTemporaryDir dir;
-        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), dir.path());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("my.album")));
+        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), dir.filePath(start));
         edit();
         QString shownFilter;
         m_driver->answer(QStringLiteral("QFileDialog"), [&](QDialog *d) {
@@ -894,20 +913,29 @@ private slots:
             QVERIFY(name);
             name->setFocus();
             name->selectAll();
-            QTest::keyClicks(name, typed);
+            // Pasted: typed key by key, a folder's name would open the
+            // completion list, which takes the keys.
+            name->setText(typed);
             QTest::keyClick(name, Qt::Key_Return);
         });
         m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
         const bool saved = window()->saveOpenedFileAs(format);
-        QVERIFY2(shownFilter.startsWith(written.endsWith(QLatin1String(".tif")) ? "TIFF" : "JPEG"),
+        QVERIFY2(shownFilter.startsWith(format == QLatin1String("tif") || tiffChosenInTheDialog ? "TIFF" : "JPEG"),
                  qPrintable(shownFilter));
         QCOMPARE(saved, !written.isEmpty());
+        const auto filesWritten = [&dir]() {
+            QStringList files;
+            QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << QDir(dir.path()).relativeFilePath(it.next());
+            return files;
+        };
         if (written.isEmpty()) {
             QVERIFY2(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(typed + QStringLiteral("” cannot be saved")),
                      qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
             QVERIFY(window()->isImageModified());
             QVERIFY(waitUntilSaverIdle());
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+            QCOMPARE(filesWritten(), QStringList());
             window()->setImageModified(false);
             return;
         }
@@ -915,7 +943,12 @@ private slots:
         QVERIFY(!window()->isImageModified());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(written)).size() > 0, kWaitMs);
         QVERIFY(waitUntilSaverIdle());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(filesWritten(), QStringList{written});
+        // Written in the type its name says.
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool tiff = written.endsWith(QLatin1String(".tif"), Qt::CaseInsensitive);
+        QCOMPARE(file.read(2), tiff ? QByteArray("II") : QByteArray("\xff\xd8"));
     }
 
     // Photoshop gone, quitting with unsaved work: "No" to saving to a file

@@ -71,25 +71,56 @@ int kindOf(const Layout &l)
     }
 }
 
+// 8-bit RGB or grey whose samples reach the output as stored (no YCbCr, no palette, no alpha
+// to multiply in): read line by line or tile by tile, like 16-bit, rather than through libtiff's
+// RGBA reader, which decodes a strip from its start on each read and needs a band of RGBA rows.
+bool plainSamples8(const Layout &l)
+{
+    if (l.bits != 8 || l.sampleFormat != SAMPLEFORMAT_UINT)
+        return false;
+    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
+        return l.spp == 1;
+    const bool unassociatedAlpha = l.extraCount >= 1 && l.extra && l.extra[0] == EXTRASAMPLE_UNASSALPHA;
+    return l.photometric == PHOTOMETRIC_RGB && l.spp >= 3 && !(l.spp > 3 && unassociatedAlpha);
+}
+
+// Rows the 8-bit RGBA reader converts at a time: whole strips or rows of tiles, at least 64 rows where
+// they are shorter. libtiff decodes a strip from its start on every read, so a band that ended
+// inside a strip would have it decoded again for the next one: a picture in one strip would be
+// decoded once per band.
+uint32_t rgbaBandRows(TIFF *tif, const Layout &l)
+{
+    const uint32_t kMinRows = 64;
+    uint32_t unitRows = 0;
+    if (l.tiled)
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unitRows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unitRows);
+    unitRows = std::min(std::max<uint32_t>(unitRows, 1), l.height);
+    const uint32_t band = unitRows >= kMinRows ? unitRows : unitRows * (kMinRows / unitRows);
+    return std::min(band, l.height);
+}
+
 // What the decoders below hold besides their output, from the sizes libtiff reports for this
-// layout: 16-bit, one line or tile and a band of RGB rows (separate planes: the whole picture);
-// 8-bit, libtiff's RGBA reader keeps one strip or tile of each plane it reads, beside our band of
-// 64 RGBA rows. 0 when libtiff cannot size the layout (its sizes overflow).
+// layout: read by samples (16-bit, plain 8-bit), one line or tile and a band of RGB rows
+// (separate planes: the whole picture); otherwise libtiff's RGBA reader keeps one strip or tile
+// of each plane it reads, beside our band of RGBA rows (rgbaBandRows). 0 when libtiff cannot
+// size the layout (its sizes overflow).
 unsigned long long workingBytes(TIFF *tif, const Layout &l)
 {
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     const unsigned long long width = l.width;
-    if (l.bits == 16) {
+    if (l.bits == 16 || plainSamples8(l)) {
         uint32_t th = 0;
         if (l.tiled)
             TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
         const unsigned long long bandRows = separate ? l.height : l.tiled ? std::min(th, l.height) : 1;
-        return unit ? unit + width * 6 * bandRows : 0;
+        return unit ? unit + width * 3 * (l.bits / 8) * bandRows : 0;
     }
     const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
     const unsigned planes = separate ? std::min<unsigned>(l.spp, 4) : 1;
-    return unit ? unit * planes + width * 64 * 4 + width * 3 : 0;
+    return unit ? unit * planes + width * rgbaBandRows(tif, l) * 4 + width * 3 : 0;
 }
 
 // A genuine file's line, strip or tile holds a part of its picture: at most all of it, with a few
@@ -166,11 +197,15 @@ private:
     std::vector<uint64_t> m_sums;
 };
 
-// 16-bit contiguous or separate, stripped or tiled: samples are copied to RGB with grey
-// replicated and extra channels dropped, a band of rows at a time (one line of strips, one row
-// of tiles; separate planes need the whole picture).
-bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled, std::string &error)
+// 16-bit or plain 8-bit (plainSamples8), contiguous or separate, stripped or tiled: samples are
+// copied to RGB with grey replicated and extra channels dropped, a band of rows at a time (one
+// line of strips, one row of tiles; separate planes need the whole picture). Lines are read in
+// order, so libtiff goes on decoding a strip where the line before ended.
+template <typename Sample>
+bool decodeSamples(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled,
+                   std::string &error)
 {
+    const Sample maxValue = static_cast<Sample>(~Sample(0));
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
     const int channels = grey ? 1 : 3;
@@ -189,14 +224,14 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
             return error = "the TIFF tiles are damaged", false;
     }
     const uint32_t bandRows = planes > 1 ? l.height : l.tiled ? std::min(th, l.height) : 1;
-    std::vector<uint16_t> band(static_cast<size_t>(l.width) * 3 * bandRows);
+    std::vector<Sample> band(static_cast<size_t>(l.width) * 3 * bandRows);
     uint32_t bandStart = 0;
-    auto put = [&](uint32_t x, uint32_t y, int channel, uint16_t v) {
+    auto put = [&](uint32_t x, uint32_t y, int channel, Sample v) {
         if (x >= l.width || y < bandStart || y - bandStart >= bandRows)
             return;
-        uint16_t *px = &band[(static_cast<size_t>(y - bandStart) * l.width + x) * 3];
+        Sample *px = &band[(static_cast<size_t>(y - bandStart) * l.width + x) * 3];
         if (invert)
-            v = static_cast<uint16_t>(65535 - v);
+            v = static_cast<Sample>(maxValue - v);
         if (grey)
             px[0] = px[1] = px[2] = v;
         else
@@ -211,9 +246,9 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
         // Sized from what the loop below reads; libtiff must agree that a line holds that much.
         const size_t lineSamples = static_cast<size_t>(l.width) * static_cast<size_t>(perPixel);
         const tmsize_t scanline = TIFFScanlineSize(tif);
-        if (scanline <= 0 || static_cast<size_t>(scanline) < lineSamples * 2)
+        if (scanline <= 0 || static_cast<size_t>(scanline) < lineSamples * sizeof(Sample))
             return error = "the TIFF pixel layout is not supported", false;
-        std::vector<uint16_t> line(static_cast<size_t>(scanline) / 2 + 1);
+        std::vector<Sample> line(static_cast<size_t>(scanline) / sizeof(Sample) + 1);
         for (int plane = 0; plane < planes; ++plane) {
             for (uint32_t y = 0; y < l.height; ++y) {
                 if ((y & 15) == 0 && progress && progress->TestCancel())
@@ -236,9 +271,9 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
     }
     const unsigned long long tileSamples = static_cast<unsigned long long>(tw) * th * static_cast<unsigned>(perPixel);
     const tmsize_t tileBytes = TIFFTileSize(tif);
-    if (tileBytes <= 0 || static_cast<unsigned long long>(tileBytes) < tileSamples * 2)
+    if (tileBytes <= 0 || static_cast<unsigned long long>(tileBytes) < tileSamples * sizeof(Sample))
         return error = "the TIFF tiles are damaged", false;
-    std::vector<uint16_t> tile(static_cast<size_t>(tileBytes) / 2 + 1);
+    std::vector<Sample> tile(static_cast<size_t>(tileBytes) / sizeof(Sample) + 1);
     for (int plane = 0; plane < planes; ++plane) {
         for (uint32_t ty = 0; ty < l.height; ty += th) {
             if (progress && progress->TestCancel())
@@ -265,7 +300,8 @@ bool decode16(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, boo
     return true;
 }
 
-// 8-bit of any photometric libtiff can convert (RGB, YCbCr, grey), through its RGBA reader.
+// 8-bit of any other photometric libtiff can convert (YCbCr, RGB with unassociated alpha, which
+// it multiplies in), through its RGBA reader.
 bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled, std::string &error)
 {
     char emsg[1024] = {0};
@@ -275,7 +311,8 @@ bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool
     if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
         return error = std::string("the TIFF image cannot be decoded: ") + emsg, false;
     img.req_orientation = img.orientation; // stored order: libtiff must not flip by the Orientation tag
-    const uint32_t band = std::min<uint32_t>(64, l.height);
+    // Counted in workingBytes, which the caller checked against the budget.
+    const uint32_t band = rgbaBandRows(tif, l);
     std::vector<uint32_t> raster(static_cast<size_t>(l.width) * band);
     std::vector<unsigned char> rgb(static_cast<size_t>(l.width) * 3);
     bool ok = true;
@@ -391,8 +428,9 @@ std::unique_ptr<PixelData> decode(const std::string &path, Progress *progress, s
     if (!out->IsOK())
         return error = "not enough memory for the image", nullptr;
     RowSink sink(*out, l.width, l.height, factor, wide);
-    const bool ok = wide ? decode16(tf.get(), l, sink, progress, cancelled, error)
-                         : decode8(tf.get(), l, sink, progress, cancelled, error);
+    const bool ok = wide              ? decodeSamples<uint16_t>(tf.get(), l, sink, progress, cancelled, error)
+                    : plainSamples8(l) ? decodeSamples<uint8_t>(tf.get(), l, sink, progress, cancelled, error)
+                                       : decode8(tf.get(), l, sink, progress, cancelled, error);
     if (!ok) {
         if (cancelled)
             error = "cancelled";

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
-enum class Kind { Information, Warning, Critical, YesNo, Rotate, SaveDiscardCancel, BackgroundProcessing };
+enum class Kind { Information, Warning, Critical, YesNo, NoByDefault, Rotate, SaveDiscardCancel, BackgroundProcessing };
 
 // Runs one box; returns its answer as an int (bools as 0/1, notices as -1).
 int runBox(Kind kind, const QString &text)
@@ -36,6 +36,7 @@ int runBox(Kind kind, const QString &text)
     case Kind::Warning: CMessageBox::warning(nullptr, text, 165); return -1;
     case Kind::Critical: CMessageBox::critical(nullptr, text, 165); return -1;
     case Kind::YesNo: return CMessageBox::yesNoMessage(nullptr, text, 165);
+    case Kind::NoByDefault: return CMessageBox::yesNoMessage(nullptr, text, 165, QMessageBox::No);
     case Kind::Rotate: return CMessageBox::rotateQuestion(nullptr, text, 165) ? 1 : 0;
     case Kind::SaveDiscardCancel: return CMessageBox::saveDiscardCancelMessage(nullptr, text, 165);
     case Kind::BackgroundProcessing: return CMessageBox::backgroundProcessingCancelMessage(nullptr, text);
@@ -76,6 +77,26 @@ QStringList buttonNames(CMessageBox *box)
     return names;
 }
 
+// The buttons drawn in the primary look: mostly blue (the sheet's #688fa7 and
+// its hover and pressed shades), where the others are grey.
+QStringList primaryButtons(CMessageBox *box)
+{
+    QStringList names;
+    for (QPushButton *button : box->findChildren<QPushButton *>()) {
+        const QImage shot = button->grab().toImage();
+        int blue = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                blue += c.blue() > c.red() + 40;
+            }
+        }
+        if (blue * 2 > shot.width() * shot.height())
+            names << button->objectName();
+    }
+    return names;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -105,6 +126,9 @@ private slots:
         QTest::newRow("critical") << Kind::Critical << close << "mbSipleButton" << -1 << -1;
         QTest::newRow("yes/no") << Kind::YesNo << QStringList{"noButton=No", "yesButton=Yes"} << "yesButton"
                                 << int(QMessageBox::Yes) << int(QMessageBox::No);
+        // The replace question keeps the file on Return.
+        QTest::newRow("yes/no, No by default") << Kind::NoByDefault << QStringList{"noButton=No", "yesButton=Yes"}
+                                               << "noButton" << int(QMessageBox::No) << int(QMessageBox::No);
         QTest::newRow("rotate") << Kind::Rotate << QStringList{"cancelButton=Cancel", "rotateButton=Rotate"}
                                 << "rotateButton" << 1 << 0;
         QTest::newRow("save/discard/cancel")
@@ -118,6 +142,7 @@ private slots:
             << "dontQuitButton" << int(QMessageBox::Cancel) << int(QMessageBox::Cancel);
     }
 
+    // The default button is also the one drawn as primary.
     void layoutAndKeys()
     {
         QFETCH(Kind, kind);
@@ -129,10 +154,12 @@ private slots:
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             QStringList seenButtons;
             QString seenDefault;
+            QStringList seenPrimary;
             QSize seenSize;
             bool plainText = false;
             whenShown([&, key](CMessageBox *box) {
                 seenButtons = buttonNames(box);
+                seenPrimary = primaryButtons(box);
                 seenSize = box->size();
                 for (QPushButton *button : box->findChildren<QPushButton *>()) {
                     if (button->isDefault())
@@ -148,6 +175,7 @@ private slots:
             QCOMPARE(seenSize, QSize(520, 165));
             QCOMPARE(seenButtons, buttons);
             QCOMPARE(seenDefault, defaultButton);
+            QCOMPARE(seenPrimary, QStringList{defaultButton});
             QVERIFY(plainText);
             QCOMPARE(answer, key == Qt::Key_Return ? onReturn : onEscape);
         }
@@ -322,6 +350,7 @@ private slots:
         QVERIFY(writeFile(path, "old"));
         QStringList seen;
         QString defaultButton;
+        QStringList primary;
         QTimer driver;
         driver.setInterval(20);
         connect(&driver, &QTimer::timeout, [&] {
@@ -344,6 +373,7 @@ private slots:
                     if (button->isDefault())
                         defaultButton = button->objectName();
                 }
+                primary = primaryButtons(box);
                 // To the box's own focus, even while the window system still
                 // gives the keyboard to the file dialog that just closed.
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
@@ -356,6 +386,7 @@ private slots:
         driver.stop();
         QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), QStringLiteral("question"), QStringLiteral("dialog")}));
         QCOMPARE(defaultButton, QStringLiteral("noButton"));
+        QCOMPARE(primary, QStringList{defaultButton});
         QCOMPARE(shownAgain, path);
         QCOMPARE(answer, QString());
     }
