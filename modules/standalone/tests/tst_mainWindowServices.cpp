@@ -44,6 +44,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -870,7 +871,16 @@ namespace {
 void clickThroughWindow(QWidget *widget)
 {
     QWidget *top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+    QPoint point = widget->rect().center();
+    // A check box takes clicks on its box and text only; a layout may make it
+    // wider than those, more so where a font lacks the language's glyphs.
+    if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        point = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+    }
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, point));
 }
 
 // The second process of firstStartAsksBeforeAnyStatistics: the program's
