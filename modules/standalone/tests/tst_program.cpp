@@ -12,6 +12,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QLocalServer>
@@ -576,6 +577,11 @@ private slots:
         const QString socketPath = standaloneSocketPath();
         QVERIFY(!socketPath.isEmpty());
         int lock = -1;
+        // Let go of the lock and the socket however the test ends: later tests start the program.
+        const auto release = qScopeGuard([&]() {
+            ::close(lock);
+            QFile::remove(socketPath);
+        });
         QVERIFY(holdLock(socketPath + QStringLiteral("-lockfile"), lock));
         CForeignServer server(socketPath);
         QVERIFY(server.isListening());
@@ -590,8 +596,6 @@ private slots:
         QCOMPARE(server.bytesReceived(), 0LL);
         start.terminate();
         QVERIFY(start.waitForFinished(kRunTimeoutMs));
-        ::close(lock);
-        QFile::remove(socketPath);
     }
 
     // A running instance that does not answer (stopped) is no reason to end
