@@ -3,7 +3,14 @@
 # touches the real user's files. Mode "offscreen" or "xvfb".
 set -u
 mode=$1; shift
+# A runner that was killed (a test's time-out) left its folder behind: each
+# folder names the runner's pid, and those of runners gone are removed.
+for stale in "${TMPDIR:-/tmp}"/lnvo3-test.*; do
+  [ -f "$stale/runner.pid" ] && [ ! -L "$stale" ] && [ -O "$stale" ] || continue
+  kill -0 "$(cat "$stale/runner.pid")" 2>/dev/null || rm -rf "$stale"
+done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lnvo3-test.XXXXXXXX")
+echo $$ > "$scratch/runner.pid"
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"

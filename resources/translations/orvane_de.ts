@@ -1656,6 +1656,10 @@ Bitte schließen Sie einige andere Programme und starten Sie Orvane Lineavo 3 er
         <translation>Der Typ dieser Dateien wird leider nicht unterstützt. Bitte versuchen Sie es erneut.</translation>
     </message>
     <message>
+        <source>%1 is already running but does not answer. Wait until it responds, or close it, and try again.</source>
+        <translation>%1 läuft bereits, antwortet aber nicht. Warten Sie, bis das Programm wieder reagiert, oder beenden Sie es, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
     </message>

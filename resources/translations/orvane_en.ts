@@ -1656,6 +1656,10 @@ Please close some other programs and try to start Orvane Lineavo 3 again.</trans
         <translation>Sorry, but type of these files are not supported. Please, try again.</translation>
     </message>
     <message>
+        <source>%1 is already running but does not answer. Wait until it responds, or close it, and try again.</source>
+        <translation>%1 is already running but does not answer. Wait until it responds, or close it, and try again.</translation>
+    </message>
+    <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
     </message>

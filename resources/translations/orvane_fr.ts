@@ -1656,6 +1656,10 @@ Fermez d’autres programmes, puis relancez Orvane Lineavo 3.</translation>
         <translation>Désolé, ce type de fichiers n’est pas pris en charge. Veuillez réessayer.</translation>
     </message>
     <message>
+        <source>%1 is already running but does not answer. Wait until it responds, or close it, and try again.</source>
+        <translation>%1 est déjà ouvert mais ne répond pas. Attendez qu’il réponde, ou quittez-le, puis réessayez.</translation>
+    </message>
+    <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
     </message>

@@ -1656,6 +1656,10 @@ images</source>
         <translation>申し訳ありませんが、これらのファイルの種類はサポートされていません。もう一度お試しください。</translation>
     </message>
     <message>
+        <source>%1 is already running but does not answer. Wait until it responds, or close it, and try again.</source>
+        <translation>%1 は既に起動していますが、応答がありません。応答するまで待つか、終了してから、もう一度お試しください。</translation>
+    </message>
+    <message>
         <source>_OrvanePE</source>
         <translation>_OrvaneLN</translation>
     </message>

@@ -348,12 +348,24 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
     if (m_singleInstance->isRunning()) {
         logLine('D', QStringLiteral("another instance is running!"));
         const QString message = files.isEmpty() ? g_bringToTopMessage : QString();
-        if (!m_singleInstance->sendMessage(message, files, kHandOverTimeoutMs)) {
+        switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
+        case CSingleInstance::SendResult::Confirmed:
+            return InitHandedOver;
+        case CSingleInstance::SendResult::ServerOfAnotherUser:
+            // Not our program: this start does its work itself.
+            logError(QStringLiteral("The single-instance socket is not this user's; opening here: ")
+                     + files.join(g_filesSeparator));
+            break;
+        case CSingleInstance::SendResult::NoAnswer:
             logError(QStringLiteral("The running instance did not take the hand-over: ")
                      + files.join(g_filesSeparator));
+            CMessageBox::warning(nullptr,
+                                 QObject::tr("%1 is already running but does not answer. Wait until it "
+                                             "responds, or close it, and try again.")
+                                     .arg(g_appTitle),
+                                 kBoxHeight);
             return InitFailed;
         }
-        return InitHandedOver;
     }
 
     m_startedWithFiles = !files.isEmpty();

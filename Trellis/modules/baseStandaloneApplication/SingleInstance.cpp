@@ -8,6 +8,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -82,7 +83,7 @@ bool CSingleInstance::peerIsThisUser(qintptr socketDescriptor)
     struct ucred cred {};
     socklen_t len = sizeof cred;
     return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred
-           && cred.uid == ::getuid();
+           && cred.uid == ::geteuid();
 }
 
 CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
@@ -112,18 +113,22 @@ QString CSingleInstance::socketName(const QString &id)
 QString CSingleInstance::lockFolder()
 {
     const QString folder = CStorageLocation::sessionSingleAppDirectory();
+    if (folder.isEmpty())
+        return QString();
     makePrivateFolder(folder);
-    return folder;
+    return CStorageLocation::isPrivateFolder(folder) ? folder : QString();
 }
 
 QString CSingleInstance::socketPath() const
 {
-    return lockFolder() + QLatin1Char('/') + m_socketName;
+    const QString folder = lockFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + m_socketName;
 }
 
 QString CSingleInstance::lockFilePath() const
 {
-    return socketPath() + QStringLiteral("-lockfile");
+    const QString socket = socketPath();
+    return socket.isEmpty() ? QString() : socket + QStringLiteral("-lockfile");
 }
 
 bool CSingleInstance::isRunning()
@@ -131,10 +136,26 @@ bool CSingleInstance::isRunning()
     if (m_server)
         return false;
     if (m_lockFd < 0) {
-        const QByteArray path = QFile::encodeName(lockFilePath());
-        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const QString lockFile = lockFilePath();
+        if (lockFile.isEmpty()) {
+            logError(QStringLiteral("Single instance: no private folder; running without the single-instance lock"));
+            return false;
+        }
+        const QByteArray path = QFile::encodeName(lockFile);
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (m_lockFd < 0) {
-            logError(QStringLiteral("Single instance: cannot open the lock file ") + lockFilePath());
+            logError(QStringLiteral("Single instance: cannot open the lock file ") + lockFile);
+            return false;
+        }
+        // Only our own regular file: a lock that someone else made could be
+        // held by them to send every start's files to their socket.
+        struct stat st;
+        if (::fstat(m_lockFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            logError(QStringLiteral("Single instance: the lock file is not this user's own; running without the "
+                                    "single-instance lock: ")
+                     + lockFile);
+            ::close(m_lockFd);
+            m_lockFd = -1;
             return false;
         }
         ::fchmod(m_lockFd, 0600);
@@ -228,26 +249,48 @@ void CSingleInstance::onNewConnection()
 
 bool CSingleInstance::sendMessage(const QString &message, const QStringList &files, int timeoutMs)
 {
+    return send(message, files, timeoutMs) == SendResult::Confirmed;
+}
+
+CSingleInstance::SendResult CSingleInstance::send(const QString &message, const QStringList &files, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     const auto left = [&deadline]() { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return SendResult::NoAnswer;
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(left()))
-        return false;
+    // The holder of the lock may not listen yet when both started at once.
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(left()))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return SendResult::NoAnswer;
+        QThread::msleep(quint64(qMin(50, left())));
+    }
+    // Not a word to a server of another user, whoever it claims to be.
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        logError(QStringLiteral("Single instance: the server on ") + path
+                 + QStringLiteral(" is not this user's; nothing sent"));
+        socket.abort();
+        return SendResult::ServerOfAnotherUser;
+    }
     socket.write(encodeMessage(message, files));
     if (!socket.waitForBytesWritten(left()))
-        return false;
+        return SendResult::NoAnswer;
     if (!socket.waitForReadyRead(left()))
-        return false;
+        return SendResult::NoAnswer;
     char answer = 0;
     if (socket.read(&answer, 1) != 1 || answer != kAck)
-        return false;
+        return SendResult::NoAnswer;
     // Past this point the running instance acts on the message.
     socket.write(&kCommit, 1);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(qMax(left(), 1000)))
-            return false;
+            return SendResult::NoAnswer;
     }
     socket.disconnectFromServer();
-    return true;
+    return SendResult::Confirmed;
 }

@@ -27,6 +27,8 @@ public:
     // + "-" + the uid.
     static QString socketName(const QString &id);
     // The folder of the lock file and the socket; created when missing.
+    // Empty when the user has no private folder for them: then no instance
+    // holds the lock and each start runs on its own.
     static QString lockFolder();
     QString socketPath() const;
     QString lockFilePath() const;
@@ -35,10 +37,20 @@ public:
     // it and starts to listen (once); when it cannot listen it gives the
     // lock up again, so that no later start waits on it.
     bool isRunning();
-    // Whether the process at the other end of a connected local socket runs as this user.
+    // Whether the process at the other end of a connected local socket runs
+    // as this (effective) user.
     static bool peerIsThisUser(qintptr socketDescriptor);
-    // Waits up to `timeoutMs` for the running instance's acknowledgement; true
-    // when the message was confirmed, and so will be acted on.
+
+    enum class SendResult {
+        Confirmed,           // the running instance acts on the message
+        NoAnswer,            // no server, or none that acknowledged in time
+        ServerOfAnotherUser, // nothing was sent: the socket is not this user's
+    };
+    // Connects (waiting for a holder that does not listen yet), checks that
+    // the server runs as this user and waits up to `timeoutMs` in all for its
+    // acknowledgement.
+    SendResult send(const QString &message, const QStringList &files, int timeoutMs = 5000);
+    // Whether send() confirmed the message.
     bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
 
 signals:

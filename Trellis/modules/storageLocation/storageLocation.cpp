@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,24 +81,26 @@ bool isReadableFolder(const QString &path)
     return info.isDir() && info.isReadable();
 }
 
-// A folder only this user can enter: it must be ours and mode 0700.
-bool isPrivateFolder(const QString &path)
-{
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & 0777) == 0700;
-}
-
 const QString g_singleAppSubfolder = QStringLiteral("/Orvane_Labs/") + g_productFolder;
-// A Unix socket's path holds at most 107 bytes (sun_path with its zero); the
-// single-instance folder leaves room for a socket name of this many bytes.
+// A Unix socket's path holds at most 107 bytes (sun_path with its zero); a
+// socket folder leaves room for a socket name of this many bytes.
 constexpr int kMaxSocketPathBytes = 107;
-constexpr int kSingleAppNameRoom = 40;
+constexpr int kSocketNameRoom = 40;
+// What mkdtemp replaces in a fresh stand-in's name.
+const QString g_randomPart = QStringLiteral("-XXXXXX");
 
 bool leavesRoomForSocket(const QString &folder)
 {
-    return QFile::encodeName(folder).size() + 1 + kSingleAppNameRoom <= kMaxSocketPathBytes;
+    return QFile::encodeName(folder).size() + 1 + kSocketNameRoom <= kMaxSocketPathBytes;
+}
+
+// A private folder in the user's own cache, made when missing.
+QString cacheRuntimeFolder()
+{
+    const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                                           + QStringLiteral("/Orvane_Labs/runtime"));
+    makePrivateFolder(folder);
+    return folder;
 }
 
 // $XDG_RUNTIME_DIR when it is a private folder of ours, else a private
@@ -104,39 +108,50 @@ bool leavesRoomForSocket(const QString &folder)
 QString preferredRuntimeRoot()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+    if (!runtime.isEmpty() && CStorageLocation::isPrivateFolder(runtime))
         return QDir::cleanPath(runtime);
 
     std::fputs("Single app use standard temp dir!!!", stdout);
     std::fflush(stdout);
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                             + QStringLiteral("/Orvane_Labs/runtime");
-    makePrivateFolder(fallback);
-    return QDir::cleanPath(fallback);
+    return cacheRuntimeFolder();
 }
 
-// The preferred folder when the single-instance folder in it leaves room for
-// a socket name. Else a short stand-in for it: <temp>/lnvo3-<uid>-<hash of
-// the preferred folder>, or the same in /tmp, so that each user and each set
-// of folders keeps one of its own. In a shared folder the name may have been
-// taken by another user: it is used only when it is a private folder of ours.
-QString privateRuntimeRoot()
+// The stand-in last made for `base` with a random part, as recorded in the
+// user's cache, when it still is a private folder of ours; else a new one,
+// recorded. The record is locked meanwhile, so that two starts at once agree
+// on one. Empty when there is none.
+QString recordedStandIn(const QString &base, const QString &hash)
 {
-    const QString preferred = preferredRuntimeRoot();
-    if (leavesRoomForSocket(preferred + g_singleAppSubfolder))
-        return preferred;
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(preferred), QCryptographicHash::Sha1).toHex().left(8);
-    const QString name = QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
-                         + QString::fromLatin1(hash);
-    const QString first = QDir::cleanPath(QDir::tempPath()) + name;
-    for (const QString &folder : {first, QStringLiteral("/tmp") + name}) {
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
-        if (isPrivateFolder(folder) && leavesRoomForSocket(folder + g_singleAppSubfolder))
-            return folder;
+    const QString cache = cacheRuntimeFolder();
+    if (!CStorageLocation::isPrivateFolder(cache))
+        return QString();
+    const QByteArray recordPath = QFile::encodeName(cache + QStringLiteral("/standin-") + hash);
+    const int fd = ::open(recordPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString();
+    QString folder;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX) == 0) {
+        QByteArray recorded(kMaxSocketPathBytes, '\0');
+        const ssize_t size = ::pread(fd, recorded.data(), size_t(recorded.size()), 0);
+        recorded.truncate(int(qMax<ssize_t>(0, size)));
+        const QString previous = QFile::decodeName(recorded);
+        if (previous.size() == base.size() + g_randomPart.size() && previous.startsWith(base + QLatin1Char('-'))
+            && CStorageLocation::isPrivateFolder(previous)) {
+            folder = previous;
+        } else {
+            QByteArray pattern = QFile::encodeName(base + g_randomPart);
+            if (::mkdtemp(pattern.data()) && CStorageLocation::isPrivateFolder(QFile::decodeName(pattern))) {
+                const bool written = ::ftruncate(fd, 0) == 0
+                                     && ::pwrite(fd, pattern.constData(), size_t(pattern.size()), 0) == pattern.size();
+                folder = QFile::decodeName(pattern);
+                if (!written)
+                    logError(QStringLiteral("Cannot record the runtime stand-in ") + folder);
+            }
+        }
     }
-    // None usable: the single-instance start-up fails there and the program runs on its own.
-    return first;
+    ::close(fd);
+    return folder;
 }
 
 } // namespace
@@ -265,7 +280,36 @@ QString CStorageLocation::cafDataPathOfLineavo2()
 
 QString CStorageLocation::sessionSingleAppDirectory()
 {
-    return privateRuntimeRoot() + g_singleAppSubfolder;
+    return privateSocketFolder(preferredRuntimeRoot(), g_singleAppSubfolder);
+}
+
+bool CStorageLocation::isPrivateFolder(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 0777) == 0700;
+}
+
+QString CStorageLocation::privateSocketFolder(const QString &preferred, const QString &subFolder)
+{
+    if (!preferred.isEmpty() && isPrivateFolder(preferred) && leavesRoomForSocket(preferred + subFolder))
+        return preferred + subFolder;
+    // The name is known to anyone: whoever made it first may have made it a
+    // link or a folder others can enter, and then it is passed over.
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(preferred), QCryptographicHash::Sha1).toHex().left(8);
+    const QString base = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/lnvo3-")
+                         + QString::number(::geteuid()) + QLatin1Char('-') + QString::fromLatin1(hash);
+    if (!leavesRoomForSocket(base + g_randomPart)) {
+        logError(QStringLiteral("No room for a socket in the temporary folder ") + QDir::tempPath());
+        return QString();
+    }
+    ::mkdir(QFile::encodeName(base).constData(), 0700);
+    if (isPrivateFolder(base))
+        return base;
+    logError(QStringLiteral("Passed over ") + base + QStringLiteral(": not a private folder of this user"));
+    return recordedStandIn(base, QString::fromLatin1(hash));
 }
 
 } // namespace ORVANE_NAMESPACE

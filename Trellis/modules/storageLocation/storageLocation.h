@@ -55,12 +55,23 @@ public:
     static QString cafDataPathOfLineavo2();
 
     // The per-session folder of the single-instance start-up, inside the
-    // user's private runtime folder (else a private folder in the cache).
-    // Where that path leaves no room for a socket name of 40 bytes, a short
-    // private stand-in "lnvo3-<uid>-<hash>" of the temporary folder (or of
-    // /tmp) is made and used instead. No trailing separator; the folder
-    // itself is not created.
+    // user's private runtime folder (else a private folder in the cache),
+    // as privateSocketFolder gives it. No trailing separator; empty when the
+    // user has no private folder for it.
     static QString sessionSingleAppDirectory();
+
+    // Whether `path` is a folder only this user can enter: a real folder (not
+    // a link), of the effective user, mode 0700.
+    static bool isPrivateFolder(const QString &path);
+    // A folder for local sockets and their lock files: `preferred` +
+    // `subFolder` when `preferred` is a private folder and that path leaves
+    // room for a socket name of 40 bytes (sun_path holds 107), not created.
+    // Else a short stand-in "lnvo3-<uid>-<hash of preferred>" of the
+    // temporary folder, made here. Anyone can compute that name: where it is
+    // not a private folder, a fresh "lnvo3-<uid>-<hash>-<random>" takes its
+    // place, recorded in the user's cache so that later starts meet in it.
+    // Empty when there is no such folder.
+    static QString privateSocketFolder(const QString &preferred, const QString &subFolder);
 };
 
 } // namespace ORVANE_NAMESPACE

@@ -1,6 +1,7 @@
 #include "ApplicationParametersHandler.h"
 
 #include "Log.h"
+#include "storageLocation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -54,14 +55,6 @@ bool peerIsSameUser(const QLocalSocket *socket)
     return credentials.uid == geteuid();
 }
 
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat st{};
-    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
 enum class ReadResult { Ok, Refused, Failed };
 
 // Reads the arguments file without following a link and only when it is a
@@ -113,7 +106,7 @@ public:
         , m_token(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
         , m_folder(CApplicationParametersHandler_Abstract::handOverFolder())
     {
-        if (m_folder.isEmpty() || !isPrivateFolder(m_folder)) {
+        if (m_folder.isEmpty() || !CStorageLocation::isPrivateFolder(m_folder)) {
             logInfo(QStringLiteral("Argument hand-over: no private runtime folder, not listening"));
             return;
         }
@@ -122,7 +115,7 @@ public:
             // Another program already waiting keeps its socket.
             QLocalSocket probe;
             probe.connectToServer(socketPath);
-            if (probe.waitForConnected(100)) {
+            if (probe.waitForConnected(100) && peerIsSameUser(&probe)) {
                 logInfo(QStringLiteral("Argument hand-over: another program is waiting, not listening"));
                 return;
             }
@@ -279,7 +272,10 @@ void CApplicationParametersHandler_Abstract::onApplicationCommandLineArgumentsRe
 
 QString CApplicationParametersHandler_Abstract::handOverFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The runtime folder a host's plug-in looks in; a short private stand-in
+    // where the socket's path would not fit.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return CStorageLocation::privateSocketFolder(runtime.isEmpty() ? runtime : QDir::cleanPath(runtime), QString());
 }
 
 QString CApplicationParametersHandler_Abstract::handOverSocketPath()

@@ -3,7 +3,9 @@
 // Hand-over of command-line arguments to a program started without any.
 //
 // The waiting program listens on a per-user local socket in the runtime folder
-// ($XDG_RUNTIME_DIR, mode 0700), accepting only peers of its own user. To a
+// ($XDG_RUNTIME_DIR, mode 0700, or the short private stand-in of
+// CStorageLocation::privateSocketFolder where the socket's path would not
+// fit), accepting only peers of its own user. To a
 // peer that connects it announces a token; the peer writes the arguments into
 // the file <runtime folder>/<token> (UTF-8, each argument followed by "\n";
 // a file name's bytes as they are, UTF-8 or not)
@@ -69,7 +71,7 @@ public:
     bool isHandOverUnderway() const;
 
     // The folder that holds the listening socket and the arguments files; empty
-    // when the user has no private runtime folder.
+    // when the user has no private folder for them.
     static QString handOverFolder();
     // Full path of the listening socket.
     static QString handOverSocketPath();

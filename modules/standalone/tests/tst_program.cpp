@@ -1,5 +1,6 @@
 // Starts the real program as a second process and checks how it ends.
 #include <ApplicationParametersHandler.h>
+#include <BaseApplication.h>
 #include <LinuxInstallerHost.h>
 #include <OrvaneFindInstalledProgramsPane.h>
 #include <PhotoshopDataStructure.h>
@@ -9,12 +10,14 @@
 #include <Settings.h>
 #include <storageLocation.h>
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
 #include <QtWidgets/QMessageBox>
@@ -22,6 +25,15 @@
 
 #include <csignal>
 #include <functional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -197,6 +209,132 @@ private:
     std::function<bool()> m_stopWhen;
     QTimer m_poll;
 };
+
+// The socket of the standalone program's single instance, in the folder the
+// program finds with this process's environment.
+QString standaloneSocketPath()
+{
+    return CSingleInstance(CBaseApplication::singleInstanceId({})).socketPath();
+}
+
+// Holds `path` as a lock file, as a running instance does; false on failure.
+bool holdLock(const QString &path, int &fd)
+{
+    fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A server that runs as another user (nobody) on a socket path: bound by this
+// process (root), then listening in a child that dropped to uid 65534. It
+// counts the bytes that its peers send until bytesReceived() stops it.
+class CForeignServer
+{
+public:
+    explicit CForeignServer(const QString &path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof address.sun_path || ::pipe2(m_stop, O_CLOEXEC) != 0 || ::pipe2(m_result, O_CLOEXEC) != 0)
+            return;
+        ::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        ::unlink(native.constData());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_stop[1]);
+            ::close(m_result[0]);
+            // listen() after the uid changed: the peer's credentials are the other user's.
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener, 4) != 0)
+                ::_exit(1);
+            char ready = 'r';
+            if (::write(m_result[1], &ready, 1) != 1)
+                ::_exit(1);
+            long long received = 0;
+            pollfd fds[8] = {{m_stop[0], POLLIN, 0}, {listener, POLLIN, 0}};
+            nfds_t count = 2;
+            for (;;) {
+                if (::poll(fds, count, -1) < 0)
+                    continue;
+                if (fds[0].revents)
+                    break;
+                if (fds[1].revents && count < 8) {
+                    const int peer = ::accept(listener, nullptr, nullptr);
+                    if (peer >= 0)
+                        fds[count++] = {peer, POLLIN, 0};
+                }
+                for (nfds_t i = 2; i < count; ++i) {
+                    if (!fds[i].revents)
+                        continue;
+                    char buffer[256];
+                    const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+                    if (got > 0)
+                        received += got;
+                    else
+                        fds[i].events = 0;
+                }
+            }
+            const ssize_t written = ::write(m_result[1], &received, sizeof received);
+            ::_exit(written == sizeof received ? 0 : 1);
+        }
+        ::close(listener);
+        ::close(m_stop[0]);
+        ::close(m_result[1]);
+        char ready = 0;
+        m_listening = m_child > 0 && ::read(m_result[0], &ready, 1) == 1;
+    }
+    ~CForeignServer() { bytesReceived(); }
+    bool isListening() const { return m_listening; }
+    // Stops the server; what its peers sent in all, -1 when unknown.
+    long long bytesReceived()
+    {
+        if (m_child <= 0)
+            return -1;
+        ::close(m_stop[1]);
+        long long received = -1;
+        if (::read(m_result[0], &received, sizeof received) != sizeof received)
+            received = -1;
+        ::close(m_result[0]);
+        ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+        return received;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_stop[2] = {-1, -1};
+    int m_result[2] = {-1, -1};
+    bool m_listening = false;
+};
+
+// Removes, when the test ends, what it planted in the shared /tmp and the
+// stand-ins the program made beside it.
+struct CTmpCleaner
+{
+    QString name;
+    ~CTmpCleaner()
+    {
+        const QFileInfo planted(name);
+        if (planted.isSymLink())
+            QFile::remove(name);
+        else
+            QDir(name).removeRecursively();
+        const QStringList made = QDir(planted.path()).entryList({planted.fileName() + QStringLiteral("-*")},
+                                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &folder : made)
+            QDir(planted.path() + QLatin1Char('/') + folder).removeRecursively();
+    }
+};
+
+constexpr QFileDevice::Permissions kOthers(QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -423,6 +561,153 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + picture.toUtf8()), 10000);
 
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    // Without a runtime folder, with a long home, the single-instance folder
+    // is a stand-in in the temporary folder whose name anyone can compute and
+    // make first: as a link to a folder open to all, as a folder others can
+    // enter, as a folder of another user. With a squatter's lock and socket
+    // in it, the program still takes nothing of it: the picture opens, and a
+    // second start hands its own over to that program.
+    void plantedStandInIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a folder open to all") << "link";
+        QTest::newRow("folder open to others") << "0755";
+        // Only root can give a folder to another user.
+        if (::geteuid() == 0)
+            QTest::newRow("folder of another user") << "foreign";
+    }
+    void plantedStandInIsPassedOver()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QString(200, QLatin1Char('h')));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Pictures")));
+        const QString first = makeJpeg(dir.path(), QStringLiteral("first.jpg"));
+        const QString second = makeJpeg(dir.path(), QStringLiteral("second.jpg"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        // The temporary folder is the shared /tmp, as on a desktop.
+        const auto environment = [&home](QProcess &process) {
+            QProcessEnvironment env = process.processEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            for (const char *name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"})
+                env.remove(QLatin1String(name));
+            process.setProcessEnvironment(env);
+        };
+        const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(home + "/.cache/Orvane_Labs/runtime"),
+                                                         QCryptographicHash::Sha1);
+        CTmpCleaner cleaner{QStringLiteral("/tmp/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
+                            + QString::fromLatin1(hash.toHex().left(8))};
+        const QString standIn = cleaner.name;
+        QTemporaryDir open(QStringLiteral("/tmp/l3-open-XXXXXX"));
+        const QString inside = planted == QLatin1String("link") ? open.path() : standIn;
+        if (planted == QLatin1String("link")) {
+            QVERIFY(open.isValid());
+            QCOMPARE(::chmod(QFile::encodeName(inside).constData(), 0777), 0);
+            QVERIFY(QFile::link(inside, standIn));
+        } else {
+            QCOMPARE(::mkdir(QFile::encodeName(standIn).constData(), 0700), 0);
+            if (planted == QLatin1String("0755"))
+                QCOMPARE(::chmod(QFile::encodeName(standIn).constData(), 0755), 0);
+            else
+                QCOMPARE(::chown(QFile::encodeName(standIn).constData(), 65534, 65534), 0);
+        }
+        // The squatter's lock and socket, as a running instance has them.
+        const QString socketName = CSingleInstance::socketName(CBaseApplication::singleInstanceId({}));
+        int lock = -1;
+        QVERIFY(holdLock(inside + QLatin1Char('/') + socketName + QStringLiteral("-lockfile"), lock));
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(inside + QLatin1Char('/') + socketName));
+        int squatterPeers = 0;
+        connect(&squatter, &QLocalServer::newConnection, this, [&]() { ++squatterPeers; });
+        const QStringList plantedEntries = entries(inside);
+
+        QProcess running;
+        prepare(running, programPath(), {first});
+        environment(running);
+        QByteArray runningErrors;
+        connect(&running, &QProcess::readyReadStandardError, this,
+                [&]() { runningErrors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(runningErrors.contains("Image opened: " + first.toUtf8()), runningErrors.constData(),
+                                  kRunTimeoutMs);
+        QCOMPARE(entries(inside), plantedEntries);
+        QCOMPARE(squatterPeers, 0);
+        // Its own stand-in instead: a fresh private folder beside the planted name.
+        const QStringList made = QDir(QStringLiteral("/tmp")).entryList(
+            {QFileInfo(standIn).fileName() + QStringLiteral("-??????")}, QDir::Dirs | QDir::NoSymLinks);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(QFileInfo(QStringLiteral("/tmp/") + made.first()).permissions() & kOthers, QFileDevice::Permissions());
+
+        QProcess handOver;
+        prepare(handOver, programPath(), {second});
+        environment(handOver);
+        handOver.start();
+        QVERIFY(handOver.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(handOver.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(runningErrors.contains("Image opened: " + second.toUtf8()), 10000);
+        QCOMPARE(entries(inside), plantedEntries);
+        QCOMPARE(squatterPeers, 0);
+        ::close(lock);
+
+        running.terminate();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    // A holder of the lock whose socket is served by another user is told
+    // nothing: the start opens its picture itself.
+    void serverOfAnotherUserIsToldNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run a server as another user");
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
+        QVERIFY(!picture.isEmpty());
+        const QString socketPath = standaloneSocketPath();
+        QVERIFY(!socketPath.isEmpty());
+        int lock = -1;
+        // Let go of the lock and the socket however the test ends: later tests start the program.
+        const auto release = qScopeGuard([&]() {
+            ::close(lock);
+            QFile::remove(socketPath);
+        });
+        QVERIFY(holdLock(socketPath + QStringLiteral("-lockfile"), lock));
+        CForeignServer server(socketPath);
+        QVERIFY(server.isListening());
+
+        QProcess start;
+        QByteArray errors;
+        prepare(start, programPath(), {picture});
+        connect(&start, &QProcess::readyReadStandardError, this, [&]() { errors += start.readAllStandardError(); });
+        start.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Image opened: " + picture.toUtf8()), errors.constData(),
+                                  kRunTimeoutMs);
+        QCOMPARE(server.bytesReceived(), 0LL);
+        start.terminate();
+        QVERIFY(start.waitForFinished(kRunTimeoutMs));
+    }
+
+    // A running instance that does not answer (stopped) is no reason to end
+    // in silence: the second start says so.
+    void stoppedInstanceIsReported()
+    {
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
+        QVERIFY(!picture.isEmpty());
+        QProcess running;
+        QByteArray runningErrors;
+        QVERIFY(startUntilShown(running, runningErrors));
+        QCOMPARE(::kill(pid_t(running.processId()), SIGSTOP), 0);
+        QByteArray errors;
+        const int code = runToEnd({picture}, &errors);
+        QCOMPARE(::kill(pid_t(running.processId()), SIGCONT), 0);
+        QVERIFY2(errors.contains("Dialog shown: Orvane Lineavo 3 is already running but does not answer."),
+                 errors.constData());
+        QVERIFY(code != 0);
+        QVERIFY(!runningErrors.contains("Image opened"));
         running.terminate();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }

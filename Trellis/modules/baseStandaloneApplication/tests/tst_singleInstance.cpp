@@ -195,6 +195,27 @@ private slots:
         ::close(fd);
     }
 
+    // A lock file that is not this user's own is not taken, held or not: its
+    // holder could have every start send its files to a socket of its own.
+    // The start runs on its own, without the lock.
+    void lockFileOfAnotherUserIsNotTaken()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to make a file of another user");
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Foreign-Lock");
+        CSingleInstance probe(id);
+        const QByteArray path = QFile::encodeName(probe.lockFilePath());
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fchown(fd, 65534, 65534), 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        CSingleInstance second(id);
+        QVERIFY(!second.isRunning());
+        QVERIFY(!QFileInfo::exists(second.socketPath()));
+        ::close(fd);
+        QVERIFY(QFile::remove(probe.lockFilePath()));
+    }
+
     // An instance that cannot listen holds no lock: a later start runs on its
     // own instead of handing its files to an instance nobody can reach.
     void instanceThatCannotListenGivesTheLockUp()

@@ -1,6 +1,7 @@
 #include "Log.h"
 #include "storageLocation.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -81,16 +82,11 @@ struct ScopedEnv
 const QString kSingleAppSubfolder = QStringLiteral("/Orvane_Labs/Orvane Lineavo 3");
 
 // Scratch folders short enough for the runtime folder to be taken where it is
-// private; the stand-ins made in /tmp are removed with them.
+// private; the stand-ins live in the scratch's temporary folder.
 class SingleAppFolders
 {
 public:
     SingleAppFolders() : m_scratch(QStringLiteral("/tmp/l3-XXXXXX")) {}
-    ~SingleAppFolders()
-    {
-        for (const QString &made : qAsConst(m_madeInTmp))
-            QDir(made).removeRecursively();
-    }
     bool isValid() const { return m_scratch.isValid(); }
     QString path(const char *name) const { return m_scratch.path() + QLatin1Char('/') + QLatin1String(name); }
     // A folder of the scratch named `name`, padded to `length` characters.
@@ -99,22 +95,19 @@ public:
         const QString folder = m_scratch.path() + QLatin1Char('/') + name;
         return length <= folder.size() ? folder : folder + QString(length - folder.size(), QLatin1Char('x'));
     }
-    // The root of the single-instance folder, as asked now.
-    QString root()
+    // The root of the single-instance folder, as asked now: the folder
+    // without its sub-folder, or the stand-in itself.
+    static QString root()
     {
         const QString folder = CStorageLocation::sessionSingleAppDirectory();
-        if (!folder.endsWith(kSingleAppSubfolder))
-            return QStringLiteral("<unexpected ") + folder + QLatin1Char('>');
-        const QString root = folder.left(folder.size() - kSingleAppSubfolder.size());
-        if (root.startsWith(QLatin1String("/tmp/lnvo3-")) && !root.startsWith(m_scratch.path()))
-            m_madeInTmp << root;
-        return root;
+        return folder.endsWith(kSingleAppSubfolder) ? folder.left(folder.size() - kSingleAppSubfolder.size())
+                                                    : folder;
     }
 
 private:
     QTemporaryDir m_scratch;
-    QStringList m_madeInTmp;
 };
+
 
 } // namespace
 
@@ -250,12 +243,13 @@ private slots:
         QTest::addColumn<int>("runtimeMode"); // -1: XDG_RUNTIME_DIR unset
         QTest::addColumn<int>("runtimeLength"); // of the runtime folder's path, 0: as made
         QTest::addColumn<int>("tempLength");    // of the temporary folder's path, 0: as made
-        QTest::addColumn<QString>("expectedRoot"); // "runtime", "cache", "temp" or "tmp"
+        QTest::addColumn<QString>("expectedRoot"); // "runtime", "cache", "temp" or "none"
         QTest::newRow("private runtime folder") << 0700 << 0 << 0 << "runtime";
         QTest::newRow("runtime folder open to others") << 0755 << 0 << 0 << "cache";
         QTest::newRow("no runtime folder") << -1 << 0 << 0 << "cache";
         QTest::newRow("runtime folder too long") << 0700 << 80 << 0 << "temp";
-        QTest::newRow("temporary folder too long too") << 0700 << 80 << 80 << "tmp";
+        // Never /tmp in place of the temporary folder: what is made there outlives the session.
+        QTest::newRow("temporary folder too long too") << 0700 << 80 << 80 << "none";
     }
     void singleInstanceFolderIsPrivate()
     {
@@ -284,8 +278,12 @@ private slots:
             QCOMPARE(root, folders.path("c") + "/Orvane_Labs/runtime");
         else if (expectedRoot == QLatin1String("temp"))
             QVERIFY2(root.startsWith(temp + standIn), qPrintable(root));
-        else
-            QVERIFY2(root.startsWith(QStringLiteral("/tmp") + standIn), qPrintable(root));
+        if (expectedRoot == QLatin1String("none")) {
+            QCOMPARE(root, QString());
+            const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha1);
+            QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp") + standIn + QString::fromLatin1(hash.toHex().left(8))));
+            return;
+        }
         QCOMPARE(permissionBits(root), 0700);
         // sun_path holds 107 bytes and a zero.
         QVERIFY2(QFile::encodeName(root + kSingleAppSubfolder).size() + 1 + 40 <= 107, qPrintable(root));
@@ -312,18 +310,6 @@ private slots:
         }
         QVERIFY(roots.first() != roots.last());
         QVERIFY(roots.first().startsWith(temp + "/lnvo3-") && roots.last().startsWith(temp + "/lnvo3-"));
-
-        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QFile::encodeName(folders.padded(QStringLiteral("first"), 80)));
-        const QString standIn = roots.first();
-        const QString inTmp = QStringLiteral("/tmp") + standIn.mid(temp.size());
-        // Open to others, then a link to a private folder: both are passed over.
-        QVERIFY(::chmod(QFile::encodeName(standIn).constData(), 0755) == 0);
-        QCOMPARE(folders.root(), inTmp);
-        QVERIFY(QDir().rmdir(standIn));
-        QVERIFY(QDir().mkpath(folders.path("elsewhere")));
-        QVERIFY(::chmod(QFile::encodeName(folders.path("elsewhere")).constData(), 0700) == 0);
-        QVERIFY(QFile::link(folders.path("elsewhere"), standIn));
-        QCOMPARE(folders.root(), inTmp);
     }
 };
 

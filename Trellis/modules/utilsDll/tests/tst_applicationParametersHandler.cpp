@@ -1,9 +1,13 @@
 #include "ApplicationParametersHandler.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +104,62 @@ private slots:
         QVERIFY(!QFile::exists(sender.argumentsPath()));
         // One file per listener: the socket is gone.
         QTRY_VERIFY(!QFile::exists(CApplicationParametersHandler_Abstract::handOverSocketPath()));
+    }
+
+    // A runtime folder too long for the socket's path (sun_path holds 107
+    // bytes): the program listens in a short private stand-in instead, passes
+    // over one that was planted, and the hand-over arrives.
+    void longRuntimeFolderStillTakesTheHandOver_data()
+    {
+        QTest::addColumn<int>("length"); // of the runtime folder's path
+        QTest::addColumn<bool>("planted"); // the stand-in's name made a link to a folder open to all
+        QTest::newRow("74 bytes") << 74 << false;
+        QTest::newRow("100 bytes") << 100 << false;
+        QTest::newRow("stand-in planted") << 80 << true;
+    }
+    void longRuntimeFolderStillTakesTheHandOver()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, planted);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString base = scratch.filePath(QStringLiteral("run"));
+        QVERIFY(base.size() < length);
+        const QString runtime = base + QString(length - base.size(), QLatin1Char('r'));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto restore = qScopeGuard([&savedRuntime]() { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+        const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha1);
+        const QString standIn = QDir::tempPath() + QStringLiteral("/lnvo3-") + QString::number(geteuid())
+                                + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(8));
+        const QString open = scratch.filePath(QStringLiteral("open"));
+        if (planted) {
+            QVERIFY(QDir().mkpath(open));
+            QCOMPARE(chmod(QFile::encodeName(open).constData(), 0777), 0);
+            QVERIFY(QFile::link(open, standIn));
+        }
+        const QString folder = CApplicationParametersHandler_Abstract::handOverFolder();
+        {
+            CHandler handler;
+            CTestSender sender;
+            QVERIFY(sender.connectAndTakeToken());
+            QVERIFY(CTestSender::writeArguments(sender.argumentsPath(), {QStringLiteral("a.jpg")}));
+            sender.nameFile(sender.argumentsPath());
+            QTRY_COMPARE(handler.receivedArguments(),
+                         (QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("a.jpg")}));
+        }
+        QVERIFY2(folder.startsWith(standIn) && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink(),
+                 qPrintable(folder));
+        struct stat st{};
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        if (planted) {
+            QCOMPARE(QDir(open).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList());
+            QVERIFY(QFile::remove(standIn));
+        }
+        QDir(folder).removeRecursively();
     }
 
     void scriptOptionsAreRefused()
