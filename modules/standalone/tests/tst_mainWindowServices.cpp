@@ -120,6 +120,11 @@ QList<QJsonObject> eventsOf(const HttpResponder &tracking)
 }
 
 const char kFirstStartChild[] = "LNVO3_FIRST_START_ANSWER";
+// A second process of this program, sanitized, beside a load on every core,
+// takes minutes to start, answer the question and open its window; its own
+// waits take up to kFirstStartWaitMs each.
+constexpr int kFirstStartWaitMs = 120000;
+constexpr int kFirstStartChildMs = 3 * kFirstStartWaitMs;
 
 // Answers every update request with "no update" and counts them.
 int g_updateRequests = 0;
@@ -351,7 +356,7 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kFirstStartChildMs));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("asked: yes")), qPrintable(output));
@@ -894,11 +899,12 @@ int runFirstStartChild(char *program, const QString &answer)
     CEutils::setStateHook(cleanupStateParameters);
 
     bool asked = false;
+    bool answered = false;
     int before = -1;
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&]() {
         auto *question = qobject_cast<QWizard *>(QApplication::activeModalWidget());
-        if (asked || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
+        if (answered || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
             return;
         const bool byReturn = answer == QLatin1String("return");
         if (byReturn && !question->isActiveWindow()) {
@@ -906,17 +912,25 @@ int runFirstStartChild(char *program, const QString &answer)
             question->activateWindow();
             return;
         }
-        asked = true;
-        untranslated = missing.missing();
-        // The saver's abnormal end reported while the question is open.
-        QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
-                                  "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
-                                  Q_ARG(QString, QStringLiteral("Crashed")));
-        QCoreApplication::processEvents();
-        before = tracking.requests().size();
+        if (!asked) {
+            asked = true;
+            untranslated = missing.missing();
+            // The saver's abnormal end reported while the question is open.
+            QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
+                                      "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
+                                      Q_ARG(QString, QStringLiteral("Crashed")));
+            QCoreApplication::processEvents();
+            before = tracking.requests().size();
+        }
         auto *agree = question->findChild<QCheckBox *>(QStringLiteral("statisticsCheckBox"));
-        if (answer == QLatin1String("yes"))
+        if (answer == QLatin1String("yes") && !agree->isChecked()) {
             clickThroughWindow(agree);
+            // A click while the page still lays itself out can miss the box:
+            // the next round clicks again.
+            if (!agree->isChecked())
+                return;
+        }
+        answered = true;
         if (byReturn)
             QTest::keyClick(question->windowHandle(), Qt::Key_Return);
         else
@@ -932,7 +946,7 @@ int runFirstStartChild(char *program, const QString &answer)
     auto *handler = application.findChild<CLNMixpanelStatisticHandler *>();
     // After a yes the session's start comes; after a no there is not even a sender.
     if (answer == QLatin1String("yes"))
-        QTest::qWaitFor([&]() { return !tracking.requests().isEmpty(); }, 10000);
+        QTest::qWaitFor([&]() { return !tracking.requests().isEmpty(); }, kFirstStartWaitMs);
     else if (handler->existingSender())
         return 12;
     QStringList names;
