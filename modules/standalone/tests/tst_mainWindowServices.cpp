@@ -47,6 +47,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QWizard>
 
 #include <functional>
@@ -872,10 +874,24 @@ private slots:
 
 namespace {
 
-void clickThroughWindow(QWidget *widget)
+void clickThroughWindow(QWidget *widget, const QPoint &at)
 {
     QWidget *top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+void clickThroughWindow(QWidget *widget)
+{
+    clickThroughWindow(widget, widget->rect().center());
+}
+
+// On the box itself: the middle of a check box wider than its text (a short
+// Japanese one) is outside what takes a click.
+void tickThroughWindow(QCheckBox *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    clickThroughWindow(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
 }
 
 // The second process of firstStartAsksBeforeAnyStatistics: the program's
@@ -900,6 +916,7 @@ int runFirstStartChild(char *program, const QString &answer)
 
     bool asked = false;
     bool answered = false;
+    int clicks = 0;
     int before = -1;
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&]() {
@@ -924,10 +941,10 @@ int runFirstStartChild(char *program, const QString &answer)
         }
         auto *agree = question->findChild<QCheckBox *>(QStringLiteral("statisticsCheckBox"));
         if (answer == QLatin1String("yes") && !agree->isChecked()) {
-            clickThroughWindow(agree);
+            tickThroughWindow(agree);
             // A click while the page still lays itself out can miss the box:
-            // the next round clicks again.
-            if (!agree->isChecked())
+            // the next rounds click again, a few times.
+            if (!agree->isChecked() && ++clicks < 10)
                 return;
         }
         answered = true;
