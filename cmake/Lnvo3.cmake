@@ -123,8 +123,11 @@ function(lnvo3_test_entry name target mode timeout labels)
     # The sanitized programs run at about half speed.
     math(EXPR timeout "${timeout} * 2")
   endif()
+  # Qt Test ends a function after five minutes of its own; on a loaded
+  # machine a data-driven function whose rows start second programs takes
+  # longer, and the test's own limit is the one that counts.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
-    ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "LNVO3_BUILD_DIR=${CMAKE_BINARY_DIR};LNVO3_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTEST_FUNCTION_TIMEOUT=${timeout}000")
   if(LNVO3_ASAN)
     # Any finding ends the program (and the saver it starts) with its own
     # code, leaks included; cmake/lsan.supp names the libraries' own.

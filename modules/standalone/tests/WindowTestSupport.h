@@ -18,6 +18,11 @@
 
 namespace WindowTestSupport {
 
+// The longest a wait for the window or the engine may take: a sanitized
+// rendering beside a load on every core takes tens of seconds. A wait ends as
+// soon as its condition holds, so only a fault waits this long.
+constexpr int kLoadedMachineTimeoutMs = 120000;
+
 // A sample photograph of the build ("Kite.jpg", ...): under LNVO3_BUILD_DIR,
 // else in the build tree this test program runs from (build/tests).
 inline QString samplePath(const QString &name)
@@ -83,7 +88,7 @@ inline int languageRow(uint id)
 // and reported its transform output (both restart the undo history) and the
 // window is quiet. False, with the reason logged, when the picture is missing
 // or does not open: a test that needs it then fails.
-inline bool openPicture(const QString &path, bool reopen = false, int timeoutMs = 30000)
+inline bool openPicture(const QString &path, bool reopen = false, int timeoutMs = kLoadedMachineTimeoutMs)
 {
     if (!QFileInfo(path).isFile()) {
         qWarning("the picture %s is missing", qPrintable(path));

@@ -350,7 +350,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--host-child"), QStringLiteral("--plugin-name=lightroom"),
                      QStringLiteral("--process-image=") + photo});
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(WindowTestSupport::kLoadedMachineTimeoutMs));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(out.contains(QLatin1String("toolbar=")), "the host-mode run did not open its image");
         QVERIFY2(out.contains(QLatin1String("toolbar=actionView_Double,actionView_Single,|,actionFitToZoom,"

@@ -60,7 +60,10 @@ namespace {
 
 const char kChildVariable[] = "LNVO3_BROWSER_TEST_CHILD";
 // Folder events arrive from the watcher's own polling; a loaded machine is slow.
-constexpr int kWatcherMs = 20000;
+constexpr int kWatcherMs = WindowTestSupport::kLoadedMachineTimeoutMs;
+// A second process of this program starts its window, opens and browses
+// before it answers, each step within its own wait.
+constexpr int kChildMs = 3 * kWatcherMs;
 
 CApplication *app()
 {
@@ -654,11 +657,11 @@ private slots:
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QString output;
-        while (!output.contains(QLatin1String("browsing\n")) && child.waitForReadyRead(120000))
+        while (!output.contains(QLatin1String("browsing\n")) && child.waitForReadyRead(kChildMs))
             output += QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(output.contains(QLatin1String("browsing\n")), qPrintable(output));
         QVERIFY(QDir().rename(folder, renamed));
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kChildMs));
         output += QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("browser: %1\n").arg(renamed)), qPrintable(output));
@@ -691,7 +694,7 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setWorkingDirectory(folder);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("Kite.jpg")});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kChildMs));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("recent: %1\n").arg(picture)), qPrintable(output));
@@ -721,7 +724,7 @@ private slots:
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kChildMs));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         const QRegularExpressionMatch samples = QRegularExpression(QStringLiteral("samples: (.+)\n")).match(output);
@@ -859,7 +862,7 @@ private slots:
         environment.insert(QStringLiteral("LNVO3_CHILD_FOLDER"), QFileInfo(samplePath(QStringLiteral("Kite.jpg"))).path());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kChildMs));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitCode() == 0, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("warnings: 1")), qPrintable(output));

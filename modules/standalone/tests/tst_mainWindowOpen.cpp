@@ -44,7 +44,10 @@ using namespace ORVANE_NAMESPACE;
 
 namespace {
 
-constexpr int kProcessingTimeoutMs = 60000;
+// A loaded machine renders slowly; a second process waits for each of its
+// steps that long and so gets three times as long to end.
+constexpr int kProcessingTimeoutMs = WindowTestSupport::kLoadedMachineTimeoutMs;
+constexpr int kChildTimeoutMs = 3 * kProcessingTimeoutMs;
 const char kChildVariable[] = "LNVO3_OPEN_TEST_CHILD";
 
 QString samplePath(const QString &name)
@@ -156,7 +159,7 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(kProcessingTimeoutMs)) {
+    if (!child.waitForFinished(kChildTimeoutMs)) {
         child.kill();
         child.waitForFinished();
         if (output)

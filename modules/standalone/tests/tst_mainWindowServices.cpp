@@ -48,6 +48,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QWizard>
 
 #include <functional>
@@ -121,6 +123,11 @@ QList<QJsonObject> eventsOf(const HttpResponder &tracking)
 }
 
 const char kFirstStartChild[] = "LNVO3_FIRST_START_ANSWER";
+// A second process of this program, sanitized, beside a load on every core,
+// takes minutes to start, answer the question and open its window; its own
+// waits take up to kFirstStartWaitMs each.
+constexpr int kFirstStartWaitMs = 120000;
+constexpr int kFirstStartChildMs = 3 * kFirstStartWaitMs;
 
 // Answers every update request with "no update" and counts them.
 int g_updateRequests = 0;
@@ -352,7 +359,7 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(kFirstStartChildMs));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("asked: yes")), qPrintable(output));
@@ -868,19 +875,24 @@ private slots:
 
 namespace {
 
-void clickThroughWindow(QWidget *widget)
+void clickThroughWindow(QWidget *widget, const QPoint &at)
 {
     QWidget *top = widget->window();
-    QPoint point = widget->rect().center();
-    // A check box takes clicks on its box and text only; a layout may make it
-    // wider than those, more so where a font lacks the language's glyphs.
-    if (auto *box = qobject_cast<QCheckBox *>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        point = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
-    }
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, point));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+void clickThroughWindow(QWidget *widget)
+{
+    clickThroughWindow(widget, widget->rect().center());
+}
+
+// On the box itself: the middle of a check box wider than its text (a short
+// Japanese one) is outside what takes a click.
+void tickThroughWindow(QCheckBox *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    clickThroughWindow(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
 }
 
 // The second process of firstStartAsksBeforeAnyStatistics: the program's
@@ -904,11 +916,13 @@ int runFirstStartChild(char *program, const QString &answer)
     CEutils::setStateHook(cleanupStateParameters);
 
     bool asked = false;
+    bool answered = false;
+    int clicks = 0;
     int before = -1;
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&]() {
         auto *question = qobject_cast<QWizard *>(QApplication::activeModalWidget());
-        if (asked || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
+        if (answered || !question || !question->isVisible() || !question->windowHandle() || !question->windowHandle()->isExposed())
             return;
         const bool byReturn = answer == QLatin1String("return");
         if (byReturn && !question->isActiveWindow()) {
@@ -916,17 +930,25 @@ int runFirstStartChild(char *program, const QString &answer)
             question->activateWindow();
             return;
         }
-        asked = true;
-        untranslated = missing.missing();
-        // The saver's abnormal end reported while the question is open.
-        QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
-                                  "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
-                                  Q_ARG(QString, QStringLiteral("Crashed")));
-        QCoreApplication::processEvents();
-        before = tracking.requests().size();
+        if (!asked) {
+            asked = true;
+            untranslated = missing.missing();
+            // The saver's abnormal end reported while the question is open.
+            QMetaObject::invokeMethod(application.findChild<CLNMixpanelStatisticHandler *>(),
+                                      "sendAbnormalTerminationStatistics", Q_ARG(QString, QStringLiteral("LNCore")),
+                                      Q_ARG(QString, QStringLiteral("Crashed")));
+            QCoreApplication::processEvents();
+            before = tracking.requests().size();
+        }
         auto *agree = question->findChild<QCheckBox *>(QStringLiteral("statisticsCheckBox"));
-        if (answer == QLatin1String("yes"))
-            clickThroughWindow(agree);
+        if (answer == QLatin1String("yes") && !agree->isChecked()) {
+            tickThroughWindow(agree);
+            // A click while the page still lays itself out can miss the box:
+            // the next rounds click again, a few times.
+            if (!agree->isChecked() && ++clicks < 10)
+                return;
+        }
+        answered = true;
         if (byReturn)
             QTest::keyClick(question->windowHandle(), Qt::Key_Return);
         else
@@ -942,7 +964,7 @@ int runFirstStartChild(char *program, const QString &answer)
     auto *handler = application.findChild<CLNMixpanelStatisticHandler *>();
     // After a yes the session's start comes; after a no there is not even a sender.
     if (answer == QLatin1String("yes"))
-        QTest::qWaitFor([&]() { return !tracking.requests().isEmpty(); }, 10000);
+        QTest::qWaitFor([&]() { return !tracking.requests().isEmpty(); }, kFirstStartWaitMs);
     else if (handler->existingSender())
         return 12;
     QStringList names;

@@ -39,7 +39,9 @@ using namespace ORVANE_NAMESPACE;
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
+// A sanitized start of the program beside a load on every core took over
+// 70 s before its window showed.
+constexpr int kRunTimeoutMs = 120000;
 
 QString programPath()
 {

@@ -37,13 +37,15 @@ QString screenshotPath(const QString &name)
     return dir.filePath(name);
 }
 
-// Window-system round trips take their time on a loaded machine.
-constexpr int kScreenModeTimeoutMs = 20000;
+// Window-system round trips and the renderings before them take their time
+// on a loaded machine: a rendering beside a load on every core took over 20 s.
+constexpr int kScreenModeTimeoutMs = WindowTestSupport::kLoadedMachineTimeoutMs;
 
 bool waitForEngine()
 {
     IProcessEngine *engine = app()->processEngine();
-    return QTest::qWaitFor([engine] { return engine->isPictureLoaded() && !engine->isProcessingActive(); }, 20000);
+    return QTest::qWaitFor([engine] { return engine->isPictureLoaded() && !engine->isProcessingActive(); },
+                           kScreenModeTimeoutMs);
 }
 
 // Answers the next modal box by clicking its button `name`; counts the boxes.
