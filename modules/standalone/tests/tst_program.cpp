@@ -144,6 +144,25 @@ QStringList visibleWindows(const QProcess &process)
     return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The live child process of `parent` named `name`; 0 when there is none.
+qint64 childNamed(qint64 parent, const QByteArray &name)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (open < 0 || close < open || rest.size() < 2 || line.mid(open + 1, close - open - 1) != name)
+            continue;
+        if (rest.at(0) != "Z" && rest.at(1).toLongLong() == parent)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
 // A visible window of the process that is not among `before`.
 QString newWindow(const QProcess &process, const QStringList &before)
 {
@@ -726,7 +745,9 @@ private slots:
         };
         // Save As takes its proposal, the quality dialog its default.
         const QStringList saveAs{QStringLiteral("accept:QFileDialog"), QStringLiteral("okButton")};
-        const QStringList answers = (saveFirst ? saveAs : QStringList()) + QStringList{QStringLiteral("saveButton")}
+        // With a saver running the question stays until the test has looked at it.
+        const QStringList answers = (saveFirst ? saveAs : QStringList())
+                                    + QStringList{saveFirst ? QStringLiteral("keep:CMessageBox") : QStringLiteral("saveButton")}
                                     + saveAs;
         CJobProcess running;
         QByteArray errors;
@@ -739,8 +760,20 @@ private slots:
             QVERIFY(QFile::remove(written()));
             QVERIFY2(editPicture(window, errors), errors.constData());
         }
+        const qint64 saver = childNamed(running.processId(), "lnvo3_saver");
+        QCOMPARE(saver != 0, saveFirst);
+        const QStringList windows = visibleWindows(running);
 
         QCOMPARE(::kill(-pid_t(running.processId()), SIGINT), 0);
+        if (saveFirst) {
+            QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: The picture has been modified."),
+                                      errors.constData(), kRunTimeoutMs);
+            QCOMPARE(childNamed(running.processId(), "lnvo3_saver"), saver);
+            QString question;
+            QTRY_VERIFY_WITH_TIMEOUT(!(question = newWindow(running, windows)).isEmpty(), kRunTimeoutMs);
+            // Return: Save.
+            QVERIFY(pressKeys(QStringLiteral("Return"), question));
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(running.state() == QProcess::NotRunning || errors.contains("Quit request declined"),
                                   errors.constData(), kRunTimeoutMs);
         const QByteArray failure = "Dialog shown: The image saver stopped before your image was saved.";
