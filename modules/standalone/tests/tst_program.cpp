@@ -774,8 +774,9 @@ private slots:
             // Return: Save.
             QVERIFY(pressKeys(QStringLiteral("Return"), question));
         }
+        // A save, a saver start or three, and the run's end, under sanitizers on a busy machine.
         QTRY_VERIFY2_WITH_TIMEOUT(running.state() == QProcess::NotRunning || errors.contains("Quit request declined"),
-                                  errors.constData(), kRunTimeoutMs);
+                                  errors.constData(), 2 * kRunTimeoutMs);
         const QByteArray failure = "Dialog shown: The image saver stopped before your image was saved.";
         if (saved) {
             QVERIFY2(!errors.contains(failure), errors.constData());
