@@ -1,5 +1,6 @@
 #include "LinuxInstallerHost.h"
 
+#include <QuitRequest.h>
 #include <storageLocation.h>
 
 #include <QtCore/QCoreApplication>
@@ -252,11 +253,17 @@ void CLinuxInstallerHost::askToQuit(const RunningApplication &application)
     QList<pid_t> asked;
     for (const Process &process : userProcesses()) {
         if (process.application.name == application.name && process.application.bundleId == application.bundleId
-            && ::kill(process.pid, SIGTERM) == 0)
+            && ORVANE_NAMESPACE::QuitRequest::send(process.pid))
             asked.append(process.pid);
     }
     if (asked.isEmpty() || waitForEnd(asked, application.name))
         return;
+    // A program still waiting for one of its dialogs would otherwise close
+    // by itself later, long after the set-up gave up.
+    for (const pid_t pid : qAsConst(asked)) {
+        if (!hasEnded(pid))
+            ORVANE_NAMESPACE::QuitRequest::withdraw(pid);
+    }
     alert(QCoreApplication::translate("CLinuxInstallerHost", "The set-up cannot go on while %1 is running.")
               .arg(application.name),
           localized(QStringLiteral("Close")));

@@ -47,7 +47,8 @@ public:
     bool isDirectory(const QString &path) override;
     QList<RunningApplication> runningApplications() override;
     // Asks the program to quit as a logout does (SIGTERM), then waits for it
-    // to end; when the user stops waiting, says that the set-up cannot go on.
+    // to end; when the user stops waiting, withdraws the request and says
+    // that the set-up cannot go on.
     void askToQuit(const RunningApplication &application) override;
     bool installationSucceeded() override { return m_installed; }
     QString localized(const QString &key) override;

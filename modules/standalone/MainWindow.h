@@ -87,6 +87,8 @@ public:
     // unsaved work, and waits for a save started by the quit itself.
     int canQuit() override;
     bool isQuitEnabled() const override;
+    // Besides an unsaved edit, files the background saver is still writing.
+    bool hasWorkToLose() const override;
     void setImageModified(bool modified) override;
     bool isImageModified() const override;
     void setOpenedFileTitle(const QString &path) override;

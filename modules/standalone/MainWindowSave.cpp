@@ -32,9 +32,12 @@
 #include <OrvaneFramework/Image.h>
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
+
+#include <functional>
 
 using namespace ORVANE_NAMESPACE;
 
@@ -61,13 +64,17 @@ struct SaveOptions
     bool tiffConvert = false;
 };
 
-// Turns the saver's reports about one input file into one result, and the
-// saver's end into a failure: what the quit waits on.
+// Turns the saver's reports about one input file into one result: what the
+// quit waits on. A saver that ends while the file is in its hands is
+// restarted and sent the file again, so its end is no result by itself; it
+// only names the cause when the save finally fails.
 class CSaveResultRelay : public QObject
 {
     Q_OBJECT
 public:
-    CSaveResultRelay(CBackgroundSaver &saver, const QString &inputFile) : m_key(CBackgroundSaver::fileKey(inputFile))
+    // `inFlight` tells whether the file has been handed to the saver.
+    CSaveResultRelay(CBackgroundSaver &saver, const QString &inputFile, std::function<bool()> inFlight)
+        : m_key(CBackgroundSaver::fileKey(inputFile))
     {
         connect(&saver, &CBackgroundSaver::imageSaveComplete, this, [this](const QFileInfo &input, const QFileInfo &) {
             if (CBackgroundSaver::fileKey(input.filePath()) == m_key)
@@ -80,12 +87,14 @@ public:
                         emit saveEnded(false);
                 });
         if (saver.client()) {
-            connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this, [this]() {
-                m_saverEnded = true;
-                emit saveEnded(false);
-            });
+            connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this,
+                    [this, inFlight = std::move(inFlight)]() {
+                        if (inFlight())
+                            m_saverEnded = true;
+                    });
         }
     }
+    // A saver ended while it held the file.
     bool saverEnded() const { return m_saverEnded; }
 
 signals:
@@ -302,12 +311,14 @@ int CMainWindow::canQuit()
 
     // Made before the save starts, so that a result reported at once is kept.
     IProcessEngine *processEngine = engine();
-    CSaveResultRelay relay(saver, processEngine ? processEngine->storedImageFilePath() : QString());
-    COperationCompletionWaiterWithResult waiter(&relay, SIGNAL(saveEnded(bool)));
     m_saveHandedToSaver = false;
+    CSaveResultRelay relay(saver, processEngine ? processEngine->storedImageFilePath() : QString(),
+                           [this]() { return m_handingOverSave || m_saveHandedToSaver; });
+    COperationCompletionWaiterWithResult waiter(&relay, SIGNAL(saveEnded(bool)));
     const int answer = CBaseMainWindow::canQuit();
     const bool handedOver = m_saveHandedToSaver;
-    m_saveHandedToSaver = false;
+    // Until the wait below has ended the relay counts the saver's ends.
+    const auto handOverDone = qScopeGuard([this]() { m_saveHandedToSaver = false; });
     if (answer != QMessageBox::Save || !handedOver)
         return answer;
 
@@ -325,10 +336,10 @@ int CMainWindow::canQuit()
     // The work stays: the window remains open and the picture counts as unsaved.
     setImageModified(true);
     QString reason;
-    if (relay.saverEnded())
-        reason = tr("The image saver stopped before your image was saved.");
-    else if (!completed)
+    if (!completed)
         reason = tr("Saving your image is taking too long.");
+    else if (relay.saverEnded())
+        reason = tr("The image saver stopped before your image was saved.");
     else
         reason = tr("Your image could not be saved.");
     logError(QStringLiteral("Quit refused: the save started at quit did not succeed (%1)")
@@ -341,6 +352,11 @@ int CMainWindow::canQuit()
 bool CMainWindow::isQuitEnabled() const
 {
     return ui.action_Exit->isEnabled();
+}
+
+bool CMainWindow::hasWorkToLose() const
+{
+    return CBaseMainWindow::hasWorkToLose() || (isStandalone() && CBackgroundSaver::instance().isProcessing());
 }
 
 void CMainWindow::setupBackgroundSaving()

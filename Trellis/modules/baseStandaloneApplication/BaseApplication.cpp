@@ -494,30 +494,64 @@ void CBaseApplication::takeQuitSignals()
     if (!quitSignals->isInstalled())
         logError(QStringLiteral("The quit signals could not all be taken"));
     connect(quitSignals, &CQuitSignals::quitRequested, this, &CBaseApplication::onQuitSignal);
+    connect(quitSignals, &CQuitSignals::quitWithdrawn, this, &CBaseApplication::onQuitWithdrawn);
 }
 
-void CBaseApplication::onQuitSignal(int signalNumber)
+void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 {
-    logLine('D', QStringLiteral("Quit requested by signal %1").arg(signalNumber));
+    logLine('D', QStringLiteral("Quit requested by signal %1 from %2").arg(signalNumber).arg(senderPid));
     qInfo("Quit requested by signal %d", signalNumber);
     // The question of the request before is open: this one asks nothing new.
     if (m_quitRequestUnderway)
         return;
-    m_quitRequestPending = true;
+    m_quitRequesters.insert(senderPid);
     carryOutQuitRequest();
+}
+
+void CBaseApplication::onQuitWithdrawn(qint64 senderPid)
+{
+    // A request already carried out is the user's to answer; one that another
+    // sender made too still stands.
+    if (!m_quitRequesters.remove(senderPid) || !m_quitRequesters.isEmpty())
+        return;
+    logLine('D', QStringLiteral("Quit request withdrawn by %1").arg(senderPid));
+    qInfo("Quit request withdrawn");
+}
+
+bool CBaseApplication::closeMessageBoxes()
+{
+    bool closed = false;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QDialog *>(widget);
+        if (!box || !box->isVisible() || !box->isModal()
+            || !(qobject_cast<QMessageBox *>(box) || qobject_cast<CMessageBox *>(box)))
+            continue;
+        // As if the user had closed it: its caller sees no button pressed.
+        box->reject();
+        closed = true;
+    }
+    return closed;
 }
 
 void CBaseApplication::carryOutQuitRequest()
 {
-    if (!m_quitRequestPending)
+    if (m_quitRequesters.isEmpty())
         return;
+    // With nothing to lose nobody needs to answer a message: each box returns
+    // to its caller, and the request goes on from the event loop.
+    const bool nothingToLose = !m_mainWindow || !m_mainWindow->hasWorkToLose();
+    if (QApplication::activeModalWidget() && nothingToLose && closeMessageBoxes()) {
+        logLine('D', QStringLiteral("Quit request: the open message boxes were closed"));
+        QTimer::singleShot(0, this, &CBaseApplication::carryOutQuitRequest);
+        return;
+    }
     // A dialog the user is answering, a start or a rendering still under way
     // comes first.
     if (!m_mainWindow || m_initialising || QApplication::activeModalWidget() || !m_mainWindow->isQuitEnabled()) {
         QTimer::singleShot(kQuitRetryMs, this, &CBaseApplication::carryOutQuitRequest);
         return;
     }
-    m_quitRequestPending = false;
+    m_quitRequesters.clear();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     bringMainWindowToFront();

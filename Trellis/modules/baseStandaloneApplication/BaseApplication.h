@@ -12,6 +12,7 @@
 #include <ErrStrings.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
@@ -57,9 +58,11 @@ public:
     int run();
     // From now on SIGTERM, SIGHUP and SIGINT ask the main window to close, as
     // the user's Exit does: an unsaved picture is asked about, files still
-    // being saved too, and the run ends normally. A request that comes while
-    // another dialog is open waits for it; one that comes while its own
-    // question is open is dropped.
+    // being saved too, and the run ends normally. With nothing to lose, the
+    // open message boxes are closed and the run ends; otherwise a request
+    // that comes while a dialog is open waits for it, and its sender may
+    // withdraw it meanwhile. One that comes while its own question is open is
+    // dropped.
     void takeQuitSignals();
     void markStartedInCrashFlag(CCrashWatcher *crashWatcher);
 
@@ -143,7 +146,10 @@ private:
     // Queues one request's files, opened after those queued before.
     void queueOpenRequest(const QStringList &files);
     void openRequestedFiles(const QStringList &files);
-    void onQuitSignal(int signalNumber);
+    void onQuitSignal(int signalNumber, qint64 senderPid);
+    void onQuitWithdrawn(qint64 senderPid);
+    // Rejects the visible modal message boxes; false when there was none.
+    bool closeMessageBoxes();
     void carryOutQuitRequest();
 
     bool m_noSaveDialog = false;
@@ -171,7 +177,8 @@ private:
     bool m_initialising = false;
     bool m_runFailed = false;
     CSingleInstance *m_singleInstance = nullptr;
-    // A quit request by signal not yet carried out, and one being carried out.
-    bool m_quitRequestPending = false;
+    // The senders of the quit request not yet carried out (0: the kernel, as
+    // for a terminal's Ctrl+C), and whether one is being carried out.
+    QSet<qint64> m_quitRequesters;
     bool m_quitRequestUnderway = false;
 };

@@ -316,10 +316,15 @@ bool CBaseMainWindow::closeOpenedFile()
     return true;
 }
 
-int CBaseMainWindow::canQuit()
+bool CBaseMainWindow::hasWorkToLose() const
 {
     IProcessEngine *engine = m_application->processEngine();
-    if (!engine || !engine->hasOpenedImage() || engine->isInInitialState() || !isImageModified())
+    return engine && engine->hasOpenedImage() && !engine->isInInitialState() && isImageModified();
+}
+
+int CBaseMainWindow::canQuit()
+{
+    if (!hasWorkToLose())
         return QMessageBox::Discard;
     if (!m_application->noSaveDialog()) {
         const int answer = askToSaveModifiedPicture();

@@ -34,6 +34,9 @@ public:
     // Whether Exit may be carried out now; the concrete window disables it
     // while a rendering is under way.
     virtual bool isQuitEnabled() const { return true; }
+    // Whether quitting now would lose anything: an unsaved edit here, or work
+    // the concrete window still has under way.
+    virtual bool hasWorkToLose() const;
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }

@@ -31,9 +31,24 @@ public:
         }
         std::fprintf(stderr, "Dialog shown: %s\n", qPrintable(texts.join(QLatin1Char(' '))));
         std::fflush(stderr);
+        const QString next = m_answers.value(0);
+        const QString kind = next.section(QLatin1Char(':'), 0, 0);
+        const bool byClass = next.contains(QLatin1Char(':'));
+        if (byClass && dialog->inherits(next.section(QLatin1Char(':'), 1).toLatin1().constData())) {
+            m_answers.removeFirst();
+            // Left open: the test closes it as a user would.
+            if (kind == QLatin1String("keep"))
+                return false;
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard]() {
+                if (guard)
+                    guard->accept();
+            });
+            return false;
+        }
         QPointer<QAbstractButton> answer;
-        if (!m_answers.isEmpty())
-            answer = dialog->findChild<QAbstractButton *>(m_answers.first());
+        if (!byClass && !next.isEmpty())
+            answer = dialog->findChild<QAbstractButton *>(next);
         if (answer)
             m_answers.removeFirst();
         QPointer<QDialog> guard(dialog);

@@ -664,9 +664,10 @@ private slots:
             QVERIFY(QFileInfo(target(QStringLiteral("batch%1.jpg").arg(i))).size() > 0);
     }
 
-    // The quit's own save is waited for; a saver that dies meanwhile ends the
-    // wait with an error, the window is usable again and the work is kept.
-    void saverDeathEndsTheQuitWait()
+    // The quit's own save is waited for; a saver that dies meanwhile is
+    // started again and sent the file again, so the quit goes on once the
+    // file is written, and nothing is reported.
+    void saverDeathDuringTheQuitWaitIsRecovered()
     {
         ensureSaverRunning();
         edit();
@@ -692,16 +693,14 @@ private slots:
         const int answer = window()->canQuit();
         killer.stop();
         QVERIFY(sawDisabled);
-        QCOMPARE(answer, int(QMessageBox::Cancel));
+        QCOMPARE(answer, int(QMessageBox::Save));
+        QVERIFY(QFileInfo(path).size() > 0);
         QVERIFY(window()->isEnabled());
-        QVERIFY(window()->isImageModified());
-        QVERIFY2(m_driver->textsOf(QStringLiteral("CMessageBox"))
-                     .contains(text("The image saver stopped before your image was saved.")),
+        QVERIFY(!window()->isImageModified());
+        QVERIFY2(!m_driver->textsOf(QStringLiteral("CMessageBox"))
+                      .contains(text("The image saver stopped before your image was saved.")),
                  qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
-        // The restarted saver still writes the file.
         QVERIFY(waitUntilSaverIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kWaitMs);
-        window()->setImageModified(false);
     }
 
     // Compare held and released, then Ctrl+W: either answer closes the

@@ -133,13 +133,91 @@ QString crashFlag()
     return settings.value(QStringLiteral("appStandaloneCrashFlag")).toString();
 }
 
-// Starts the program on `picture` and rotates it with real keys (xdotool,
-// through the X server), so that it holds an unsaved edit. Its dialogs are
-// answered with the buttons named in `answers`, in turn, and dismissed
-// otherwise.
-bool startWithUnsavedEdit(QProcess &process, QByteArray &errors, const QString &picture, const QStringList &answers)
+// Runs xdotool with `arguments`; its output in `output`.
+bool xdotool(const QStringList &arguments, QByteArray *output = nullptr)
 {
-    prepare(process, programPath(), {picture});
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(kRunTimeoutMs / 10)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = xdotool.readAllStandardOutput();
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// The process's visible windows, as the X server knows them.
+QStringList visibleWindows(const QProcess &process)
+{
+    QByteArray output;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(process.processId())},
+                 &output))
+        return {};
+    return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The live child process of `parent` named `name`; 0 when there is none.
+qint64 childNamed(qint64 parent, const QByteArray &name)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (open < 0 || close < open || rest.size() < 2 || line.mid(open + 1, close - open - 1) != name)
+            continue;
+        if (rest.at(0) != "Z" && rest.at(1).toLongLong() == parent)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// A visible window of the process that is not among `before`.
+QString newWindow(const QProcess &process, const QStringList &before)
+{
+    for (const QString &window : visibleWindows(process)) {
+        if (!before.contains(window))
+            return window;
+    }
+    return QString();
+}
+
+// Real keys (through the X server) to `window`, or to the focused window.
+bool pressKeys(const QString &keys, const QString &window = QString())
+{
+    if (!window.isEmpty() && !xdotool({QStringLiteral("windowfocus"), window}))
+        return false;
+    return xdotool({QStringLiteral("key"), keys});
+}
+
+// Rotates the picture with Ctrl+R until the window reports a new unsaved
+// edit (the first rotation waits for the first rendering).
+bool editPicture(const QString &window, QByteArray &errors)
+{
+    const int before = errors.count("Picture modified");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        pressKeys(QStringLiteral("ctrl+r"), window);
+        if (QTest::qWaitFor([&errors, before]() { return errors.count("Picture modified") > before; },
+                            kRunTimeoutMs / 10))
+            return true;
+    }
+    return false;
+}
+
+// Starts `program` on `arguments` and waits for its window, whose X id goes
+// to `window`. Its dialogs are answered as `answers` says (see
+// TestDialogDismisser.h) and dismissed otherwise; its error output gathers
+// in `errors` for as long as the process lives.
+bool startShown(QProcess &process, QByteArray &errors, const QStringList &arguments, const QStringList &answers,
+                QString *window, const QString &program = programPath())
+{
+    prepare(process, program, arguments);
     QProcessEnvironment env = process.processEnvironment();
     env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), answers.join(QLatin1Char(',')));
     process.setProcessEnvironment(env);
@@ -148,28 +226,58 @@ bool startWithUnsavedEdit(QProcess &process, QByteArray &errors, const QString &
     process.start();
     if (!QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs))
         return false;
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"), QString::number(process.processId())});
-    if (!search.waitForFinished(kRunTimeoutMs) || search.exitCode() != 0) {
-        errors += "xdotool found no window: " + search.readAllStandardError();
+    *window = visibleWindows(process).value(0);
+    if (window->isEmpty())
+        errors += "xdotool found no window";
+    return !window->isEmpty();
+}
+
+// Starts the program on `picture` and rotates it with real keys, so that it
+// holds an unsaved edit.
+bool startWithUnsavedEdit(QProcess &process, QByteArray &errors, const QString &picture, const QStringList &answers,
+                          QString *window = nullptr, const QString &program = programPath())
+{
+    QString shown;
+    if (!startShown(process, errors, {picture}, answers, &shown, program))
         return false;
-    }
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
-    // The rotation waits for the first rendering: the key goes again until it took.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        for (const QStringList &command : {QStringList{QStringLiteral("windowfocus"), window},
-                                           QStringList{QStringLiteral("key"), QStringLiteral("ctrl+r")}}) {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), command);
-            if (!xdotool.waitForFinished(kRunTimeoutMs / 10))
-                xdotool.kill();
-            xdotool.waitForFinished();
-        }
-        if (QTest::qWaitFor([&errors]() { return errors.contains("Picture modified"); }, kRunTimeoutMs / 10))
-            return true;
-    }
-    return false;
+    if (window)
+        *window = shown;
+    return editPicture(shown, errors);
+}
+
+// In a process group of its own, as a terminal runs a job: a signal to the
+// group reaches the program and whatever it started in that group.
+class CJobProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// A copy of the program in `tree`/bin, with the build's share/ and lib/, and
+// beside it a saver that is killed at each of its first `deaths` starts
+// before it becomes the real one. Empty on failure.
+QString programWithDyingSaver(const QString &tree, int deaths)
+{
+    const QString build = QFileInfo(programPath()).absolutePath() + QStringLiteral("/..");
+    const QString bin = tree + QStringLiteral("/bin");
+    if (!QDir().mkpath(bin) || !QFile::link(build + QStringLiteral("/share"), tree + QStringLiteral("/share"))
+        || !QFile::link(build + QStringLiteral("/lib"), tree + QStringLiteral("/lib")))
+        return QString();
+    const QString program = bin + QStringLiteral("/OrvaneLineavo3");
+    const QString saver = bin + QStringLiteral("/lnvo3_saver");
+    const QByteArray script = "#!/bin/sh\n"
+                              "n=$(cat \"$0.deaths\" 2>/dev/null || echo 0)\n"
+                              "if [ \"$n\" -lt "
+                              + QByteArray::number(deaths)
+                              + " ]; then echo $((n + 1)) > \"$0.deaths\"; kill -KILL $$; fi\n"
+                                "exec '"
+                              + QFile::encodeName(QFileInfo(programPath()).absolutePath()) + "/lnvo3_saver' \"$@\"\n";
+    const QFileDevice::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QFile::copy(programPath(), program) || !QFile::setPermissions(program, executable)
+        || writeScript(bin, QStringLiteral("lnvo3_saver"), script).isEmpty()
+        || !QFile::setPermissions(saver, executable))
+        return QString();
+    return program;
 }
 
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
@@ -975,6 +1083,195 @@ private slots:
                                                QStringLiteral("The set-up cannot go on while Orvane Lineavo 3 is running.")}));
             running.kill();
             QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        }
+    }
+
+    // Ctrl+C in a terminal reaches the program's whole process group. The
+    // saver is not in it: the save chosen at the question goes through. A
+    // saver that dies while it holds the file is started again and sent the
+    // file again: the save succeeds and nothing is reported. Only a saver that
+    // keeps dying fails the save, with the reason, and the window stays open.
+    void interruptToTheGroupThenSave_data()
+    {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::addColumn<int>("saverDeaths");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a saver already running") << true << 0 << true;
+        QTest::newRow("the saver dies once") << false << 1 << true;
+        QTest::newRow("the saver dies for good") << false << 1000 << false;
+    }
+    void interruptToTheGroupThenSave()
+    {
+        QFETCH(bool, saveFirst);
+        QFETCH(int, saverDeaths);
+        QFETCH(bool, saved);
+        {
+            // Save As proposes the picture's own folder.
+            CSettings settings(nullptr, false);
+            settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+            settings.sync();
+        }
+        QTemporaryDir tree;
+        QTemporaryDir dir;
+        const QString program = programWithDyingSaver(tree.path(), saverDeaths);
+        QVERIFY(!program.isEmpty());
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        // Save As proposes the picture's name with the product's suffix.
+        const auto written = [&dir]() {
+            const QStringList names = QDir(dir.path()).entryList({QStringLiteral("edited_*.jpeg")}, QDir::Files);
+            return names.isEmpty() ? QString() : dir.filePath(names.first());
+        };
+        // Save As takes its proposal, the quality dialog its default.
+        const QStringList saveAs{QStringLiteral("accept:QFileDialog"), QStringLiteral("okButton")};
+        // With a saver running the question stays until the test has looked at it.
+        const QStringList answers = (saveFirst ? saveAs : QStringList())
+                                    + QStringList{saveFirst ? QStringLiteral("keep:CMessageBox") : QStringLiteral("saveButton")}
+                                    + saveAs;
+        CJobProcess running;
+        QByteArray errors;
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(running, errors, picture, answers, &window, program), errors.constData());
+        if (saveFirst) {
+            // The saver stays for the next file.
+            QVERIFY(pressKeys(QStringLiteral("ctrl+s"), window));
+            QTRY_VERIFY2_WITH_TIMEOUT(!written().isEmpty(), errors.constData(), kRunTimeoutMs);
+            QVERIFY(QFile::remove(written()));
+            QVERIFY2(editPicture(window, errors), errors.constData());
+        }
+        const qint64 saver = childNamed(running.processId(), "lnvo3_saver");
+        QCOMPARE(saver != 0, saveFirst);
+        const QStringList windows = visibleWindows(running);
+
+        QCOMPARE(::kill(-pid_t(running.processId()), SIGINT), 0);
+        if (saveFirst) {
+            QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: The picture has been modified."),
+                                      errors.constData(), kRunTimeoutMs);
+            QCOMPARE(childNamed(running.processId(), "lnvo3_saver"), saver);
+            QString question;
+            QTRY_VERIFY_WITH_TIMEOUT(!(question = newWindow(running, windows)).isEmpty(), kRunTimeoutMs);
+            // Return: Save.
+            QVERIFY(pressKeys(QStringLiteral("Return"), question));
+        }
+        // A save, a saver start or three, and the run's end, under sanitizers on a busy machine.
+        QTRY_VERIFY2_WITH_TIMEOUT(running.state() == QProcess::NotRunning || errors.contains("Quit request declined"),
+                                  errors.constData(), 2 * kRunTimeoutMs);
+        const QByteArray failure = "Dialog shown: The image saver stopped before your image was saved.";
+        if (saved) {
+            QVERIFY2(!errors.contains(failure), errors.constData());
+            QTRY_COMPARE_WITH_TIMEOUT(running.state(), QProcess::NotRunning, kRunTimeoutMs);
+            QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+            QVERIFY(!QImage(written()).isNull());
+        } else {
+            QVERIFY2(errors.contains(failure), errors.constData());
+            QCOMPARE(running.state(), QProcess::Running);
+            QCOMPARE(written(), QString());
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        }
+    }
+
+    // With nothing to lose a quit signal (here a `timeout` ending a host run)
+    // closes the message boxes nobody answers, and the run ends as a failed
+    // start: a box of a window that never showed, and one before any window.
+    void quitSignalClosesTheBoxesWhenNothingIsLost_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("box");
+        QTest::newRow("host run without a picture")
+            << QStringList{QStringLiteral("--plugin-name=lightroom")} << QByteArray("File path is empty");
+        QTest::newRow("start with a missing picture")
+            << QStringList{QStringLiteral("missing.jpg")} << QByteArray("does not exist.");
+    }
+    void quitSignalClosesTheBoxesWhenNothingIsLost()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, box);
+        QTemporaryDir dir;
+        QProcess running;
+        prepare(running, programPath(), arguments);
+        running.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = running.processEnvironment();
+        env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), QStringLiteral("keep:CMessageBox"));
+        running.setProcessEnvironment(env);
+        QByteArray errors;
+        connect(&running, &QProcess::readyReadStandardError, this, [&]() { errors += running.readAllStandardError(); });
+        running.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: ") && errors.contains(box), errors.constData(),
+                                  kRunTimeoutMs);
+
+        QCOMPARE(::kill(pid_t(running.processId()), SIGTERM), 0);
+        QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
+        QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(qint8(running.exitCode()), qint8(-1));
+        QVERIFY(!errors.contains("Main window shown"));
+    }
+
+    // The set-up asks the program to quit while a dialog is open that the
+    // request waits for: a question over an unsaved edit, or the preferences.
+    // When the user stops waiting in the set-up, the request is withdrawn:
+    // the dialog closed, the program stays as the user left it, and a later
+    // request of the set-up is carried out as any other.
+    void setupWithdrawsItsQuitRequest_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("a question over an unsaved edit") << true << "ctrl+w" << "CMessageBox";
+        QTest::newRow("the preferences, nothing unsaved") << false << "ctrl+comma" << "CPreferencesDlg";
+    }
+    void setupWithdrawsItsQuitRequest()
+    {
+        QFETCH(bool, edited);
+        QFETCH(QString, keys);
+        QFETCH(QString, dialog);
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        QProcess running;
+        QByteArray errors;
+        QString window;
+        const QStringList answers{QStringLiteral("keep:") + dialog, QStringLiteral("cancelButton")};
+        QVERIFY2(startShown(running, errors, {picture}, answers, &window), errors.constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Image opened: "), errors.constData(), kRunTimeoutMs);
+        if (edited)
+            QVERIFY2(editPicture(window, errors), errors.constData());
+        const QStringList windows = visibleWindows(running);
+        QVERIFY(pressKeys(keys, window));
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: "), errors.constData(), kRunTimeoutMs);
+        QString dialogWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialogWindow = newWindow(running, windows)).isEmpty(), kRunTimeoutMs);
+        const QByteArray question = "Dialog shown: The picture has been modified.";
+        const int questions = errors.count(question);
+
+        CLinuxInstallerHost host(QFileInfo(programPath()).absolutePath());
+        OrvaneFindInstalledProgramsPane pane(host);
+        pane.didEnterPane();
+        {
+            CSetupBoxes boxes([&errors]() { return errors.contains("Quit requested by signal"); });
+            QVERIFY(!pane.shouldExitPane(true));
+            QVERIFY(boxes.waited);
+            QCOMPARE(boxes.shown, (QStringList{QStringLiteral("You need to close Orvane Lineavo 3 to continue"),
+                                               QStringLiteral("The set-up cannot go on while Orvane Lineavo 3 is running.")}));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Quit request withdrawn"), errors.constData(), kRunTimeoutMs);
+
+        // The user closes the dialog.
+        QVERIFY(pressKeys(QStringLiteral("Escape"), dialogWindow));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(running), windows, kRunTimeoutMs);
+        QCOMPARE(running.state(), QProcess::Running);
+        QCOMPARE(errors.count(question), questions);
+
+        CSetupBoxes boxes([&errors]() { return errors.contains("Quit request declined"); });
+        QVERIFY(!pane.shouldExitPane(true));
+        if (edited) {
+            // Asked once, answered with Cancel.
+            QCOMPARE(errors.count(question), questions + 1);
+            QCOMPARE(running.state(), QProcess::Running);
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(running.state(), QProcess::NotRunning, kRunTimeoutMs);
+            QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+            QVERIFY(pane.shouldExitPane(true));
         }
     }
 

@@ -13,17 +13,32 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 
+#include <unistd.h>
+
 namespace Orvane_IPC_Protocol {
 
 namespace {
 const QString kSaverEndpoint = QStringLiteral("ImageSaverDaemon");
 const QString kOwnEndpoint = QStringLiteral("Orvane Lineavo 3");
 constexpr int kKillAfterTerminateMs = 10000;
+
+// The saver runs in a session of its own: a terminal's Ctrl+C or hang-up goes
+// to the program's process group only, and the program decides what becomes
+// of the files still being saved. The saver still ends with the program (its
+// parent-death signal) and with its link.
+class CSaverQProcess : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override { ::setsid(); }
+};
 } // namespace
 
 CImageSaverProcess::CImageSaverProcess(QObject *parent)
     : QObject(parent)
-    , m_process(new QProcess(this))
+    , m_process(new CSaverQProcess(this))
 {
     // The saver's output goes where ours goes; nothing reads its pipes.
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
