@@ -112,11 +112,12 @@ void postOpen(const QString &path)
 
 // A second start of its own with `file`: another process whose application
 // object hands the file over to this one; it ends with its initialisation code.
-void startSecondStart(QProcess &process, const QString &file)
+void startSecondStart(QProcess &process, const QString &file,
+                      QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({QStringLiteral("--hand-over"), file});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     process.start();
 }
 
@@ -280,10 +281,17 @@ private slots:
         window->modified = false;
 
         QProcess givenUp;
-        startSecondStart(givenUp, m_b);
+        // The sender says so in a box, which its dismisser closes.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+        givenUp.setProcessEnvironment(environment);
+        startSecondStart(givenUp, m_b, QProcess::SeparateChannels);
         // Blocks this event loop: the instance answers nothing meanwhile.
         QVERIFY(givenUp.waitForFinished(kProcessTimeoutMs));
         QCOMPARE(givenUp.exitCode(), int(CBaseApplication::InitFailed));
+        const QString said = QString::fromLocal8Bit(givenUp.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("Dialog shown: ")) && said.contains(QStringLiteral("does not answer")),
+                 qPrintable(said));
 
         // A later start is taken; the one given up, which came first, never is.
         QProcess next;
