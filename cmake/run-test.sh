@@ -5,12 +5,15 @@ set -u
 mode=$1; shift
 # A runner that was killed (a test's time-out) left its folder behind: each
 # folder names the runner's pid, and those of runners gone are removed.
+# The pid file is put in place whole, so a folder being set up is never taken
+# for a dead runner's.
 for stale in "${TMPDIR:-/tmp}"/lnvo3-test.*; do
   [ -f "$stale/runner.pid" ] && [ ! -L "$stale" ] && [ -O "$stale" ] || continue
-  kill -0 "$(cat "$stale/runner.pid")" 2>/dev/null || rm -rf "$stale"
+  pid=$(cat "$stale/runner.pid" 2>/dev/null)
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && rm -rf "$stale"
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lnvo3-test.XXXXXXXX")
-echo $$ > "$scratch/runner.pid"
+echo $$ > "$scratch/runner.pid.new" && mv "$scratch/runner.pid.new" "$scratch/runner.pid"
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"

@@ -87,6 +87,9 @@ inline bool walk(const QVector<Step> &steps, const std::function<QString()> &sta
         const int before = stack->count();
         if (!engine.run(step.run))
             return false;
+        // A step that leaves the engine's parameters alone may record its
+        // entry from a delayed call, which a loaded machine holds back.
+        QTest::qWaitFor([&] { return stack->count() > before; }, 20000);
         const QString recorded = stack->count() > 0 ? stack->text(stack->count() - 1) : QString();
         if (stack->count() != before + 1 || recorded != step.text) {
             qWarning().noquote() << "step" << step.text << "recorded" << stack->count() - before << "entries, last"
