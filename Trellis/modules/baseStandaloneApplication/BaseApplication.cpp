@@ -505,7 +505,11 @@ void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
     if (m_quitRequestUnderway)
         return;
     m_quitRequesters.insert(senderPid);
-    carryOutQuitRequest();
+    // From the event loop, not from the pipe's activation: the question and
+    // the save wait run nested loops, and after them the dispatch of that
+    // activation would go on to the notifiers behind the pipe's with what
+    // the nested loops last polled, activating them for data already read.
+    QTimer::singleShot(0, this, &CBaseApplication::carryOutQuitRequest);
 }
 
 void CBaseApplication::onQuitWithdrawn(qint64 senderPid)

@@ -7,8 +7,10 @@
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -68,8 +70,19 @@ public:
         Snapshot snapshot;
     };
 
-    explicit CLinuxFileWatcherPrivate(CLinuxFileWatcher *q) : q(q)
+    explicit CLinuxFileWatcherPrivate(CLinuxFileWatcher *q) : q(q), fs(q)
     {
+        // Qt reads as many bytes as the descriptor reports, on a descriptor
+        // opened blocking: an activation delivered after the events were
+        // taken (a nested event loop run from another notifier's activation
+        // reads them first) reads zero bytes, which blocks until the next
+        // change in a watched folder. Non-blocking, that read returns at once.
+        for (QSocketNotifier *notifier : fs.findChildren<QSocketNotifier *>()) {
+            const int fd = int(notifier->socket());
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags == -1 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+                ORVANE_NAMESPACE::logLine('W', QStringLiteral("folder watcher: its descriptor stays blocking"));
+        }
         timer.setSingleShot(true);
         timer.setInterval(CLinuxFileWatcher::kLatencyMs);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { processPending(); });
@@ -312,6 +325,7 @@ public:
     }
 
     CLinuxFileWatcher *q;
+    // A child of the watcher, destroyed with this part before it.
     QFileSystemWatcher fs;
     QTimer timer;
     QHash<QString, Dir> dirs;

@@ -6,9 +6,20 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +183,66 @@ private slots:
         QVERIFY(removed.wait(2500));
         QCOMPARE(pathOf(removed, 0), trip);
         QCOMPARE(watcher.watchingDirsCount(), 0);
+    }
+
+    // An activation of the watcher's descriptor that comes after its events
+    // were read (a nested event loop run from another notifier's activation
+    // reads them first) returns at once: it does not hold the program until
+    // the next change in a watched folder. Should the read block, a helper
+    // thread frees it with a change of its own, and the test fails.
+    void aLateActivationReturnsAtOnce_data()
+    {
+        QTest::addColumn<bool>("watchesRemoved");
+        QTest::newRow("while watching") << false;
+        QTest::newRow("after the watches were removed") << true;
+    }
+    void aLateActivationReturnsAtOnce()
+    {
+        QFETCH(bool, watchesRemoved);
+        // Below a folder of its own: the watched parent stays quiet.
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkdir("photos"));
+        QTemporaryDir rescueDir;
+        CLinuxFileWatcher watcher;
+        QVERIFY(watcher.addWatchingDir(tmp.filePath("photos")));
+        const QList<QSocketNotifier *> notifiers = watcher.findChildren<QSocketNotifier *>();
+        QCOMPARE(notifiers.size(), 1);
+        const int fd = int(notifiers.first()->socket());
+        const auto pending = [fd]() {
+            int bytes = -1;
+            return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+        };
+        if (watchesRemoved) {
+            // Their removal is reported on the descriptor; the watcher reads it.
+            watcher.clearWatchingDirs();
+            QTRY_COMPARE(pending(), 0);
+        }
+        QCOMPARE(pending(), 0);
+
+        const QByteArray rescuePath = QFile::encodeName(rescueDir.path());
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        bool rescued = false;
+        std::thread rescuer([&]() {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (returned.wait_for(lock, std::chrono::seconds(20), [&done]() { return done; }))
+                return;
+            rescued = true;
+            ::inotify_add_watch(fd, rescuePath.constData(), IN_CREATE);
+            const int file = ::open((rescuePath + "/rescue").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (file >= 0)
+                ::close(file);
+        });
+        QEvent activation(QEvent::SockAct);
+        QCoreApplication::sendEvent(notifiers.first(), &activation);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        returned.notify_one();
+        rescuer.join();
+        QVERIFY2(!rescued, "the late activation blocked until the next change");
     }
 };
 
