@@ -161,6 +161,23 @@ struct CCloseCatcher : QObject
     }
 };
 
+// Draws a 3000x2000 picture at `wide` and a 1000x3000 one at `tall` in one
+// folder, and opens the wide one in the single view of the active window.
+void openWideBesideTall(const QString &wide, const QString &tall, const QColor &colour)
+{
+    for (const auto &picture : {qMakePair(wide, QSize(3000, 2000)), qMakePair(tall, QSize(1000, 3000))}) {
+        QImage image(picture.second, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(picture.first, "JPG"));
+    }
+    QVERIFY(WindowTestSupport::openPicture(wide, true));
+    CMainWindow *w = window();
+    Ui_MainWindow &ui = w->form();
+    if (ui.stackedWidget->currentWidget() != ui.pageSingleView)
+        w->onViewSingle();
+    QTRY_VERIFY((QApplication::setActiveWindow(w), w->isActiveWindow()));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -954,17 +971,11 @@ private slots:
         QVERIFY(folder.isValid());
         const QString wide = folder.filePath(QStringLiteral("a-wide.jpg"));
         const QString tall = folder.filePath(QStringLiteral("b-tall.jpg"));
-        for (const auto &picture : {qMakePair(wide, QSize(3000, 2000)), qMakePair(tall, QSize(1000, 3000))}) {
-            QImage image(picture.second, QImage::Format_RGB32);
-            image.fill(QColor(90, 120, 150));
-            QVERIFY(image.save(picture.first, "JPG"));
-        }
-        QVERIFY(WindowTestSupport::openPicture(wide, true));
+        openWideBesideTall(wide, tall, QColor(90, 120, 150));
+        if (QTest::currentTestFailed())
+            return;
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
-        if (ui.stackedWidget->currentWidget() != ui.pageSingleView)
-            w->onViewSingle();
-        QTRY_VERIFY((QApplication::setActiveWindow(w), w->isActiveWindow()));
         QGraphicsView *view = ui.graphicsViewSingle;
         auto centreOffset = [w, view] {
             const QPointF shown = view->mapToScene(view->viewport()->rect().center());
@@ -1022,17 +1033,11 @@ private slots:
         QVERIFY(folder.isValid());
         const QString wide = folder.filePath(QStringLiteral("a-wide.jpg"));
         const QString tall = folder.filePath(QStringLiteral("b-tall.jpg"));
-        for (const auto &picture : {qMakePair(wide, QSize(3000, 2000)), qMakePair(tall, QSize(1000, 3000))}) {
-            QImage image(picture.second, QImage::Format_RGB32);
-            image.fill(QColor(120, 90, 150));
-            QVERIFY(image.save(picture.first, "JPG"));
-        }
-        QVERIFY(WindowTestSupport::openPicture(wide, true));
+        openWideBesideTall(wide, tall, QColor(120, 90, 150));
+        if (QTest::currentTestFailed())
+            return;
         CMainWindow *w = window();
         Ui_MainWindow &ui = w->form();
-        if (ui.stackedWidget->currentWidget() != ui.pageSingleView)
-            w->onViewSingle();
-        QTRY_VERIFY((QApplication::setActiveWindow(w), w->isActiveWindow()));
         CZoomController &zoom = CZoomController::instance();
         QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
         QTest::keyClick(w->windowHandle(), Qt::Key_1, Qt::ControlModifier);
