@@ -771,8 +771,8 @@ private slots:
     // nothing: the start opens its picture itself.
     void serverOfAnotherUserIsToldNothing()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root to run a server as another user");
+        // The suite runs as root (CI): a run without it cannot check this.
+        QVERIFY2(::geteuid() == 0, "needs root to run a server as another user");
         QTemporaryDir dir;
         const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
         QVERIFY(!picture.isEmpty());

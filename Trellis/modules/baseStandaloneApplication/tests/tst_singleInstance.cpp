@@ -200,8 +200,8 @@ private slots:
     // The start runs on its own, without the lock.
     void lockFileOfAnotherUserIsNotTaken()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root to make a file of another user");
+        // The suite runs as root (CI): a run without it cannot check this.
+        QVERIFY2(::geteuid() == 0, "needs root to make a file of another user");
         const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Foreign-Lock");
         CSingleInstance probe(id);
         const QByteArray path = QFile::encodeName(probe.lockFilePath());
