@@ -268,6 +268,9 @@ private slots:
         QVERIFY(m_root.isValid());
         QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
         QVERIFY(window());
+        // The stored thumbnail size comes back just after the first show: a
+        // browser filled before then lays out other columns than it keeps.
+        QTRY_VERIFY_WITH_TIMEOUT(!CDelayedCall::isActive(window(), "loadThumbnailsSize"), kWatcherMs);
         m_dialogs = std::make_unique<CShownDialogs>();
     }
 

@@ -825,10 +825,13 @@ private slots:
             handler()->sendAbnormalTerminationStatistics(marker, QStringLiteral("Marker"));
             QTRY_VERIFY_WITH_TIMEOUT(processes().contains(marker), 10000);
         }
+        // This row's own events: the session's start may arrive meanwhile.
         QStringList names;
         for (const QJsonObject &event : trackedEvents()) {
-            if (!event.value("properties").toObject().value("Process").toString().startsWith("Marker"))
-                names.append(event.value("event").toString());
+            const QString name = event.value("event").toString();
+            if (name == QLatin1String("Image saved")
+                || event.value("properties").toObject().value("Process") == QLatin1String("Image saver"))
+                names.append(name);
         }
         names.sort();
         const QStringList expected = sent ? QStringList{"Abnormal termination", "Image saved"} : QStringList();

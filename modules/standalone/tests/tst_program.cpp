@@ -196,18 +196,24 @@ bool pressKeys(const QString &keys, const QString &window = QString())
     return xdotool({QStringLiteral("key"), keys});
 }
 
+// Presses `keys` in `window` until `done` holds. A window blocked while it
+// renders takes no shortcut: a press in the first moments of a picture is lost.
+bool pressKeysUntil(const QString &keys, const QString &window, const std::function<bool()> &done)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (pressKeys(keys, window) && QTest::qWaitFor(done, kRunTimeoutMs / 10))
+            return true;
+    }
+    return false;
+}
+
 // Rotates the picture with Ctrl+R until the window reports a new unsaved
 // edit (the first rotation waits for the first rendering).
 bool editPicture(const QString &window, QByteArray &errors)
 {
     const int before = errors.count("Picture modified");
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        pressKeys(QStringLiteral("ctrl+r"), window);
-        if (QTest::qWaitFor([&errors, before]() { return errors.count("Picture modified") > before; },
-                            kRunTimeoutMs / 10))
-            return true;
-    }
-    return false;
+    return pressKeysUntil(QStringLiteral("ctrl+r"), window,
+                          [&errors, before]() { return errors.count("Picture modified") > before; });
 }
 
 // Starts `program` on `arguments` and waits for its window, whose X id goes
@@ -1133,7 +1139,9 @@ private slots:
         QVERIFY2(startWithUnsavedEdit(running, errors, picture, answers, &window, program), errors.constData());
         if (saveFirst) {
             // The saver stays for the next file.
-            QVERIFY(pressKeys(QStringLiteral("ctrl+s"), window));
+            const int shown = errors.count("Dialog shown: ");
+            QVERIFY(pressKeysUntil(QStringLiteral("ctrl+s"), window,
+                                   [&errors, shown]() { return errors.count("Dialog shown: ") > shown; }));
             QTRY_VERIFY2_WITH_TIMEOUT(!written().isEmpty(), errors.constData(), kRunTimeoutMs);
             QVERIFY(QFile::remove(written()));
             QVERIFY2(editPicture(window, errors), errors.constData());
@@ -1235,8 +1243,8 @@ private slots:
         if (edited)
             QVERIFY2(editPicture(window, errors), errors.constData());
         const QStringList windows = visibleWindows(running);
-        QVERIFY(pressKeys(keys, window));
-        QTRY_VERIFY2_WITH_TIMEOUT(errors.contains("Dialog shown: "), errors.constData(), kRunTimeoutMs);
+        QVERIFY2(pressKeysUntil(keys, window, [&errors]() { return errors.contains("Dialog shown: "); }),
+                 errors.constData());
         QString dialogWindow;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialogWindow = newWindow(running, windows)).isEmpty(), kRunTimeoutMs);
         const QByteArray question = "Dialog shown: The picture has been modified.";
