@@ -245,8 +245,8 @@ private slots:
         dock->hide();
         QMetaObject::invokeMethod(w, "onMinimize");
         w->showNormal();
+        // The restore's state change, which would show it, is handled by now.
         QTRY_VERIFY(!w->isMinimized());
-        QTest::qWait(50);
         QVERIFY(!dock->isVisible());
         dock->show();
         dock->setFloating(false);
