@@ -207,6 +207,13 @@ bool pressKeysUntil(const QString &keys, const QString &window, const std::funct
     return false;
 }
 
+// Presses `keys` in `window` until the program reports one more dialog shown.
+bool pressKeysUntilADialog(const QString &keys, const QString &window, const QByteArray &errors)
+{
+    const int before = errors.count("Dialog shown: ");
+    return pressKeysUntil(keys, window, [&errors, before]() { return errors.count("Dialog shown: ") > before; });
+}
+
 // Rotates the picture with Ctrl+R until the window reports a new unsaved
 // edit (the first rotation waits for the first rendering).
 bool editPicture(const QString &window, QByteArray &errors)
@@ -1139,9 +1146,7 @@ private slots:
         QVERIFY2(startWithUnsavedEdit(running, errors, picture, answers, &window, program), errors.constData());
         if (saveFirst) {
             // The saver stays for the next file.
-            const int shown = errors.count("Dialog shown: ");
-            QVERIFY(pressKeysUntil(QStringLiteral("ctrl+s"), window,
-                                   [&errors, shown]() { return errors.count("Dialog shown: ") > shown; }));
+            QVERIFY(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, errors));
             QTRY_VERIFY2_WITH_TIMEOUT(!written().isEmpty(), errors.constData(), kRunTimeoutMs);
             QVERIFY(QFile::remove(written()));
             QVERIFY2(editPicture(window, errors), errors.constData());
@@ -1243,8 +1248,7 @@ private slots:
         if (edited)
             QVERIFY2(editPicture(window, errors), errors.constData());
         const QStringList windows = visibleWindows(running);
-        QVERIFY2(pressKeysUntil(keys, window, [&errors]() { return errors.contains("Dialog shown: "); }),
-                 errors.constData());
+        QVERIFY2(pressKeysUntilADialog(keys, window, errors), errors.constData());
         QString dialogWindow;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialogWindow = newWindow(running, windows)).isEmpty(), kRunTimeoutMs);
         const QByteArray question = "Dialog shown: The picture has been modified.";
