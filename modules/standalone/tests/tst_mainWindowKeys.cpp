@@ -3,7 +3,7 @@
 // column's scroll area, to the value bubbles, sliders, the file browser and
 // its rename editor, and the crop and Escape commands.
 #include "ShownDialogs.h"
-#include "WindowTestSupport.h"
+#include "WindowDriving.h"
 
 #include <ARCtrl/ARModel.h>
 #include <ARCtrl/ARWidget.h>
@@ -55,23 +55,9 @@ using namespace ORVANE_NAMESPACE;
 
 namespace {
 
-const QString kNoTool = QStringLiteral("Empty_Correction_ID");
+const QString kNoTool = WindowTestSupport::noTool();
 
-using WindowTestSupport::app;
-using WindowTestSupport::CShownDialogs;
-using WindowTestSupport::engine;
-using WindowTestSupport::samplePath;
-using WindowTestSupport::window;
-
-Ui_MainWindow &ui()
-{
-    return window()->form();
-}
-
-CCorrectionModuleHost *host()
-{
-    return app()->correctionModuleHost();
-}
+using namespace WindowTestSupport;
 
 // Scrolls the settings column to show `widget` with room below for a notch.
 void scrollColumnTo(QWidget *widget)
@@ -80,34 +66,6 @@ void scrollColumnTo(QWidget *widget)
     ui().scrollArea->ensureWidgetVisible(widget, 0, 0);
     bar->setValue(std::min(bar->value(), bar->maximum() - 40));
     QCoreApplication::processEvents();
-}
-
-QUndoStack *undoStack()
-{
-    return CUndoController::instance().undoStack();
-}
-
-// The engine is idle and the locker has let the window go.
-bool quiet()
-{
-    return !engine()->isProcessingActive() && !window()->uiLocker()->isApplied();
-}
-
-// The window is active and `widget` has the focus, as after a click on it.
-bool focused(QWidget *widget)
-{
-    if (!quiet())
-        return false;
-    QApplication::setActiveWindow(window());
-    widget->setFocus(Qt::OtherFocusReason);
-    return widget->hasFocus();
-}
-
-// A key as the window system delivers it: to the focused window, through
-// the shortcut map and the application's filters.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(window()->windowHandle(), key, modifiers);
 }
 
 void type(const QString &text)
@@ -162,165 +120,6 @@ QLineEdit *openBubbleEditor(QSlider *inner)
         return editor && editor->isVisible();
     });
     return editor;
-}
-
-CESlider *paletteSlider(const QString &name)
-{
-    return ui().settingsWidget->findChild<CESlider *>(name);
-}
-
-// ---- leaving a tool with Escape ----
-
-// An item of the open tool that the user drags, and the point of it (in its
-// own coordinates) where the pointer takes it.
-struct ToolHandle
-{
-    QGraphicsItem *item = nullptr;
-    QPointF local;
-
-    // Also for the items that keep their size at every zoom.
-    QPoint inViewport(const QGraphicsView *view) const
-    {
-        return item->deviceTransform(view->viewportTransform()).map(local).toPoint();
-    }
-};
-
-CCropCorrection *cropModule()
-{
-    return qobject_cast<CCropCorrection *>(host()->moduleById(QStringLiteral("Crop"))->qobject());
-}
-
-// The visible line-tool nodes of the perspective and horizon tools.
-QList<CRectangleNode *> visibleNodes(QGraphicsView *view)
-{
-    QList<CRectangleNode *> nodes;
-    for (QGraphicsItem *item : view->scene()->items()) {
-        auto *node = dynamic_cast<CRectangleNode *>(item);
-        if (node && node->isVisible())
-            nodes << node;
-    }
-    return nodes;
-}
-
-// The handle of `tool` for the first drag (`second` false) or the second:
-// the top-left and top-right nodes of the perspective tools, the left and
-// right ends of the horizon line, the top-left and bottom-right crop corners,
-// the centre of the miniature effect's band.
-ToolHandle toolHandle(const QString &tool, bool second)
-{
-    QGraphicsView *view = ui().graphicsViewSingle;
-    ToolHandle handle;
-    if (tool == QLatin1String("Crop")) {
-        CCropCorrection *crop = cropModule();
-        if (!crop || !crop->cropGraphicsRect())
-            return handle;
-        for (CCropPoint *point : crop->cropGraphicsRect()->cropPoints()) {
-            if (point->isVisible() && point->cornerNumber() == (second ? 4 : 1))
-                handle.item = point;
-        }
-        if (handle.item)
-            handle.local = handle.item->boundingRect().center();
-        return handle;
-    }
-    if (tool == QLatin1String("TiltShift")) {
-        auto *module = qobject_cast<CTiltShiftCorrection *>(host()->moduleById(tool)->qobject());
-        CTiltShiftItemGroup *group = module ? module->itemGroup() : nullptr;
-        if (!group || !group->m_centerHandle || !group->isVisible())
-            return handle;
-        handle.item = group->m_centerHandle;
-        handle.local = handle.item->boundingRect().center();
-        return handle;
-    }
-    // The horizon line has two ends; a perspective tool's top row two nodes.
-    const bool horizon = tool == QLatin1String("Horizon");
-    CRectangleNode *best = nullptr;
-    auto rank = [&](const CRectangleNode *node) {
-        const QPointF p = node->scenePos();
-        if (horizon)
-            return second ? -p.x() : p.x();
-        return second ? p.y() - p.x() : p.x() + p.y();
-    };
-    for (CRectangleNode *node : visibleNodes(view)) {
-        if (!best || rank(node) < rank(best))
-            best = node;
-    }
-    handle.item = best;
-    return handle;
-}
-
-// Drags `tool`'s handle by `offset` view pixels through the window system,
-// with `modifiers` held at the press and the release; true when the drag made
-// an undo step.
-bool dragToolHandle(const QString &tool, bool second, const QPoint &offset, Qt::KeyboardModifiers modifiers)
-{
-    QGraphicsView *view = ui().graphicsViewSingle;
-    ToolHandle handle;
-    // The press lands on the handle once the view shows it where it stays.
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            if (!quiet())
-                return false;
-            handle = toolHandle(tool, second);
-            return handle.item && view->items(handle.inViewport(view)).contains(handle.item);
-        },
-        20000);
-    if (!shown) {
-        qWarning("no handle of %s in the view", qPrintable(tool));
-        return false;
-    }
-    if (!QTest::qWaitFor([&] { return focused(view); }, 20000))
-        return false;
-    QWidget *viewport = view->viewport();
-    const QPoint start = handle.inViewport(view);
-    const QPoint from = viewport->mapTo(window(), start);
-    const QPoint to = from + offset;
-    QWindow *handleWindow = window()->windowHandle();
-    const int index = undoStack()->index();
-    // A line-tool node follows the pointer on its drag timer, as under a
-    // user's hand, before the pointer moves on; the others at once.
-    auto *node = dynamic_cast<CRectangleNode *>(handle.item);
-    auto moveTo = [&](const QPoint &point) {
-        QCursor::setPos(window()->mapToGlobal(point));
-        QTest::mouseMove(handleWindow, point);
-    };
-    moveTo(from);
-    QTest::mousePress(handleWindow, Qt::LeftButton, modifiers, from);
-    for (int step = 1; step <= 6; ++step) {
-        const QPoint point = from + (to - from) * step / 6;
-        moveTo(point);
-        if (node && !QTest::qWaitFor(
-                        [&] {
-                            return (view->mapFromScene(node->scenePos()) - start - (point - from)).manhattanLength()
-                                   <= 2;
-                        },
-                        20000)) {
-            qWarning("the node of %s did not follow the pointer", qPrintable(tool));
-            QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, point);
-            return false;
-        }
-    }
-    QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, to);
-    return QTest::qWaitFor([&] { return undoStack()->index() > index && quiet(); }, 20000);
-}
-
-// A key to the window once it is quiet and active, and the wait until the
-// undo history has moved by `steps` (0: no wait).
-bool pressAndMoveHistory(Qt::Key key, Qt::KeyboardModifiers modifiers, int steps)
-{
-    if (!QTest::qWaitFor([] { return focused(window()); }, 20000))
-        return false;
-    const int index = undoStack()->index();
-    press(key, modifiers);
-    return QTest::qWaitFor([&] { return undoStack()->index() == index + steps && quiet(); }, 20000);
-}
-
-// Clicks `widget` through the window system, scrolled into the column first.
-void clickInTheColumn(QWidget *widget)
-{
-    ui().scrollArea->ensureWidgetVisible(widget, 0, 0);
-    QCoreApplication::processEvents();
-    const QPoint at = window()->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
-    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The picture as Save As writes it, decoded; null when the save failed.

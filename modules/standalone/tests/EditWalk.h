@@ -1,0 +1,114 @@
+#pragma once
+// A seeded walk of user steps over the real main window: tools opened by key
+// or button, handles dragged, Return, Escape, undo and redo, slider nudges,
+// the crop panel's switches and Reset All, each sent through the window
+// system. After every step it checks what a user relies on: Escape gives the
+// edit from when the tool became current, a history position gives one edit
+// whether undo or redo reached it, with "Constrain to image" the output shows
+// nothing outside the picture, and a tool opened is current and shown. At its
+// end it saves through the saver and compares the file's size with the
+// window's. Shared by the window test and the bench program.
+#include <QtCore/QByteArray>
+#include <QtCore/QMap>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include <cstdint>
+#include <random>
+
+namespace EditWalk {
+
+// The edit the window holds: the host's bytes of every module (without the
+// entry naming the current tool, which Escape changes), the current tool, the
+// engine's result dictionary in text form, and the size shown.
+struct Edit
+{
+    QByteArray modules;
+    QString tool;
+    QString result;
+    QSize shown;
+};
+
+Edit currentEdit();
+
+// What differs between two edits, for a failure's message: the module
+// entries (but those in `ignored`) and whether the result dictionaries or the
+// tools differ; empty when nothing does.
+QString difference(const Edit &expected, const Edit &actual, bool withResult,
+                   const QStringList &ignored = QStringList());
+
+// What the open tool `module` ("Keystoning", "Horizon", "Crop", "TiltShift")
+// does not show of its own: its handles in the view (with `needsHandles`; the
+// perspective point tool has none until one is placed) and its tool pane;
+// empty when it shows all.
+QString missingOfTheTool(const QString &module, bool needsHandles = true);
+
+// The result dictionary rendered as the saver renders it, at the scale
+// level `level` (each level halves); null when the engine cannot render.
+QImage renderedResult(unsigned level);
+
+// The pixels of `image`, its outer row and column aside, that are black: all
+// channels below 12, what the engine gives outside the picture.
+int blackPixels(const QImage &image, QPoint *first = nullptr);
+
+// The river photograph, its levels lifted so that no pixel of its own is
+// black, written to `folder` once; empty, with the reason in `error`, when
+// that fails or the copy still has a black pixel.
+QString brightPicture(const QString &folder, QString *error);
+
+// Opens `path` afresh (a new history), no tool current, every correction
+// reset, the single view shown; false with the reason in `error`.
+bool startOn(const QString &path, QString *error);
+
+// Saves the picture to `path` through the window's Save As and the saver
+// process, the options dialog confirmed; the saved picture's size, or an
+// invalid size with the reason in `error`.
+QSize saveThroughTheSaver(const QString &path, QString *error);
+
+// Makes `saverProgram` the saver the window starts; false when it cannot.
+bool useSaver(const QString &saverProgram, QString *error);
+
+class CWalk
+{
+public:
+    CWalk(quint32 seed, int steps, const QString &saveFolder);
+
+    // Runs the steps, checking after each; false at the first failure.
+    bool run();
+
+    QString failure() const { return m_failure; }
+    // The steps done, one a line, and how to replay the walk.
+    QStringList steps() const { return m_log; }
+    QString replay() const;
+    // How often each kind of step ran.
+    const QMap<QString, int> &kinds() const { return m_kinds; }
+
+private:
+    struct Step;
+    bool doStep();
+    bool fail(const QString &why);
+    bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
+    bool settle();
+    quint32 next(quint32 bound) { return bound ? quint32(m_random() % bound) : 0; }
+
+    quint32 m_seed;
+    int m_steps;
+    QString m_saveFolder;
+    std::mt19937 m_random;
+    QString m_failure;
+    QStringList m_log;
+    QMap<QString, int> m_kinds;
+    // The edit Escape gives back, kept when a tool became current; its result
+    // dictionary counts only when it was taken with no tool current.
+    bool m_hasCopy = false;
+    bool m_copyHasResult = false;
+    Edit m_copy;
+    // The modules the copy does not speak for (see check()).
+    QStringList m_copyIgnores;
+    // The edit at each history position, since the step that made it.
+    QMap<int, Edit> m_atIndex;
+};
+
+} // namespace EditWalk

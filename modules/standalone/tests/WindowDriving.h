@@ -1,0 +1,251 @@
+#pragma once
+// Driving the real main window's tools as a user does: keys through the
+// window system, drags of the tools' handles in the single view, clicks in
+// the settings column; shared by the window tests and the edit walk.
+#include "WindowTestSupport.h"
+
+#include <CBaseGraphicsScene.h>
+#include <CBeforeAfterView.h>
+#include <CCorrectionModuleHost.h>
+#include <CESlider.h>
+#include <CRectangleNode.h>
+#include <CSettingsWidget.h>
+#include <CUndoController.h>
+#include <CropCorrection.h>
+#include <CropGraphicsItems.h>
+#include <CropGraphicsRect.h>
+#include <TiltShiftCorrection.h>
+#include <TiltShiftItemGroup.h>
+#include <TiltShiftLineItem.h>
+
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QUndoStack>
+
+namespace WindowTestSupport {
+
+// The tool the host has current when none is.
+inline const QString &noTool()
+{
+    static const QString id = QStringLiteral("Empty_Correction_ID");
+    return id;
+}
+
+inline Ui_MainWindow &ui()
+{
+    return window()->form();
+}
+
+inline CCorrectionModuleHost *host()
+{
+    return app()->correctionModuleHost();
+}
+
+inline QUndoStack *undoStack()
+{
+    return CUndoController::instance().undoStack();
+}
+
+// The engine is idle and the locker has let the window go.
+inline bool quiet()
+{
+    return !engine()->isProcessingActive() && !window()->uiLocker()->isApplied();
+}
+
+// The window is active and `widget` has the focus, as after a click on it.
+inline bool focused(QWidget *widget)
+{
+    if (!quiet())
+        return false;
+    QApplication::setActiveWindow(window());
+    widget->setFocus(Qt::OtherFocusReason);
+    return widget->hasFocus();
+}
+
+// A key as the window system delivers it: to the focused window, through
+// the shortcut map and the application's filters.
+inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window()->windowHandle(), key, modifiers);
+}
+
+
+inline CESlider *paletteSlider(const QString &name)
+{
+    return ui().settingsWidget->findChild<CESlider *>(name);
+}
+
+
+// ---- leaving a tool with Escape ----
+
+// An item of the open tool that the user drags, and the point of it (in its
+// own coordinates) where the pointer takes it.
+struct ToolHandle
+{
+    QGraphicsItem *item = nullptr;
+    QPointF local;
+
+    // Also for the items that keep their size at every zoom.
+    QPoint inViewport(const QGraphicsView *view) const
+    {
+        return item->deviceTransform(view->viewportTransform()).map(local).toPoint();
+    }
+};
+
+inline CCropCorrection *cropModule()
+{
+    return qobject_cast<CCropCorrection *>(host()->moduleById(QStringLiteral("Crop"))->qobject());
+}
+
+// The visible line-tool nodes of the perspective and horizon tools.
+inline QList<CRectangleNode *> visibleNodes(QGraphicsView *view)
+{
+    QList<CRectangleNode *> nodes;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *node = dynamic_cast<CRectangleNode *>(item);
+        if (node && node->isVisible())
+            nodes << node;
+    }
+    return nodes;
+}
+
+// The handle of `tool` for the first drag (`second` false) or the second:
+// the top-left and top-right nodes of the perspective tools, the left and
+// right ends of the horizon line, the top-left and bottom-right crop corners,
+// the centre of the miniature effect's band.
+inline ToolHandle toolHandle(const QString &tool, bool second)
+{
+    QGraphicsView *view = ui().graphicsViewSingle;
+    ToolHandle handle;
+    if (tool == QLatin1String("Crop")) {
+        CCropCorrection *crop = cropModule();
+        if (!crop || !crop->cropGraphicsRect())
+            return handle;
+        for (CCropPoint *point : crop->cropGraphicsRect()->cropPoints()) {
+            if (point->isVisible() && point->cornerNumber() == (second ? 4 : 1))
+                handle.item = point;
+        }
+        if (handle.item)
+            handle.local = handle.item->boundingRect().center();
+        return handle;
+    }
+    if (tool == QLatin1String("TiltShift")) {
+        auto *module = qobject_cast<CTiltShiftCorrection *>(host()->moduleById(tool)->qobject());
+        CTiltShiftItemGroup *group = module ? module->itemGroup() : nullptr;
+        if (!group || !group->m_centerHandle || !group->isVisible())
+            return handle;
+        handle.item = group->m_centerHandle;
+        handle.local = handle.item->boundingRect().center();
+        return handle;
+    }
+    // The horizon line has two ends; a perspective tool's top row two nodes.
+    const bool horizon = tool == QLatin1String("Horizon");
+    CRectangleNode *best = nullptr;
+    auto rank = [&](const CRectangleNode *node) {
+        const QPointF p = node->scenePos();
+        if (horizon)
+            return second ? -p.x() : p.x();
+        return second ? p.y() - p.x() : p.x() + p.y();
+    };
+    for (CRectangleNode *node : visibleNodes(view)) {
+        if (!best || rank(node) < rank(best))
+            best = node;
+    }
+    handle.item = best;
+    return handle;
+}
+
+// Drags `tool`'s handle by `offset` view pixels through the window system,
+// with `modifiers` held at the press and the release; true when the drag made
+// an undo step. With `expectStep` false a drag that makes none is waited for
+// only until the window is quiet.
+inline bool dragToolHandle(const QString &tool, bool second, const QPoint &offset, Qt::KeyboardModifiers modifiers,
+                           bool expectStep = true)
+{
+    QGraphicsView *view = ui().graphicsViewSingle;
+    ToolHandle handle;
+    // The press lands on the handle once the view shows it where it stays.
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!quiet())
+                return false;
+            handle = toolHandle(tool, second);
+            return handle.item && view->items(handle.inViewport(view)).contains(handle.item);
+        },
+        20000);
+    if (!shown) {
+        qWarning("no handle of %s in the view", qPrintable(tool));
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return focused(view); }, 20000))
+        return false;
+    QWidget *viewport = view->viewport();
+    const QPoint start = handle.inViewport(view);
+    const QPoint from = viewport->mapTo(window(), start);
+    const QPoint to = from + offset;
+    QWindow *handleWindow = window()->windowHandle();
+    const int index = undoStack()->index();
+    // A line-tool node follows the pointer itself on its drag timer, as under
+    // a user's hand, before the pointer moves on; the others follow the
+    // window's mouse events at once. The real pointer holds no button: a
+    // motion of it that the window system reports during the drag tells the
+    // window the button is up, and the scene takes the grab from the item
+    // dragged. So the pointer is put in place and its motion taken in before
+    // the press, and during the drag only the nodes get the real pointer moved.
+    auto *node = dynamic_cast<CRectangleNode *>(handle.item);
+    auto moveTo = [&](const QPoint &point, bool warp) {
+        if (warp)
+            QCursor::setPos(window()->mapToGlobal(point));
+        QTest::mouseMove(handleWindow, point);
+    };
+    moveTo(from, true);
+    QGuiApplication::sync();
+    QTest::mousePress(handleWindow, Qt::LeftButton, modifiers, from);
+    for (int step = 1; step <= 6; ++step) {
+        const QPoint point = from + (to - from) * step / 6;
+        moveTo(point, node != nullptr);
+        if (node && !QTest::qWaitFor(
+                        [&] {
+                            return (view->mapFromScene(node->scenePos()) - start - (point - from)).manhattanLength()
+                                   <= 2;
+                        },
+                        20000)) {
+            qWarning("the node of %s did not follow the pointer", qPrintable(tool));
+            QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, point);
+            return false;
+        }
+    }
+    QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, to);
+    if (!expectStep)
+        return QTest::qWaitFor(quiet, 20000) && undoStack()->index() > index;
+    return QTest::qWaitFor([&] { return undoStack()->index() > index && quiet(); }, 20000);
+}
+
+// A key to the window once it is quiet and active, and the wait until the
+// undo history has moved by `steps` (0: no wait).
+inline bool pressAndMoveHistory(Qt::Key key, Qt::KeyboardModifiers modifiers, int steps)
+{
+    if (!QTest::qWaitFor([] { return focused(window()); }, 20000))
+        return false;
+    const int index = undoStack()->index();
+    press(key, modifiers);
+    return QTest::qWaitFor([&] { return undoStack()->index() == index + steps && quiet(); }, 20000);
+}
+
+// Clicks `widget` through the window system, scrolled into the column first.
+inline void clickInTheColumn(QWidget *widget)
+{
+    ui().scrollArea->ensureWidgetVisible(widget, 0, 0);
+    QCoreApplication::processEvents();
+    const QPoint at = window()->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+
+} // namespace WindowTestSupport

@@ -1,0 +1,286 @@
+// One edit state in the real main window: the rows where the crop meets the
+// perspective and horizon tools and the history, and a seeded walk of random
+// user steps that checks Escape, undo and redo, "Constrain to image" and the
+// tools shown after every step. A walk that fails prints its seed and steps;
+// LNVO3_EDIT_WALK=seed:steps replays it alone.
+#include "EditWalk.h"
+#include "WindowDriving.h"
+
+#include <CEutils.h>
+#include <DictionaryHooks.h>
+#include <RecordingLogger.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QSlider>
+
+using namespace WindowTestSupport;
+using EditWalk::Edit;
+
+namespace {
+
+// Seeds and lengths of the walks every run takes; each found a fault on the
+// code before the edit was kept in one state.
+const struct
+{
+    quint32 seed;
+    int steps;
+} kWalks[] = {{1, 40}, {2, 40}, {3, 40}, {4, 40}};
+
+QString sizeText(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+class TestEditWalk : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_folder;
+    QString m_picture;
+
+    // The picture without a black pixel of its own, a new history, no
+    // correction; with `crop` a crop made as a user makes it: C, the top-left
+    // corner dragged, Return.
+    void start(bool crop)
+    {
+        QString error;
+        QVERIFY2(EditWalk::startOn(m_picture, &error), qPrintable(error));
+        if (!crop)
+            return;
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        press(Qt::Key_C);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kLoadedMachineTimeoutMs);
+        QVERIFY(dragToolHandle(QStringLiteral("Crop"), false, QPoint(90, 60), Qt::NoModifier));
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kLoadedMachineTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        QVERIFY(engine()->getSizeOfProcessedResultImage() != whole);
+    }
+
+    // The tool of `button` opened by a click, its first handle dragged.
+    void openAndDrag(const QString &button, const QString &tool)
+    {
+        auto *widget = ui().settingsWidget->findChild<QAbstractButton *>(button);
+        QVERIFY(widget);
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        clickInTheColumn(widget);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, kLoadedMachineTimeoutMs);
+        const QPoint offset = tool == QLatin1String("Horizon") ? QPoint(0, 60) : QPoint(90, 60);
+        QVERIFY2(dragToolHandle(tool, false, offset, Qt::NoModifier), "the drag made no undo step");
+    }
+
+    void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        press(key, modifiers);
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+    }
+
+    // The output as saved shows nothing outside the picture.
+    static void verifyNoAreaOutside(const char *when)
+    {
+        const QImage output = EditWalk::renderedResult(3);
+        QVERIFY(!output.isNull());
+        QPoint at;
+        const int black = EditWalk::blackPixels(output, &at);
+        QVERIFY2(black == 0, qPrintable(QStringLiteral("%1: %2 pixels outside the picture in the %3 output at 1/8, "
+                                                       "the first at %4,%5; shown %6")
+                                            .arg(QString::fromLatin1(when))
+                                            .arg(black)
+                                            .arg(sizeText(output.size()))
+                                            .arg(at.x())
+                                            .arg(at.y())
+                                            .arg(sizeText(engine()->getSizeOfProcessedResultImage()))));
+    }
+
+    static void verifySameEdit(const Edit &expected, const Edit &actual, const char *what)
+    {
+        const QString differs = EditWalk::difference(expected, actual, true);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), differs)));
+    }
+
+    static void toolRows()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("perspective rectangle") << "rectTool" << "Keystoning";
+        QTest::newRow("horizon") << "horizonHTool" << "Horizon";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        QString error;
+        QVERIFY2(EditWalk::useSaver(QStringLiteral(LNVO3_SAVER), &error), qPrintable(error));
+        m_picture = EditWalk::brightPicture(m_folder.path(), &error);
+        QVERIFY2(!m_picture.isEmpty(), qPrintable(error));
+        QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
+        QVERIFY(window());
+        window()->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (window())
+            window()->setImageModified(false);
+    }
+
+    // A crop, a tool's change applied (the crop turns automatic), then three
+    // undos: the manual crop from before the tool is back, and an undo and a
+    // redo onto that position give it again.
+    void undoGivesBackTheManualCrop_data() { toolRows(); }
+    void undoGivesBackTheManualCrop()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        start(true);
+        const Edit cropped = EditWalk::currentEdit();
+        const int position = undoStack()->index();
+        openAndDrag(button, tool);
+        pressAndSettle(Qt::Key_Return);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QVERIFY(engine()->getSizeOfProcessedResultImage() != cropped.shown);
+        while (undoStack()->index() > position)
+            QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        const Edit undone = EditWalk::currentEdit();
+        verifySameEdit(cropped, undone, "three undos");
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+        verifySameEdit(undone, EditWalk::currentEdit(), "an undo and a redo onto the same position");
+    }
+
+    // After a tool's change one C opens the crop tool, shown with its frame,
+    // handles and pane; Escape then leaves the tool's change with an
+    // automatic crop: nothing outside the picture.
+    void cropKeyAfterAChangeOpensTheCropTool_data() { toolRows(); }
+    void cropKeyAfterAChangeOpensTheCropTool()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        start(true);
+        openAndDrag(button, tool);
+        pressAndSettle(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        const QString missing = EditWalk::missingOfTheTool(QStringLiteral("Crop"));
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the crop tool is without ") + missing));
+        pressAndSettle(Qt::Key_Escape);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifyNoAreaOutside("Escape from the crop tool");
+    }
+
+    // In a tool that an undo reopened, Escape gives the edit from before the
+    // undo, and Return applies the change as the first Return did.
+    void toolReopenedByAnUndo_data() { toolRows(); }
+    void toolReopenedByAnUndo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        start(true);
+        openAndDrag(button, tool);
+        pressAndSettle(Qt::Key_Return);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        const Edit applied = EditWalk::currentEdit();
+        verifyNoAreaOutside("the first Return");
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        pressAndSettle(Qt::Key_Escape);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifySameEdit(applied, EditWalk::currentEdit(), "Escape in the reopened tool");
+        verifyNoAreaOutside("Escape in the reopened tool");
+
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        pressAndSettle(Qt::Key_Return);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        const Edit again = EditWalk::currentEdit();
+        QCOMPARE(sizeText(again.shown), sizeText(applied.shown));
+        QVERIFY2(again.modules == applied.modules, qPrintable(EditWalk::difference(applied, again, false)));
+        verifyNoAreaOutside("Return in the reopened tool");
+    }
+
+    // A geometry change by a palette slider's keys turns a manual crop
+    // automatic: nothing outside the picture, with "Constrain to image" or
+    // without.
+    void sliderChangeOutsideTheTools_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<bool>("constrain");
+        QTest::newRow("Up / Down") << "sliderUpDown" << false;
+        QTest::newRow("Up / Down, Constrain to image") << "sliderUpDown" << true;
+        QTest::newRow("horizon Angle") << "angleSlider" << false;
+    }
+    void sliderChangeOutsideTheTools()
+    {
+        QFETCH(QString, slider);
+        QFETCH(bool, constrain);
+        start(true);
+        auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
+        QVERIFY(box);
+        if (box->isChecked() != constrain) {
+            clickInTheColumn(box);
+            QTRY_COMPARE(box->isChecked(), constrain);
+            QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        }
+        CESlider *owner = paletteSlider(slider);
+        QVERIFY(owner);
+        QSlider *inner = owner->innerSlider();
+        QVERIFY(QTest::qWaitFor([&] { return focused(inner); }, kLoadedMachineTimeoutMs));
+        const QSize before = engine()->getSizeOfProcessedResultImage();
+        for (int i = 0; i < 4; ++i) {
+            press(Qt::Key_Right);
+            QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+        }
+        QVERIFY(engine()->getSizeOfProcessedResultImage() != before);
+        verifyNoAreaOutside("the slider's change");
+    }
+
+    // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.
+    void walk_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("steps");
+        const QString replay = qEnvironmentVariable("LNVO3_EDIT_WALK");
+        if (!replay.isEmpty()) {
+            QTest::addRow("seed %s", qPrintable(replay))
+                << replay.section(QLatin1Char(':'), 0, 0).toUInt() << replay.section(QLatin1Char(':'), 1, 1).toInt();
+            return;
+        }
+        for (const auto &walk : kWalks)
+            QTest::addRow("seed %u, %d steps", walk.seed, walk.steps) << uint(walk.seed) << walk.steps;
+    }
+    void walk()
+    {
+        QFETCH(uint, seed);
+        QFETCH(int, steps);
+        QVERIFY(steps > 0);
+        start(false);
+        EditWalk::CWalk walk(seed, steps, m_folder.path());
+        const bool passed = walk.run();
+        QVERIFY2(passed, qPrintable(walk.failure()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The application gets no test options: it would take them for files.
+    int appArgc = 1;
+    char *appArgv[] = {argv[0], nullptr};
+    CRecordingLogger logger;
+    CApplication application(appArgc, appArgv);
+    // The engine hooks of the program.
+    CEutils::setProcessingHook(applyDefaultParameters);
+    CEutils::setStateHook(cleanupStateParameters);
+    TestEditWalk test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editWalk.moc"
