@@ -183,12 +183,50 @@ public:
 };
 
 // Entries of a module's bytes that hold where its items stand in the views
-// and the icon of its pane, not the edit: the items are laid out again from
-// the edit whenever the tool opens.
+// (the tools' nodes, the crop's mask and size label) and the icon of its
+// pane, not the edit: they are laid out again from the edit when the tool
+// opens and whenever the view changes.
 bool isViewState(const QString &name)
 {
     return name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
-           || name == QLatin1String("correctionIcon");
+           || name == QLatin1String("correctionIcon") || name == QLatin1String("overlayRect")
+           || name == QLatin1String("cropSizeLabel");
+}
+
+// The entries that differ between two maps in bytes, nested maps followed
+// down ("cropGraphicsRect.cropRect"), view state left out; {""} when only
+// view state differs, {} when the bytes are no map.
+QStringList differingEntries(const QByteArray &a, const QByteArray &b, int depth)
+{
+    QMap<QString, QVariant> x;
+    QMap<QString, QVariant> y;
+    QDataStream sx(a);
+    QDataStream sy(b);
+    sx.setVersion(QDataStream::Qt_5_7);
+    sy.setVersion(QDataStream::Qt_5_7);
+    sx >> x;
+    sy >> y;
+    if (sx.status() != QDataStream::Ok || sy.status() != QDataStream::Ok || !sx.atEnd() || !sy.atEnd()
+        || (x.isEmpty() && y.isEmpty()))
+        return {};
+    QStringList names = x.keys() + y.keys();
+    names.removeDuplicates();
+    QStringList differing;
+    for (const QString &name : qAsConst(names)) {
+        if (x.value(name) == y.value(name) || isViewState(name))
+            continue;
+        const QStringList nested =
+            depth < 3 && x.value(name).type() == QVariant::ByteArray && y.value(name).type() == QVariant::ByteArray
+                ? differingEntries(x.value(name).toByteArray(), y.value(name).toByteArray(), depth + 1)
+                : QStringList();
+        if (nested.size() == 1 && nested.first().isEmpty())
+            continue;
+        if (nested.isEmpty())
+            differing << name;
+        for (const QString &entry : nested)
+            differing << name + QLatin1Char('.') + entry;
+    }
+    return differing.isEmpty() ? QStringList{QString()} : differing;
 }
 
 } // namespace
@@ -216,31 +254,23 @@ QString difference(const Edit &expected, const Edit &actual, bool withResult, co
         if (ignored.contains(key) || a.value(key) == b.value(key))
             continue;
         // A module's bytes are mostly a map of its own: name what differs in it.
-        QStringList inner;
-        QMap<QString, QVariant> x;
-        QMap<QString, QVariant> y;
-        QDataStream sx(a.value(key).toByteArray());
-        QDataStream sy(b.value(key).toByteArray());
-        sx >> x;
-        sy >> y;
-        if (sx.status() == QDataStream::Ok && sy.status() == QDataStream::Ok) {
-            QStringList names = x.keys() + y.keys();
-            names.removeDuplicates();
-            for (const QString &name : qAsConst(names)) {
-                if (x.value(name) != y.value(name) && !isViewState(name))
-                    inner << name;
-            }
-            if (inner.isEmpty())
-                continue;
-        }
+        const QStringList inner = differingEntries(a.value(key).toByteArray(), b.value(key).toByteArray(), 0);
+        if (inner.size() == 1 && inner.first().isEmpty())
+            continue;
         parts << QStringLiteral("module %1%2").arg(key, inner.isEmpty() ? QString()
                                                                          : QStringLiteral(" (%1)").arg(inner.join(
                                                                                QStringLiteral(", "))));
     }
     if (expected.tool != actual.tool)
         parts << QStringLiteral("tool %1, not %2").arg(actual.tool, expected.tool);
-    if (withResult && expected.result != actual.result)
-        parts << QStringLiteral("the result dictionary");
+    if (withResult && expected.result != actual.result) {
+        int at = 0;
+        while (at < expected.result.size() && at < actual.result.size() && expected.result[at] == actual.result[at])
+            ++at;
+        const int from = std::max(0, at - 40);
+        parts << QStringLiteral("the result dictionary (\"%1\", not \"%2\")")
+                     .arg(actual.result.mid(from, 100), expected.result.mid(from, 100));
+    }
     if (!parts.isEmpty() && expected.shown != actual.shown)
         parts << QStringLiteral("shown %1x%2, not %3x%4")
                      .arg(actual.shown.width())
@@ -413,12 +443,17 @@ QString CWalk::replay() const
     return QStringLiteral("LNVO3_EDIT_WALK=%1:%2").arg(m_seed).arg(m_steps);
 }
 
+QString CWalk::report() const
+{
+    QString text = m_failure + QStringLiteral("\nsteps:\n");
+    for (int i = 0; i < m_log.size(); ++i)
+        text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(m_log.at(i));
+    return text;
+}
+
 bool CWalk::fail(const QString &why)
 {
-    m_failure = QStringLiteral("seed %1, step %2: %3\nreplay with %4\nsteps:\n  %5")
-                    .arg(m_seed)
-                    .arg(m_log.size())
-                    .arg(why, replay(), m_log.join(QStringLiteral("\n  ")));
+    m_failure = QStringLiteral("seed %1, step %2: %3 (replay: %4)").arg(m_seed).arg(m_log.size()).arg(why, replay());
     return false;
 }
 

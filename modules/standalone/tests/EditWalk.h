@@ -82,6 +82,8 @@ public:
     // The steps done, one a line, and how to replay the walk.
     QStringList steps() const { return m_log; }
     QString replay() const;
+    // The failure and the numbered steps up to it, for the output.
+    QString report() const;
     // How often each kind of step ran.
     const QMap<QString, int> &kinds() const { return m_kinds; }
 

@@ -15,6 +15,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSlider>
 
+#include <cstdio>
+
 using namespace WindowTestSupport;
 using EditWalk::Edit;
 
@@ -265,6 +267,9 @@ private slots:
         start(false);
         EditWalk::CWalk walk(seed, steps, m_folder.path());
         const bool passed = walk.run();
+        // The steps go to the output whole: a check's message is cut short.
+        if (!passed)
+            std::fprintf(stderr, "%s", qPrintable(walk.report()));
         QVERIFY2(passed, qPrintable(walk.failure()));
     }
 };
