@@ -183,14 +183,15 @@ public:
 };
 
 // Entries of a module's bytes that hold where its items stand in the views
-// (the tools' nodes, the crop's mask and size label) and the icon of its
-// pane, not the edit: they are laid out again from the edit when the tool
-// opens and whenever the view changes.
+// and whether they show (the tools' nodes, the band, the crop's mask and size
+// label) and the icon of its pane, not the edit: they are laid out again from
+// the edit when a tool opens and whenever the view changes.
 bool isViewState(const QString &name)
 {
     return name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
            || name == QLatin1String("correctionIcon") || name == QLatin1String("overlayRect")
-           || name == QLatin1String("cropSizeLabel");
+           || name == QLatin1String("cropSizeLabel") || name == QLatin1String("afterSceneItemVisibility")
+           || name == QLatin1String("SERIALIZED_PARAM_TILTSHIFTCORRECTION_ITEM_VISIBLE");
 }
 
 // The entries that differ between two maps in bytes, nested maps followed
@@ -596,11 +597,17 @@ bool CWalk::doStep()
         const QStringList xy = step.text.section(QLatin1Char(' '), -1).split(QLatin1Char(','));
         const QPoint offset(xy.value(0).toInt(), xy.value(1).toInt());
         const bool second = step.kind == QLatin1String("drag second handle");
-        if (toolHandle(current, second).item) {
+        QGraphicsView *view = ui().graphicsViewSingle;
+        const ToolHandle handle = toolHandle(current, second);
+        // The point tool places points where it is clicked; its nodes do not follow a drag.
+        auto *points = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("pointTool"));
+        if (current == QLatin1String("Keystoning") && points && points->isChecked()) {
+            m_log.last() += QStringLiteral(" (point tool: nothing to drag)");
+        } else if (handle.item && view->items(handle.inViewport(view)).contains(handle.item)) {
             dragToolHandle(current, second, offset,
                            step.kind == QLatin1String("Ctrl-drag") ? Qt::ControlModifier : Qt::NoModifier, false);
         } else {
-            m_log.last() += QStringLiteral(" (no handle)");
+            m_log.last() += QStringLiteral(" (no handle in the view)");
         }
     } else if (step.kind == QLatin1String("Return")) {
         press(Qt::Key_Return);
@@ -674,6 +681,12 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
     if (!step.opens.isEmpty()) {
         if (after.tool != step.opens)
             return fail(QStringLiteral("%1 did not make %2 current (%3 is)").arg(step.text, step.opens, after.tool));
+        // The tool's button shows the tool in use: its mode.
+        const QString buttonName = step.text == QLatin1String("C") ? QStringLiteral("cropTool") : step.text;
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(buttonName);
+        if (!button || !button->isChecked())
+            return fail(QStringLiteral("%1 made %2 current with its button %3 not down").arg(step.text, step.opens,
+                                                                                             buttonName));
         const QString missing = missingOfTheTool(step.opens, step.needsHandles);
         if (!missing.isEmpty())
             return fail(QStringLiteral("%1 made %2 current without %3").arg(step.text, step.opens, missing));
