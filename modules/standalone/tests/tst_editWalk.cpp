@@ -22,13 +22,16 @@ using EditWalk::Edit;
 
 namespace {
 
-// Seeds and lengths of the walks every run takes; each found a fault on the
-// code before the edit was kept in one state.
+// Seeds and lengths of the walks every run takes. Each found a fault of its
+// own while the edit was kept in three places: 1 the crop button after a
+// perspective tool, 6 the rectangle tool after the miniature effect, 9 Escape
+// after slider steps inside a tool, 16 Escape in a tool an undo reopened,
+// 31 an undo onto a crop, 59 "Constrain to image" after a perspective change.
 const struct
 {
     quint32 seed;
     int steps;
-} kWalks[] = {{1, 40}, {2, 40}, {3, 40}, {4, 40}};
+} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}};
 
 QString sizeText(const QSize &size)
 {
