@@ -441,7 +441,7 @@ CWalk::CWalk(quint32 seed, int steps, const QString &saveFolder)
 
 QString CWalk::replay() const
 {
-    return QStringLiteral("LNVO3_EDIT_WALK=%1:%2").arg(m_seed).arg(m_steps);
+    return QStringLiteral("LNVO3_EDIT_WALK=%1:%2 standalone_editWalk walk").arg(m_seed).arg(m_steps);
 }
 
 QString CWalk::report() const

@@ -148,9 +148,13 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, tool);
         start(true);
+        if (QTest::currentTestFailed())
+            return;
         const Edit cropped = EditWalk::currentEdit();
         const int position = undoStack()->index();
         openAndDrag(button, tool);
+        if (QTest::currentTestFailed())
+            return;
         pressAndSettle(Qt::Key_Return);
         QCOMPARE(host()->currentCorrectionId(), noTool());
         QVERIFY(engine()->getSizeOfProcessedResultImage() != cropped.shown);
@@ -172,7 +176,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, tool);
         start(true);
+        if (QTest::currentTestFailed())
+            return;
         openAndDrag(button, tool);
+        if (QTest::currentTestFailed())
+            return;
         pressAndSettle(Qt::Key_C);
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
         const QString missing = EditWalk::missingOfTheTool(QStringLiteral("Crop"));
@@ -190,7 +198,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, tool);
         start(true);
+        if (QTest::currentTestFailed())
+            return;
         openAndDrag(button, tool);
+        if (QTest::currentTestFailed())
+            return;
         pressAndSettle(Qt::Key_Return);
         QCOMPARE(host()->currentCorrectionId(), noTool());
         const Edit applied = EditWalk::currentEdit();
@@ -228,6 +240,8 @@ private slots:
         QFETCH(QString, slider);
         QFETCH(bool, constrain);
         start(true);
+        if (QTest::currentTestFailed())
+            return;
         auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
         QVERIFY(box);
         if (box->isChecked() != constrain) {
@@ -268,6 +282,8 @@ private slots:
         QFETCH(int, steps);
         QVERIFY(steps > 0);
         start(false);
+        if (QTest::currentTestFailed())
+            return;
         EditWalk::CWalk walk(seed, steps, m_folder.path());
         const bool passed = walk.run();
         // The steps go to the output whole: a check's message is cut short.
