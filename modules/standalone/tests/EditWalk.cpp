@@ -382,6 +382,8 @@ bool startOn(const QString &path, QString *error)
 
 bool useSaver(const QString &saverProgram, QString *error)
 {
+    // The link is shared with the save test, which may run at the same time:
+    // one that is right stays.
     const QString link = Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
     if (QFileInfo(link).canonicalFilePath() == QFileInfo(saverProgram).canonicalFilePath())
         return true;

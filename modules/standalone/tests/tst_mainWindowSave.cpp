@@ -374,9 +374,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The link beside the test programs is shared with the edit walk's
+        // test, which may run at the same time: one that is right stays.
         const QString link = Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
-        QFile::remove(link);
-        QVERIFY(QFile::link(QStringLiteral(LNVO3_SAVER), link));
+        if (QFileInfo(link).canonicalFilePath() != QFileInfo(QStringLiteral(LNVO3_SAVER)).canonicalFilePath()) {
+            QFile::remove(link);
+            QVERIFY(QFile::link(QStringLiteral(LNVO3_SAVER), link));
+        }
         HttpResponder::Answer silent;
         silent.silent = true;
         m_tracking.setAnswer("/track/", silent);
