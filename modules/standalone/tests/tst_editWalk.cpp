@@ -80,6 +80,24 @@ private:
         QVERIFY2(dragToolHandle(tool, false, offset, Qt::NoModifier), "the drag made no undo step");
     }
 
+    // The crop made (kept in `cropped`, at the history position `position`),
+    // then the row's tool opened by its button and its first handle dragged;
+    // false when a step failed.
+    bool cropThenDragTheTool(Edit *cropped = nullptr, int *position = nullptr)
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        start(true);
+        if (QTest::currentTestFailed())
+            return false;
+        if (cropped)
+            *cropped = EditWalk::currentEdit();
+        if (position)
+            *position = undoStack()->index();
+        openAndDrag(button, tool);
+        return !QTest::currentTestFailed();
+    }
+
     void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
@@ -145,15 +163,9 @@ private slots:
     void undoGivesBackTheManualCrop_data() { toolRows(); }
     void undoGivesBackTheManualCrop()
     {
-        QFETCH(QString, button);
-        QFETCH(QString, tool);
-        start(true);
-        if (QTest::currentTestFailed())
-            return;
-        const Edit cropped = EditWalk::currentEdit();
-        const int position = undoStack()->index();
-        openAndDrag(button, tool);
-        if (QTest::currentTestFailed())
+        Edit cropped;
+        int position = 0;
+        if (!cropThenDragTheTool(&cropped, &position))
             return;
         pressAndSettle(Qt::Key_Return);
         QCOMPARE(host()->currentCorrectionId(), noTool());
@@ -173,13 +185,7 @@ private slots:
     void cropKeyAfterAChangeOpensTheCropTool_data() { toolRows(); }
     void cropKeyAfterAChangeOpensTheCropTool()
     {
-        QFETCH(QString, button);
-        QFETCH(QString, tool);
-        start(true);
-        if (QTest::currentTestFailed())
-            return;
-        openAndDrag(button, tool);
-        if (QTest::currentTestFailed())
+        if (!cropThenDragTheTool())
             return;
         pressAndSettle(Qt::Key_C);
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
@@ -195,13 +201,8 @@ private slots:
     void toolReopenedByAnUndo_data() { toolRows(); }
     void toolReopenedByAnUndo()
     {
-        QFETCH(QString, button);
         QFETCH(QString, tool);
-        start(true);
-        if (QTest::currentTestFailed())
-            return;
-        openAndDrag(button, tool);
-        if (QTest::currentTestFailed())
+        if (!cropThenDragTheTool())
             return;
         pressAndSettle(Qt::Key_Return);
         QCOMPARE(host()->currentCorrectionId(), noTool());
