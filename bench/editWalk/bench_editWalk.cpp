@@ -98,6 +98,8 @@ int main(int argc, char *argv[])
         if (!passed) {
             failedSeeds << QString::number(seed);
             std::printf("FAILED %s", qPrintable(walk.report()));
+        } else {
+            std::printf("walk %u passed, %d steps\n", seed, int(walk.steps().size()));
         }
         std::fflush(stdout);
     }

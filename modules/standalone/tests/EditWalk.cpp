@@ -147,25 +147,37 @@ bool constrainIsOn()
 }
 
 // Answers the save options dialog with its OK button; any other dialog is
-// noted and closed.
-class CSaveDialogAnswer : public QObject
+// noted and closed, as a modal one would stop the walk in its own event loop
+// (a perspective tool warns of anchor points it cannot apply). The newest
+// answer in place is the one that acts.
+class CDialogAnswer : public QObject
 {
 public:
-    CSaveDialogAnswer() { QCoreApplication::instance()->installEventFilter(this); }
-    ~CSaveDialogAnswer() override { QCoreApplication::instance()->removeEventFilter(this); }
+    CDialogAnswer()
+    {
+        answers().append(this);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CDialogAnswer() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        answers().removeOne(this);
+    }
     QStringList others;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *dialog = qobject_cast<QDialog *>(watched);
-        if (!dialog || event->type() != QEvent::Show || !dialog->isWindow())
+        if (!dialog || event->type() != QEvent::Show || !dialog->isWindow() || answers().last() != this)
             return false;
         const bool options = qstrcmp(dialog->metaObject()->className(), "CFileSaveDialog") == 0;
         if (!options) {
             QStringList texts;
-            for (const QLabel *label : dialog->findChildren<QLabel *>())
-                texts << label->text();
-            others << QString::fromLatin1(dialog->metaObject()->className()) + QLatin1Char(' ')
+            for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            }
+            others << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
                           + texts.join(QLatin1Char(' '));
         }
         QPointer<QDialog> guard(dialog);
@@ -179,6 +191,13 @@ public:
                 guard->reject();
         });
         return false;
+    }
+
+private:
+    static QList<CDialogAnswer *> &answers()
+    {
+        static QList<CDialogAnswer *> list;
+        return list;
     }
 };
 
@@ -399,7 +418,7 @@ bool useSaver(const QString &saverProgram, QString *error)
 QSize saveThroughTheSaver(const QString &path, QString *error)
 {
     QFile::remove(path);
-    CSaveDialogAnswer answer;
+    CDialogAnswer answer;
     CBackgroundSaver &saver = CBackgroundSaver::instance();
     QSignalSpy done(&saver, &CBackgroundSaver::imageSaveComplete);
     QSignalSpy failed(&saver, &CBackgroundSaver::imageSaveError);
@@ -471,6 +490,15 @@ bool CWalk::settle()
 }
 
 bool CWalk::run()
+{
+    CDialogAnswer dialogs;
+    m_dialogs = &dialogs.others;
+    const bool passed = walk();
+    m_dialogs = nullptr;
+    return passed;
+}
+
+bool CWalk::walk()
 {
     m_hasCopy = false;
     m_atIndex.clear();
@@ -662,6 +690,14 @@ bool CWalk::doStep()
     }
     if (!settle())
         return fail(QStringLiteral("the window did not settle"));
+    if (m_dialogs && !m_dialogs->isEmpty()) {
+        m_log.last() += QStringLiteral(" (dialog closed: %1)").arg(m_dialogs->join(QLatin1Char('|')));
+        m_dialogs->clear();
+        // A tool that cannot apply what it holds says so and stays: the step
+        // that was to leave it did not happen.
+        if (!step.opens.isEmpty() && host()->currentCorrectionId() != step.opens)
+            step.opens.clear();
+    }
     return check(step, before, indexBefore, countBefore);
 }
 

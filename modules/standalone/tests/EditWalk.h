@@ -89,6 +89,7 @@ public:
 
 private:
     struct Step;
+    bool walk();
     bool doStep();
     bool fail(const QString &why);
     bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
@@ -102,6 +103,8 @@ private:
     QString m_failure;
     QStringList m_log;
     QMap<QString, int> m_kinds;
+    // The dialogs shown during the current step, noted and closed.
+    QStringList *m_dialogs = nullptr;
     // The edit Escape gives back, kept when a tool became current; its result
     // dictionary counts only when it was taken with no tool current.
     bool m_hasCopy = false;
