@@ -384,12 +384,25 @@ bool startOn(const QString &path, QString *error)
         *error = QStringLiteral("the window did not settle after the open");
         return false;
     }
-    // Reset All on a new history takes no step; the picture is opened once
-    // more so that the history starts on the reset edit.
+    // Reset All on a new history takes no step; "Constrain to image" is kept
+    // across pictures and Reset All, so it is switched off as a user does.
+    // The picture is opened once more so that the history starts on that edit.
     QMetaObject::invokeMethod(window(), "onResetAll");
     if (!QTest::qWaitFor(windowIsQuiet, kWaitMs)) {
         *error = QStringLiteral("the window did not settle after Reset All");
         return false;
+    }
+    auto *constrain = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
+    if (constrain && constrain->isChecked()) {
+        if (!showInTheColumn(constrain)) {
+            *error = QStringLiteral("Constrain to image cannot be clicked");
+            return false;
+        }
+        clickWidget(constrain, QPoint(8, constrain->height() / 2));
+        if (!QTest::qWaitFor([&] { return !constrain->isChecked() && windowIsQuiet(); }, kWaitMs)) {
+            *error = QStringLiteral("Constrain to image stayed on");
+            return false;
+        }
     }
     window()->setImageModified(false);
     if (!openPicture(path, true)) {
