@@ -98,7 +98,12 @@ CProcessEngine::CProcessEngine()
                                &kCEDistortionKeepRatio, &kCEDistortionAnamorphosisKeepEntireImage,
                                &kCEDistortionType, &kCEDistortionIntensity})),
       m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2,
-                              &kCETiltShiftBlurShapeID}))
+                              &kCETiltShiftBlurShapeID})),
+      m_perspectiveKeys(keySet({&kCEKeystoningActive, &kCEKeystoningMode, &kCEKeystoningAutoMode,
+                                &kCEKeystoningPoints, &kCEKeystoningHorizon, &kCEKeystoningHorizonAuto,
+                                &kCEKeystoningHorizonActive, &kCEKeystoningUpDown, &kCEKeystoningLeftRight,
+                                &kCEKeystoningScale, &kCEKeystoningHVRatio, &kCEKeystoningBlendingIntensity,
+                                &kCEKeystoningKeepCenter, &kCEKeystoningKeepOriginalSize}))
 {
     resetAutoValues();
     // Scripted runs time every action until the processing it started ends.

@@ -154,6 +154,7 @@ public slots:
     PixelDataPtr processOpenedImageForPS() override;
     // A script marks the picture as saved with it.
     void setCurrentDictionaryAsSaveDictionary() override;
+    QByteArray outlineParameters() const override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;
@@ -273,6 +274,8 @@ private:
 
     const QSet<QString> m_distortionKeys;
     const QSet<QString> m_tiltShiftKeys;
+    // With the distortion keys: what the outline of the corrected picture depends on.
+    const QSet<QString> m_perspectiveKeys;
     const QSize m_previewSizeLimit{500, 500};
     ThreadSafeVariable<int> m_currentImageRotation{0};
     ThreadSafeVariable<int> m_initialImageCameraOrientation{0};
