@@ -110,14 +110,18 @@ void CUndoController::restoreState(const CUndoCommand::State &state, bool reproc
 
 void CUndoController::undo()
 {
-    if (m_undoGroup.canUndo())
+    if (m_undoGroup.canUndo()) {
+        m_lastStepRecorded = false;
         m_undoGroup.undo();
+    }
 }
 
 void CUndoController::redo()
 {
-    if (m_undoGroup.canRedo())
+    if (m_undoGroup.canRedo()) {
+        m_lastStepRecorded = false;
         m_undoGroup.redo();
+    }
 }
 
 void CUndoController::resetUndoStack()
@@ -126,6 +130,7 @@ void CUndoController::resetUndoStack()
     m_dragCounter = 0;
     m_disabled = false;
     m_captureBaseline = true;
+    m_lastStepRecorded = false;
     m_undoStack.clear();
 }
 
@@ -196,12 +201,13 @@ void CUndoController::pushUndoCommand(CUndoCommand *command)
     }
     initializeCommand(command);
     stack->push(command);
+    m_lastStepRecorded = true;
 }
 
 void CUndoController::onUpdateLastCommand()
 {
     // During a drag or a replay the engine's output belongs to no finished step.
-    if (m_dragCounter > 0 || m_busyCounter > 0)
+    if (m_dragCounter > 0 || m_busyCounter > 0 || !m_lastStepRecorded)
         return;
     QUndoStack *stack = activeStack();
     if (!stack)

@@ -77,7 +77,9 @@ public slots:
     // (where it may merge), or deleted when refused.
     void pushUndoCommand(CUndoCommand *command);
     // The after-state of the step below the index takes the objects' current
-    // state (late engine output); nothing during a drag or while busy.
+    // state (late engine output); nothing during a drag or while busy, and
+    // nothing once an undo or redo moved the index: a state handed back is
+    // the recorded one, so a position gives one state however it is reached.
     void onUpdateLastCommand();
     // Initialises only: the previous state is the after-state of the step
     // below the index (the baseline at index 0). No push, no ownership.
@@ -98,6 +100,8 @@ private:
     int m_busyCounter = 0;
     int m_dragCounter = 0;
     int m_restoreDepth = 0;
+    // The step below the index was recorded, not handed back, since the last push.
+    bool m_lastStepRecorded = false;
     CUndoCommand::State m_stateBeforeRestore;
     bool m_disabled = true;
     bool m_captureBaseline = false;
