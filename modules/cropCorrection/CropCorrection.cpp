@@ -426,7 +426,8 @@ void CCropCorrection::onCropRectMoved()
 // the outline (a tool's apply, a slider, a typed value, an automatic
 // correction, a reset) turns it automatic, decided from the outline of the
 // last step that had the manual crop and of this one. A crop that turns manual
-// in this step was drawn on the outline shown. Undo, redo and cancel record
+// in this step, or is being drawn in the crop tool, belongs to the outline
+// shown. Undo, redo and cancel record
 // no change of their own, so they never switch it.
 void CCropCorrection::onStepAboutToBeRecorded()
 {
@@ -438,7 +439,10 @@ void CCropCorrection::onStepAboutToBeRecorded()
         return;
     }
     const QByteArray outline = pe->outlineParameters();
-    if (!m_outlineOfLastStep.isEmpty() && outline != m_outlineOfLastStep) {
+    // In the crop tool the rectangle is being drawn on the outline shown
+    // (and kept on it when constrained).
+    const bool drawing = m_host && m_host->currentCorrectionId() == g_cropId;
+    if (!drawing && !m_outlineOfLastStep.isEmpty() && outline != m_outlineOfLastStep) {
         ORVANE_NAMESPACE::logInfo(QStringLiteral("Crop: the outline changed, the manual crop turns automatic"));
         // The next manual crop starts from the automatic one of this outline.
         m_manualCropWasActivatedAfterReset = false;

@@ -391,16 +391,21 @@ void TestCropModule::outlineChangeTurnsTheManualCropAutomatic_data()
     QTest::addColumn<QByteArray>("first");   // outline at the step that notes it
     QTest::addColumn<QByteArray>("second");  // outline at the next step
     QTest::addColumn<bool>("restoreFirst");  // the first step's state handed back before the next step
+    QTest::addColumn<bool>("inTool");        // the crop tool is current
     QTest::addColumn<int>("after");
     const int manual = CCropCorrection::ManualCrop;
     const int automatic = CCropCorrection::AutoCrop;
-    QTest::newRow("manual, outline changed") << true << QByteArray("a") << QByteArray("b") << false << automatic;
-    QTest::newRow("manual, outline kept") << true << QByteArray("a") << QByteArray("a") << false << manual;
-    QTest::newRow("automatic, outline changed") << false << QByteArray("a") << QByteArray("b") << false
+    QTest::newRow("manual, outline changed") << true << QByteArray("a") << QByteArray("b") << false << false
+                                             << automatic;
+    QTest::newRow("manual, outline kept") << true << QByteArray("a") << QByteArray("a") << false << false << manual;
+    QTest::newRow("automatic, outline changed") << false << QByteArray("a") << QByteArray("b") << false << false
                                                 << automatic;
-    QTest::newRow("manual, first outline unknown") << true << QByteArray() << QByteArray("b") << false << manual;
+    QTest::newRow("manual, first outline unknown") << true << QByteArray() << QByteArray("b") << false << false
+                                                   << manual;
     QTest::newRow("manual, the state before the change handed back")
-        << true << QByteArray("a") << QByteArray("a") << true << manual;
+        << true << QByteArray("a") << QByteArray("a") << true << false << manual;
+    QTest::newRow("manual, outline changed in the crop tool")
+        << true << QByteArray("a") << QByteArray("b") << false << true << manual;
 }
 
 void TestCropModule::outlineChangeTurnsTheManualCropAutomatic()
@@ -409,11 +414,12 @@ void TestCropModule::outlineChangeTurnsTheManualCropAutomatic()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(bool, restoreFirst);
+    QFETCH(bool, inTool);
     QFETCH(int, after);
     Fixture f;
     if (manual)
         f.manual(QRectF(100, 100, 500, 400));
-    f.host.correction = emptyCorrectionId();
+    f.host.correction = inTool ? kCrop : emptyCorrectionId();
     CUndoController &undo = CUndoController::instance();
     f.engine.outline = first;
     emit undo.stepAboutToBeRecorded();

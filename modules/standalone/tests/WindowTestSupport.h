@@ -49,7 +49,8 @@ inline IProcessEngine *engine()
 }
 
 // Nothing is left of a rendering: none runs or waits, neither in the
-// engine's queue nor behind its short delay after a parameter change; the
+// engine's queue nor behind its short delay after a parameter change, and the
+// modules have had its output (a restore they defer waits for it); the
 // window has been told of every one that ended; its block is lifted. A check
 // that starts before this may see a rendering end in the middle of a key
 // press (which then does something else) or the window block under it.
@@ -60,7 +61,8 @@ inline bool windowIsQuiet()
         return false;
     if (IProcessEngine *pe = engine()) {
         if (pe->isProcessingActive()
-            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter"))
+            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
+            || CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged"))
             return false;
         // The worker posts its reports before it counts as idle.
         QCoreApplication::sendPostedEvents();
