@@ -2,7 +2,7 @@
 // without a colour profile on the X server's root window: a picture tagged
 // with an Adobe RGB (1998) profile shows the same colour in the editor, the
 // before view, the loupe and the browser's thumbnail; a profile change while
-// the program runs reaches the thumbnails already shown.
+// the program runs reaches the thumbnails already shown and the open picture.
 #include "Application.h"
 #include "DictionaryHooks.h"
 #include "MainWindow.h"
@@ -220,6 +220,35 @@ private slots:
             }
             *seen = faults.join(QStringLiteral("; "));
             return faults.isEmpty();
+        };
+        QString seen;
+        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs), qPrintable(seen));
+        QVERIFY(DisplayProfile::setDisplayProfile(adobe));
+        QVERIFY2(QTest::qWaitFor([&] { return shownAs(adobe, true, &seen); }, kWaitMs),
+                 qPrintable(QStringLiteral("after the Adobe RGB profile was set: ") + seen));
+        QVERIFY(DisplayProfile::setDisplayProfile(QByteArray()));
+        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs),
+                 qPrintable(QStringLiteral("after the profile was removed: ") + seen));
+    }
+
+    // The open picture follows a change of the display profile too, in the
+    // editor and the before view, without the user touching anything.
+    void profileChangeReachesTheOpenPicture()
+    {
+        const QByteArray adobe = DisplayProfile::wideGamutProfile();
+        QVERIFY(!adobe.isEmpty());
+        const QString path = m_root.filePath(QStringLiteral("open-adobe.jpg"));
+        const QImage stored = DisplayProfile::writeFlatJpeg(path, qRgb(200, 100, 50), adobe);
+        QVERIFY(!stored.isNull());
+        QVERIFY(window()->openFile(path, true, QString()));
+        const auto closeIt = qScopeGuard([] { window()->closeOpenedFile(); });
+        const auto shownAs = [&](const QByteArray &display, bool usable, QString *seen) {
+            const QColor expected = centre(onDisplay(stored, display, adobe, usable));
+            const QColor after = centre(window()->afterScene()->loResItem()->pixmap().toImage());
+            const QColor before = centre(window()->beforeScene()->loResItem()->pixmap().toImage());
+            *seen = QStringLiteral("editor %1, before view %2, expected %3").arg(text(after), text(before), text(expected));
+            return after.isValid() && before.isValid() && difference(after, expected) <= kTolerance
+                   && difference(before, expected) <= kTolerance;
         };
         QString seen;
         QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs), qPrintable(seen));
