@@ -623,71 +623,6 @@ private slots:
         QVERIFY(open(m_photo));
     }
 
-    // A TIFF whose fourth sample is an unassociated alpha has its colour
-    // multiplied by the alpha at either depth: the transparent part black, a
-    // half-transparent part at half its colour. The editor, the thumbnail and
-    // the saved file agree.
-    void unassociatedAlphaIsOneRuleForBothDepths_data()
-    {
-        QTest::addColumn<int>("bits");
-        QTest::newRow("8 bits") << 8;
-        QTest::newRow("16 bits") << 16;
-    }
-    void unassociatedAlphaIsOneRuleForBothDepths()
-    {
-        QFETCH(int, bits);
-        const QRgb colour = qRgb(200, 100, 50);
-        const QString source = m_dir.filePath(QStringLiteral("alpha-%1.tif").arg(bits));
-        QVERIFY(writeTiffWithAlpha(source, colour, bits));
-        const auto reopen = qScopeGuard([this] {
-            window()->setImageModified(false);
-            if (!open(m_photo))
-                qWarning("the photograph did not open again");
-        });
-        // The colour times the alpha, rounded, in the three columns.
-        const QStringList expected{QStringLiteral("0 0 0"), QStringLiteral("100 50 25"), QStringLiteral("200 100 50")};
-        const double columns[3] = {0.125, 0.375, 0.75};
-
-        QVERIFY2(open(source), qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
-        QVERIFY(QTest::qWaitFor([]() { return !engine()->isProcessingActive(); }, kWaitMs));
-        const QImage editor = window()->afterScene()->loResItem()->pixmap().toImage();
-        const QImage before = window()->beforeScene()->loResItem()->pixmap().toImage();
-
-        CFileItemPtr item(new CFileItem);
-        item->init(QFileInfo(source), CESupportedFileFormat::fileFormat(QFileInfo(source), true), nullptr, nullptr);
-        CProcessEngineJob job;
-        CHiResImageLoaderTask task(item, nullptr);
-        QSignalSpy loaded(&task, &CImageLoaderTask::hiResImageLoaded);
-        QSignalSpy failed(&task, &CImageLoaderTask::imageLoadFatalError);
-        job.runTask(&task);
-        QVERIFY2(loaded.count() == 1, qPrintable(failed.isEmpty() ? QStringLiteral("no thumbnail")
-                                                                  : failed.first().at(1).toString()));
-        const QImage thumbnail = loaded.first().first().value<CImageLoaderResult>().image();
-
-        // Saved as it is: no correction moves the columns.
-        window()->setImageModified(true);
-        const QString saved = target(QStringLiteral("alpha-%1-out.tif").arg(bits));
-        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
-        QVERIFY(save(saved, [](QDialog *d) { click(d, "okButton"); }));
-        QVERIFY(completed.wait(kWaitMs));
-        QVERIFY(waitUntilSaverIdle());
-        const QImage file = readTiff(saved);
-
-        const QList<QPair<QString, QImage>> paths{{QStringLiteral("editor"), editor},
-                                                  {QStringLiteral("before view"), before},
-                                                  {QStringLiteral("thumbnail"), thumbnail},
-                                                  {QStringLiteral("saved file"), file}};
-        QStringList faults;
-        for (const auto &path : paths) {
-            for (int i = 0; i < 3; ++i) {
-                const QString shown = colourAt(path.second, columns[i]);
-                if (!closeColours(shown, expected[i]))
-                    faults << QStringLiteral("%1 column %2: %3, expected %4").arg(path.first).arg(i).arg(shown, expected[i]);
-            }
-        }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
-    }
-
     void targetFormatsWithoutADialogPage_data()
     {
         QTest::addColumn<QString>("name");
@@ -1150,6 +1085,73 @@ private slots:
         QVERIFY(QFileInfo(saveFolder.filePath(files.first())).size() > 0);
     }
 
+    // After the tests that count statistics events (whose service never
+    // answers), as each save here sends one more.
+    // A TIFF whose fourth sample is an unassociated alpha has its colour
+    // multiplied by the alpha at either depth: the transparent part black, a
+    // half-transparent part at half its colour. The editor, the thumbnail and
+    // the saved file agree.
+    void unassociatedAlphaIsOneRuleForBothDepths_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::newRow("8 bits") << 8;
+        QTest::newRow("16 bits") << 16;
+    }
+    void unassociatedAlphaIsOneRuleForBothDepths()
+    {
+        QFETCH(int, bits);
+        const QRgb colour = qRgb(200, 100, 50);
+        const QString source = m_dir.filePath(QStringLiteral("alpha-%1.tif").arg(bits));
+        QVERIFY(writeTiffWithAlpha(source, colour, bits));
+        const auto reopen = qScopeGuard([this] {
+            window()->setImageModified(false);
+            if (!open(m_photo))
+                qWarning("the photograph did not open again");
+        });
+        // The colour times the alpha, rounded, in the three columns.
+        const QStringList expected{QStringLiteral("0 0 0"), QStringLiteral("100 50 25"), QStringLiteral("200 100 50")};
+        const double columns[3] = {0.125, 0.375, 0.75};
+
+        QVERIFY2(open(source), qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+        QVERIFY(QTest::qWaitFor([]() { return !engine()->isProcessingActive(); }, kWaitMs));
+        const QImage editor = window()->afterScene()->loResItem()->pixmap().toImage();
+        const QImage before = window()->beforeScene()->loResItem()->pixmap().toImage();
+
+        CFileItemPtr item(new CFileItem);
+        item->init(QFileInfo(source), CESupportedFileFormat::fileFormat(QFileInfo(source), true), nullptr, nullptr);
+        CProcessEngineJob job;
+        CHiResImageLoaderTask task(item, nullptr);
+        QSignalSpy loaded(&task, &CImageLoaderTask::hiResImageLoaded);
+        QSignalSpy failed(&task, &CImageLoaderTask::imageLoadFatalError);
+        job.runTask(&task);
+        QVERIFY2(loaded.count() == 1, qPrintable(failed.isEmpty() ? QStringLiteral("no thumbnail")
+                                                                  : failed.first().at(1).toString()));
+        const QImage thumbnail = loaded.first().first().value<CImageLoaderResult>().image();
+
+        // Saved as it is: no correction moves the columns.
+        window()->setImageModified(true);
+        const QString saved = target(QStringLiteral("alpha-%1-out.tif").arg(bits));
+        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
+        QVERIFY(save(saved, [](QDialog *d) { click(d, "okButton"); }));
+        QVERIFY(completed.wait(kWaitMs));
+        QVERIFY(waitUntilSaverIdle());
+        const QImage file = readTiff(saved);
+
+        const QList<QPair<QString, QImage>> paths{{QStringLiteral("editor"), editor},
+                                                  {QStringLiteral("before view"), before},
+                                                  {QStringLiteral("thumbnail"), thumbnail},
+                                                  {QStringLiteral("saved file"), file}};
+        QStringList faults;
+        for (const auto &path : paths) {
+            for (int i = 0; i < 3; ++i) {
+                const QString shown = colourAt(path.second, columns[i]);
+                if (!closeColours(shown, expected[i]))
+                    faults << QStringLiteral("%1 column %2: %3, expected %4").arg(path.first).arg(i).arg(shown, expected[i]);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     // A save the saver refuses at once (here: after it was told to quit) is
     // reported as failed, so the save commands keep the picture unsaved.
     // Last: the saver takes no file after this.
@@ -1164,6 +1166,7 @@ private slots:
         QVERIFY(window()->isImageModified());
         window()->setImageModified(false);
     }
+
 };
 
 namespace {
