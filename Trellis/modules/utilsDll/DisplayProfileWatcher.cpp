@@ -1,5 +1,7 @@
 #include "DisplayProfileWatcher.h"
 
+#include "MacOSFunctions.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
@@ -18,6 +20,7 @@ struct CDisplayProfileWatcher::Private
     xcb_window_t root = 0;
 #endif
     QSocketNotifier *notifier = nullptr;
+    QByteArray profile; // as last read
 };
 
 CDisplayProfileWatcher *CDisplayProfileWatcher::instance()
@@ -56,6 +59,7 @@ CDisplayProfileWatcher::CDisplayProfileWatcher(QObject *parent) : QObject(parent
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, d->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+    d->profile = MacOSGetMainDisplayColorProfile();
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &CDisplayProfileWatcher::readEvents);
 #endif
@@ -88,7 +92,12 @@ void CDisplayProfileWatcher::readEvents()
         d->notifier->setEnabled(false);
         return;
     }
-    if (changed)
-        emit displayProfileChanged();
+    if (!changed)
+        return;
+    const QByteArray profile = MacOSGetMainDisplayColorProfile();
+    if (profile == d->profile)
+        return;
+    d->profile = profile;
+    emit displayProfileChanged();
 #endif
 }

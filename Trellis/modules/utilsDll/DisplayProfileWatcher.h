@@ -22,8 +22,8 @@ public:
     ~CDisplayProfileWatcher() override;
 
 signals:
-    // The property was set, replaced or removed (MacOSGetMainDisplayColorProfile
-    // gives the new bytes); also when the bytes stayed the same.
+    // The property was set, replaced by other bytes or removed
+    // (MacOSGetMainDisplayColorProfile gives the new bytes).
     void displayProfileChanged();
 
 private slots:
