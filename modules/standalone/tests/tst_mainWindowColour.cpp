@@ -25,6 +25,8 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QStackedWidget>
 
+#include <functional>
+
 using namespace ORVANE_NAMESPACE;
 using WindowTestSupport::app;
 using WindowTestSupport::engine;
@@ -109,6 +111,22 @@ QImage onDisplay(const QImage &stored, const QByteArray &display, const QByteArr
     if (sRgb && embedded.isEmpty())
         return stored;
     return DisplayProfile::throughProfile(stored, sRgb ? DisplayProfile::sRgbProfile() : display, embedded);
+}
+
+// Without a display profile, after `profile` is set on the X server, and
+// after it is removed again, `shownAs` (display profile, usable, what it saw)
+// holds within the wait.
+void followsAProfileChange(const std::function<bool(const QByteArray &, bool, QString *)> &shownAs,
+                           const QByteArray &profile)
+{
+    QString seen;
+    QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs), qPrintable(seen));
+    QVERIFY(DisplayProfile::setDisplayProfile(profile));
+    QVERIFY2(QTest::qWaitFor([&] { return shownAs(profile, true, &seen); }, kWaitMs),
+             qPrintable(QStringLiteral("after the profile was set: ") + seen));
+    QVERIFY(DisplayProfile::setDisplayProfile(QByteArray()));
+    QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs),
+             qPrintable(QStringLiteral("after the profile was removed: ") + seen));
 }
 
 } // namespace
@@ -221,14 +239,7 @@ private slots:
             *seen = faults.join(QStringLiteral("; "));
             return faults.isEmpty();
         };
-        QString seen;
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs), qPrintable(seen));
-        QVERIFY(DisplayProfile::setDisplayProfile(adobe));
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(adobe, true, &seen); }, kWaitMs),
-                 qPrintable(QStringLiteral("after the Adobe RGB profile was set: ") + seen));
-        QVERIFY(DisplayProfile::setDisplayProfile(QByteArray()));
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs),
-                 qPrintable(QStringLiteral("after the profile was removed: ") + seen));
+        followsAProfileChange(shownAs, adobe);
     }
 
     // The open picture follows a change of the display profile too, in the
@@ -250,14 +261,7 @@ private slots:
             return after.isValid() && before.isValid() && difference(after, expected) <= kTolerance
                    && difference(before, expected) <= kTolerance;
         };
-        QString seen;
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs), qPrintable(seen));
-        QVERIFY(DisplayProfile::setDisplayProfile(adobe));
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(adobe, true, &seen); }, kWaitMs),
-                 qPrintable(QStringLiteral("after the Adobe RGB profile was set: ") + seen));
-        QVERIFY(DisplayProfile::setDisplayProfile(QByteArray()));
-        QVERIFY2(QTest::qWaitFor([&] { return shownAs(QByteArray(), false, &seen); }, kWaitMs),
-                 qPrintable(QStringLiteral("after the profile was removed: ") + seen));
+        followsAProfileChange(shownAs, adobe);
     }
 };
 
