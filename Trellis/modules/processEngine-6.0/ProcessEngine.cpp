@@ -6,6 +6,7 @@
 #include "CEutilsPoints.h"
 #include "CEutilsValues.h"
 #include "DelayedCall.h"
+#include "DisplayProfileWatcher.h"
 #include "Log.h"
 #include "MathUtils.h"
 #include "PerformanceLogger.h"
@@ -113,6 +114,9 @@ CProcessEngine::CProcessEngine()
         connect(this, SIGNAL(processingStarted()), logger.data(), SLOT(onProcessingStarted()));
     }
     registerProcessEngineMetaTypes();
+    if (CDisplayProfileWatcher *watcher = CDisplayProfileWatcher::instance())
+        connect(watcher, &CDisplayProfileWatcher::displayProfileChanged, this,
+                &CProcessEngine::onDisplayProfileChanged);
 }
 
 CProcessEngine::~CProcessEngine()
@@ -388,6 +392,12 @@ void CProcessEngine::forceProcessImage()
     processLoResResultImage();
     processLoResInitialImage();
     answerHeldHiResRequest();
+}
+
+void CProcessEngine::onDisplayProfileChanged()
+{
+    if (m_job && m_image) // a picture is open
+        forceProcessImage();
 }
 
 bool CProcessEngine::hasTasksForProcessing() const

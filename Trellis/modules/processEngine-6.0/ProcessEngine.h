@@ -194,6 +194,8 @@ signals:
     void ceParamsChanged();
 
 private slots:
+    // The open picture's previews are rendered again into the new profile.
+    void onDisplayProfileChanged();
     void onProcessingStarted(const void *pInitialImagePtr);
     void onProcessingFinished(const void *pInitialImagePtr);
     void onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId);
