@@ -493,7 +493,8 @@ private slots:
         QTest::newRow("Italian, then German") << "it:de" << "Orvane Lineavo 3 wurde erfolgreich installiert" << "1031";
         QTest::newRow("Brazilian Portuguese, then Canadian French")
             << "pt_BR:fr_CA" << QString::fromUtf8("Orvane Lineavo 3 a bien été installé") << "1036";
-        QTest::newRow("English, then German") << "en:de" << "You have successfully installed Orvane Lineavo 3" << "1033";
+        QTest::newRow("English, then German")
+            << "en:de" << "You have successfully installed Orvane Lineavo 3" << "1033";
         QTest::newRow("Italian alone") << "it" << "You have successfully installed Orvane Lineavo 3" << "1033";
     }
     void recordedLanguageIsTheOneThePagesSpeak()

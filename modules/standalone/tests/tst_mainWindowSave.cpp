@@ -1251,9 +1251,10 @@ int runChildRole(const QString &role, char *argv[])
                 }
                 QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   save->mapTo(mainWindow, save->rect().center()));
-                return QTest::qWaitFor(
-                    [&]() { return driver.count(QStringLiteral("CMessageBox")) > before && !QApplication::activeModalWidget(); },
-                    kWaitMs);
+                const auto answered = [&]() {
+                    return driver.count(QStringLiteral("CMessageBox")) > before && !QApplication::activeModalWidget();
+                };
+                return QTest::qWaitFor(answered, kWaitMs);
             };
             if (!pressSave())
                 return 13;

@@ -417,15 +417,23 @@ public:
     {
         return waitFor([this]() { return !isRunning(); }, timeoutMs);
     }
-    // As the program returned it (-1 reads as -1); -1000 while it runs or after a crash.
+    // A second start: until it ends, or shows a window of its own (it did
+    // not find the running instance).
+    bool waitForEndOrOwnWindow()
+    {
+        return waitFor([this]() { return !isRunning() || errors.contains("Main window shown"); });
+    }
+    // The exit code as the program returned it, signed (-1, not 255); -1000
+    // while it runs or after a crash.
     int exitCode() const
     {
         return !isRunning() && m_process.exitStatus() == QProcess::NormalExit ? qint8(m_process.exitCode()) : -1000;
     }
     QByteArray report(const char *name) const
     {
-        QByteArray text = "\n=== " + QByteArray(name) + ": "
-                          + (isRunning() ? QByteArray("still running") : "ended, exit code " + QByteArray::number(exitCode()));
+        const QByteArray state =
+            isRunning() ? QByteArray("still running") : "ended, exit code " + QByteArray::number(exitCode());
+        QByteArray text = "\n=== " + QByteArray(name) + ": " + state;
         text += "\n--- dialogs shown:\n";
         for (const QByteArray &line : errors.split('\n')) {
             if (line.startsWith("Dialog shown: "))
@@ -517,8 +525,8 @@ CWatchedRun::Environment longHomeWithoutRuntimeFolder(const QString &home, const
 // The single-instance stand-in in `temp` of a start with that environment.
 QString singleInstanceStandIn(const QString &home, const QString &temp)
 {
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(home + QStringLiteral("/.cache/Orvane_Labs/runtime")),
-                                                     QCryptographicHash::Sha1);
+    const QByteArray cache = QFile::encodeName(home + QStringLiteral("/.cache/Orvane_Labs/runtime"));
+    const QByteArray hash = QCryptographicHash::hash(cache, QCryptographicHash::Sha1);
     return temp + QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
            + QString::fromLatin1(hash.toHex().left(8));
 }
@@ -1013,7 +1021,8 @@ private slots:
         CWatchedRun second({picture});
         const auto reports = [&]() { return second.report("second start") + running.report("stopped instance"); };
         QVERIFY_REPORTING(second.waitForEnd(), reports());
-        QVERIFY_REPORTING(second.errors.contains("Dialog shown: Orvane Lineavo 3 is already running but does not answer."), reports());
+        const QByteArray box = "Dialog shown: Orvane Lineavo 3 is already running but does not answer.";
+        QVERIFY_REPORTING(second.errors.contains(box), reports());
         QCOMPARE(second.exitCode(), -1);
 
         resume.dismiss();
@@ -1064,7 +1073,7 @@ private slots:
         CWatchedRun second({picture}, {}, environment);
         const auto reports = [&]() { return second.report("second start") + running.report("running instance"); };
         if (handedOver) {
-            QVERIFY_REPORTING(second.waitFor([&]() { return !second.isRunning() || second.errors.contains("Main window shown"); }), reports());
+            QVERIFY_REPORTING(second.waitForEndOrOwnWindow(), reports());
             QVERIFY_REPORTING(second.exitCode() == 0, reports());
             QVERIFY_REPORTING(running.waitForError("Image opened: " + picture.toUtf8()), reports());
             QVERIFY(QFileInfo(socket).exists());
@@ -1112,14 +1121,14 @@ private slots:
 
         CWatchedRun running({first}, {}, environment);
         QVERIFY_REPORTING(running.waitForError("Image opened: " + first.toUtf8()), running.report("running instance"));
-        const QStringList made = QDir(temp.path()).entryList({QFileInfo(standIn).fileName() + QStringLiteral("-??????")},
-                                                             QDir::Dirs | QDir::NoSymLinks);
+        const QString madeName = QFileInfo(standIn).fileName() + QStringLiteral("-??????");
+        const QStringList made = QDir(temp.path()).entryList({madeName}, QDir::Dirs | QDir::NoSymLinks);
         QCOMPARE(made.size(), 1);
         QVERIFY(planted == QLatin1String("link") ? QFile::remove(standIn) : QDir().rmdir(standIn));
 
         CWatchedRun handOver({second}, {}, environment);
         const auto reports = [&]() { return handOver.report("second start") + running.report("running instance"); };
-        QVERIFY_REPORTING(handOver.waitFor([&]() { return !handOver.isRunning() || handOver.errors.contains("Main window shown"); }), reports());
+        QVERIFY_REPORTING(handOver.waitForEndOrOwnWindow(), reports());
         QVERIFY_REPORTING(handOver.exitCode() == 0, reports());
         QVERIFY_REPORTING(running.waitForError("Image opened: " + second.toUtf8()), reports());
         QVERIFY(running.signal(SIGTERM));

@@ -300,7 +300,8 @@ private slots:
             return;
         }
         QCOMPARE(permissionBits(root), 0700);
-        const QString socket = CStorageLocation::sessionSingleAppDirectory(kSocketName) + QLatin1Char('/') + kSocketName;
+        const QString socket =
+            CStorageLocation::sessionSingleAppDirectory(kSocketName) + QLatin1Char('/') + kSocketName;
         QVERIFY2(QFile::encodeName(socket).size() <= kSocketPathBytes, qPrintable(socket));
     }
 
