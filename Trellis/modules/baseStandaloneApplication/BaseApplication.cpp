@@ -350,6 +350,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         const QString message = files.isEmpty() ? g_bringToTopMessage : QString();
         switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
         case CSingleInstance::SendResult::Confirmed:
+            m_leftToRunningInstance = true;
             return InitHandedOver;
         case CSingleInstance::SendResult::ServerOfAnotherUser:
             // Not our program: this start does its work itself.
@@ -359,6 +360,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         case CSingleInstance::SendResult::NoAnswer:
             logError(QStringLiteral("The running instance did not take the hand-over: ")
                      + files.join(g_filesSeparator));
+            // The settings may be locked by that instance, stopped in the middle of a write.
+            m_leftToRunningInstance = true;
             CMessageBox::warning(nullptr,
                                  QObject::tr("%1 is already running but does not answer. Wait until it "
                                              "responds, or close it, and try again.")

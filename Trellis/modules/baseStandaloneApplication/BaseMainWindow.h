@@ -72,6 +72,13 @@ protected:
     // result back and sets the result-accepted flag. Save lets the window
     // close, Cancel keeps it.
     virtual int returnResultOnQuit();
+    enum class HandBack {
+        Returned,    // the result went back to the host
+        SavedToFile, // the host is gone: the picture went to a file instead
+        Kept,        // nothing went anywhere: the work stays in the window
+    };
+    // Photoshop mode, the Save command: hands the result back.
+    virtual HandBack handBackOnSave();
     bool hasOpenedImage() const;
 
     CBaseApplication *m_application;

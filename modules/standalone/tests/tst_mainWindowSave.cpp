@@ -12,6 +12,7 @@
 #include <BackgroundSaver.h>
 #include <CEParameterKeys.h>
 #include <CESupportedFileFormat.h>
+#include <CCorrectionModuleHost.h>
 #include <CEutils.h>
 #include <ColorBubbleCESlider.h>
 #include <CSettingsWidget.h>
@@ -1085,6 +1086,41 @@ private slots:
         QVERIFY(QFileInfo(saveFolder.filePath(files.first())).size() > 0);
     }
 
+    // Photoshop ended while the picture was being edited, then Save:
+    // the offer to save to a file instead. A finished save closes the window;
+    // "No", or a cancelled Save As, keeps it, and Save asks again. Nothing
+    // goes back to the host in either case.
+    void photoshopSaveWithTheHostGone_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes, saved") << "yes-save" << true;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false;
+    }
+    void photoshopSaveWithTheHostGone()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        QTemporaryDir saveFolder;
+        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
+
+        QByteArray output;
+        const int code = runChild(QStringLiteral("photoshop-save"), {dir.path(), answer}, &output, false);
+        // The child's whole output, which a failure message would cut short.
+        if (code != 0 || !output.contains(closes ? "Closed: 1" : "Closed: 0"))
+            qWarning("%s", output.constData());
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
+        QVERIFY2(output.contains(closes ? "Questions: 1" : "Questions: 2"), output.constData());
+        QVERIFY2(output.contains("Accepted: 0"), output.constData());
+        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files);
+        QCOMPARE(saved, closes ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
+        if (closes)
+            QVERIFY(QFileInfo(saveFolder.filePath(saved.first())).size() > 0);
+    }
+
     // After the tests that count statistics events (whose service never
     // answers), as each save here sends one more.
     // A TIFF whose fourth sample is an unassociated alpha has its colour
@@ -1324,6 +1360,64 @@ int runChildRole(const QString &role, char *argv[])
             mainWindow->setImageModified(true);
             const bool closed = mainWindow->close();
             std::printf("Closed: %d\n", closed ? 1 : 0);
+            std::fflush(stdout);
+            return 0;
+        });
+    }
+    if (role == QLatin1String("photoshop-save")) {
+        // The host is a process of this run, ended while the picture is edited.
+        QProcess host;
+        host.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        const QString settingsFile = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/exchange");
+        QString picture;
+        if (!host.waitForStarted() || !writeHostRecord(settingsFile, host.processId(), &picture))
+            return 14;
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QFile::encodeName(settingsFile)};
+        const QString answer = QString::fromLocal8Bit(argv[2]);
+        return withApplication(arguments, [&host, answer](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (!waitForProcessing(mainWindow))
+                return 11;
+            CDialogDriver driver;
+            driver.answer(QStringLiteral("CMessageBox"),
+                          [answer](QDialog *d) { click(d, answer == QLatin1String("no") ? "noButton" : "yesButton"); });
+            if (answer == QLatin1String("yes-save")) {
+                driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) { d->accept(); });
+                driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            }
+            // An edit outside any tool, which Save takes.
+            application.correctionModuleHost()->cancelCurrentCorrection();
+            application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
+            mainWindow->setImageModified(true);
+            host.kill();
+            if (!host.waitForFinished())
+                return 12;
+            // A click on Save as the window system delivers it: at its place in the window.
+            QPushButton *save = mainWindow->form().saveButton;
+            const auto pressSave = [&driver, mainWindow, save]() {
+                const int before = driver.count(QStringLiteral("CMessageBox"));
+                // The window takes no command while it renders the edit.
+                if (!QTest::qWaitFor([save]() { return save->isVisible() && save->isEnabled(); }, kWaitMs)) {
+                    std::printf("Save is %s and %s\n", save->isVisible() ? "shown" : "hidden",
+                                save->isEnabled() ? "enabled" : "disabled");
+                    return false;
+                }
+                QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  save->mapTo(mainWindow, save->rect().center()));
+                const auto answered = [&]() {
+                    return driver.count(QStringLiteral("CMessageBox")) > before && !QApplication::activeModalWidget();
+                };
+                return QTest::qWaitFor(answered, kWaitMs);
+            };
+            if (!pressSave())
+                return 13;
+            const bool closed = !mainWindow->isVisible();
+            if (!closed && !pressSave())
+                return 15;
+            std::printf("Closed: %d\nQuestions: %d\nAccepted: %d\nDialogs: %s\n", closed ? 1 : 0,
+                        driver.count(QStringLiteral("CMessageBox")), isResultAccepted() ? 1 : 0,
+                        qPrintable(driver.textsOf(QStringLiteral("CMessageBox"))));
             std::fflush(stdout);
             return 0;
         });
