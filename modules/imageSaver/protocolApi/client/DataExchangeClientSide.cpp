@@ -82,14 +82,17 @@ CDataExchangeClientSide::CDataExchangeClientSide(QObject *parent)
 
 CDataExchangeClientSide::~CDataExchangeClientSide()
 {
+    // The quit command went out only when the gate was there to take it.
+    const bool toldToQuit = m_quitSent && m_hasGate && m_queue.isEmpty();
     m_queue.clear();
     setTransport(nullptr);
     if (m_process) {
         QProcess *process = m_process->process();
-        // A saver that was told to quit gets a moment to do so; any other is
-        // asked to end as its parent's end would ask it.
-        if (process->state() == QProcess::Running) {
-            if (!m_quitSent)
+        // A saver that was told to quit gets a moment to do so; any other,
+        // also one whose start has not been reported yet, is asked to end as
+        // its parent's end would ask it.
+        if (process->state() != QProcess::NotRunning) {
+            if (!toldToQuit)
                 process->terminate();
             process->waitForFinished(5000);
         }
