@@ -88,10 +88,13 @@ CDataExchangeClientSide::~CDataExchangeClientSide()
     setTransport(nullptr);
     if (m_process) {
         QProcess *process = m_process->process();
-        // A saver that was told to quit gets a moment to do so; any other,
-        // also one whose start has not been reported yet, is asked to end as
-        // its parent's end would ask it.
-        if (process->state() != QProcess::NotRunning) {
+        // A saver whose start has not been reported yet is let start first:
+        // before its exec it still has this process's signal handlers.
+        if (process->state() == QProcess::Starting)
+            process->waitForStarted(5000);
+        // A saver that was told to quit gets a moment to do so; any other is
+        // asked to end as its parent's end would ask it.
+        if (process->state() == QProcess::Running) {
             if (!toldToQuit)
                 process->terminate();
             process->waitForFinished(5000);
