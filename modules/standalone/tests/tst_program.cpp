@@ -1349,6 +1349,8 @@ private slots:
                      output.constData());
         }
         QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        // A quit of a Standalone run (a sanitizer's finding ends it with a code of its own).
+        QCOMPARE(running.exitCode(), 3);
         QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
         QVERIFY2(!output.contains("QProcess: Destroyed"), output.constData());
         QVERIFY(written());
@@ -1382,6 +1384,7 @@ private slots:
         QVERIFY(run.openGate());
         QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
         QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.running.exitCode(), 3);
         QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
         QVERIFY(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")));
     }
