@@ -320,6 +320,9 @@ int CMainWindow::canQuit()
         m_discardingPendingSaves = true;
         saver.cancelPendingTasks();
         m_discardingPendingSaves = false;
+        // That answer was the quit: the picture they held is not asked about again.
+        setResultAccepted(false);
+        return QMessageBox::Discard;
     }
 
     // Made before the save starts, so that a result reported at once is kept.

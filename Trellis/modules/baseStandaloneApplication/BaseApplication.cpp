@@ -504,8 +504,9 @@ void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 {
     logLine('D', QStringLiteral("Quit requested by signal %1 from %2").arg(signalNumber).arg(senderPid));
     qInfo("Quit requested by signal %d", signalNumber);
-    // The question of the request before is open: this one asks nothing new.
-    if (m_quitRequestUnderway)
+    // The question of the request before is open, or a quit from the window
+    // asks or waits for its save: this one asks nothing new.
+    if (m_quitRequestUnderway || joinsTheQuitUnderWay())
         return;
     m_quitRequesters.insert(senderPid);
     // From the event loop, not from the pipe's activation: the question and
@@ -523,6 +524,16 @@ void CBaseApplication::onQuitWithdrawn(qint64 senderPid)
         return;
     logLine('D', QStringLiteral("Quit request withdrawn by %1").arg(senderPid));
     qInfo("Quit request withdrawn");
+}
+
+bool CBaseApplication::joinsTheQuitUnderWay()
+{
+    if (!m_mainWindow || !m_mainWindow->isQuitCheckUnderway())
+        return false;
+    m_quitRequesters.clear();
+    logLine('D', QStringLiteral("Quit request joins the quit under way"));
+    qInfo("Quit request joins the quit under way");
+    return true;
 }
 
 bool CBaseApplication::closeMessageBoxes()
@@ -558,6 +569,8 @@ void CBaseApplication::carryOutQuitRequest()
         QTimer::singleShot(kQuitRetryMs, this, &CBaseApplication::carryOutQuitRequest);
         return;
     }
+    if (joinsTheQuitUnderWay())
+        return;
     m_quitRequesters.clear();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();

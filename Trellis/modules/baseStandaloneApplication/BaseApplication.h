@@ -152,6 +152,8 @@ private:
     void openRequestedFiles(const QStringList &files);
     void onQuitSignal(int signalNumber, qint64 senderPid);
     void onQuitWithdrawn(qint64 senderPid);
+    // A quit of the window asks or waits for its save: a request now is part of it (logged).
+    bool joinsTheQuitUnderWay();
     // Rejects the visible modal message boxes; false when there was none.
     bool closeMessageBoxes();
     void carryOutQuitRequest();

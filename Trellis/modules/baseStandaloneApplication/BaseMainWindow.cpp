@@ -377,7 +377,16 @@ void CBaseMainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closing)
         return;
-    if (canQuit() == QMessageBox::Cancel) {
+    // A close that comes while an earlier one still asks or waits for its
+    // save (a quit signal, the window manager) is that one's to decide.
+    if (m_quitCheckUnderway) {
+        event->ignore();
+        return;
+    }
+    m_quitCheckUnderway = true;
+    const int answer = canQuit();
+    m_quitCheckUnderway = false;
+    if (answer == QMessageBox::Cancel) {
         event->ignore();
         return;
     }

@@ -37,6 +37,8 @@ public:
     // Whether quitting now would lose anything: an unsaved edit here, or work
     // the concrete window still has under way.
     virtual bool hasWorkToLose() const;
+    // A close is being decided: its questions are open or it waits for its save.
+    bool isQuitCheckUnderway() const { return m_quitCheckUnderway; }
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }
@@ -90,4 +92,6 @@ private:
     void acceptOpenableDrag(QDropEvent *event);
 
     bool m_closing = false;
+    // canQuit of a close is running (its questions, its wait for a save).
+    bool m_quitCheckUnderway = false;
 };

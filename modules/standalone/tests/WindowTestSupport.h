@@ -3,6 +3,7 @@
 // sample photographs of the build, the application, its window and engine.
 #include "Application.h"
 #include "MainWindow.h"
+#include "SamplePhotos.h"
 
 #include <DelayedCall.h>
 #include <IProcessEngine.h>
@@ -22,16 +23,6 @@ namespace WindowTestSupport {
 // rendering beside a load on every core takes tens of seconds. A wait ends as
 // soon as its condition holds, so only a fault waits this long.
 constexpr int kLoadedMachineTimeoutMs = 120000;
-
-// A sample photograph of the build ("Kite.jpg", ...): under LNVO3_BUILD_DIR,
-// else in the build tree this test program runs from (build/tests).
-inline QString samplePath(const QString &name)
-{
-    QString build = qEnvironmentVariable("LNVO3_BUILD_DIR");
-    if (build.isEmpty())
-        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(build + QStringLiteral("/share/lnvo3/samples/") + name);
-}
 
 inline CApplication *app()
 {

@@ -6,6 +6,8 @@
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include "SamplePhotos.h"
+
 #include <CrashWatcher.h>
 #include <Settings.h>
 #include <storageLocation.h>
@@ -294,6 +296,76 @@ QString programWithDyingSaver(const QString &tree, int deaths)
         || !QFile::setPermissions(saver, executable))
         return QString();
     return program;
+}
+
+// A copy of the program in `tree`/bin beside a saver that becomes the real
+// one only once the file `gate` exists (and ends when the program has gone):
+// a save is held at the saver's start until the test lets it go. Empty on
+// failure.
+QString programWithGatedSaver(const QString &tree, const QString &gate)
+{
+    const QString program = programWithDyingSaver(tree, 0);
+    if (program.isEmpty())
+        return QString();
+    const QByteArray script = "#!/bin/sh\n"
+                              "while [ ! -e '"
+                              + QFile::encodeName(gate)
+                              + "' ]; do kill -0 $PPID 2>/dev/null || exit 1; sleep 0.05; done\n"
+                                "exec '"
+                              + QFile::encodeName(QFileInfo(programPath()).absolutePath()) + "/lnvo3_saver' \"$@\"\n";
+    return writeScript(QFileInfo(program).absolutePath(), QStringLiteral("lnvo3_saver"), script).isEmpty()
+               ? QString()
+               : program;
+}
+
+// A visible window of the process that is neither among `before` nor `seen`;
+// empty while there is none.
+QString anotherNewWindow(const QProcess &process, const QStringList &before, const QStringList &seen)
+{
+    for (const QString &window : visibleWindows(process)) {
+        if (!before.contains(window) && !seen.contains(window))
+            return window;
+    }
+    return QString();
+}
+
+// A run of the program beside a saver held at its start (see
+// programWithGatedSaver), whose Save As proposes the picture's own folder.
+// Both streams of the program, with its saver's forwarded ones, gather in
+// `output`. On every way out the gate opens and a run still going is killed.
+struct CGatedSaverRun
+{
+    CGatedSaverRun()
+    {
+        CSettings settings(nullptr, false);
+        settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+        settings.sync();
+        QObject::connect(&running, &QProcess::readyReadStandardOutput, &running,
+                         [this]() { output += running.readAllStandardOutput(); });
+    }
+    ~CGatedSaverRun()
+    {
+        openGate();
+        if (running.state() != QProcess::NotRunning) {
+            running.kill();
+            running.waitForFinished(kRunTimeoutMs);
+        }
+    }
+    bool openGate() { return QFile(gate).open(QIODevice::WriteOnly); }
+    bool saverStarted() const { return childNamed(running.processId(), "lnvo3_saver") != 0; }
+
+    QTemporaryDir tree;
+    const QString gate = tree.filePath(QStringLiteral("saver-may-start"));
+    const QString program = programWithGatedSaver(tree.path(), gate);
+    QProcess running;
+    QByteArray output;
+};
+
+// Whether `folder` holds a readable picture named like `pattern`.
+bool holdsPicture(const QString &folder, const QString &pattern)
+{
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files);
+    return !names.isEmpty() && !QImage(QDir(folder).filePath(names.first())).isNull();
 }
 
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
@@ -1481,6 +1553,140 @@ private slots:
             running.kill();
             QVERIFY(running.waitForFinished(kRunTimeoutMs));
         }
+    }
+
+    // A quit right after the first save since the start: Ctrl+Q at once, or a
+    // quit signal that came while the Save As dialog was open. The question
+    // about the image still being saved holds nothing back: the saver starts
+    // and the file is written while it is open. "Don't quit" keeps the run,
+    // whose next quit asks nothing; "Quit without saving" ends it. Either way
+    // the user is asked once.
+    void quitRightAfterTheFirstSave_data()
+    {
+        QTest::addColumn<int>("quitSignal");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Ctrl+Q, don't quit") << 0 << false;
+        QTest::newRow("Ctrl+Q, quit without saving") << 0 << true;
+        QTest::newRow("terminate, don't quit") << int(SIGTERM) << false;
+        QTest::newRow("terminate, quit without saving") << int(SIGTERM) << true;
+        QTest::newRow("interrupt, don't quit") << int(SIGINT) << false;
+        QTest::newRow("interrupt, quit without saving") << int(SIGINT) << true;
+    }
+    void quitRightAfterTheFirstSave()
+    {
+        QFETCH(int, quitSignal);
+        QFETCH(bool, quit);
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("Path.jpg"));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Path.jpg")), picture));
+        // Save As proposes the picture's name with the product's suffix.
+        const auto written = [&dir]() { return holdsPicture(dir.path(), QStringLiteral("Path_*.jpeg")); };
+        QProcess &running = run.running;
+        const QByteArray &output = run.output;
+        // The dialogs stay open for the keys; any other one is dismissed, and counted.
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(running, run.output, picture,
+                                      {QStringLiteral("keep:QFileDialog"), QStringLiteral("keep:CFileSaveDialog"),
+                                       QStringLiteral("keep:CMessageBox")},
+                                      &window, run.program),
+                 output.constData());
+        const QStringList windows = visibleWindows(running);
+
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, output), output.constData());
+        QString saveAs;
+        const auto saveAsShown = [&]() { return !(saveAs = newWindow(running, windows)).isEmpty(); };
+        QVERIFY2(QTest::qWaitFor(saveAsShown, kRunTimeoutMs), output.constData());
+        if (quitSignal != 0) {
+            QCOMPARE(::kill(pid_t(running.processId()), quitSignal), 0);
+            const auto requested = [&output]() { return output.contains("Quit requested by signal"); };
+            QVERIFY2(QTest::qWaitFor(requested, kRunTimeoutMs), output.constData());
+        }
+        // Return takes the proposed name, and then the quality dialog's default.
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("Return"), saveAs, output), output.constData());
+        QString quality;
+        const auto qualityShown = [&]() { return !(quality = anotherNewWindow(running, windows, {saveAs})).isEmpty(); };
+        QVERIFY2(QTest::qWaitFor(qualityShown, kRunTimeoutMs), output.constData());
+        const QByteArray question = "Dialog shown: Your image is not saved yet.";
+        const auto asked = [&output, &question]() { return output.contains(question); };
+        QVERIFY2(pressKeys(QStringLiteral("Return"), quality), output.constData());
+        if (quitSignal == 0)
+            QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window, asked), output.constData());
+        QVERIFY2(QTest::qWaitFor(asked, kRunTimeoutMs), output.constData());
+        QString box;
+        const auto boxShown = [&]() {
+            return !(box = anotherNewWindow(running, windows, {saveAs, quality})).isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(boxShown, kRunTimeoutMs), output.constData());
+
+        // With the question open the saver starts and writes the file. Its
+        // start is due 600 ms after the save; half the run's allowance leaves
+        // the test's own time for the report when it never comes.
+        QVERIFY2(QTest::qWaitFor([&run]() { return run.saverStarted(); }, kRunTimeoutMs / 2), output.constData());
+        QVERIFY(run.openGate());
+        QVERIFY2(QTest::qWaitFor(written, kRunTimeoutMs), output.constData());
+        QVERIFY2(visibleWindows(running).contains(box), output.constData());
+        QCOMPARE(output.count("Dialog shown: "), 3);
+
+        if (quit) {
+            // Return would keep the run; "Quit without saving" is one Shift+Tab away.
+            QVERIFY2(pressKeys(QStringLiteral("shift+Tab"), box) && pressKeys(QStringLiteral("space"), box),
+                     output.constData());
+            QVERIFY2(running.waitForFinished(kRunTimeoutMs), output.constData());
+        } else {
+            QVERIFY2(pressKeys(QStringLiteral("Return"), box), output.constData());
+            const auto answered = [&]() { return !visibleWindows(running).contains(box); };
+            QVERIFY2(QTest::qWaitFor(answered, kRunTimeoutMs), output.constData());
+            if (quitSignal != 0) {
+                const auto declined = [&output]() { return output.contains("Quit request declined"); };
+                QVERIFY2(QTest::qWaitFor(declined, kRunTimeoutMs), output.constData());
+            }
+            QCOMPARE(running.state(), QProcess::Running);
+            // The picture is saved: the next quit asks nothing.
+            QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window,
+                                    [&running]() { return running.state() == QProcess::NotRunning; }),
+                     output.constData());
+        }
+        QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        // A quit of a Standalone run (a sanitizer's finding ends it with a code of its own).
+        QCOMPARE(running.exitCode(), 3);
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+        QVERIFY2(!output.contains("QProcess: Destroyed"), output.constData());
+        QVERIFY(written());
+    }
+
+    // Ctrl+Q, Save, and while the quit waits for that save a quit signal
+    // comes: it joins the quit under way, which asks nothing more and ends
+    // the run once the file is written.
+    void quitSignalDuringTheSaveOfAQuitAsksNothingMore()
+    {
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        const QByteArray &output = run.output;
+        // Save; Save As takes its proposal, the quality dialog its default.
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(run.running, run.output, picture,
+                                      {QStringLiteral("saveButton"), QStringLiteral("accept:QFileDialog"),
+                                       QStringLiteral("okButton")},
+                                      &window, run.program),
+                 output.constData());
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+q"), window, output), output.constData());
+        // The save is handed over and the quit waits for it.
+        QVERIFY2(QTest::qWaitFor([&run]() { return run.saverStarted(); }, kRunTimeoutMs), output.constData());
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+
+        QCOMPARE(::kill(pid_t(run.running.processId()), SIGTERM), 0);
+        const auto joined = [&output]() { return output.contains("Quit request joins the quit under way"); };
+        QVERIFY2(QTest::qWaitFor(joined, kRunTimeoutMs), output.constData());
+        QVERIFY(run.openGate());
+        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+        QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.running.exitCode(), 3);
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+        QVERIFY(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")));
     }
 
     // With nothing to lose a quit signal (here a `timeout` ending a host run)
