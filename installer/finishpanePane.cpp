@@ -15,6 +15,15 @@
 namespace {
 
 const QString kProductName = QStringLiteral("Orvane Lineavo 3");
+// The languages the pages have catalogues in (resources/translations).
+const QStringList kPageLanguages{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr"),
+                                 QStringLiteral("ja")};
+
+// The primary subtag, in lower case: "de_DE.UTF-8", "de-DE" and "DE" are "de".
+QString primaryLanguage(const QString &localeName)
+{
+    return localeName.section(QRegularExpression(QStringLiteral("[-_.@]")), 0, 0).toLower();
+}
 
 // Made before QSettings writes: it keeps the mode of the file it replaces.
 bool preparePrivateStore(const QString &path)
@@ -79,21 +88,26 @@ void finishpanePane::didExitPane(bool forward)
 
 QString finishpanePane::languageNumber(const QString &localeName)
 {
-    // The primary subtag: "de_DE.UTF-8", "de-DE" and "de" are German.
-    const QString primary = localeName.section(QRegularExpression(QStringLiteral("[-_.@]")), 0, 0);
-    if (primary.compare(QLatin1String("de"), Qt::CaseInsensitive) == 0)
+    const QString primary = primaryLanguage(localeName);
+    if (primary == QLatin1String("de"))
         return QStringLiteral("1031");
-    if (primary.compare(QLatin1String("ja"), Qt::CaseInsensitive) == 0)
+    if (primary == QLatin1String("ja"))
         return QStringLiteral("1041");
-    if (primary.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0)
+    if (primary == QLatin1String("fr"))
         return QStringLiteral("1036");
     return QStringLiteral("1033");
 }
 
 QString finishpanePane::desktopLanguageNumber(IInstallerHost &host)
 {
-    const QStringList languages = host.preferredLanguages();
-    return languageNumber(languages.isEmpty() ? QString() : languages.first());
+    // The pages are in the first preferred language there is a catalogue
+    // for, as the catalogues are looked up; in their own English when there
+    // is none. The number is of that language, not of the first one asked for.
+    for (const QString &language : host.preferredLanguages()) {
+        if (kPageLanguages.contains(primaryLanguage(language)))
+            return languageNumber(language);
+    }
+    return QStringLiteral("1033");
 }
 
 bool finishpanePane::isLanguageNumber(const QVariant &stored)

@@ -32,8 +32,9 @@ public:
 
     // "1031", "1041", "1036" or "1033" from a locale name.
     static QString languageNumber(const QString &localeName);
-    // The language of the host's desktop: languageNumber of the user's
-    // first preferred language.
+    // The language the pages speak on the host's desktop: languageNumber of
+    // the first of the user's preferred languages that they are written in
+    // (German, English, French, Japanese); English when none is.
     static QString desktopLanguageNumber(IInstallerHost &host);
     // Whether a stored "OrvaneAppLanguage" value names a language number.
     static bool isLanguageNumber(const QVariant &stored);

@@ -26,6 +26,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <cstdio>
+
 namespace {
 
 QString storePath()
@@ -113,6 +115,30 @@ void saveScreenshot(QWidget *window, const QString &name)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     window->grab().save(folder + QLatin1Char('/') + name);
+}
+
+const char kChildVariable[] = "LNVO3_SETUP_TEST_CHILD";
+
+// The set-up as its program runs it, in a process of its own: the catalogues
+// of the desktop's languages, the installation's pages over the tree in
+// `bin`'s folder, clicked through to the end. The last page's heading goes to
+// the output.
+int runSetupAsItsProgramDoes(int argc, char **argv, const QString &bin)
+{
+    QApplication application(argc, argv);
+    CSetupWizard::installTranslations(QLocale::system(), &application);
+    CLinuxInstallerHost host(bin);
+    CSetupWizard wizard(host, CSetupWizard::Mode::Installation);
+    wizard.show();
+    if (!QTest::qWaitForWindowExposed(&wizard))
+        return 2;
+    clickThroughWindow(wizard.button(QWizard::CommitButton));
+    if (!QTest::qWaitFor([&wizard]() { return wizard.currentId() == int(CSetupWizard::FinishPageId); }))
+        return 3;
+    std::printf("Page: %s\n", child<QLabel>(&wizard, "topLabel")->text().toUtf8().constData());
+    std::fflush(stdout);
+    clickThroughWindow(wizard.button(QWizard::FinishButton));
+    return QTest::qWaitFor([&wizard]() { return !wizard.isVisible(); }) ? 0 : 4;
 }
 
 } // namespace
@@ -456,6 +482,48 @@ private slots:
         QDir(folder).removeRecursively();
     }
 
+    // The set-up program speaks the first of the desktop's languages that it
+    // has pages in, and records that language, so the program opens in the
+    // language the set-up spoke.
+    void recordedLanguageIsTheOneThePagesSpeak_data()
+    {
+        QTest::addColumn<QString>("languages"); // LANGUAGE, the desktop's list
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("Italian, then German") << "it:de" << "Orvane Lineavo 3 wurde erfolgreich installiert" << "1031";
+        QTest::newRow("Brazilian Portuguese, then Canadian French")
+            << "pt_BR:fr_CA" << QString::fromUtf8("Orvane Lineavo 3 a bien été installé") << "1036";
+        QTest::newRow("English, then German")
+            << "en:de" << "You have successfully installed Orvane Lineavo 3" << "1033";
+        QTest::newRow("Italian alone") << "it" << "You have successfully installed Orvane Lineavo 3" << "1033";
+    }
+    void recordedLanguageIsTheOneThePagesSpeak()
+    {
+        QFETCH(QString, languages);
+        QFETCH(QString, page);
+        QFETCH(QString, recorded);
+        QProcess setup;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChildVariable), m_bin);
+        env.insert(QStringLiteral("LANGUAGE"), languages);
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
+        setup.setProcessEnvironment(env);
+        setup.setProcessChannelMode(QProcess::MergedChannels);
+        setup.start(QCoreApplication::applicationFilePath(), QStringList());
+        const bool ended = setup.waitForFinished(60000);
+        if (!ended) {
+            setup.kill();
+            setup.waitForFinished();
+        }
+        const QByteArray output = setup.readAll();
+        QVERIFY2(ended && setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("Page: " + page.toUtf8() + '\n'), output.constData());
+        const QSettings store(storePath(), QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("OrvaneAppLanguage")).toString(), recorded);
+    }
+
     // Every text of both pages, the toolkit's buttons and the folder chooser
     // included, in the user's language, with the catalogues the set-up
     // program loads: no lookup in any context finds nothing. The first
@@ -522,6 +590,9 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    const QString setupBin = qEnvironmentVariable(kChildVariable);
+    if (!setupBin.isEmpty())
+        return runSetupAsItsProgramDoes(argc, argv, setupBin);
     // The user's first language, as the desktop names it, decides the stored one.
     qputenv("LANGUAGE", "de_DE:en");
     QApplication application(argc, argv);

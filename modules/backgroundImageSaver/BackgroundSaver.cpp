@@ -79,6 +79,8 @@ CBackgroundSaver::CBackgroundSaver(QObject *parent)
             Qt::DirectConnection);
     connect(this, &CBackgroundSaver::imageSaveComplete, this, &CBackgroundSaver::onImageSaveComplete);
     connect(this, &CBackgroundSaver::imageSaveError, this, &CBackgroundSaver::onImageSaveError);
+    m_startDisplay.setSingleShot(true);
+    connect(&m_startDisplay, &QTimer::timeout, this, &CBackgroundSaver::onStartDisplayDone);
 }
 
 CBackgroundSaver::~CBackgroundSaver()
@@ -150,14 +152,26 @@ bool CBackgroundSaver::sendCommand(const PendingFile &file)
 
 void CBackgroundSaver::startSaver(bool showStart)
 {
-    // Set before the strip's wait: a save during it joins this start.
+    // Set before the strip's start display: a save during it joins this start.
     m_linkState = LinkState::Starting;
     if (showStart && m_progressWidget) {
-        const QPointer<CBackgroundSaver> self(this);
         m_progressWidget->showStartingProgress();
-        if (!self || m_linkState != LinkState::Starting)
-            return;
+        // From the event loop, never from a loop nested here: a question
+        // opened meanwhile (a quit) must not hold the save back.
+        m_startDisplay.start(CBackgroundSaverProgressWidget::kStartDisplayMs);
+        return;
     }
+    openSaverLink();
+}
+
+void CBackgroundSaver::onStartDisplayDone()
+{
+    if (m_linkState == LinkState::Starting && !m_transportFactory)
+        openSaverLink();
+}
+
+void CBackgroundSaver::openSaverLink()
+{
     auto *factory = new IPC::CTcpSocketFactory(kProductTitle);
     QString error;
     if (!factory->startServer(&error)) {

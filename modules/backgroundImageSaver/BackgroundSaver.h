@@ -18,6 +18,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <memory>
 
@@ -102,6 +103,7 @@ signals:
     void batchFinished();
 
 private slots:
+    void onStartDisplayDone();
     void onDaemonStarted();
     void onDaemonStartFailed();
     void onDaemonClosed();
@@ -129,6 +131,8 @@ private:
     bool sendCommand(const PendingFile &file);
     // showStart: the strip shows the start of a first save (a restart continues its batch).
     void startSaver(bool showStart);
+    // Starts the input server and the saver process.
+    void openSaverLink();
     // The entry a reply of the saver is about, or -1.
     int indexOfReply(const QString &input, const QString &output) const;
     void finishReply(const QString &input, const QString &output, int code);
@@ -166,6 +170,8 @@ private:
     // Savers in a row that died before starting or finishing any file: a saver
     // that never gets that far is not started for ever.
     int m_idleDeaths = 0;
+    // The strip's start display before a first save's saver is started.
+    QTimer m_startDisplay;
 };
 
 Q_DECLARE_METATYPE(ApplicationCommand::SaveErrorCode)

@@ -12,7 +12,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -27,7 +26,6 @@ const QString kLinkName = QStringLiteral("showErrorslink");
 const QString kLinkColour = QStringLiteral("#ffffff");
 const QString kLinkHoverColour = QStringLiteral("#bbbbbb");
 constexpr int kStripHeight = 81;
-constexpr int kStartWaitMs = 600;
 constexpr int kRefreshMs = 100;
 constexpr int kHideDelayMs = 5000;
 const char kHideSlot[] = "runHideAnimation";
@@ -193,9 +191,6 @@ void CBackgroundSaverProgressWidget::showStartingProgress()
     showProgress();
     syncStatusIcon();
     m_isProcessing = true;
-    QEventLoop loop;
-    QTimer::singleShot(kStartWaitMs, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void CBackgroundSaverProgressWidget::markCanceled()

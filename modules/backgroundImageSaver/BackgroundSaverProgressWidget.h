@@ -34,7 +34,10 @@ public:
 
     // One progress report of the saver; a total of 0 ends the batch.
     void onProgressChanged(int processedCount, int totalCount, double currentProgress);
-    // Shows the strip before the saver starts; returns after 600 ms.
+    // How long the start display stands before the saver is started.
+    static constexpr int kStartDisplayMs = 600;
+
+    // Shows the strip before the saver starts; returns at once.
     void showStartingProgress();
     // The user cancelled: the end label says so and the total is 0 at once.
     void markCanceled();

@@ -218,8 +218,9 @@ void CErrorDialog::onErrorsChanged()
     }
     fillList();
     adjustSize();
-    QCoreApplication::processEvents();
-    sizeAndPlace();
+    // Once the new rows are laid out. Not from a loop run here: this runs
+    // inside the saver's report of the error.
+    QMetaObject::invokeMethod(this, &CErrorDialog::sizeAndPlace, Qt::QueuedConnection);
 }
 
 void CErrorDialog::sizeAndPlace()

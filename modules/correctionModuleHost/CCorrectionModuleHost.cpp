@@ -29,6 +29,28 @@ const QString kHorizonId = QStringLiteral("Horizon");
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+QByteArray writeState(const QMap<QString, QVariant> &map)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_7);
+    stream << map;
+    return bytes;
+}
+
+// The host's state with another current correction; damaged bytes stay as they are.
+QByteArray withCurrentCorrection(const QByteArray &state, const QString &id)
+{
+    QMap<QString, QVariant> map;
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_7);
+    in >> map;
+    if (in.status() != QDataStream::Ok)
+        return state;
+    map.insert(kCurrentCorrectionKey, id);
+    return writeState(map);
+}
+
 // A current keystoning or horizon correction whose mode is automatic (or no
 // tool) shows no on-image tool.
 bool isToolMode(const ICorrectionModuleInterface *module, const char *className, std::initializer_list<int> idleModes,
@@ -53,7 +75,13 @@ struct CCorrectionModuleHost::Private
     QHash<QString, QGraphicsItemGroup *> itemGroups;
     QPointer<CBaseGraphicsScene> afterScene;
     CCorrectionStateMachine stateMachine;
-    std::unique_ptr<QByteArray> savedState;
+    // The whole edit from when the current module became current (every
+    // object the history records), for cancel.
+    std::unique_ptr<CUndoCommand::State> savedState;
+    // The module a cancel is handing its copy back to: it restores its part
+    // through restoreState.
+    ICorrectionModuleInterface *cancelling = nullptr;
+    bool handingOver = false;
 };
 
 CCorrectionModuleHost::CCorrectionModuleHost(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
@@ -184,15 +212,23 @@ bool CCorrectionModuleHost::cancelCurrentCorrection()
 {
     if (!d->currentModule || !d->savedState)
         return false;
-    const QString key = d->currentModule->key();
-    CUndoController &undo = Singleton<CUndoController>::instance();
-    undo.increaseBusyCounter();
-    if (!d->savedState->isEmpty())
-        d->currentModule->restoreState(*d->savedState);
+    const QString id = d->currentModule->key();
+    CUndoCommand::State state = *d->savedState;
     dropSavedState();
-    processUserActionAndNotify(key, UserActivity::correctionApplyed(), QString());
+    // The copy is handed back whole, as an undo would, so the picture is one
+    // that existed; the tool closes with it.
+    state.insert(key(), withCurrentCorrection(state.value(key()), QString()));
+    CUndoController &undo = CUndoController::instance();
+    undo.increaseBusyCounter();
+    d->cancelling = d->currentModule;
+    if (undo.isRegistered(this))
+        undo.restoreState(state);
+    else
+        deserialize(state.value(key()), false);
+    d->cancelling = nullptr;
+    emit correctionOrModuleStateIsChanged();
     undo.decreaseBusyCounter();
-    undo.createUndoCommand(QStringLiteral("Cancel of %1").arg(key));
+    undo.createUndoCommand(QStringLiteral("Cancel of %1").arg(id));
     return true;
 }
 
@@ -258,8 +294,14 @@ void CCorrectionModuleHost::saveCurrentState()
         dropSavedState();
         return;
     }
-    d->savedState = std::make_unique<QByteArray>(d->currentModule->serialize());
-    ASSERT(!d->savedState->isEmpty());
+    ASSERT(!d->currentModule->serialize().isEmpty());
+    // Through an undo or redo the copy is the state the history is leaving:
+    // the objects restored before the host already hold the new one.
+    CUndoController &undo = CUndoController::instance();
+    CUndoCommand::State state = undo.isRestoring() ? undo.stateBeforeRestore() : undo.captureState();
+    if (!state.contains(key()))
+        state.insert(key(), serialize());
+    d->savedState = std::make_unique<CUndoCommand::State>(std::move(state));
 }
 
 void CCorrectionModuleHost::dropSavedState() { d->savedState.reset(); }
@@ -300,6 +342,20 @@ void CCorrectionModuleHost::processUserAction(const QString &moduleId, const QSt
 
     const CorrectionsState next = d->stateMachine.processUserActivity(moduleId, activity, state);
 
+    // A tool handing over to another closes first, as its Return would: its
+    // change, with the side effects that change has, is a step of its own,
+    // and the next tool takes its cancel copy from the state after it.
+    if (isToolHandOver(next)) {
+        const QString closing = d->currentModule->key();
+        logAction(QStringLiteral("Close %1 before %2 takes over").arg(closing, next.currentCorrection));
+        d->handingOver = true;
+        processUserActionAndNotify(closing, UserActivity::correctionApplyed(), QString());
+        CUndoController::instance().createUndoCommand(QStringLiteral("Apply and close tool"));
+        processUserAction(moduleId, activity, argument);
+        d->handingOver = false;
+        return;
+    }
+
     // The closing tool commits while it is still the current correction.
     if (d->currentModule && d->currentModule->key() == next.moduleApply)
         d->currentModule->applyCorrection(nullptr);
@@ -317,6 +373,13 @@ void CCorrectionModuleHost::processUserAction(const QString &moduleId, const QSt
 
     logAction(QStringLiteral("Make action for module:"));
     runActivity(moduleId, activity, argument, next);
+}
+
+bool CCorrectionModuleHost::isToolHandOver(const CorrectionsState &next) const
+{
+    // A module moving between its own tools carries its tool over itself.
+    return !d->handingOver && d->currentModule && next.currentCorrection != kEmpty
+           && next.currentCorrection != d->currentModule->key();
 }
 
 void CCorrectionModuleHost::runActivity(const QString &moduleId, const QString &activity, const QString &argument,
@@ -382,11 +445,7 @@ QByteArray CCorrectionModuleHost::serialize()
         map.insert(module->key(), state->serialize());
     }
     map.insert(kCurrentCorrectionKey, d->currentModule ? d->currentModule->key() : QString());
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_7);
-    stream << map;
-    return bytes;
+    return writeState(map);
 }
 
 void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, const QString &)
@@ -427,7 +486,11 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
             continue;
         }
         const auto found = map.constFind(module->key());
-        if (found != map.cend())
+        if (found == map.cend())
+            continue;
+        if (module == d->cancelling)
+            module->restoreState(found.value().toByteArray());
+        else
             target->deserialize(found.value().toByteArray(), deferred, QString());
     }
     // An undo or redo that leaves the same tool open keeps its cancel copy:

@@ -36,7 +36,10 @@ public:
     // Not owned; forgotten when the scene is destroyed.
     void setAfterScene(CBaseGraphicsScene *scene);
     void setCurrentModule(ICorrectionModuleInterface *module);
-    // Keeps a copy of a cancelable current module's state for cancel.
+    // Keeps a copy of the whole edit for cancel when the current module is
+    // cancelable: the state of every object the history records, as it is
+    // when the module becomes current (through an undo or redo: as it was
+    // before it). Cancel hands it back in one step.
     void saveCurrentState();
 
     QGraphicsItemGroup *itemGroupFor(const QString &key) override;
@@ -69,6 +72,9 @@ private:
     // One line of the dispatch trace, at the debug level.
     static void logAction(const QString &text, bool indent = true);
     void dropSavedState();
+    // The next state makes another module's tool current while one is: the
+    // current one is to close first.
+    bool isToolHandOver(const CorrectionsState &next) const;
     void runActivity(const QString &moduleId, const QString &activity, const QString &argument,
                      const CorrectionsState &next);
 

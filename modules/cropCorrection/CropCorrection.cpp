@@ -323,6 +323,7 @@ void CCropCorrection::resetForNewImage()
         m_cropGraphicsRect->setMinCropRectSize(32);
     updateParametersInCE();
     m_manualCropWasActivatedAfterReset = false;
+    m_outlineOfLastStep.clear();
     emit resetModuleUI();
 }
 
@@ -387,18 +388,6 @@ void CCropCorrection::applyCorrection(bool *applied)
         *applied = true;
 }
 
-void CCropCorrection::restoreState(const QByteArray &savedState)
-{
-    deserialize(savedState, false);
-    IProcessEngine *pe = engine();
-    if (!m_cropGraphicsRect || !pe)
-        return;
-    double ratio = m_cropGraphicsRect->aspectRatio();
-    if (qAbs(ratio) > 1e-12 && isQuarterTurned(pe->currentImageRotation()))
-        ratio = 1 / ratio;
-    pe->changeCEPropertyFloat(kCECropRatio, ratio);
-}
-
 QWidget *CCropCorrection::createToolPane(QWidget *parent)
 {
     if (m_cropType != ManualCrop)
@@ -431,6 +420,45 @@ void CCropCorrection::onCropRectMoved()
     if (m_cropType == AutoCrop && m_host)
         m_host->processUserActionAndNotify(g_cropId, UserActivity::additionalControlTouched(),
                                            CropMode::manualCrop());
+}
+
+// A manual crop belongs to the outline it was drawn on: the step that changes
+// the outline (a tool's apply, a slider, a typed value, an automatic
+// correction, a reset) turns it automatic, decided from the outline of the
+// last step that had the manual crop and of this one. A crop that turns manual
+// in this step, or is being drawn in the crop tool, belongs to the outline
+// shown. Undo, redo and cancel record
+// no change of their own, so they never switch it.
+void CCropCorrection::onStepAboutToBeRecorded()
+{
+    IProcessEngine *pe = engine();
+    if (!pe || !pe->isPictureLoaded())
+        return;
+    if (m_cropType != ManualCrop) {
+        m_outlineOfLastStep.clear();
+        return;
+    }
+    const QByteArray outline = pe->outlineParameters();
+    // In the crop tool the rectangle is being drawn on the outline shown
+    // (and kept on it when constrained).
+    const bool drawing = m_host && m_host->currentCorrectionId() == g_cropId;
+    if (!drawing && !m_outlineOfLastStep.isEmpty() && outline != m_outlineOfLastStep) {
+        ORVANE_NAMESPACE::logInfo(QStringLiteral("Crop: the outline changed, the manual crop turns automatic"));
+        // The next manual crop starts from the automatic one of this outline.
+        m_manualCropWasActivatedAfterReset = false;
+        m_outlineOfLastStep.clear();
+        // Through the host, so that the panes show it before the step takes
+        // their state; a crop switched off stays off.
+        if (m_isEnabled && m_host) {
+            m_host->processUserActionAndNotify(g_cropId, UserActivity::additionalControlTouched(),
+                                               CropMode::autoCrop());
+        } else {
+            switchToAutoCrop();
+            updateParametersInCE();
+        }
+        return;
+    }
+    m_outlineOfLastStep = outline;
 }
 
 void CCropCorrection::setShowGrid(bool show)
@@ -487,9 +515,16 @@ void CCropCorrection::transformOutParamsChanged()
         m_initialSetupPending = false;
     }
     if (m_cropType == ManualCrop && m_manualCropJustActivated) {
-        if (!m_manualCropWasActivatedAfterReset && !cropSameRect(m_defaultCropRect, m_lastUsedAutoCropRect)) {
-            m_lastUsedManualCropRect = m_lastUsedAutoCropRect;
-            m_manualCropWasActivatedAfterReset = true;
+        if (!m_manualCropWasActivatedAfterReset) {
+            // The automatic rectangle of the outline shown now: the one last
+            // taken may belong to an outline the crop has since left.
+            QRectF automatic = pe ? pe->getAutoCropRect(true) : QRectF();
+            if (!cleanAutoCropRect(&automatic))
+                automatic = m_lastUsedAutoCropRect;
+            if (!cropSameRect(m_defaultCropRect, automatic)) {
+                m_lastUsedManualCropRect = automatic;
+                m_manualCropWasActivatedAfterReset = true;
+            }
         }
         giveRectToCropRect(m_lastUsedManualCropRect, true);
         applyRatio(ratio);
@@ -564,6 +599,8 @@ void CCropCorrection::attachToHost(ICorrectionModuleHost *host)
     }
     if (QObject *hostObject = host->qobject())
         connect(hostObject, SIGNAL(correctionOrModuleStateIsChanged()), this, SLOT(updateParametersInCE()));
+    connect(&CUndoController::instance(), &CUndoController::stepAboutToBeRecorded, this,
+            &CCropCorrection::onStepAboutToBeRecorded);
 
     switchToAutoCrop();
     setShowGrid(true);
@@ -735,6 +772,7 @@ QByteArray CCropCorrection::serialize()
     QGraphicsItemGroup *group = m_host ? m_host->itemGroupFor(g_cropId) : nullptr;
     map.insert(QStringLiteral("afterSceneItemVisibility"), group && group->isVisible());
     map.insert(QStringLiteral("manualCropWasActivatedAfterReset"), m_manualCropWasActivatedAfterReset);
+    map.insert(QStringLiteral("outlineOfLastStep"), m_outlineOfLastStep);
     return writeMap(map);
 }
 
@@ -747,6 +785,9 @@ void CCropCorrection::deserialize(const QByteArray &state, bool deferred, const 
         m_cropType = map.value(QStringLiteral("cropType")).toInt();
     if (map.contains(QStringLiteral("constrainToImage")))
         m_constrainToImage = map.value(QStringLiteral("constrainToImage")).toBool();
+    // A state from before the outline was kept leaves it unknown: the next
+    // step then only notes it.
+    m_outlineOfLastStep = map.value(QStringLiteral("outlineOfLastStep")).toByteArray();
     // Only the newest restore may ever be applied: a later one replaces or
     // drops a pending one.
     if (deferred) {

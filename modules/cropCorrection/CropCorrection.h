@@ -55,7 +55,6 @@ public:
     void resetModule(bool resetAll) override;
     void resetCorrection() override;
     void applyCorrection(bool *applied = nullptr) override;
-    void restoreState(const QByteArray &savedState) override;
     QWidget *createSettingsWidget(QWidget *parent) override;
     QString title() const override;
 
@@ -102,6 +101,7 @@ private slots:
     void updateParametersInCE();
     void onUpdateCropSizeLabelUnits();
     void updateCropConstrains();
+    void onStepAboutToBeRecorded();
 
 private:
     void switchToAutoCrop();
@@ -129,4 +129,8 @@ private:
     bool m_constrainToImage = false;
     bool m_manualCropJustActivated = false;
     bool m_manualCropWasActivatedAfterReset = false;
+    // The engine's outline parameters at the last history step that had the
+    // manual crop (empty otherwise); part of the state, so undo, redo and
+    // cancel bring it back with the crop.
+    QByteArray m_outlineOfLastStep;
 };

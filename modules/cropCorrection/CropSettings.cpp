@@ -9,6 +9,7 @@
 #include <CEutils.h>
 #include <CEutilsValues.h>
 #include <CInternalSlider.h>
+#include <CUndoController.h>
 #include <ColorBubbleCESlider.h>
 #include <HiDpiPaletteToolButton.h>
 #include <IApplicationInterface.h>
@@ -142,10 +143,6 @@ CCropSettings::CCropSettings(CCropCorrection *module, ICorrectionModuleHost *hos
     connect(m_constrain, &QCheckBox::toggled, this, &CCropSettings::onConstrainToImageChangedManually);
     connect(m_autoTool, &QToolButton::toggled, this, &CCropSettings::activateAutoTool);
     m_autoTool->installEventFilter(this);
-    if (IProcessEngine *engine = host ? host->processEngine() : nullptr) {
-        if (QObject *object = engine->asQObject())
-            connect(object, SIGNAL(ceParamsChanged()), this, SLOT(onEngineParametersChanged()));
-    }
     fillAspectRatioList();
     m_cropTool->setNormalIconFilePath(QStringLiteral(":/icons/crop/crop_idle.svg"),
                                       QStringLiteral(":/icons/crop/crop_selected.svg"), QSize(24, 24));
@@ -242,8 +239,6 @@ void CCropSettings::modulesStateWasChanged()
     if (!host || !m_module)
         return;
     const QString current = host->currentCorrectionId();
-    if (current != g_keystoningId && current != g_horizonId)
-        closePerspectiveTool();
     bool constrainAllowed = true;
     if (current == g_cropId) {
         setCheckedSilently(m_cropTool, m_module->cropType() == CCropCorrection::ManualCrop);
@@ -253,7 +248,6 @@ void CCropSettings::modulesStateWasChanged()
         setCheckedSilently(m_cropTool, false);
         if (current == g_keystoningId || current == g_horizonId) {
             constrainAllowed = false;
-            m_perspectiveToolOpen = true;
             m_autoTool->setEnabled(false);
             m_constrain->setEnabled(false);
         } else if (current != g_tiltShiftId) {
@@ -274,7 +268,9 @@ void CCropSettings::modulesStateWasChanged()
                                || type == QString::fromStdString(kCEBarrel.toStdString())
                                || type == QString::fromStdString(kCEFisheye.toStdString()));
     if (restricts) {
-        if (m_module->constrainToImage())
+        // Part of the step that chose the distortion; a state handed back by
+        // undo, redo or cancel already holds it.
+        if (m_module->constrainToImage() && CUndoController::instance().busyCounter() == 0)
             notify(UserActivity::additionalControlTouched(), CropMode::freeToImage());
         m_constrain->setEnabled(false);
     } else {
@@ -290,57 +286,6 @@ void CCropSettings::modulesStateWasChanged()
         m_aspectRatio->blockSignals(blocked);
     }
     setCheckedSilently(m_constrain, m_module->constrainToImage());
-}
-
-Orvane::Dictionary CCropSettings::perspectiveParameters() const
-{
-    ICorrectionModuleHost *host = correctionModuleHost();
-    IProcessEngine *engine = host ? host->processEngine() : nullptr;
-    if (!engine)
-        return Orvane::Dictionary();
-    static const QSet<QString> keys = [] {
-        QSet<QString> names;
-        for (const CCEDualString *key :
-             {&kCEKeystoningActive, &kCEKeystoningMode, &kCEKeystoningAutoMode, &kCEKeystoningPoints,
-              &kCEKeystoningHorizon, &kCEKeystoningHorizonAuto, &kCEKeystoningHorizonActive, &kCEKeystoningUpDown,
-              &kCEKeystoningLeftRight, &kCEKeystoningScale, &kCEKeystoningHVRatio, &kCEKeystoningBlendingIntensity,
-              &kCEKeystoningKeepCenter, &kCEKeystoningKeepOriginalSize})
-            names.insert(key->toQString());
-        return names;
-    }();
-    const Orvane::Dictionary stored =
-        CEutils::filteredStateDictionary(engine->resultDictionary(), engine->imageRawKind(), engine->imageFeatures(),
-                                         engine->initialImageCameraOrientation());
-    return CEutils::entriesOfKeys(stored, keys);
-}
-
-void CCropSettings::notePerspectiveOutsideTheTools()
-{
-    if (!m_perspectiveToolOpen)
-        m_perspectiveBeforeTool = perspectiveParameters();
-}
-
-void CCropSettings::onEngineParametersChanged()
-{
-    // Inside a tool the parameters are the tool's; so they are while the
-    // tool closes, until this pane has compared them.
-    ICorrectionModuleHost *host = correctionModuleHost();
-    const QString current = host ? host->currentCorrectionId() : QString();
-    if (current != g_keystoningId && current != g_horizonId)
-        notePerspectiveOutsideTheTools();
-}
-
-// A manual crop belongs to the picture it was drawn on: it turns automatic
-// when a perspective or horizon tool closes with its picture changed, and
-// stays when the tool was cancelled or changed nothing.
-void CCropSettings::closePerspectiveTool()
-{
-    if (m_perspectiveToolOpen) {
-        m_perspectiveToolOpen = false;
-        if (m_module->cropType() == CCropCorrection::ManualCrop && perspectiveParameters() != m_perspectiveBeforeTool)
-            notify(UserActivity::additionalControlTouched(), CropMode::autoCrop());
-    }
-    notePerspectiveOutsideTheTools();
 }
 
 void CCropSettings::resetControls()

@@ -64,22 +64,12 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
 
-private slots:
-    // Keeps the parameters from before a perspective or horizon tool up to
-    // date, also through undo and redo, which notify no state change.
-    void onEngineParametersChanged();
-
 private:
     void retranslateUi();
     void fillAspectRatioList();
     int savedRatioRow() const;
     void selectRatioRow(int row);
     void notify(const QString &activity, const QString &argument = QString());
-    // The perspective and horizon parameters of the engine in their stored
-    // form (defaults left out), to tell whether a tool changed them.
-    Orvane::Dictionary perspectiveParameters() const;
-    void notePerspectiveOutsideTheTools();
-    void closePerspectiveTool();
 
     CCropCorrection *m_module;
     QToolButton *m_autoTool = nullptr;
@@ -87,10 +77,6 @@ private:
     QLabel *m_ratioLabel = nullptr;
     ARWidget *m_aspectRatio = nullptr;
     QCheckBox *m_constrain = nullptr;
-    // A perspective or horizon tool is the current correction; the
-    // parameters from before it became current.
-    bool m_perspectiveToolOpen = false;
-    Orvane::Dictionary m_perspectiveBeforeTool;
 };
 
 class CCropToolPane : public CBaseCorrectionToolPane

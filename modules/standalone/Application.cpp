@@ -39,7 +39,8 @@ CApplication::CApplication(int &argc, char **argv) : CBaseApplication(argc, argv
 
 CApplication::~CApplication()
 {
-    setNotFirstLaunch();
+    if (!leftToRunningInstance())
+        setNotFirstLaunch();
     // The window and its panes go while the engine and the modules they use
     // still exist; the host, a Qt child, goes last with the application.
     deleteMainWindow();

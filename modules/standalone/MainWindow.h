@@ -268,9 +268,13 @@ private:
     void setupBackgroundSaving();
     bool askSaveOptions(int format, int *jpegQuality, bool *tiffCompress, bool *tiffConvert);
     bool isPhotoshopHostAlive() const;
+    // Renders the corrected picture for the host and keeps it for the run to write.
+    bool returnPixelsToPhotoshop();
+    enum class SaveWithoutHost { Declined, Saved, NotSaved };
     // The host is gone: offers to save the picture to a file instead.
-    int offerSaveWithoutHost();
+    SaveWithoutHost offerSaveWithoutHost();
     int returnResultOnQuit() override;
+    HandBack handBackOnSave() override;
     void reportImageSaved(const QString &filePath);
 
     // Construction steps (MainWindow.cpp).

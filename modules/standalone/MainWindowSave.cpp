@@ -249,36 +249,39 @@ void CMainWindow::reportImageSaved(const QString &filePath)
 
 bool CMainWindow::returnResultToPhotoshop()
 {
-    if (isPhotoshopHostAlive()) {
-        IProcessEngine *processEngine = engine();
-        if (!processEngine) {
-            ASSERT_X(false, QStringLiteral("No process engine to return the image from"));
-            return false;
-        }
-        const QSharedPointer<Orvane::PixelData> pixels = processEngine->processOpenedImageForPS();
-        if (!pixels) {
-            logError(QStringLiteral("The corrected image for Photoshop could not be rendered"));
-            return false;
-        }
-        m_app->setPhotoshopResult(pixels);
-        processEngine->setCurrentDictionaryAsSaveDictionary();
-        return true;
-    }
+    if (isPhotoshopHostAlive())
+        return returnPixelsToPhotoshop();
     offerSaveWithoutHost();
     return false;
 }
 
-// Save when the user declined or the file was saved, Cancel when the save did not happen.
-int CMainWindow::offerSaveWithoutHost()
+bool CMainWindow::returnPixelsToPhotoshop()
+{
+    IProcessEngine *processEngine = engine();
+    if (!processEngine) {
+        ASSERT_X(false, QStringLiteral("No process engine to return the image from"));
+        return false;
+    }
+    const QSharedPointer<Orvane::PixelData> pixels = processEngine->processOpenedImageForPS();
+    if (!pixels) {
+        logError(QStringLiteral("The corrected image for Photoshop could not be rendered"));
+        return false;
+    }
+    m_app->setPhotoshopResult(pixels);
+    processEngine->setCurrentDictionaryAsSaveDictionary();
+    return true;
+}
+
+CMainWindow::SaveWithoutHost CMainWindow::offerSaveWithoutHost()
 {
     // The exchange files are of no use without the host; the image can still go to a file.
     if (PhotoshopClientDataStructure *data = m_app ? m_app->photoshopData() : nullptr)
         data->removeFiles();
     const QMessageBox::StandardButton answer = CMessageBox::yesNoMessage(
         this, tr("Photoshop has been crashed. Would you like to save image to the file?"), kBoxHeight);
-    if (answer == QMessageBox::Yes && !saveOpenedFileAs(QString()))
-        return QMessageBox::Cancel;
-    return QMessageBox::Save;
+    if (answer != QMessageBox::Yes)
+        return SaveWithoutHost::Declined;
+    return saveOpenedFileAs(QString()) ? SaveWithoutHost::Saved : SaveWithoutHost::NotSaved;
 }
 
 int CMainWindow::returnResultOnQuit()
@@ -288,7 +291,17 @@ int CMainWindow::returnResultOnQuit()
     // Nothing goes back to the host, whatever the answer: a declined or
     // finished save quits, a cancelled one keeps the window.
     setResultAccepted(false);
-    return offerSaveWithoutHost();
+    return offerSaveWithoutHost() == SaveWithoutHost::NotSaved ? QMessageBox::Cancel : QMessageBox::Save;
+}
+
+CBaseMainWindow::HandBack CMainWindow::handBackOnSave()
+{
+    if (isPhotoshopHostAlive())
+        return returnPixelsToPhotoshop() ? HandBack::Returned : HandBack::Kept;
+    // The Save command closes the window once the picture is in a file; a
+    // declined or cancelled save leaves it, with the work, to the user.
+    setResultAccepted(false);
+    return offerSaveWithoutHost() == SaveWithoutHost::Saved ? HandBack::SavedToFile : HandBack::Kept;
 }
 
 int CMainWindow::canQuit()
@@ -307,6 +320,9 @@ int CMainWindow::canQuit()
         m_discardingPendingSaves = true;
         saver.cancelPendingTasks();
         m_discardingPendingSaves = false;
+        // That answer was the quit: the picture they held is not asked about again.
+        setResultAccepted(false);
+        return QMessageBox::Discard;
     }
 
     // Made before the save starts, so that a result reported at once is kept.

@@ -110,6 +110,10 @@ public:
     {
         return true;
     }
+    // The parameters that shape the corrected picture's outline (lens
+    // distortion, anamorphosis, perspective, horizon) in their stored form:
+    // equal texts, one outline. Empty when unknown.
+    virtual QByteArray outlineParameters() const { return QByteArray(); }
     virtual void processLoResInitialImage() {}
     virtual void processLoResResultImage() {}
     // rect in pixels of the full-resolution processed image.

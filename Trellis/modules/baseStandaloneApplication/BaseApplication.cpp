@@ -350,6 +350,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         const QString message = files.isEmpty() ? g_bringToTopMessage : QString();
         switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
         case CSingleInstance::SendResult::Confirmed:
+            m_leftToRunningInstance = true;
             return InitHandedOver;
         case CSingleInstance::SendResult::ServerOfAnotherUser:
             // Not our program: this start does its work itself.
@@ -359,6 +360,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         case CSingleInstance::SendResult::NoAnswer:
             logError(QStringLiteral("The running instance did not take the hand-over: ")
                      + files.join(g_filesSeparator));
+            // The settings may be locked by that instance, stopped in the middle of a write.
+            m_leftToRunningInstance = true;
             CMessageBox::warning(nullptr,
                                  QObject::tr("%1 is already running but does not answer. Wait until it "
                                              "responds, or close it, and try again.")
@@ -501,8 +504,9 @@ void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 {
     logLine('D', QStringLiteral("Quit requested by signal %1 from %2").arg(signalNumber).arg(senderPid));
     qInfo("Quit requested by signal %d", signalNumber);
-    // The question of the request before is open: this one asks nothing new.
-    if (m_quitRequestUnderway)
+    // The question of the request before is open, or a quit from the window
+    // asks or waits for its save: this one asks nothing new.
+    if (m_quitRequestUnderway || joinsTheQuitUnderWay())
         return;
     m_quitRequesters.insert(senderPid);
     // From the event loop, not from the pipe's activation: the question and
@@ -520,6 +524,16 @@ void CBaseApplication::onQuitWithdrawn(qint64 senderPid)
         return;
     logLine('D', QStringLiteral("Quit request withdrawn by %1").arg(senderPid));
     qInfo("Quit request withdrawn");
+}
+
+bool CBaseApplication::joinsTheQuitUnderWay()
+{
+    if (!m_mainWindow || !m_mainWindow->isQuitCheckUnderway())
+        return false;
+    m_quitRequesters.clear();
+    logLine('D', QStringLiteral("Quit request joins the quit under way"));
+    qInfo("Quit request joins the quit under way");
+    return true;
 }
 
 bool CBaseApplication::closeMessageBoxes()
@@ -555,6 +569,8 @@ void CBaseApplication::carryOutQuitRequest()
         QTimer::singleShot(kQuitRetryMs, this, &CBaseApplication::carryOutQuitRequest);
         return;
     }
+    if (joinsTheQuitUnderWay())
+        return;
     m_quitRequesters.clear();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();

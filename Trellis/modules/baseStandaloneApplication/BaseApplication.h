@@ -90,6 +90,10 @@ public:
     QString resultFilePath() const { return m_resultFilePath; }
     QString exitCodeFilePath() const { return m_exitCodeFilePath; }
     CSingleInstance *singleInstance() const { return m_singleInstance; }
+    // This start found another instance running and left its work to it
+    // (handed over, or refused because that one did not answer): it did not
+    // run, and ends without writing anything.
+    bool leftToRunningInstance() const { return m_leftToRunningInstance; }
     const ORVANE_NAMESPACE::CErrStrings &errStrings() const { return m_errStrings; }
     // Photoshop mode: the opened host image (null in the other modes).
     QSharedPointer<COrvaneImageWrapper> hostImageWrapper() const { return m_hostImageWrapper; }
@@ -148,6 +152,8 @@ private:
     void openRequestedFiles(const QStringList &files);
     void onQuitSignal(int signalNumber, qint64 senderPid);
     void onQuitWithdrawn(qint64 senderPid);
+    // A quit of the window asks or waits for its save: a request now is part of it (logged).
+    bool joinsTheQuitUnderWay();
     // Rejects the visible modal message boxes; false when there was none.
     bool closeMessageBoxes();
     void carryOutQuitRequest();
@@ -176,6 +182,7 @@ private:
     ORVANE_NAMESPACE::CErrStrings m_errStrings;
     bool m_initialising = false;
     bool m_runFailed = false;
+    bool m_leftToRunningInstance = false;
     CSingleInstance *m_singleInstance = nullptr;
     // The senders of the quit request not yet carried out (0: the kernel, as
     // for a terminal's Ctrl+C), and whether one is being carried out.

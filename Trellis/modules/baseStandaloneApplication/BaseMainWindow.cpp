@@ -272,13 +272,15 @@ bool CBaseMainWindow::saveOpenedFile()
     bool ok = false;
     const int mode = m_application->applicationMode();
     if (mode == Photoshop) {
-        ok = returnResultToPhotoshop();
-        // A failed hand-back keeps the window and the work.
+        const HandBack result = handBackOnSave();
+        ok = result == HandBack::Returned;
         if (ok) {
             setImageModified(false);
             setResultAccepted(true);
-            close();
         }
+        // A failed or declined hand-back keeps the window and the work.
+        if (result != HandBack::Kept)
+            close();
     } else {
         const QString target = m_savePath.isEmpty() ? openedFilePath() : m_savePath;
         ASSERT_X(!target.isEmpty(), QStringLiteral("empty save target"));
@@ -366,11 +368,25 @@ int CBaseMainWindow::returnResultOnQuit()
     return ok ? QMessageBox::Save : QMessageBox::Cancel;
 }
 
+CBaseMainWindow::HandBack CBaseMainWindow::handBackOnSave()
+{
+    return returnResultToPhotoshop() ? HandBack::Returned : HandBack::Kept;
+}
+
 void CBaseMainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closing)
         return;
-    if (canQuit() == QMessageBox::Cancel) {
+    // A close that comes while an earlier one still asks or waits for its
+    // save (a quit signal, the window manager) is that one's to decide.
+    if (m_quitCheckUnderway) {
+        event->ignore();
+        return;
+    }
+    m_quitCheckUnderway = true;
+    const int answer = canQuit();
+    m_quitCheckUnderway = false;
+    if (answer == QMessageBox::Cancel) {
         event->ignore();
         return;
     }

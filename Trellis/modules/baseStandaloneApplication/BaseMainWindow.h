@@ -37,6 +37,8 @@ public:
     // Whether quitting now would lose anything: an unsaved edit here, or work
     // the concrete window still has under way.
     virtual bool hasWorkToLose() const;
+    // A close is being decided: its questions are open or it waits for its save.
+    bool isQuitCheckUnderway() const { return m_quitCheckUnderway; }
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }
@@ -72,6 +74,13 @@ protected:
     // result back and sets the result-accepted flag. Save lets the window
     // close, Cancel keeps it.
     virtual int returnResultOnQuit();
+    enum class HandBack {
+        Returned,    // the result went back to the host
+        SavedToFile, // the host is gone: the picture went to a file instead
+        Kept,        // nothing went anywhere: the work stays in the window
+    };
+    // Photoshop mode, the Save command: hands the result back.
+    virtual HandBack handBackOnSave();
     bool hasOpenedImage() const;
 
     CBaseApplication *m_application;
@@ -83,4 +92,6 @@ private:
     void acceptOpenableDrag(QDropEvent *event);
 
     bool m_closing = false;
+    // canQuit of a close is running (its questions, its wait for a save).
+    bool m_quitCheckUnderway = false;
 };

@@ -110,9 +110,9 @@ QString CSingleInstance::socketName(const QString &id)
            + QLatin1Char('-') + QString::number(::getuid());
 }
 
-QString CSingleInstance::lockFolder()
+QString CSingleInstance::lockFolder() const
 {
-    const QString folder = CStorageLocation::sessionSingleAppDirectory();
+    const QString folder = CStorageLocation::sessionSingleAppDirectory(m_socketName);
     if (folder.isEmpty())
         return QString();
     makePrivateFolder(folder);

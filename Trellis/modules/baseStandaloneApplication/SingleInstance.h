@@ -26,10 +26,10 @@ public:
     // "qtsingleapp-" + the id's first six letters + "-" + its CRC-16 in hex
     // + "-" + the uid.
     static QString socketName(const QString &id);
-    // The folder of the lock file and the socket; created when missing.
-    // Empty when the user has no private folder for them: then no instance
-    // holds the lock and each start runs on its own.
-    static QString lockFolder();
+    // The folder of the lock file and the socket, where the socket's path
+    // fits; created when missing. Empty when the user has no private folder
+    // for them: then no instance holds the lock and each start runs on its own.
+    QString lockFolder() const;
     QString socketPath() const;
     QString lockFilePath() const;
 

@@ -6,6 +6,7 @@
 #include "CEutilsPoints.h"
 #include "CEutilsValues.h"
 #include "DelayedCall.h"
+#include "DisplayProfileWatcher.h"
 #include "Log.h"
 #include "MathUtils.h"
 #include "PerformanceLogger.h"
@@ -98,7 +99,12 @@ CProcessEngine::CProcessEngine()
                                &kCEDistortionKeepRatio, &kCEDistortionAnamorphosisKeepEntireImage,
                                &kCEDistortionType, &kCEDistortionIntensity})),
       m_tiltShiftKeys(keySet({&kCETiltShiftActive, &kCETiltShiftGradient1, &kCETiltShiftGradient2,
-                              &kCETiltShiftBlurShapeID}))
+                              &kCETiltShiftBlurShapeID})),
+      m_perspectiveKeys(keySet({&kCEKeystoningActive, &kCEKeystoningMode, &kCEKeystoningAutoMode,
+                                &kCEKeystoningPoints, &kCEKeystoningHorizon, &kCEKeystoningHorizonAuto,
+                                &kCEKeystoningHorizonActive, &kCEKeystoningUpDown, &kCEKeystoningLeftRight,
+                                &kCEKeystoningScale, &kCEKeystoningHVRatio, &kCEKeystoningBlendingIntensity,
+                                &kCEKeystoningKeepCenter, &kCEKeystoningKeepOriginalSize}))
 {
     resetAutoValues();
     // Scripted runs time every action until the processing it started ends.
@@ -108,6 +114,9 @@ CProcessEngine::CProcessEngine()
         connect(this, SIGNAL(processingStarted()), logger.data(), SLOT(onProcessingStarted()));
     }
     registerProcessEngineMetaTypes();
+    if (CDisplayProfileWatcher *watcher = CDisplayProfileWatcher::instance())
+        connect(watcher, &CDisplayProfileWatcher::displayProfileChanged, this,
+                &CProcessEngine::onDisplayProfileChanged);
 }
 
 CProcessEngine::~CProcessEngine()
@@ -383,6 +392,12 @@ void CProcessEngine::forceProcessImage()
     processLoResResultImage();
     processLoResInitialImage();
     answerHeldHiResRequest();
+}
+
+void CProcessEngine::onDisplayProfileChanged()
+{
+    if (m_job && m_image) // a picture is open
+        forceProcessImage();
 }
 
 bool CProcessEngine::hasTasksForProcessing() const

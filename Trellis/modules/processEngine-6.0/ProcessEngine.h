@@ -154,6 +154,7 @@ public slots:
     PixelDataPtr processOpenedImageForPS() override;
     // A script marks the picture as saved with it.
     void setCurrentDictionaryAsSaveDictionary() override;
+    QByteArray outlineParameters() const override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;
@@ -193,6 +194,8 @@ signals:
     void ceParamsChanged();
 
 private slots:
+    // The open picture's previews are rendered again into the new profile.
+    void onDisplayProfileChanged();
     void onProcessingStarted(const void *pInitialImagePtr);
     void onProcessingFinished(const void *pInitialImagePtr);
     void onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId);
@@ -273,6 +276,8 @@ private:
 
     const QSet<QString> m_distortionKeys;
     const QSet<QString> m_tiltShiftKeys;
+    // With the distortion keys: what the outline of the corrected picture depends on.
+    const QSet<QString> m_perspectiveKeys;
     const QSize m_previewSizeLimit{500, 500};
     ThreadSafeVariable<int> m_currentImageRotation{0};
     ThreadSafeVariable<int> m_initialImageCameraOrientation{0};

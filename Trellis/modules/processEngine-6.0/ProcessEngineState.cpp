@@ -234,6 +234,15 @@ void CProcessEngine::deserialize(const QByteArray &state, bool reprocess, const 
     }
 }
 
+QByteArray CProcessEngine::outlineParameters() const
+{
+    const Orvane::Dictionary stored = CEutils::filteredStateDictionary(
+        m_result.get(), imageRawKind(), imageFeatures(), m_initialImageCameraOrientation.get());
+    const Orvane::Dictionary outline =
+        CEutils::entriesOfKeys(stored, m_distortionKeys + m_perspectiveKeys);
+    return toEngineText(kDictionaryVariable, Orvane::Value(outline)).toUtf8();
+}
+
 bool CProcessEngine::isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                              const QByteArray &newProcessEngineState)
 {

@@ -112,7 +112,7 @@ Orvane::Dictionary CImageProcessEngineTask::targetParameters(const Orvane::Dicti
     // The initial image renders its dictionary as it is; both are shown in
     // the display's colour profile.
     Orvane::Dictionary parameters = m_isInitial ? base : CProcessEngineTask::targetParameters(base);
-    setDisplayOutputProfile(parameters);
+    setDisplayOutputProfile(parameters, m_snapshot.exif && !m_snapshot.exif->GetICCProfileBytes().empty());
     return parameters;
 }
 

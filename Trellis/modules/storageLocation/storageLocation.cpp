@@ -6,15 +6,18 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ORVANE_NAMESPACE {
@@ -82,16 +85,18 @@ bool isReadableFolder(const QString &path)
 }
 
 const QString g_singleAppSubfolder = QStringLiteral("/Orvane_Labs/") + g_productFolder;
-// A Unix socket's path holds at most 107 bytes (sun_path with its zero); a
-// socket folder leaves room for a socket name of this many bytes.
-constexpr int kMaxSocketPathBytes = 107;
-constexpr int kSocketNameRoom = 40;
 // What mkdtemp replaces in a fresh stand-in's name.
 const QString g_randomPart = QStringLiteral("-XXXXXX");
+// The longest a start waits for another one to finish with the stand-in
+// record: a start stopped while it holds it keeps no other from running.
+constexpr int kRecordLockWaitMs = 2000;
 
-bool leavesRoomForSocket(const QString &folder)
+// Whether the socket `name` in `folder` has a path that a Unix socket's
+// address holds (sun_path, with its terminating zero).
+bool socketFits(const QString &folder, const QString &name)
 {
-    return QFile::encodeName(folder).size() + 1 + kSocketNameRoom <= kMaxSocketPathBytes;
+    return size_t(QFile::encodeName(folder).size()) + 1 + size_t(QFile::encodeName(name).size())
+           < sizeof(sockaddr_un::sun_path);
 }
 
 // A private folder in the user's own cache, made when missing.
@@ -116,32 +121,66 @@ QString preferredRuntimeRoot()
     return cacheRuntimeFolder();
 }
 
-// The stand-in last made for `base` with a random part, as recorded in the
-// user's cache, when it still is a private folder of ours; else a new one,
-// recorded. The record is locked meanwhile, so that two starts at once agree
-// on one. Empty when there is none.
-QString recordedStandIn(const QString &base, const QString &hash)
+// The record of the stand-in made for a base name, opened and locked; closing
+// it lets go. -1 when there is no private cache for it, or when another start
+// holds it past the deadline.
+int lockedStandInRecord(const QString &hash)
 {
     const QString cache = cacheRuntimeFolder();
     if (!CStorageLocation::isPrivateFolder(cache))
-        return QString();
+        return -1;
     const QByteArray recordPath = QFile::encodeName(cache + QStringLiteral("/standin-") + hash);
     const int fd = ::open(recordPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QString();
-    QString folder;
+        return -1;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX) == 0) {
-        QByteArray recorded(kMaxSocketPathBytes, '\0');
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kRecordLockWaitMs) {
+            logError(QStringLiteral("The runtime stand-in record is held by another start: ")
+                     + QFile::decodeName(recordPath));
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(1000);
+    }
+    return fd;
+}
+
+// The socket folder in the temporary folder for `base`. The record in the
+// user's cache comes first: a stand-in recorded there, while it is a
+// private folder of ours, is where an instance that met a planted `base`
+// listens, also once that name is free again. Else `base` itself, made
+// here, when it is a private folder of ours; else a fresh stand-in with a
+// random part, recorded. The record is locked throughout, so that starts
+// at once agree on one. Empty when there is none.
+QString standInFolder(const QString &base, const QString &hash, const QString &socketName)
+{
+    const int fd = lockedStandInRecord(hash);
+    QString folder;
+    if (fd >= 0) {
+        QByteArray recorded(int(sizeof(sockaddr_un::sun_path)), '\0');
         const ssize_t size = ::pread(fd, recorded.data(), size_t(recorded.size()), 0);
         recorded.truncate(int(qMax<ssize_t>(0, size)));
         const QString previous = QFile::decodeName(recorded);
         if (previous.size() == base.size() + g_randomPart.size() && previous.startsWith(base + QLatin1Char('-'))
-            && CStorageLocation::isPrivateFolder(previous)) {
+            && CStorageLocation::isPrivateFolder(previous) && socketFits(previous, socketName))
             folder = previous;
+    }
+    if (folder.isEmpty()) {
+        ::mkdir(QFile::encodeName(base).constData(), 0700);
+        if (CStorageLocation::isPrivateFolder(base)) {
+            folder = base;
         } else {
+            logError(QStringLiteral("Passed over ") + base + QStringLiteral(": not a private folder of this user"));
             QByteArray pattern = QFile::encodeName(base + g_randomPart);
-            if (::mkdtemp(pattern.data()) && CStorageLocation::isPrivateFolder(QFile::decodeName(pattern))) {
+            if (fd >= 0 && socketFits(base + g_randomPart, socketName) && ::mkdtemp(pattern.data())
+                && CStorageLocation::isPrivateFolder(QFile::decodeName(pattern))) {
                 const bool written = ::ftruncate(fd, 0) == 0
                                      && ::pwrite(fd, pattern.constData(), size_t(pattern.size()), 0) == pattern.size();
                 folder = QFile::decodeName(pattern);
@@ -150,7 +189,8 @@ QString recordedStandIn(const QString &base, const QString &hash)
             }
         }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return folder;
 }
 
@@ -278,9 +318,9 @@ QString CStorageLocation::cafDataPathOfLineavo2()
     return foreignModulesFolder(QStringLiteral("Orvane Lineavo %1").arg(2));
 }
 
-QString CStorageLocation::sessionSingleAppDirectory()
+QString CStorageLocation::sessionSingleAppDirectory(const QString &socketName)
 {
-    return privateSocketFolder(preferredRuntimeRoot(), g_singleAppSubfolder);
+    return privateSocketFolder(preferredRuntimeRoot(), g_singleAppSubfolder, socketName);
 }
 
 bool CStorageLocation::isPrivateFolder(const QString &path)
@@ -291,9 +331,10 @@ bool CStorageLocation::isPrivateFolder(const QString &path)
            && (st.st_mode & 0777) == 0700;
 }
 
-QString CStorageLocation::privateSocketFolder(const QString &preferred, const QString &subFolder)
+QString CStorageLocation::privateSocketFolder(const QString &preferred, const QString &subFolder,
+                                              const QString &socketName)
 {
-    if (!preferred.isEmpty() && isPrivateFolder(preferred) && leavesRoomForSocket(preferred + subFolder))
+    if (!preferred.isEmpty() && isPrivateFolder(preferred) && socketFits(preferred + subFolder, socketName))
         return preferred + subFolder;
     // The name is known to anyone: whoever made it first may have made it a
     // link or a folder others can enter, and then it is passed over.
@@ -301,15 +342,11 @@ QString CStorageLocation::privateSocketFolder(const QString &preferred, const QS
         QCryptographicHash::hash(QFile::encodeName(preferred), QCryptographicHash::Sha1).toHex().left(8);
     const QString base = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/lnvo3-")
                          + QString::number(::geteuid()) + QLatin1Char('-') + QString::fromLatin1(hash);
-    if (!leavesRoomForSocket(base + g_randomPart)) {
+    if (!socketFits(base, socketName)) {
         logError(QStringLiteral("No room for a socket in the temporary folder ") + QDir::tempPath());
         return QString();
     }
-    ::mkdir(QFile::encodeName(base).constData(), 0700);
-    if (isPrivateFolder(base))
-        return base;
-    logError(QStringLiteral("Passed over ") + base + QStringLiteral(": not a private folder of this user"));
-    return recordedStandIn(base, QString::fromLatin1(hash));
+    return standInFolder(base, QString::fromLatin1(hash), socketName);
 }
 
 } // namespace ORVANE_NAMESPACE

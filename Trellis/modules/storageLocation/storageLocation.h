@@ -56,22 +56,23 @@ public:
 
     // The per-session folder of the single-instance start-up, inside the
     // user's private runtime folder (else a private folder in the cache),
-    // as privateSocketFolder gives it. No trailing separator; empty when the
-    // user has no private folder for it.
-    static QString sessionSingleAppDirectory();
+    // as privateSocketFolder gives it for a socket named `socketName`. No
+    // trailing separator; empty when the user has no private folder for it.
+    static QString sessionSingleAppDirectory(const QString &socketName);
 
     // Whether `path` is a folder only this user can enter: a real folder (not
     // a link), of the effective user, mode 0700.
     static bool isPrivateFolder(const QString &path);
-    // A folder for local sockets and their lock files: `preferred` +
-    // `subFolder` when `preferred` is a private folder and that path leaves
-    // room for a socket name of 40 bytes (sun_path holds 107), not created.
-    // Else a short stand-in "lnvo3-<uid>-<hash of preferred>" of the
-    // temporary folder, made here. Anyone can compute that name: where it is
-    // not a private folder, a fresh "lnvo3-<uid>-<hash>-<random>" takes its
-    // place, recorded in the user's cache so that later starts meet in it.
-    // Empty when there is no such folder.
-    static QString privateSocketFolder(const QString &preferred, const QString &subFolder);
+    // A folder for the local socket `socketName` and its lock files, where
+    // the socket's path fits in a socket address (sun_path): `preferred` +
+    // `subFolder` when `preferred` is a private folder, not created. Else a
+    // short stand-in "lnvo3-<uid>-<hash of preferred>" of the temporary
+    // folder, made here. Anyone can compute that name: where it is not a
+    // private folder, a fresh "lnvo3-<uid>-<hash>-<random>" takes its place,
+    // recorded in the user's cache, and later starts meet in the recorded one
+    // for as long as it is there, also when the name is free again. Empty
+    // when there is no such folder.
+    static QString privateSocketFolder(const QString &preferred, const QString &subFolder, const QString &socketName);
 };
 
 } // namespace ORVANE_NAMESPACE

@@ -102,14 +102,5 @@ bool CUndoCommand::isReprocessingNeeded(bool isUndo) const
 
 void CUndoCommand::restore(const State &state, bool reprocess)
 {
-    // Changes the objects make while restoring must not record steps of their own.
-    CUndoController &controller = CUndoController::instance();
-    controller.increaseBusyCounter();
-    const QString text = this->text();
-    for (ISerializableInterface *object : qAsConst(m_objects)) {
-        const auto it = state.constFind(object->key());
-        if (it != state.constEnd())
-            object->deserialize(it.value(), reprocess, text);
-    }
-    controller.decreaseBusyCounter();
+    CUndoController::instance().restoreState(state, reprocess, text(), m_objects);
 }

@@ -2,9 +2,12 @@
 
 #include "IApplicationInterface.h"
 #include "IProcessEngine.h"
+#include "ISerializableInterface.h"
 #include "Log.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 const char *const kCounterBug = "Bug!!!";
@@ -29,6 +32,11 @@ void CUndoController::registerObject(ISerializableInterface *object)
 {
     if (object)
         m_objects.append(object);
+}
+
+bool CUndoController::isRegistered(const ISerializableInterface *object) const
+{
+    return std::find(m_objects.cbegin(), m_objects.cend(), object) != m_objects.cend();
 }
 
 void CUndoController::setApplicationInterface(IApplicationInterface *application)
@@ -64,16 +72,56 @@ QUndoStack *CUndoController::undoStack()
     return &m_undoStack;
 }
 
+CUndoCommand::State CUndoController::captureState() const
+{
+    CUndoCommand::State state;
+    for (ISerializableInterface *object : m_objects)
+        state.insert(object->key(), object->serialize());
+    return state;
+}
+
+void CUndoController::restoreState(const CUndoCommand::State &state, const QString &text)
+{
+    bool reprocess = false;
+    if (m_engine) {
+        const auto target = state.constFind(m_engine->key());
+        if (target != state.cend())
+            reprocess = m_engine->isImageProcessingNeeded(m_engine->serialize(), target.value());
+    }
+    restoreState(state, reprocess, text, m_objects);
+}
+
+void CUndoController::restoreState(const CUndoCommand::State &state, bool reprocess, const QString &text,
+                                   const QList<ISerializableInterface *> &objects)
+{
+    // Changes the objects make while restoring must not record steps of their own.
+    if (m_restoreDepth++ == 0)
+        m_stateBeforeRestore = captureState();
+    increaseBusyCounter();
+    for (ISerializableInterface *object : objects) {
+        const auto it = state.constFind(object->key());
+        if (it != state.constEnd())
+            object->deserialize(it.value(), reprocess, text);
+    }
+    decreaseBusyCounter();
+    if (--m_restoreDepth == 0)
+        m_stateBeforeRestore.clear();
+}
+
 void CUndoController::undo()
 {
-    if (m_undoGroup.canUndo())
+    if (m_undoGroup.canUndo()) {
+        m_lastStepRecorded = false;
         m_undoGroup.undo();
+    }
 }
 
 void CUndoController::redo()
 {
-    if (m_undoGroup.canRedo())
+    if (m_undoGroup.canRedo()) {
+        m_lastStepRecorded = false;
         m_undoGroup.redo();
+    }
 }
 
 void CUndoController::resetUndoStack()
@@ -82,6 +130,7 @@ void CUndoController::resetUndoStack()
     m_dragCounter = 0;
     m_disabled = false;
     m_captureBaseline = true;
+    m_lastStepRecorded = false;
     m_undoStack.clear();
 }
 
@@ -137,6 +186,7 @@ void CUndoController::pushUndoCommand(CUndoCommand *command)
         delete command;
         return;
     }
+    emit stepAboutToBeRecorded();
     if (m_captureBaseline) {
         command->initialize(m_engine, m_objects, CUndoCommand::State());
         m_lastState = command->currentState();
@@ -151,12 +201,13 @@ void CUndoController::pushUndoCommand(CUndoCommand *command)
     }
     initializeCommand(command);
     stack->push(command);
+    m_lastStepRecorded = true;
 }
 
 void CUndoController::onUpdateLastCommand()
 {
     // During a drag or a replay the engine's output belongs to no finished step.
-    if (m_dragCounter > 0 || m_busyCounter > 0)
+    if (m_dragCounter > 0 || m_busyCounter > 0 || !m_lastStepRecorded)
         return;
     QUndoStack *stack = activeStack();
     if (!stack)

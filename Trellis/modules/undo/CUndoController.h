@@ -29,6 +29,7 @@ public:
     // Not owned; no duplicate check, never removed: register objects that
     // outlive the history.
     void registerObject(ISerializableInterface *object);
+    bool isRegistered(const ISerializableInterface *object) const;
     // Keeps the application's process engine; the first engine set stays.
     void setApplicationInterface(IApplicationInterface *application);
 
@@ -43,6 +44,27 @@ public:
     // and reads its undo text.
     QUndoStack *undoStack();
 
+    // The edit as a step records it: every registered object's state.
+    CUndoCommand::State captureState() const;
+    // Hands a captured state back to the objects, as an undo does; the engine
+    // reprocesses when its part differs from its present state. No step is
+    // recorded meanwhile.
+    void restoreState(const CUndoCommand::State &state, const QString &text = QString());
+    // The same with the reprocessing flag given (an undo or redo knows it
+    // from its two snapshots), to the given objects.
+    void restoreState(const CUndoCommand::State &state, bool reprocess, const QString &text,
+                      const QList<ISerializableInterface *> &objects);
+    // While an undo, a redo or restoreState hands a state back: the whole
+    // state from just before it began (what the history is leaving).
+    bool isRestoring() const { return m_restoreDepth > 0; }
+    const CUndoCommand::State &stateBeforeRestore() const { return m_stateBeforeRestore; }
+
+signals:
+    // A step (or the baseline) is about to take the objects' state, after
+    // every check that could refuse it: a change's side effects that belong
+    // to the same step are made here. Synchronous, GUI thread.
+    void stepAboutToBeRecorded();
+
 public slots:
     void undo();
     void redo();
@@ -55,7 +77,9 @@ public slots:
     // (where it may merge), or deleted when refused.
     void pushUndoCommand(CUndoCommand *command);
     // The after-state of the step below the index takes the objects' current
-    // state (late engine output); nothing during a drag or while busy.
+    // state (late engine output); nothing during a drag or while busy, and
+    // nothing once an undo or redo moved the index: a state handed back is
+    // the recorded one, so a position gives one state however it is reached.
     void onUpdateLastCommand();
     // Initialises only: the previous state is the after-state of the step
     // below the index (the baseline at index 0). No push, no ownership.
@@ -75,6 +99,10 @@ private:
     CUndoCommand::State m_lastState;
     int m_busyCounter = 0;
     int m_dragCounter = 0;
+    int m_restoreDepth = 0;
+    // The step below the index was recorded, not handed back, since the last push.
+    bool m_lastStepRecorded = false;
+    CUndoCommand::State m_stateBeforeRestore;
     bool m_disabled = true;
     bool m_captureBaseline = false;
     IProcessEngine *m_engine = nullptr;

@@ -275,7 +275,8 @@ QString CApplicationParametersHandler_Abstract::handOverFolder()
     // The runtime folder a host's plug-in looks in; a short private stand-in
     // where the socket's path would not fit.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return CStorageLocation::privateSocketFolder(runtime.isEmpty() ? runtime : QDir::cleanPath(runtime), QString());
+    return CStorageLocation::privateSocketFolder(runtime.isEmpty() ? runtime : QDir::cleanPath(runtime), QString(),
+                                                 kSocketName);
 }
 
 QString CApplicationParametersHandler_Abstract::handOverSocketPath()

@@ -1,7 +1,5 @@
 #include "ExifImageLoaderTask.h"
 
-#include "DisplayColour.h"
-
 void CExifImageLoaderTask::connectReceiver(QObject *receiver)
 {
     CImageLoaderTask::connectReceiver(receiver);
@@ -16,7 +14,7 @@ void CExifImageLoaderTask::handleResult(const PixelDataPtr &pixels, const QSize 
         return;
     // A deep copy: the view of the engine's buffer must not outlive the task's run.
     const QImage image = CETypedef::pixelDataToImage(pixels).copy();
-    emit exifImageLoaded(CImageLoaderResult(fileInfo(), DisplayColour::sRgbToDisplay(image), sourceModified(), itemKey()));
+    emit exifImageLoaded(displayedResult(image, sourceModified()));
     storeInDiskCache(image, CachedImageInfo(true, QSize(-1, -1)));
 }
 

@@ -2,7 +2,6 @@
 
 #include "CEParameterKeys.h"
 #include "CEutilsValues.h"
-#include "DisplayColour.h"
 #include "QImageDiskCache.h"
 
 #include "Log.h"
@@ -70,7 +69,7 @@ void CHiResImageLoaderTask::handleResult(const PixelDataPtr &pixels, const QSize
     }
     setFullImageSize(strong, m_sourceSize);
     strong.reset();
-    emit hiResImageLoaded(CImageLoaderResult(fileInfo(), DisplayColour::sRgbToDisplay(image), sourceModified(), itemKey()));
+    emit hiResImageLoaded(displayedResult(image, sourceModified()));
     storeInDiskCache(image, CachedImageInfo(false, m_sourceSize));
 }
 

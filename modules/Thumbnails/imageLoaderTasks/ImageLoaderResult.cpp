@@ -11,6 +11,7 @@ public:
     QImage image;
     QDateTime modified;
     QString itemKey;
+    QByteArray displayProfile;
 };
 
 CImageLoaderResult::CImageLoaderResult() : d(new CImageLoaderResultData)
@@ -19,9 +20,10 @@ CImageLoaderResult::CImageLoaderResult() : d(new CImageLoaderResultData)
 }
 
 CImageLoaderResult::CImageLoaderResult(const QFileInfo &file, const QImage &image, const QDateTime &modified,
-                                       const QString &itemKey)
+                                       const QString &itemKey, const QByteArray &displayProfile)
     : d(new CImageLoaderResultData)
 {
+    d->displayProfile = displayProfile;
     d->file = file;
     d->image = image;
     d->modified = modified;
@@ -48,6 +50,7 @@ QFileInfo CImageLoaderResult::file() const { return d->file; }
 QImage CImageLoaderResult::image() const { return d->image; }
 QDateTime CImageLoaderResult::modified() const { return d->modified; }
 QString CImageLoaderResult::itemKey() const { return d->itemKey; }
+QByteArray CImageLoaderResult::displayProfile() const { return d->displayProfile; }
 
 void CImageLoaderResult::registerMetaType()
 {

@@ -20,7 +20,9 @@ class CImageLoaderResult
 {
 public:
     CImageLoaderResult();
-    CImageLoaderResult(const QFileInfo &file, const QImage &image, const QDateTime &modified, const QString &itemKey);
+    // displayProfile: the profile the image's colours are in (empty: sRGB).
+    CImageLoaderResult(const QFileInfo &file, const QImage &image, const QDateTime &modified, const QString &itemKey,
+                       const QByteArray &displayProfile = QByteArray());
     CImageLoaderResult(const CImageLoaderResult &other);
     CImageLoaderResult &operator=(const CImageLoaderResult &other);
     virtual ~CImageLoaderResult();
@@ -30,6 +32,7 @@ public:
     QImage image() const;
     QDateTime modified() const;
     QString itemKey() const;
+    QByteArray displayProfile() const;
 
     // Registers "CImageLoaderResult" for queued connections. Idempotent.
     static void registerMetaType();

@@ -44,6 +44,13 @@ bool CImageLoaderTask::hasOpenDiskCache() const
     return m_diskCache && m_diskCache->isOpen();
 }
 
+CImageLoaderResult CImageLoaderTask::displayedResult(const QImage &sRgb, const QDateTime &modified) const
+{
+    QByteArray profile;
+    const QImage shown = DisplayColour::sRgbToDisplay(sRgb, &profile);
+    return CImageLoaderResult(m_source, shown, modified, itemKey(), profile);
+}
+
 QDateTime CImageLoaderTask::sourceModified() const
 {
     QFileInfo current(m_source);
@@ -80,8 +87,7 @@ void CImageLoaderTask::run(CProcessEngineJob *job, Orvane::Progress *progress)
             if (!image.isNull() && stored == sourceModified() && (!info.isLowResolution || priority() == 900)) {
                 if (!info.isLowResolution)
                     setFullImageSize(strong, info.sourceSize);
-                deliver(CImageLoaderResult(m_source, DisplayColour::sRgbToDisplay(image), stored, itemKey()),
-                        info.isLowResolution);
+                deliver(displayedResult(image, stored), info.isLowResolution);
                 return;
             }
         }

@@ -45,6 +45,8 @@ protected:
     void failWithMessage(bool readFailure, const QString &message) override;
 
     virtual void deliver(const CImageLoaderResult &result, bool isLowResolution) = 0;
+    // The result of a thumbnail rendered (or stored) in sRGB, brought into the display's profile.
+    CImageLoaderResult displayedResult(const QImage &sRgb, const QDateTime &modified) const;
     // Stores a rendered image and notes the entry's file on the item.
     void storeInDiskCache(const QImage &image, const CachedImageInfo &info);
     bool hasOpenDiskCache() const;

@@ -1,7 +1,9 @@
 #pragma once
 
-// A thumbnail pixmap with the thumbnail state of its file.
+// A thumbnail pixmap with the thumbnail state of its file and the display
+// profile its colours were brought into.
 
+#include <QtCore/QByteArray>
 #include <QtGui/QPixmap>
 
 class CFileBrowserThumbnailPixmap : public QPixmap
@@ -12,4 +14,5 @@ public:
     ~CFileBrowserThumbnailPixmap() override;
 
     int state = 1; // ThumbnailNone
+    QByteArray profile; // the colour profile of its pixels; empty: sRGB
 };

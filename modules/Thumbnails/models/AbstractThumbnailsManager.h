@@ -60,6 +60,8 @@ public:
 
 signals:
     void pixmapLoaded(int nLineIndex);
+    // Every row's pixmap changed (the display's colour profile did).
+    void allPixmapsChanged();
     void processingPermissionsHasChanged();
 };
 

@@ -120,6 +120,10 @@ void CFileDataModel::setThumbnailsManager(CAbstractThumbnailsManager *manager)
     if (!manager)
         return;
     connect(manager, &CAbstractThumbnailsManager::pixmapLoaded, this, &CFileDataModel::onPixmapLoaded);
+    connect(manager, &CAbstractThumbnailsManager::allPixmapsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    });
     connect(manager, &CAbstractThumbnailsManager::processingPermissionsHasChanged, this,
             &CFileDataModel::thumbnailProcessingPermissionsHasChanged);
 }

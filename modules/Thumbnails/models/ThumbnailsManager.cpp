@@ -11,6 +11,8 @@
 
 #include "ApplicationTypes.h"
 #include "DelayedCall.h"
+#include "DisplayColour.h"
+#include "DisplayProfileWatcher.h"
 #include "Log.h"
 #include "Scripting.h"
 #include "Settings.h"
@@ -112,9 +114,13 @@ CThumbnailsManager::CThumbnailsManager(CFilesCollectionList *collection, QObject
       m_lowResJob(new CProcessEngineJob(this)),
       m_lowResCache(new CFileBrowserThumbnailPixmapCache(cacheSizeForLevel(LowResQueue))),
       m_hiResJob(new CProcessEngineJob(this)),
-      m_hiResCache(new CFileBrowserThumbnailPixmapCache(cacheSizeForLevel(HiResQueue)))
+      m_hiResCache(new CFileBrowserThumbnailPixmapCache(cacheSizeForLevel(HiResQueue))),
+      m_displayProfile(DisplayColour::displayProfile())
 {
     CImageLoaderResult::registerMetaType();
+    if (CDisplayProfileWatcher *watcher = CDisplayProfileWatcher::instance())
+        connect(watcher, &CDisplayProfileWatcher::displayProfileChanged, this,
+                &CThumbnailsManager::onDisplayProfileChanged);
 }
 
 CThumbnailsManager::~CThumbnailsManager()
@@ -181,6 +187,12 @@ CFileBrowserThumbnailPixmap CThumbnailsManager::requestPixmap(CFileItem *item)
         return CFileBrowserThumbnailPixmap();
     const QString key = item->key();
     CFileBrowserThumbnailPixmap entry = currentEntry(key);
+    if (!entry.isNull() && entry.profile != m_displayProfile) {
+        const QImage shown = DisplayColour::convert(entry.toImage(), entry.profile, m_displayProfile);
+        static_cast<QPixmap &>(entry) = QPixmap::fromImage(shown);
+        entry.profile = m_displayProfile;
+        entry = storePixmap(key, entry);
+    }
     if (entry.state == kHiResLoaded)
         return entry;
     if (entry.state == kLowResLoaded) {
@@ -432,7 +444,7 @@ void CThumbnailsManager::onExifImageLoaded(CImageLoaderResult info)
     CFileBrowserThumbnailPixmap entry = currentEntry(key);
     entry.state = kLowResLoaded;
     static_cast<QPixmap &>(entry) = QPixmap::fromImage(info.image());
-    storePixmap(key, entry);
+    storeLoaded(key, entry, info.displayProfile());
     notifyPixmapLoaded(key);
 }
 
@@ -449,7 +461,7 @@ void CThumbnailsManager::onHiResImageLoaded(CImageLoaderResult info)
         CFileBrowserThumbnailPixmap entry = currentEntry(key);
         static_cast<QPixmap &>(entry) = QPixmap::fromImage(info.image());
         entry.state = kHiResLoaded;
-        storePixmap(key, entry);
+        storeLoaded(key, entry, info.displayProfile());
         notifyPixmapLoaded(key);
         return;
     }
@@ -457,6 +469,24 @@ void CThumbnailsManager::onHiResImageLoaded(CImageLoaderResult info)
     ASSERT(!kept.isNull());
     kept.state = kHiResLoaded;
     storePixmap(key, kept);
+}
+
+void CThumbnailsManager::storeLoaded(const QString &key, CFileBrowserThumbnailPixmap entry, const QByteArray &profile)
+{
+    entry.profile = profile;
+    storePixmap(key, entry);
+    if (profile != m_displayProfile)
+        onDisplayProfileChanged();
+}
+
+void CThumbnailsManager::onDisplayProfileChanged()
+{
+    const QByteArray profile = DisplayColour::displayProfile();
+    if (m_stopping || profile == m_displayProfile)
+        return;
+    m_displayProfile = profile;
+    // The rows shown ask for their pixmaps again, which brings them into it.
+    emit allPixmapsChanged();
 }
 
 void CThumbnailsManager::onImageLoadFatalError(QFileInfo fi, QString strErr, QString strKey)

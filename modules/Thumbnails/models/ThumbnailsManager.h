@@ -74,6 +74,7 @@ private slots:
     void onExifImageLoaded(CImageLoaderResult info);
     void onHiResImageLoaded(CImageLoaderResult info);
     void onImageLoadFatalError(QFileInfo fi, QString strErr, QString strKey);
+    void onDisplayProfileChanged();
 
 private:
     void revertStoppedRequests(int level, const QStringList &keys);
@@ -82,6 +83,9 @@ private:
     // High-resolution cache first; a null pixmap in state 1 when none holds the key.
     CFileBrowserThumbnailPixmap currentEntry(const QString &key) const;
     bool hasEntry(const QString &key) const;
+    // Stores a loaded pixmap; one made under another display profile than
+    // the one known here tells of a change not yet signalled.
+    void storeLoaded(const QString &key, CFileBrowserThumbnailPixmap entry, const QByteArray &profile);
 
     CFilesCollectionList *m_collection;
     DiskCache::CQImageDiskCache *m_diskCache = nullptr;
@@ -91,4 +95,7 @@ private:
     std::unique_ptr<CProcessEngineJob> m_hiResJob;
     std::unique_ptr<CFileBrowserThumbnailPixmapCache> m_hiResCache;
     bool m_stopping = false;
+    // The display profile the pixmaps are shown in (empty: sRGB). A pixmap
+    // made under an earlier one is converted when it is next asked for.
+    QByteArray m_displayProfile;
 };

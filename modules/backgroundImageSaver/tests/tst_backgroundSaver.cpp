@@ -228,6 +228,7 @@ private slots:
     void repliesSentBeforeTheSaverDiedAreHeard();
     void missingSaverFailsTheSaveWithoutBlocking();
     void oneSaverPerStartAndOnlyItIsToldToQuit();
+    void aSaverStillStartingWhenTheSaverObjectGoesIsEnded();
     void pathsDifferingInCaseAreTwoFiles();
     void finishedReplyWithoutCodeIsAProcessingError();
     void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
@@ -603,6 +604,35 @@ void TestBackgroundSaver::oneSaverPerStartAndOnlyItIsToldToQuit()
     QVERIFY(m_statistics.events.isEmpty());
     foreign.kill();
     foreign.waitForFinished();
+}
+
+namespace {
+QStringList g_processWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordProcessWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QProcess: Destroyed")))
+        g_processWarnings.append(message);
+    g_previousHandler(type, context, message);
+}
+} // namespace
+
+// The program ends (its saver object goes) while the saver it has just
+// started has not been reported started yet: that saver is ended and waited
+// for, as a running one is, and QProcess has nothing to warn about.
+void TestBackgroundSaver::aSaverStillStartingWhenTheSaverObjectGoesIsEnded()
+{
+    // Without a strip the saver is started at once; its start is reported from the event loop.
+    save(photo(QStringLiteral("starting.jpg"), 100, 100), output(QStringLiteral("starting.jpg")));
+    QVERIFY(m_saver->client()->isSaverAlive());
+    QCOMPARE(m_saver->client()->lastSaverPid(), qint64(0));
+    g_processWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(recordProcessWarnings);
+    m_saver.reset();
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(g_processWarnings, QStringList());
+    QCOMPARE(childSavers(), QList<qint64>());
 }
 
 void TestBackgroundSaver::pathsDifferingInCaseAreTwoFiles()

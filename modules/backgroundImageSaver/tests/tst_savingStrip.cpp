@@ -150,15 +150,14 @@ void TestSavingStrip::batchCountsUpAndEndsDone()
 void TestSavingStrip::aSaveDuringTheStartWaitJoinsThatStart()
 {
     QSignalSpy saved(m_saver.get(), &CBackgroundSaver::imageSaveComplete);
-    const QString second = photo(QStringLiteral("j2.jpg"), 300, 200);
-    bool savedDuringWait = false;
-    QTimer::singleShot(100, [&] {
-        savedDuringWait = true;
-        save(second, m_dir->filePath(QStringLiteral("j2_out.jpg")));
-    });
-    // Returns after the strip's 600 ms start display.
+    // The first save returns at once: the strip shows the start, and the
+    // saver is started from the event loop once that display has stood.
     save(photo(QStringLiteral("j1.jpg"), 300, 200), m_dir->filePath(QStringLiteral("j1_out.jpg")));
-    QVERIFY(savedDuringWait);
+    QVERIFY(m_strip->isVisible());
+    QCOMPARE(label("statusLabel")->text(), QStringLiteral("Saving image 1 of 1"));
+    QVERIFY(!m_saver->client()->isSaverAlive());
+    save(photo(QStringLiteral("j2.jpg"), 300, 200), m_dir->filePath(QStringLiteral("j2_out.jpg")));
+    QVERIFY(!m_saver->client()->isSaverAlive());
     QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, kWaitMs);
     const qint64 pid = m_saver->client()->lastSaverPid();
     QVERIFY(pid > 0);

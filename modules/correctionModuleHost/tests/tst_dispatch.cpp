@@ -45,12 +45,14 @@ void DispatchTest::activities_data()
     row("horizon taking over from keystoning applies keystoning first")
         << "K" << "Keystoning" << "Horizon" << "SpecificCorrectionActivated" << "HorizontalCorrection"
         << L{"Keystoning.apply@Keystoning", "Horizon.activate(HorizontalCorrection)"} << "H K" << "Horizon" << L{};
-    row("keystoning taking over from crop closes it without apply")
+    // A tool handing over closes first, as its Return would.
+    row("keystoning taking over from crop applies crop first")
         << "C" << "Crop" << "Keystoning" << "SpecificCorrectionActivated" << "VerticalCorrection"
-        << L{"Keystoning.activate(VerticalCorrection)"} << "K C" << "Keystoning" << L{};
+        << L{"Crop.apply@Empty_Correction_ID", "Keystoning.activate(VerticalCorrection)"} << "K C" << "Keystoning"
+        << L{};
     row("crop taking over from tilt-shift applies tilt-shift")
         << "T" << "TiltShift" << "Crop" << "SpecificCorrectionActivated" << "manualCrop"
-        << L{"TiltShift.apply@TiltShift", "Crop.activate(manualCrop)"} << "T C" << "Crop" << L{};
+        << L{"TiltShift.apply@Empty_Correction_ID", "Crop.activate(manualCrop)"} << "T C" << "Crop" << L{};
     row("current keystoning applied once") << "K" << "Keystoning" << "Keystoning" << "CorrectionApplyed" << ""
                                            << L{"Keystoning.apply@Keystoning"} << "K" << kEmpty << L{};
     row("keystoning applied while horizon is current")
@@ -74,9 +76,13 @@ void DispatchTest::activities_data()
                                  << L{"Distortion.reset(all)", "Anamorphosis.reset(all)", "Horizon.reset(all)",
                                       "Keystoning.reset(all)", "TiltShift.reset(all)", "Crop.reset(all)"}
                                  << "" << kEmpty << L{};
+    // The whole state from when the tool became current comes back, the
+    // cancelled module's part through its restoreState; the tool closes with it.
     row("cancel restores the saved state, then the tool closes")
         << "K" << "Keystoning" << "Keystoning" << "CorrectionCancel" << ""
-        << L{"Keystoning.restore(saved)", "Keystoning.apply@Keystoning"} << "K" << kEmpty << L{};
+        << L{"Distortion.deserialize(initial)", "Anamorphosis.deserialize(initial)", "Horizon.deserialize(initial)",
+             "Keystoning.restore(saved)", "TiltShift.deserialize(initial)", "Crop.deserialize(initial)"}
+        << "K" << kEmpty << L{};
     row("cancel of a module that is not cancelable") << "D" << kEmpty << "Distortion" << "CorrectionCancel" << ""
                                                      << L{} << "D" << kEmpty << L{kNoRule};
     row("activity in lower case") << "C" << "Crop" << "Keystoning" << "moduleactivate" << "" << L{} << "C" << kEmpty

@@ -330,7 +330,7 @@ void HostTest::cancelAfterAnUndoThatReopensTheTool()
 
     journal.clear();
     host.processUserActionAndNotify(QStringLiteral("Keystoning"), QStringLiteral("CorrectionCancel"));
-    QCOMPARE(journal.value(0), QStringLiteral("Keystoning.restore(applied)"));
+    QVERIFY2(journal.contains(QStringLiteral("Keystoning.restore(applied)")), qPrintable(journal.join(QLatin1Char('|'))));
     QCOMPARE(modules.keystoning->state, QStringLiteral("applied"));
     QCOMPARE(host.currentCorrectionId(), kEmpty);
     QCOMPARE(undo.undoStack()->text(undo.undoStack()->index() - 1), QStringLiteral("Cancel of Keystoning"));

@@ -82,6 +82,7 @@ public:
         return true;
     }
     Orvane::Dictionary resultDictionary() const override { return parameters; }
+    QByteArray outlineParameters() const override { return outline; }
 
     double cropRatio(bool *present = nullptr) const
     {
@@ -104,6 +105,7 @@ public:
     QRectF autoCrop{0, 0, 1, 1};
     QRectF storedCropRect;
     Orvane::Dictionary parameters;
+    QByteArray outline;
     QStringList changes;
     QStringList removed;
     QList<Orvane::Dictionary> added;

@@ -118,6 +118,8 @@ private slots:
     void storedGuardsAreLowered();
 
     void userMoveSwitchesToManual();
+    void outlineChangeTurnsTheManualCropAutomatic_data();
+    void outlineChangeTurnsTheManualCropAutomatic();
     void autoCropRect_data();
     void autoCropRect();
     void minimumSize_data();
@@ -378,6 +380,60 @@ void TestCropModule::userMoveSwitchesToManual()
     QCOMPARE(f.host.activityTexts(), QStringList{"AdditionalControlTouched/manualCrop"});
     f.module.additionalControlTouched(CropMode::manualCrop());
     QCOMPARE(f.module.cropType(), int(CCropCorrection::ManualCrop));
+}
+
+// The step that changes the outline turns a manual crop automatic; a state
+// handed back (undo, redo, cancel) brings its own outline along and switches
+// nothing at the next step.
+void TestCropModule::outlineChangeTurnsTheManualCropAutomatic_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QByteArray>("first");   // outline at the step that notes it
+    QTest::addColumn<QByteArray>("second");  // outline at the next step
+    QTest::addColumn<bool>("restoreFirst");  // the first step's state handed back before the next step
+    QTest::addColumn<bool>("inTool");        // the crop tool is current
+    QTest::addColumn<int>("after");
+    const int manual = CCropCorrection::ManualCrop;
+    const int automatic = CCropCorrection::AutoCrop;
+    QTest::newRow("manual, outline changed") << true << QByteArray("a") << QByteArray("b") << false << false
+                                             << automatic;
+    QTest::newRow("manual, outline kept") << true << QByteArray("a") << QByteArray("a") << false << false << manual;
+    QTest::newRow("automatic, outline changed") << false << QByteArray("a") << QByteArray("b") << false << false
+                                                << automatic;
+    QTest::newRow("manual, first outline unknown") << true << QByteArray() << QByteArray("b") << false << false
+                                                   << manual;
+    QTest::newRow("manual, the state before the change handed back")
+        << true << QByteArray("a") << QByteArray("a") << true << false << manual;
+    QTest::newRow("manual, outline changed in the crop tool")
+        << true << QByteArray("a") << QByteArray("b") << false << true << manual;
+}
+
+void TestCropModule::outlineChangeTurnsTheManualCropAutomatic()
+{
+    QFETCH(bool, manual);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, restoreFirst);
+    QFETCH(bool, inTool);
+    QFETCH(int, after);
+    Fixture f;
+    if (manual)
+        f.manual(QRectF(100, 100, 500, 400));
+    f.host.correction = inTool ? kCrop : emptyCorrectionId();
+    CUndoController &undo = CUndoController::instance();
+    f.engine.outline = first;
+    emit undo.stepAboutToBeRecorded();
+    const QByteArray noted = f.module.serialize();
+    if (restoreFirst) {
+        // A later step changed the outline; the history hands the first back.
+        f.engine.outline = "b";
+        emit undo.stepAboutToBeRecorded();
+        QCOMPARE(f.module.cropType(), int(CCropCorrection::AutoCrop));
+        f.module.deserialize(noted, false);
+    }
+    f.engine.outline = second;
+    emit undo.stepAboutToBeRecorded();
+    QCOMPARE(f.module.cropType(), after);
 }
 
 void TestCropModule::autoCropRect_data()

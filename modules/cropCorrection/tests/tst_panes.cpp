@@ -103,8 +103,8 @@ private slots:
     }
 
     // A perspective or horizon tool disables the automatic crop and the
-    // constraint while it is open; a manual crop turns automatic only when
-    // the tool closes with the perspective or horizon changed.
+    // constraint while it is open. The pane never switches the crop itself,
+    // whatever the tool changed: the step that changes the outline does.
     void toolsFollowTheCurrentCorrection_data()
     {
         QTest::addColumn<QString>("tool");
@@ -133,7 +133,7 @@ private slots:
             rig.engine.parameters.SetValueForKey(key.toStdString(), Orvane::Value(2.5));
         rig.host.correction = emptyCorrectionId();
         emit rig.host.hostNotifier.correctionOrModuleStateIsChanged();
-        QCOMPARE(rig.host.activityTexts().contains(toAuto), !key.isEmpty());
+        QVERIFY(!rig.host.activityTexts().contains(toAuto));
         QVERIFY(rig.pane->autoToolButton()->isEnabled());
         QVERIFY(rig.pane->autoToolButton()->toolTip().isEmpty());
     }

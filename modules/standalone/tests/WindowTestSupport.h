@@ -3,6 +3,7 @@
 // sample photographs of the build, the application, its window and engine.
 #include "Application.h"
 #include "MainWindow.h"
+#include "SamplePhotos.h"
 
 #include <DelayedCall.h>
 #include <IProcessEngine.h>
@@ -23,16 +24,6 @@ namespace WindowTestSupport {
 // soon as its condition holds, so only a fault waits this long.
 constexpr int kLoadedMachineTimeoutMs = 120000;
 
-// A sample photograph of the build ("Kite.jpg", ...): under LNVO3_BUILD_DIR,
-// else in the build tree this test program runs from (build/tests).
-inline QString samplePath(const QString &name)
-{
-    QString build = qEnvironmentVariable("LNVO3_BUILD_DIR");
-    if (build.isEmpty())
-        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(build + QStringLiteral("/share/lnvo3/samples/") + name);
-}
-
 inline CApplication *app()
 {
     return static_cast<CApplication *>(QCoreApplication::instance());
@@ -49,7 +40,8 @@ inline IProcessEngine *engine()
 }
 
 // Nothing is left of a rendering: none runs or waits, neither in the
-// engine's queue nor behind its short delay after a parameter change; the
+// engine's queue nor behind its short delay after a parameter change, and the
+// modules have had its output (a restore they defer waits for it); the
 // window has been told of every one that ended; its block is lifted. A check
 // that starts before this may see a rendering end in the middle of a key
 // press (which then does something else) or the window block under it.
@@ -60,7 +52,8 @@ inline bool windowIsQuiet()
         return false;
     if (IProcessEngine *pe = engine()) {
         if (pe->isProcessingActive()
-            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter"))
+            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
+            || CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged"))
             return false;
         // The worker posts its reports before it counts as idle.
         QCoreApplication::sendPostedEvents();

@@ -12,10 +12,12 @@
 #include <BackgroundSaver.h>
 #include <CEParameterKeys.h>
 #include <CESupportedFileFormat.h>
+#include <CCorrectionModuleHost.h>
 #include <CEutils.h>
 #include <ColorBubbleCESlider.h>
 #include <CSettingsWidget.h>
 #include <CBaseGraphicsScene.h>
+#include <CGraphicsPixmapItem.h>
 #include <CBeforeAfterView.h>
 #include <DataExchangeClientSide.h>
 #include <HttpResponder.h>
@@ -26,6 +28,10 @@
 #include <NativeDialogs.h>
 #include <PhotoshopDataStructure.h>
 #include <ExivTags.h>
+#include <FileItem.h>
+#include <HiResImageLoaderTask.h>
+#include <ImageLoaderResult.h>
+#include <ProcessEngineJob.h>
 #include <RecordingLogger.h>
 #include <Scripting.h>
 #include <Settings.h>
@@ -201,6 +207,87 @@ bool writeTiff(const QString &path, const QImage &picture, int bits)
     }
     TIFFClose(tif);
     return ok;
+}
+
+// A 64 x 48 RGB TIFF of one colour whose fourth sample is an unassociated
+// alpha: 0 in the left quarter, half in the second, full in the right half.
+bool writeTiffWithAlpha(const QString &path, QRgb colour, int bits)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    const int width = 64, height = 48;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    const quint16 scale = bits == 16 ? 257 : 1;
+    std::vector<quint16> wide(size_t(width) * 4);
+    std::vector<uchar> narrow(wide.size());
+    for (int x = 0; x < width; ++x) {
+        const int alpha = x < width / 4 ? 0 : x < width / 2 ? 128 : 255;
+        const int samples[4] = {qRed(colour), qGreen(colour), qBlue(colour), alpha};
+        for (int c = 0; c < 4; ++c) {
+            wide[size_t(x) * 4 + c] = quint16(samples[c] * scale);
+            narrow[size_t(x) * 4 + c] = uchar(samples[c]);
+        }
+    }
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y)
+        ok = TIFFWriteScanline(tif, bits == 16 ? static_cast<void *>(wide.data()) : narrow.data(), y, 0) == 1;
+    TIFFClose(tif);
+    return ok;
+}
+
+// The pixels of a TIFF file as libtiff's own reader gives them.
+QImage readTiff(const QString &path)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return QImage();
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    std::vector<uint32_t> raster(size_t(width) * height);
+    if (image.isNull()
+        || !TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        TIFFClose(tif);
+        return QImage();
+    }
+    TIFFClose(tif);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = raster[size_t(y) * width + x];
+            image.setPixel(int(x), int(y), qRgb(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))));
+        }
+    return image;
+}
+
+// "r g b" of the picture at a fraction of its width, half its height; "" off it.
+QString colourAt(const QImage &image, double across)
+{
+    if (image.isNull())
+        return QString();
+    const QColor c = image.pixelColor(qBound(0, int(image.width() * across), image.width() - 1), image.height() / 2);
+    return QStringLiteral("%1 %2 %3").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+bool closeColours(const QString &a, const QString &b)
+{
+    const QStringList p = a.split(QLatin1Char(' ')), q = b.split(QLatin1Char(' '));
+    if (p.size() != 3 || q.size() != 3)
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        if (qAbs(p[c].toInt() - q[c].toInt()) > 2)
+            return false;
+    }
+    return true;
 }
 
 pid_t saverPid()
@@ -1003,6 +1090,108 @@ private slots:
         QVERIFY(QFileInfo(saveFolder.filePath(files.first())).size() > 0);
     }
 
+    // Photoshop ended while the picture was being edited, then Save:
+    // the offer to save to a file instead. A finished save closes the window;
+    // "No", or a cancelled Save As, keeps it, and Save asks again. Nothing
+    // goes back to the host in either case.
+    void photoshopSaveWithTheHostGone_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes, saved") << "yes-save" << true;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false;
+    }
+    void photoshopSaveWithTheHostGone()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        QTemporaryDir saveFolder;
+        CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
+
+        QByteArray output;
+        const int code = runChild(QStringLiteral("photoshop-save"), {dir.path(), answer}, &output, false);
+        // The child's whole output, which a failure message would cut short.
+        if (code != 0 || !output.contains(closes ? "Closed: 1" : "Closed: 0"))
+            qWarning("%s", output.constData());
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
+        QVERIFY2(output.contains(closes ? "Questions: 1" : "Questions: 2"), output.constData());
+        QVERIFY2(output.contains("Accepted: 0"), output.constData());
+        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files);
+        QCOMPARE(saved, closes ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
+        if (closes)
+            QVERIFY(QFileInfo(saveFolder.filePath(saved.first())).size() > 0);
+    }
+
+    // After the tests that count statistics events (whose service never
+    // answers), as each save here sends one more.
+    // A TIFF whose fourth sample is an unassociated alpha has its colour
+    // multiplied by the alpha at either depth: the transparent part black, a
+    // half-transparent part at half its colour. The editor, the thumbnail and
+    // the saved file agree.
+    void unassociatedAlphaIsOneRuleForBothDepths_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::newRow("8 bits") << 8;
+        QTest::newRow("16 bits") << 16;
+    }
+    void unassociatedAlphaIsOneRuleForBothDepths()
+    {
+        QFETCH(int, bits);
+        const QRgb colour = qRgb(200, 100, 50);
+        const QString source = m_dir.filePath(QStringLiteral("alpha-%1.tif").arg(bits));
+        QVERIFY(writeTiffWithAlpha(source, colour, bits));
+        const auto reopen = qScopeGuard([this] {
+            window()->setImageModified(false);
+            if (!open(m_photo))
+                qWarning("the photograph did not open again");
+        });
+        // The colour times the alpha, rounded, in the three columns.
+        const QStringList expected{QStringLiteral("0 0 0"), QStringLiteral("100 50 25"), QStringLiteral("200 100 50")};
+        const double columns[3] = {0.125, 0.375, 0.75};
+
+        QVERIFY2(open(source), qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+        QVERIFY(QTest::qWaitFor([]() { return !engine()->isProcessingActive(); }, kWaitMs));
+        const QImage editor = window()->afterScene()->loResItem()->pixmap().toImage();
+        const QImage before = window()->beforeScene()->loResItem()->pixmap().toImage();
+
+        CFileItemPtr item(new CFileItem);
+        item->init(QFileInfo(source), CESupportedFileFormat::fileFormat(QFileInfo(source), true), nullptr, nullptr);
+        CProcessEngineJob job;
+        CHiResImageLoaderTask task(item, nullptr);
+        QSignalSpy loaded(&task, &CImageLoaderTask::hiResImageLoaded);
+        QSignalSpy failed(&task, &CImageLoaderTask::imageLoadFatalError);
+        job.runTask(&task);
+        QVERIFY2(loaded.count() == 1, qPrintable(failed.isEmpty() ? QStringLiteral("no thumbnail")
+                                                                  : failed.first().at(1).toString()));
+        const QImage thumbnail = loaded.first().first().value<CImageLoaderResult>().image();
+
+        // Saved as it is: no correction moves the columns.
+        window()->setImageModified(true);
+        const QString saved = target(QStringLiteral("alpha-%1-out.tif").arg(bits));
+        QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
+        QVERIFY(save(saved, [](QDialog *d) { click(d, "okButton"); }));
+        QVERIFY(completed.wait(kWaitMs));
+        QVERIFY(waitUntilSaverIdle());
+        const QImage file = readTiff(saved);
+
+        const QList<QPair<QString, QImage>> paths{{QStringLiteral("editor"), editor},
+                                                  {QStringLiteral("before view"), before},
+                                                  {QStringLiteral("thumbnail"), thumbnail},
+                                                  {QStringLiteral("saved file"), file}};
+        QStringList faults;
+        for (const auto &path : paths) {
+            for (int i = 0; i < 3; ++i) {
+                const QString shown = colourAt(path.second, columns[i]);
+                if (!closeColours(shown, expected[i]))
+                    faults << QStringLiteral("%1 column %2: %3, expected %4").arg(path.first).arg(i).arg(shown, expected[i]);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     // A save the saver refuses at once (here: after it was told to quit) is
     // reported as failed, so the save commands keep the picture unsaved.
     // Last: the saver takes no file after this.
@@ -1017,6 +1206,7 @@ private slots:
         QVERIFY(window()->isImageModified());
         window()->setImageModified(false);
     }
+
 };
 
 namespace {
@@ -1174,6 +1364,64 @@ int runChildRole(const QString &role, char *argv[])
             mainWindow->setImageModified(true);
             const bool closed = mainWindow->close();
             std::printf("Closed: %d\n", closed ? 1 : 0);
+            std::fflush(stdout);
+            return 0;
+        });
+    }
+    if (role == QLatin1String("photoshop-save")) {
+        // The host is a process of this run, ended while the picture is edited.
+        QProcess host;
+        host.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        const QString settingsFile = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/exchange");
+        QString picture;
+        if (!host.waitForStarted() || !writeHostRecord(settingsFile, host.processId(), &picture))
+            return 14;
+        std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
+                                          QByteArray("--process-image"), QFile::encodeName(settingsFile)};
+        const QString answer = QString::fromLocal8Bit(argv[2]);
+        return withApplication(arguments, [&host, answer](CApplication &application) {
+            auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
+            if (!waitForProcessing(mainWindow))
+                return 11;
+            CDialogDriver driver;
+            driver.answer(QStringLiteral("CMessageBox"),
+                          [answer](QDialog *d) { click(d, answer == QLatin1String("no") ? "noButton" : "yesButton"); });
+            if (answer == QLatin1String("yes-save")) {
+                driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) { d->accept(); });
+                driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            }
+            // An edit outside any tool, which Save takes.
+            application.correctionModuleHost()->cancelCurrentCorrection();
+            application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
+            mainWindow->setImageModified(true);
+            host.kill();
+            if (!host.waitForFinished())
+                return 12;
+            // A click on Save as the window system delivers it: at its place in the window.
+            QPushButton *save = mainWindow->form().saveButton;
+            const auto pressSave = [&driver, mainWindow, save]() {
+                const int before = driver.count(QStringLiteral("CMessageBox"));
+                // The window takes no command while it renders the edit.
+                if (!QTest::qWaitFor([save]() { return save->isVisible() && save->isEnabled(); }, kWaitMs)) {
+                    std::printf("Save is %s and %s\n", save->isVisible() ? "shown" : "hidden",
+                                save->isEnabled() ? "enabled" : "disabled");
+                    return false;
+                }
+                QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  save->mapTo(mainWindow, save->rect().center()));
+                const auto answered = [&]() {
+                    return driver.count(QStringLiteral("CMessageBox")) > before && !QApplication::activeModalWidget();
+                };
+                return QTest::qWaitFor(answered, kWaitMs);
+            };
+            if (!pressSave())
+                return 13;
+            const bool closed = !mainWindow->isVisible();
+            if (!closed && !pressSave())
+                return 15;
+            std::printf("Closed: %d\nQuestions: %d\nAccepted: %d\nDialogs: %s\n", closed ? 1 : 0,
+                        driver.count(QStringLiteral("CMessageBox")), isResultAccepted() ? 1 : 0,
+                        qPrintable(driver.textsOf(QStringLiteral("CMessageBox"))));
             std::fflush(stdout);
             return 0;
         });

@@ -6,15 +6,19 @@
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include "SamplePhotos.h"
+
 #include <CrashWatcher.h>
 #include <Settings.h>
 #include <storageLocation.h>
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QLockFile>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QLocalServer>
@@ -23,6 +27,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 
@@ -293,6 +298,76 @@ QString programWithDyingSaver(const QString &tree, int deaths)
     return program;
 }
 
+// A copy of the program in `tree`/bin beside a saver that becomes the real
+// one only once the file `gate` exists (and ends when the program has gone):
+// a save is held at the saver's start until the test lets it go. Empty on
+// failure.
+QString programWithGatedSaver(const QString &tree, const QString &gate)
+{
+    const QString program = programWithDyingSaver(tree, 0);
+    if (program.isEmpty())
+        return QString();
+    const QByteArray script = "#!/bin/sh\n"
+                              "while [ ! -e '"
+                              + QFile::encodeName(gate)
+                              + "' ]; do kill -0 $PPID 2>/dev/null || exit 1; sleep 0.05; done\n"
+                                "exec '"
+                              + QFile::encodeName(QFileInfo(programPath()).absolutePath()) + "/lnvo3_saver' \"$@\"\n";
+    return writeScript(QFileInfo(program).absolutePath(), QStringLiteral("lnvo3_saver"), script).isEmpty()
+               ? QString()
+               : program;
+}
+
+// A visible window of the process that is neither among `before` nor `seen`;
+// empty while there is none.
+QString anotherNewWindow(const QProcess &process, const QStringList &before, const QStringList &seen)
+{
+    for (const QString &window : visibleWindows(process)) {
+        if (!before.contains(window) && !seen.contains(window))
+            return window;
+    }
+    return QString();
+}
+
+// A run of the program beside a saver held at its start (see
+// programWithGatedSaver), whose Save As proposes the picture's own folder.
+// Both streams of the program, with its saver's forwarded ones, gather in
+// `output`. On every way out the gate opens and a run still going is killed.
+struct CGatedSaverRun
+{
+    CGatedSaverRun()
+    {
+        CSettings settings(nullptr, false);
+        settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+        settings.sync();
+        QObject::connect(&running, &QProcess::readyReadStandardOutput, &running,
+                         [this]() { output += running.readAllStandardOutput(); });
+    }
+    ~CGatedSaverRun()
+    {
+        openGate();
+        if (running.state() != QProcess::NotRunning) {
+            running.kill();
+            running.waitForFinished(kRunTimeoutMs);
+        }
+    }
+    bool openGate() { return QFile(gate).open(QIODevice::WriteOnly); }
+    bool saverStarted() const { return childNamed(running.processId(), "lnvo3_saver") != 0; }
+
+    QTemporaryDir tree;
+    const QString gate = tree.filePath(QStringLiteral("saver-may-start"));
+    const QString program = programWithGatedSaver(tree.path(), gate);
+    QProcess running;
+    QByteArray output;
+};
+
+// Whether `folder` holds a readable picture named like `pattern`.
+bool holdsPicture(const QString &folder, const QString &pattern)
+{
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files);
+    return !names.isEmpty() && !QImage(QDir(folder).filePath(names.first())).isNull();
+}
+
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
 // once `stopWhen` holds; every other box is recorded and closed.
 class CSetupBoxes : public QObject
@@ -345,6 +420,187 @@ bool holdLock(const QString &path, int &fd)
 {
     fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Like QVERIFY2, with a report of any length: a failure's own message holds
+// about a thousand characters, so the report is printed in full before it.
+#define QVERIFY_REPORTING(condition, report)                                                                   \
+    do {                                                                                                       \
+        const bool met_ = (condition);                                                                         \
+        if (!met_)                                                                                             \
+            qWarning("%s", (report).constData());                                                              \
+        if (!QTest::qVerify(met_, #condition, "what the programs did is printed above", __FILE__, __LINE__))   \
+            return;                                                                                            \
+    } while (false)
+
+// A run of the program as a second process. Its output and error output
+// gather for as long as it lives; a wait that ends without its condition is
+// told by report(): how the run stands, the dialogs it showed, what it wrote
+// and the last lines of its log.
+class CWatchedRun
+{
+public:
+    using Environment = std::function<void(QProcessEnvironment &)>;
+
+    explicit CWatchedRun(const QStringList &arguments, const QStringList &answers = {},
+                         const Environment &environment = {})
+    {
+        prepare(m_process, programPath(), arguments);
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), answers.join(QLatin1Char(',')));
+        if (environment)
+            environment(env);
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this]() { output += m_process.readAllStandardOutput(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this]() { errors += m_process.readAllStandardError(); });
+        m_process.start();
+    }
+    ~CWatchedRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    CWatchedRun(const CWatchedRun &) = delete;
+    CWatchedRun &operator=(const CWatchedRun &) = delete;
+
+    // Sends `signalNumber` to the program while it runs; false once it has ended.
+    bool signal(int signalNumber) const
+    {
+        const pid_t pid = pid_t(m_process.processId());
+        return pid > 0 && ::kill(pid, signalNumber) == 0;
+    }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs = kRunTimeoutMs)
+    {
+        const bool met = QTest::qWaitFor(condition, timeoutMs);
+        output += m_process.readAllStandardOutput();
+        errors += m_process.readAllStandardError();
+        return met;
+    }
+    bool waitForError(const QByteArray &text, int timeoutMs = kRunTimeoutMs)
+    {
+        return waitFor([this, text]() { return errors.contains(text); }, timeoutMs);
+    }
+    bool waitForEnd(int timeoutMs = kRunTimeoutMs)
+    {
+        return waitFor([this]() { return !isRunning(); }, timeoutMs);
+    }
+    // A second start: until it ends, or shows a window of its own (it did
+    // not find the running instance).
+    bool waitForEndOrOwnWindow()
+    {
+        return waitFor([this]() { return !isRunning() || errors.contains("Main window shown"); });
+    }
+    // The exit code as the program returned it, signed (-1, not 255); -1000
+    // while it runs or after a crash.
+    int exitCode() const
+    {
+        return !isRunning() && m_process.exitStatus() == QProcess::NormalExit ? qint8(m_process.exitCode()) : -1000;
+    }
+    QByteArray report(const char *name) const
+    {
+        const QByteArray state =
+            isRunning() ? QByteArray("still running") : "ended, exit code " + QByteArray::number(exitCode());
+        QByteArray text = "\n=== " + QByteArray(name) + ": " + state;
+        text += "\n--- dialogs shown:\n";
+        for (const QByteArray &line : errors.split('\n')) {
+            if (line.startsWith("Dialog shown: "))
+                text += line + '\n';
+        }
+        text += "--- output:\n" + output.right(4000) + "\n--- error output:\n" + errors.right(8000);
+        const QList<QByteArray> lines = log().split('\n');
+        text += "\n--- last log lines:\n" + lines.mid(qMax(0, lines.size() - 30)).join('\n') + '\n';
+        return text;
+    }
+    // The log the program writes in its environment (every run there appends to it).
+    QByteArray log() const
+    {
+        const QProcessEnvironment env = m_process.processEnvironment();
+        const QString data = env.contains(QStringLiteral("XDG_DATA_HOME"))
+                                 ? env.value(QStringLiteral("XDG_DATA_HOME"))
+                                 : env.value(QStringLiteral("HOME")) + QStringLiteral("/.local/share");
+        return readFile(data + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/Logs/OrvaneLogger.log"));
+    }
+
+    QByteArray output;
+    QByteArray errors;
+
+private:
+    QProcess m_process;
+};
+
+// Holds the settings store's locks as a writer of the store does while it
+// writes: the lock QSettings takes and the one our writers take around it.
+class CStoreWriteLocks
+{
+public:
+    CStoreWriteLocks()
+        : m_store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + QStringLiteral("/Orvane Labs/lnvo3/Data.plist"))
+        , m_settingsLock(m_store + QStringLiteral(".lock"))
+    {
+        m_settingsLock.setStaleLockTime(0);
+    }
+    ~CStoreWriteLocks() { release(); }
+    // Held by this process, or already by another one: false when neither.
+    bool take()
+    {
+        const bool settingsLocked = m_settingsLock.tryLock(0) || m_settingsLock.error() == QLockFile::LockFailedError;
+        m_syncFd = ::open(QFile::encodeName(m_store + QStringLiteral(".sync")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const bool syncLocked = m_syncFd >= 0 && (::flock(m_syncFd, LOCK_EX | LOCK_NB) == 0 || errno == EWOULDBLOCK);
+        return settingsLocked && syncLocked;
+    }
+    void release()
+    {
+        if (m_settingsLock.isLocked())
+            m_settingsLock.unlock();
+        if (m_syncFd >= 0)
+            ::close(m_syncFd);
+        m_syncFd = -1;
+    }
+
+private:
+    QString m_store;
+    QLockFile m_settingsLock;
+    int m_syncFd = -1;
+};
+
+// A home folder too long for the single-instance socket, with its Pictures
+// folder; pictures made beside it. All of it goes with the test.
+struct CLongHome
+{
+    CLongHome() : path(dir.filePath(QString(200, QLatin1Char('h')))) {}
+    bool isValid() const { return dir.isValid() && QDir().mkpath(path + QStringLiteral("/Pictures")); }
+    QString picture(const QString &name) const { return makeJpeg(dir.path(), name); }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+// The environment of a start without a runtime folder, with a home too long
+// for the single-instance socket: its folder is a stand-in in `temp`.
+CWatchedRun::Environment longHomeWithoutRuntimeFolder(const QString &home, const QString &temp)
+{
+    return [home, temp](QProcessEnvironment &env) {
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    };
+}
+
+// The single-instance stand-in in `temp` of a start with that environment.
+QString singleInstanceStandIn(const QString &home, const QString &temp)
+{
+    const QByteArray cache = QFile::encodeName(home + QStringLiteral("/.cache/Orvane_Labs/runtime"));
+    const QByteArray hash = QCryptographicHash::hash(cache, QCryptographicHash::Sha1);
+    return temp + QStringLiteral("/lnvo3-") + QString::number(::geteuid()) + QLatin1Char('-')
+           + QString::fromLatin1(hash.toHex().left(8));
 }
 
 // A server that runs as another user (nobody) on a socket path: bound by this
@@ -814,25 +1070,141 @@ private slots:
     }
 
     // A running instance that does not answer (stopped) is no reason to end
-    // in silence: the second start says so.
+    // in silence: the second start says so and ends with the failure code,
+    // also when the stop caught the instance in the middle of a settings
+    // write, with the store's locks held. Continued, the instance drops the
+    // message its sender gave up on.
     void stoppedInstanceIsReported()
     {
         QTemporaryDir dir;
         const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
         QVERIFY(!picture.isEmpty());
-        QProcess running;
-        QByteArray runningErrors;
-        QVERIFY(startUntilShown(running, runningErrors));
-        QCOMPARE(::kill(pid_t(running.processId()), SIGSTOP), 0);
-        QByteArray errors;
-        const int code = runToEnd({picture}, &errors);
-        QCOMPARE(::kill(pid_t(running.processId()), SIGCONT), 0);
-        QVERIFY2(errors.contains("Dialog shown: Orvane Lineavo 3 is already running but does not answer."),
-                 errors.constData());
-        QVERIFY(code != 0);
-        QVERIFY(!runningErrors.contains("Image opened"));
-        running.terminate();
-        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        CWatchedRun running({});
+        QVERIFY_REPORTING(running.waitForError("Main window shown"), running.report("running instance"));
+        QVERIFY(running.signal(SIGSTOP));
+        CStoreWriteLocks locks;
+        const auto resumeInstance = [&]() {
+            locks.release();
+            running.signal(SIGCONT);
+        };
+        auto resume = qScopeGuard(resumeInstance);
+        QVERIFY(locks.take());
+
+        CWatchedRun second({picture});
+        const auto reports = [&]() { return second.report("second start") + running.report("stopped instance"); };
+        QVERIFY_REPORTING(second.waitForEnd(), reports());
+        const QByteArray box = "Dialog shown: Orvane Lineavo 3 is already running but does not answer.";
+        QVERIFY_REPORTING(second.errors.contains(box), reports());
+        QCOMPARE(second.exitCode(), -1);
+
+        resume.dismiss();
+        resumeInstance();
+        const QByteArray dropped = "the sender gave up before it confirmed; dropped: " + picture.toUtf8();
+        QVERIFY_REPORTING(running.waitFor([&]() { return running.log().contains(dropped); }), reports());
+        QVERIFY_REPORTING(!running.errors.contains("Image opened"), reports());
+        QVERIFY(running.signal(SIGTERM));
+        QVERIFY_REPORTING(running.waitForEnd(), running.report("running instance"));
+    }
+
+    // Without a runtime folder and with a long home, the single-instance
+    // socket lies in a stand-in in the temporary folder. Up to the longest
+    // path a socket can have, the second start hands its picture over to the
+    // running program; one byte more and each start runs on its own.
+    void socketPathAtTheLengthLimit_data()
+    {
+        QTest::addColumn<int>("socketPathBytes");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("106 bytes") << 106 << true;
+        QTest::newRow("107 bytes, the longest") << 107 << true;
+        QTest::newRow("108 bytes") << 108 << false;
+    }
+    void socketPathAtTheLengthLimit()
+    {
+        QFETCH(int, socketPathBytes);
+        QFETCH(bool, handedOver);
+        const CLongHome longHome;
+        QVERIFY(longHome.isValid());
+        const QString &home = longHome.path;
+        const QString picture = longHome.picture(QStringLiteral("picture.jpg"));
+        QVERIFY(!picture.isEmpty());
+        // A temporary folder whose stand-in gives the socket a path of that length.
+        QTemporaryDir scratch(QStringLiteral("/tmp/l3-XXXXXX"));
+        QVERIFY(scratch.isValid());
+        const QString socketName = CSingleInstance::socketName(CBaseApplication::singleInstanceId({}));
+        const int standInBytes = QFile::encodeName(singleInstanceStandIn(home, QString())).size();
+        const int tempBytes = socketPathBytes - 1 - socketName.size() - standInBytes;
+        QVERIFY(tempBytes > scratch.path().size() + 1);
+        const QString temp = scratch.filePath(QString(tempBytes - scratch.path().size() - 1, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(temp));
+        const QString socket = singleInstanceStandIn(home, temp) + QLatin1Char('/') + socketName;
+        QCOMPARE(QFile::encodeName(socket).size(), socketPathBytes);
+        const auto environment = longHomeWithoutRuntimeFolder(home, temp);
+
+        CWatchedRun running({}, {}, environment);
+        QVERIFY_REPORTING(running.waitForError("Main window shown"), running.report("running instance"));
+        CWatchedRun second({picture}, {}, environment);
+        const auto reports = [&]() { return second.report("second start") + running.report("running instance"); };
+        if (handedOver) {
+            QVERIFY_REPORTING(second.waitForEndOrOwnWindow(), reports());
+            QVERIFY_REPORTING(second.exitCode() == 0, reports());
+            QVERIFY_REPORTING(running.waitForError("Image opened: " + picture.toUtf8()), reports());
+            QVERIFY(QFileInfo(socket).exists());
+        } else {
+            QVERIFY_REPORTING(second.waitForError("Image opened: " + picture.toUtf8()), reports());
+            QVERIFY(!QFileInfo::exists(socket));
+        }
+        for (CWatchedRun *run : {&second, &running}) {
+            run->signal(SIGTERM);
+            QVERIFY_REPORTING(run->waitForEnd(), reports());
+        }
+    }
+
+    // Without a runtime folder, with a long home, a stand-in name that someone
+    // planted is passed over for a folder of the program's own. Taken away
+    // again while the program runs, the name is not where the next start
+    // looks: that start finds the running program and hands its picture over.
+    void plantedStandInThatGoesLeavesTheInstanceFound_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a folder open to all") << "link";
+        QTest::newRow("folder open to others") << "0755";
+    }
+    void plantedStandInThatGoesLeavesTheInstanceFound()
+    {
+        QFETCH(QString, planted);
+        const CLongHome longHome;
+        QVERIFY(longHome.isValid());
+        const QString &home = longHome.path;
+        const QString first = longHome.picture(QStringLiteral("first.jpg"));
+        const QString second = longHome.picture(QStringLiteral("second.jpg"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QTemporaryDir temp(QStringLiteral("/tmp/l3-XXXXXX"));
+        QVERIFY(temp.isValid());
+        const QString standIn = singleInstanceStandIn(home, temp.path());
+        if (planted == QLatin1String("link")) {
+            const QString open = temp.filePath(QStringLiteral("open"));
+            QVERIFY(QDir().mkpath(open));
+            QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+            QVERIFY(QFile::link(open, standIn));
+        } else {
+            QCOMPARE(::mkdir(QFile::encodeName(standIn).constData(), 0755), 0);
+        }
+        const auto environment = longHomeWithoutRuntimeFolder(home, temp.path());
+
+        CWatchedRun running({first}, {}, environment);
+        QVERIFY_REPORTING(running.waitForError("Image opened: " + first.toUtf8()), running.report("running instance"));
+        const QString madeName = QFileInfo(standIn).fileName() + QStringLiteral("-??????");
+        const QStringList made = QDir(temp.path()).entryList({madeName}, QDir::Dirs | QDir::NoSymLinks);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(planted == QLatin1String("link") ? QFile::remove(standIn) : QDir().rmdir(standIn));
+
+        CWatchedRun handOver({second}, {}, environment);
+        const auto reports = [&]() { return handOver.report("second start") + running.report("running instance"); };
+        QVERIFY_REPORTING(handOver.waitForEndOrOwnWindow(), reports());
+        QVERIFY_REPORTING(handOver.exitCode() == 0, reports());
+        QVERIFY_REPORTING(running.waitForError("Image opened: " + second.toUtf8()), reports());
+        QVERIFY(running.signal(SIGTERM));
+        QVERIFY_REPORTING(running.waitForEnd(), reports());
     }
 
     // A program started without arguments takes a hand-over that comes once
@@ -1181,6 +1553,140 @@ private slots:
             running.kill();
             QVERIFY(running.waitForFinished(kRunTimeoutMs));
         }
+    }
+
+    // A quit right after the first save since the start: Ctrl+Q at once, or a
+    // quit signal that came while the Save As dialog was open. The question
+    // about the image still being saved holds nothing back: the saver starts
+    // and the file is written while it is open. "Don't quit" keeps the run,
+    // whose next quit asks nothing; "Quit without saving" ends it. Either way
+    // the user is asked once.
+    void quitRightAfterTheFirstSave_data()
+    {
+        QTest::addColumn<int>("quitSignal");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Ctrl+Q, don't quit") << 0 << false;
+        QTest::newRow("Ctrl+Q, quit without saving") << 0 << true;
+        QTest::newRow("terminate, don't quit") << int(SIGTERM) << false;
+        QTest::newRow("terminate, quit without saving") << int(SIGTERM) << true;
+        QTest::newRow("interrupt, don't quit") << int(SIGINT) << false;
+        QTest::newRow("interrupt, quit without saving") << int(SIGINT) << true;
+    }
+    void quitRightAfterTheFirstSave()
+    {
+        QFETCH(int, quitSignal);
+        QFETCH(bool, quit);
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("Path.jpg"));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Path.jpg")), picture));
+        // Save As proposes the picture's name with the product's suffix.
+        const auto written = [&dir]() { return holdsPicture(dir.path(), QStringLiteral("Path_*.jpeg")); };
+        QProcess &running = run.running;
+        const QByteArray &output = run.output;
+        // The dialogs stay open for the keys; any other one is dismissed, and counted.
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(running, run.output, picture,
+                                      {QStringLiteral("keep:QFileDialog"), QStringLiteral("keep:CFileSaveDialog"),
+                                       QStringLiteral("keep:CMessageBox")},
+                                      &window, run.program),
+                 output.constData());
+        const QStringList windows = visibleWindows(running);
+
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, output), output.constData());
+        QString saveAs;
+        const auto saveAsShown = [&]() { return !(saveAs = newWindow(running, windows)).isEmpty(); };
+        QVERIFY2(QTest::qWaitFor(saveAsShown, kRunTimeoutMs), output.constData());
+        if (quitSignal != 0) {
+            QCOMPARE(::kill(pid_t(running.processId()), quitSignal), 0);
+            const auto requested = [&output]() { return output.contains("Quit requested by signal"); };
+            QVERIFY2(QTest::qWaitFor(requested, kRunTimeoutMs), output.constData());
+        }
+        // Return takes the proposed name, and then the quality dialog's default.
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("Return"), saveAs, output), output.constData());
+        QString quality;
+        const auto qualityShown = [&]() { return !(quality = anotherNewWindow(running, windows, {saveAs})).isEmpty(); };
+        QVERIFY2(QTest::qWaitFor(qualityShown, kRunTimeoutMs), output.constData());
+        const QByteArray question = "Dialog shown: Your image is not saved yet.";
+        const auto asked = [&output, &question]() { return output.contains(question); };
+        QVERIFY2(pressKeys(QStringLiteral("Return"), quality), output.constData());
+        if (quitSignal == 0)
+            QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window, asked), output.constData());
+        QVERIFY2(QTest::qWaitFor(asked, kRunTimeoutMs), output.constData());
+        QString box;
+        const auto boxShown = [&]() {
+            return !(box = anotherNewWindow(running, windows, {saveAs, quality})).isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(boxShown, kRunTimeoutMs), output.constData());
+
+        // With the question open the saver starts and writes the file. Its
+        // start is due 600 ms after the save; half the run's allowance leaves
+        // the test's own time for the report when it never comes.
+        QVERIFY2(QTest::qWaitFor([&run]() { return run.saverStarted(); }, kRunTimeoutMs / 2), output.constData());
+        QVERIFY(run.openGate());
+        QVERIFY2(QTest::qWaitFor(written, kRunTimeoutMs), output.constData());
+        QVERIFY2(visibleWindows(running).contains(box), output.constData());
+        QCOMPARE(output.count("Dialog shown: "), 3);
+
+        if (quit) {
+            // Return would keep the run; "Quit without saving" is one Shift+Tab away.
+            QVERIFY2(pressKeys(QStringLiteral("shift+Tab"), box) && pressKeys(QStringLiteral("space"), box),
+                     output.constData());
+            QVERIFY2(running.waitForFinished(kRunTimeoutMs), output.constData());
+        } else {
+            QVERIFY2(pressKeys(QStringLiteral("Return"), box), output.constData());
+            const auto answered = [&]() { return !visibleWindows(running).contains(box); };
+            QVERIFY2(QTest::qWaitFor(answered, kRunTimeoutMs), output.constData());
+            if (quitSignal != 0) {
+                const auto declined = [&output]() { return output.contains("Quit request declined"); };
+                QVERIFY2(QTest::qWaitFor(declined, kRunTimeoutMs), output.constData());
+            }
+            QCOMPARE(running.state(), QProcess::Running);
+            // The picture is saved: the next quit asks nothing.
+            QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window,
+                                    [&running]() { return running.state() == QProcess::NotRunning; }),
+                     output.constData());
+        }
+        QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        // A quit of a Standalone run (a sanitizer's finding ends it with a code of its own).
+        QCOMPARE(running.exitCode(), 3);
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+        QVERIFY2(!output.contains("QProcess: Destroyed"), output.constData());
+        QVERIFY(written());
+    }
+
+    // Ctrl+Q, Save, and while the quit waits for that save a quit signal
+    // comes: it joins the quit under way, which asks nothing more and ends
+    // the run once the file is written.
+    void quitSignalDuringTheSaveOfAQuitAsksNothingMore()
+    {
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        const QByteArray &output = run.output;
+        // Save; Save As takes its proposal, the quality dialog its default.
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(run.running, run.output, picture,
+                                      {QStringLiteral("saveButton"), QStringLiteral("accept:QFileDialog"),
+                                       QStringLiteral("okButton")},
+                                      &window, run.program),
+                 output.constData());
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+q"), window, output), output.constData());
+        // The save is handed over and the quit waits for it.
+        QVERIFY2(QTest::qWaitFor([&run]() { return run.saverStarted(); }, kRunTimeoutMs), output.constData());
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+
+        QCOMPARE(::kill(pid_t(run.running.processId()), SIGTERM), 0);
+        const auto joined = [&output]() { return output.contains("Quit request joins the quit under way"); };
+        QVERIFY2(QTest::qWaitFor(joined, kRunTimeoutMs), output.constData());
+        QVERIFY(run.openGate());
+        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+        QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.running.exitCode(), 3);
+        QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
+        QVERIFY(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")));
     }
 
     // With nothing to lose a quit signal (here a `timeout` ending a host run)

@@ -71,17 +71,26 @@ int kindOf(const Layout &l)
     }
 }
 
-// 8-bit RGB or grey whose samples reach the output as stored (no YCbCr, no palette, no alpha
-// to multiply in): read line by line or tile by tile, like 16-bit, rather than through libtiff's
-// RGBA reader, which decodes a strip from its start on each read and needs a band of RGBA rows.
+// RGB whose fourth sample is an unassociated alpha: its colour is multiplied by the alpha, as
+// libtiff's RGBA reader does, at both depths, so the transparent part is black. (An associated
+// alpha is multiplied in already; the colour samples are taken as they are.)
+bool multipliesAlpha(const Layout &l)
+{
+    return l.photometric == PHOTOMETRIC_RGB && l.spp > 3 && l.extraCount >= 1 && l.extra &&
+           l.extra[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
+// 8-bit RGB or grey whose samples reach the output as stored, or with an unassociated alpha
+// multiplied in (no YCbCr, no palette): read line by line or tile by tile, like 16-bit, rather
+// than through libtiff's RGBA reader, which decodes a strip from its start on each read and needs
+// a band of RGBA rows.
 bool plainSamples8(const Layout &l)
 {
     if (l.bits != 8 || l.sampleFormat != SAMPLEFORMAT_UINT)
         return false;
     if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
         return l.spp == 1;
-    const bool unassociatedAlpha = l.extraCount >= 1 && l.extra && l.extra[0] == EXTRASAMPLE_UNASSALPHA;
-    return l.photometric == PHOTOMETRIC_RGB && l.spp >= 3 && !(l.spp > 3 && unassociatedAlpha);
+    return l.photometric == PHOTOMETRIC_RGB && l.spp >= 3;
 }
 
 // Rows the 8-bit RGBA reader converts at a time: whole strips or rows of tiles, at least 64 rows where
@@ -116,7 +125,8 @@ unsigned long long workingBytes(TIFF *tif, const Layout &l)
             TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
         const unsigned long long bandRows = separate ? l.height : l.tiled ? std::min(th, l.height) : 1;
-        return unit ? unit + width * 3 * (l.bits / 8) * bandRows : 0;
+        const unsigned long long bandSamples = multipliesAlpha(l) ? 4 : 3;
+        return unit ? unit + width * bandSamples * (l.bits / 8) * bandRows : 0;
     }
     const unsigned long long unit = l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
     const unsigned planes = separate ? std::min<unsigned>(l.spp, 4) : 1;
@@ -198,9 +208,10 @@ private:
 };
 
 // 16-bit or plain 8-bit (plainSamples8), contiguous or separate, stripped or tiled: samples are
-// copied to RGB with grey replicated and extra channels dropped, a band of rows at a time (one
-// line of strips, one row of tiles; separate planes need the whole picture). Lines are read in
-// order, so libtiff goes on decoding a strip where the line before ended.
+// copied to RGB with grey replicated, an unassociated alpha multiplied in (multipliesAlpha) and
+// other extra channels dropped, a band of rows at a time (one line of strips, one row of tiles;
+// separate planes need the whole picture). Lines are read in order, so libtiff goes on decoding a
+// strip where the line before ended.
 template <typename Sample>
 bool decodeSamples(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled,
                    std::string &error)
@@ -208,7 +219,9 @@ bool decodeSamples(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress
     const Sample maxValue = static_cast<Sample>(~Sample(0));
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
-    const int channels = grey ? 1 : 3;
+    const bool alpha = multipliesAlpha(l);
+    // Samples read a pixel: the colour, and the alpha after it.
+    const int channels = grey ? 1 : alpha ? 4 : 3;
     const int planes = l.planar == PLANARCONFIG_SEPARATE ? channels : 1;
     const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.spp;
     if (l.photometric != PHOTOMETRIC_RGB && !grey)
@@ -225,21 +238,35 @@ bool decodeSamples(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress
     }
     const uint32_t bandRows = planes > 1 ? l.height : l.tiled ? std::min(th, l.height) : 1;
     std::vector<Sample> band(static_cast<size_t>(l.width) * 3 * bandRows);
+    std::vector<Sample> alphas(alpha ? static_cast<size_t>(l.width) * bandRows : 0);
     uint32_t bandStart = 0;
     auto put = [&](uint32_t x, uint32_t y, int channel, Sample v) {
         if (x >= l.width || y < bandStart || y - bandStart >= bandRows)
             return;
-        Sample *px = &band[(static_cast<size_t>(y - bandStart) * l.width + x) * 3];
+        const size_t at = static_cast<size_t>(y - bandStart) * l.width + x;
+        Sample *px = &band[at * 3];
         if (invert)
             v = static_cast<Sample>(maxValue - v);
         if (grey)
             px[0] = px[1] = px[2] = v;
+        else if (channel == 3)
+            alphas[at] = v;
         else
             px[channel] = v;
     };
     auto flush = [&](uint32_t rows) {
-        for (uint32_t y = 0; y < rows; ++y)
-            sink.row(bandStart + y, &band[static_cast<size_t>(y) * l.width * 3]);
+        for (uint32_t y = 0; y < rows; ++y) {
+            Sample *row = &band[static_cast<size_t>(y) * l.width * 3];
+            if (alpha) {
+                // Rounded as libtiff's RGBA reader rounds.
+                const Sample *a = &alphas[static_cast<size_t>(y) * l.width];
+                for (uint32_t x = 0; x < l.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        row[3 * x + c] = static_cast<Sample>(
+                            (static_cast<uint64_t>(row[3 * x + c]) * a[x] + maxValue / 2) / maxValue);
+            }
+            sink.row(bandStart + y, row);
+        }
     };
 
     if (!l.tiled) {
@@ -300,8 +327,7 @@ bool decodeSamples(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress
     return true;
 }
 
-// 8-bit of any other photometric libtiff can convert (YCbCr, RGB with unassociated alpha, which
-// it multiplies in), through its RGBA reader.
+// 8-bit of any other photometric libtiff can convert (YCbCr), through its RGBA reader.
 bool decode8(TIFF *tif, const Layout &l, RowSink &sink, Progress *progress, bool &cancelled, std::string &error)
 {
     char emsg[1024] = {0};

@@ -295,7 +295,7 @@ TEST(ImageLoading, StripAndTileLayoutsDecodeToTheSamePixels)
         int bits, samples;
     };
     for (const Samples k : {Samples{"rgb8", 8, 3}, Samples{"grey8", 8, 1}, Samples{"rgba8", 8, 4},
-                            Samples{"rgb16", 16, 3}, Samples{"grey16", 16, 1}}) {
+                            Samples{"rgb16", 16, 3}, Samples{"grey16", 16, 1}, Samples{"rgba16", 16, 4}}) {
         const PixelDataPtr scene = TestFiles::drawScene(k.bits == 16 ? kSampleTypeUInt16 : kSampleTypeUInt8, w, h);
         const std::string refPath = dir + "/" + k.name + "-reference.tif";
         ASSERT_TRUE(writeLayout(refPath, *scene, k.bits, k.samples, reference)) << k.name;

@@ -299,8 +299,6 @@ private:
     // Opens the picture at `path` in the engine and waits for both previews.
     bool openInEngine(const QString &path)
     {
-        QSignalSpy result(m_result.get(), &CBaseGraphicsScene::loResUpdated);
-        QSignalSpy initial(m_initial.get(), &CBaseGraphicsScene::loResUpdated);
         QString error;
         const COrvaneImageWrapperPtr image(
             COrvaneImageWrapper::openFile(path, 0, COrvaneImageWrapper::kLevelFull, -1, nullptr, &error));
@@ -308,7 +306,11 @@ private:
             qWarning("%s did not open: %s", qPrintable(path), qPrintable(error));
             return false;
         }
+        // It delivers what the previous picture still had coming (a display
+        // profile change renders it again): only what comes after counts.
         m_engine->resetBeforeOpen();
+        QSignalSpy result(m_result.get(), &CBaseGraphicsScene::loResUpdated);
+        QSignalSpy initial(m_initial.get(), &CBaseGraphicsScene::loResUpdated);
         if (!m_engine->openImage(image, 1))
             return false;
         m_image = image;

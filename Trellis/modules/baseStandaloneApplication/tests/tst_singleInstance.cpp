@@ -29,8 +29,6 @@ private slots:
             const QString name = CSingleInstance::socketName(QStringLiteral("Orvane-Lineavo-3-") + tag);
             QVERIFY2(name.startsWith(QStringLiteral("qtsingleapp-Orvane-")), qPrintable(name));
             QVERIFY(name.endsWith(QLatin1Char('-') + uid));
-            // The room the single-instance folder leaves for a socket name.
-            QVERIFY(name.size() <= 40);
             names.append(name);
         }
         names.removeDuplicates();
@@ -46,7 +44,7 @@ private slots:
         const QFile::Permissions lock = QFileInfo(first.lockFilePath()).permissions();
         QVERIFY(lock & QFile::ReadOwner && lock & QFile::WriteOwner);
         QVERIFY(!(lock & others));
-        const QFile::Permissions folder = QFileInfo(CSingleInstance::lockFolder()).permissions();
+        const QFile::Permissions folder = QFileInfo(first.lockFolder()).permissions();
         QVERIFY(!(folder & others));
     }
 

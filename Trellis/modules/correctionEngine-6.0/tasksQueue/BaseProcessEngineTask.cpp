@@ -2,9 +2,9 @@
 
 #include "CEParameterKeys.h"
 #include "CEutils.h"
+#include "DisplayColour.h"
 #include "IOrvaneAgentProvider.h"
 #include "Log.h"
-#include "MacOSFunctions.h"
 #include "MathUtils.h"
 #include "ProcessEngineJob.h"
 
@@ -245,14 +245,14 @@ int CBaseImageProcessingTask::runOnTarget(IOrvaneAgentProvider *provider, Orvane
     return code != 0 ? code : kResultFailed;
 }
 
-void CBaseImageProcessingTask::setDisplayOutputProfile(Orvane::Dictionary &parameters)
+void CBaseImageProcessingTask::setDisplayOutputProfile(Orvane::Dictionary &parameters, bool pictureHasProfile)
 {
     // Every rendering asks; the profile is parsed and its file written only when the display's
     // changes (or the file went).
     static QMutex mutex;
     static QByteArray lastBytes;
     static std::string lastPath;
-    const QByteArray bytes = MacOSGetMainDisplayColorProfile();
+    const QByteArray bytes = DisplayColour::displayProfile();
     std::string path;
     {
         QMutexLocker lock(&mutex);
@@ -270,5 +270,9 @@ void CBaseImageProcessingTask::setDisplayOutputProfile(Orvane::Dictionary &param
         }
         path = lastPath;
     }
+    // A display that counts as sRGB: a picture of another profile is converted into sRGB; one
+    // without a profile of its own renders as sRGB already.
+    if (path.empty() && pictureHasProfile)
+        path = DisplayColour::sRgbProfilePath();
     parameters.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(path));
 }

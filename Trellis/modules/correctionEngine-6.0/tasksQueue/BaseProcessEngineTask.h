@@ -111,8 +111,10 @@ public:
     void setScale(unsigned int scale) { m_scale = scale; }
 
     // Sets "OutputICCProfile" to the file of the main display's colour
-    // profile, or to "" (the engine's sRGB output) when the display has none.
-    static void setDisplayOutputProfile(Orvane::Dictionary &parameters);
+    // profile. A display without one (or with one that cannot serve) counts
+    // as sRGB: the file of an sRGB profile for a picture with a profile of
+    // its own, "" (rendered as it is, sRGB) for one without.
+    static void setDisplayOutputProfile(Orvane::Dictionary &parameters, bool pictureHasProfile);
     QRectF region() const { return m_region; }
     const void *owner() const { return m_owner; }
 

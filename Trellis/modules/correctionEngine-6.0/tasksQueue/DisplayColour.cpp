@@ -9,18 +9,21 @@
 
 #include <lcms2.h>
 
-#include <map>
+#include <list>
 #include <memory>
+#include <tuple>
 
 namespace DisplayColour {
 
 namespace {
 
-struct TransformDeleter
-{
-    void operator()(void *transform) const { cmsDeleteTransform(transform); }
-};
-using TransformPtr = std::unique_ptr<void, TransformDeleter>;
+using TransformPtr = std::shared_ptr<void>;
+
+// Transforms kept, the most recently used first. One display profile is in
+// use at a time; a change needs one from the old to the new, and thumbnails
+// come in two or three pixel formats: eight cover that. Profiles tried one
+// after the other (a calibration tool) would otherwise each keep theirs.
+constexpr std::size_t kKeptTransforms = 8;
 
 QByteArray sRgbProfileBytes()
 {
@@ -35,6 +38,51 @@ QByteArray sRgbProfileBytes()
     if (srgb)
         cmsCloseProfile(srgb);
     return bytes;
+}
+
+// sRGB for empty bytes; null when the bytes are no RGB profile lcms can use.
+cmsHPROFILE openRgbProfile(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return cmsCreate_sRGBProfile();
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    if (profile && cmsGetColorSpace(profile) == cmsSigRgbData && cmsGetDeviceClass(profile) != cmsSigLinkClass)
+        return profile;
+    if (profile)
+        cmsCloseProfile(profile);
+    return nullptr;
+}
+
+TransformPtr transformFor(const QByteArray &from, const QByteArray &to, cmsUInt32Number type)
+{
+    using Key = std::tuple<QByteArray, QByteArray, cmsUInt32Number>;
+    static QMutex mutex;
+    static std::list<std::pair<Key, TransformPtr>> kept;
+    const Key key(from, to, type);
+    QMutexLocker lock(&mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first == key) {
+            kept.splice(kept.begin(), kept, it);
+            return it->second;
+        }
+    }
+    TransformPtr transform;
+    cmsHPROFILE source = openRgbProfile(from);
+    cmsHPROFILE output = openRgbProfile(to);
+    if (source && output) {
+        if (cmsHTRANSFORM made = cmsCreateTransform(source, type, output, type, INTENT_RELATIVE_COLORIMETRIC,
+                                                    cmsFLAGS_COPY_ALPHA))
+            transform.reset(made, cmsDeleteTransform);
+    }
+    if (source)
+        cmsCloseProfile(source);
+    if (output)
+        cmsCloseProfile(output);
+    // One that cannot serve is kept too, so its profiles are not read again.
+    kept.emplace_front(key, transform);
+    if (kept.size() > kKeptTransforms)
+        kept.pop_back(); // a conversion running with it holds its own reference
+    return transform;
 }
 
 } // namespace
@@ -57,9 +105,29 @@ std::string sRgbProfilePath()
     return path;
 }
 
-QImage sRgbToDisplay(const QImage &image)
+QByteArray displayProfile()
 {
-    if (image.isNull())
+    const QByteArray bytes = MacOSGetMainDisplayColorProfile();
+    if (bytes.isEmpty())
+        return bytes;
+    // Asked for every rendering: the last answer is kept.
+    static QMutex mutex;
+    static QByteArray lastBytes;
+    static bool lastUsable = false;
+    QMutexLocker lock(&mutex);
+    if (bytes != lastBytes) {
+        cmsHPROFILE profile = openRgbProfile(bytes);
+        lastUsable = profile && cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_OUTPUT);
+        if (profile)
+            cmsCloseProfile(profile);
+        lastBytes = bytes;
+    }
+    return lastUsable ? lastBytes : QByteArray();
+}
+
+QImage convert(const QImage &image, const QByteArray &from, const QByteArray &to)
+{
+    if (image.isNull() || from == to)
         return image;
     QImage::Format format = image.format();
     cmsUInt32Number type = TYPE_BGRA_8;
@@ -79,37 +147,23 @@ QImage sRgbToDisplay(const QImage &image)
         format = QImage::Format_ARGB32;
         break;
     }
-    const QByteArray display = MacOSGetMainDisplayColorProfile();
-    if (display.isEmpty())
-        return image;
-
-    static QMutex mutex;
-    // Few displays and formats in a process's life: nothing is dropped.
-    static std::map<std::pair<QByteArray, cmsUInt32Number>, TransformPtr> transforms;
-    QMutexLocker lock(&mutex);
-    auto found = transforms.find({display, type});
-    if (found == transforms.end()) {
-        TransformPtr transform;
-        cmsHPROFILE output = cmsOpenProfileFromMem(display.constData(), cmsUInt32Number(display.size()));
-        if (output && cmsGetColorSpace(output) == cmsSigRgbData && cmsGetDeviceClass(output) != cmsSigLinkClass) {
-            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-            transform.reset(
-                cmsCreateTransform(srgb, type, output, type, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA));
-            cmsCloseProfile(srgb);
-        }
-        if (output)
-            cmsCloseProfile(output);
-        found = transforms.emplace(std::make_pair(display, type), std::move(transform)).first;
-    }
-    if (!found->second)
+    const TransformPtr transform = transformFor(from, to, type);
+    if (!transform)
         return image;
     QImage converted = image.convertToFormat(format);
     uchar *pixels = converted.bits(); // a copy of its own: the caller's image stays as it was
-    cmsDoTransformLineStride(found->second.get(), pixels, pixels,
-                             cmsUInt32Number(converted.width()), cmsUInt32Number(converted.height()),
-                             cmsUInt32Number(converted.bytesPerLine()), cmsUInt32Number(converted.bytesPerLine()), 0,
-                             0);
+    cmsDoTransformLineStride(transform.get(), pixels, pixels, cmsUInt32Number(converted.width()),
+                             cmsUInt32Number(converted.height()), cmsUInt32Number(converted.bytesPerLine()),
+                             cmsUInt32Number(converted.bytesPerLine()), 0, 0);
     return converted;
+}
+
+QImage sRgbToDisplay(const QImage &image, QByteArray *used)
+{
+    const QByteArray display = displayProfile();
+    if (used)
+        *used = display;
+    return convert(image, QByteArray(), display);
 }
 
 } // namespace DisplayColour

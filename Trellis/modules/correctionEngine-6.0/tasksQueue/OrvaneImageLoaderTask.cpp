@@ -6,6 +6,7 @@
 #include "Log.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
+#include <OrvaneFramework/Exif.h>
 #include <OrvaneFramework/Image.h>
 
 COrvaneImageLoaderTask::COrvaneImageLoaderTask(const QString &taskId, const QRectF &region, const void *owner)
@@ -74,7 +75,8 @@ Orvane::Dictionary COrvaneImageLoaderTask::processingParameters()
 {
     Orvane::Dictionary parameters = m_parameters;
     parameters.SetValueForKey(kCEOutputRotation.toStdString(), Orvane::Value(imageRotation()));
-    setDisplayOutputProfile(parameters);
+    const std::shared_ptr<Orvane::Exif> exif = m_imageWrapper ? m_imageWrapper->exif() : nullptr;
+    setDisplayOutputProfile(parameters, exif && !exif->GetICCProfileBytes().empty());
     return parameters;
 }
 

@@ -80,6 +80,16 @@ struct ScopedEnv
 };
 
 const QString kSingleAppSubfolder = QStringLiteral("/Orvane_Labs/Orvane Lineavo 3");
+// A socket name as long as the single instance's for the root user.
+const QString kSocketName = QStringLiteral("qtsingleapp-Orvane-a1b2-0");
+// A socket's path holds this many bytes (sun_path with its terminating zero).
+constexpr int kSocketPathBytes = 107;
+
+// The stand-in's name in the temporary folder: "/lnvo3-<uid>-<8 hex>".
+int standInNameLength()
+{
+    return QStringLiteral("/lnvo3-%1-").arg(::geteuid()).size() + 8;
+}
 
 // Scratch folders short enough for the runtime folder to be taken where it is
 // private; the stand-ins live in the scratch's temporary folder.
@@ -99,7 +109,7 @@ public:
     // without its sub-folder, or the stand-in itself.
     static QString root()
     {
-        const QString folder = CStorageLocation::sessionSingleAppDirectory();
+        const QString folder = CStorageLocation::sessionSingleAppDirectory(kSocketName);
         return folder.endsWith(kSingleAppSubfolder) ? folder.left(folder.size() - kSingleAppSubfolder.size())
                                                     : folder;
     }
@@ -236,8 +246,9 @@ private slots:
                                               "D Defects data path : " + share + "/Defects.lua"}));
     }
 
-    // The folder is private and its path always leaves room for a socket
-    // name: a runtime, cache or temporary folder too long for one is passed over.
+    // The folder is private and the socket's path in it always fits: a
+    // runtime, cache or temporary folder too long for it is passed over, one
+    // at the limit is taken.
     void singleInstanceFolderIsPrivate_data()
     {
         QTest::addColumn<int>("runtimeMode"); // -1: XDG_RUNTIME_DIR unset
@@ -250,6 +261,10 @@ private slots:
         QTest::newRow("runtime folder too long") << 0700 << 80 << 0 << "temp";
         // Never /tmp in place of the temporary folder: what is made there outlives the session.
         QTest::newRow("temporary folder too long too") << 0700 << 80 << 80 << "none";
+        const int tempAtTheLimit = kSocketPathBytes - 1 - kSocketName.size() - standInNameLength();
+        QTest::newRow("temporary folder one byte short of the limit") << 0700 << 80 << tempAtTheLimit - 1 << "temp";
+        QTest::newRow("temporary folder at the limit") << 0700 << 80 << tempAtTheLimit << "temp";
+        QTest::newRow("temporary folder one byte over the limit") << 0700 << 80 << tempAtTheLimit + 1 << "none";
     }
     void singleInstanceFolderIsPrivate()
     {
@@ -285,8 +300,9 @@ private slots:
             return;
         }
         QCOMPARE(permissionBits(root), 0700);
-        // sun_path holds 107 bytes and a zero.
-        QVERIFY2(QFile::encodeName(root + kSingleAppSubfolder).size() + 1 + 40 <= 107, qPrintable(root));
+        const QString socket =
+            CStorageLocation::sessionSingleAppDirectory(kSocketName) + QLatin1Char('/') + kSocketName;
+        QVERIFY2(QFile::encodeName(socket).size() <= kSocketPathBytes, qPrintable(socket));
     }
 
     // The stand-in for a folder too long is that folder's own: two sets of

@@ -305,6 +305,7 @@ private slots:
         QTest::newRow("during a drag") << "drag" << 1;
         QTest::newRow("while busy") << "busy" << 1;
         QTest::newRow("at the bottom of the history") << "undone" << 1;
+        QTest::newRow("after an undo and a redo") << "undone, redone" << 1;
     }
     void lateOutputUpdatesTheLastStep()
     {
@@ -314,8 +315,10 @@ private slots:
         h->start();
         h->first.value = 1;
         controller().createUndoCommand(QStringLiteral("Edit"));
-        if (condition == QLatin1String("undone"))
+        if (condition.startsWith(QLatin1String("undone")))
             controller().undo();
+        if (condition.endsWith(QLatin1String("redone")))
+            controller().redo();
         h->first.value = 99;
         if (condition.startsWith(QLatin1String("drag")))
             controller().increaseDragCounter();

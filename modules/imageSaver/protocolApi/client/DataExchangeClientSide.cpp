@@ -82,14 +82,20 @@ CDataExchangeClientSide::CDataExchangeClientSide(QObject *parent)
 
 CDataExchangeClientSide::~CDataExchangeClientSide()
 {
+    // The quit command went out only when the gate was there to take it.
+    const bool toldToQuit = m_quitSent && m_hasGate && m_queue.isEmpty();
     m_queue.clear();
     setTransport(nullptr);
     if (m_process) {
         QProcess *process = m_process->process();
+        // A saver whose start has not been reported yet is let start first:
+        // before its exec it still has this process's signal handlers.
+        if (process->state() == QProcess::Starting)
+            process->waitForStarted(5000);
         // A saver that was told to quit gets a moment to do so; any other is
         // asked to end as its parent's end would ask it.
         if (process->state() == QProcess::Running) {
-            if (!m_quitSent)
+            if (!toldToQuit)
                 process->terminate();
             process->waitForFinished(5000);
         }

@@ -5,7 +5,7 @@
 
 #include <lcms2.h>
 
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -15,11 +15,15 @@ namespace Orvane {
 
 namespace {
 
-struct TransformDeleter
-{
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using TransformPtr = std::unique_ptr<void, TransformDeleter>;
+using TransformPtr = std::shared_ptr<void>;
+
+// Transforms kept, the most recently used first. A process renders one
+// picture at a time (the editor's, a thumbnail's, the saver's) in up to three
+// pixel formats, into the one display profile of the moment: sixteen cover a
+// few pictures' worth, so the renders of one picture never build theirs
+// again. Without a bound every picture with a profile of its own would keep
+// its transforms, and its profile bytes as their key, for the process's life.
+constexpr std::size_t kKeptTransforms = 16;
 
 // The source of the conversion: the picture's own profile when it is an RGB
 // profile lcms can read, else sRGB. Null only when lcms cannot build sRGB.
@@ -39,15 +43,19 @@ cmsHPROFILE openSourceProfile(const std::string& pictureIcc)
 // One transform per picture profile, profile file and pixel format; the
 // files are named by their content, so a path keeps its meaning for the
 // process's life.
-void* transformFor(const std::string& pictureIcc, const std::string& iccPath, Render::OutputFormat format)
+TransformPtr transformFor(const std::string& pictureIcc, const std::string& iccPath, Render::OutputFormat format)
 {
+    using Key = std::tuple<std::string, std::string, int>;
     static std::mutex mutex;
-    static std::map<std::tuple<std::string, std::string, int>, TransformPtr> cache;
+    static std::list<std::pair<Key, TransformPtr>> kept;
     std::lock_guard<std::mutex> lock(mutex);
-    auto key = std::make_tuple(pictureIcc, iccPath, int(format));
-    const auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second.get();
+    Key key = std::make_tuple(pictureIcc, iccPath, int(format));
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first == key) {
+            kept.splice(kept.begin(), kept, it);
+            return it->second;
+        }
+    }
 
     cmsUInt32Number type = 0;
     cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA;
@@ -64,23 +72,30 @@ void* transformFor(const std::string& pictureIcc, const std::string& iccPath, Re
         break;
     }
     TransformPtr transform;
+    auto make = [&](cmsHPROFILE source, cmsHPROFILE output) {
+        if (cmsHTRANSFORM made = cmsCreateTransform(source, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags))
+            transform.reset(made, cmsDeleteTransform);
+    };
     cmsHPROFILE output = cmsOpenProfileFromFile(iccPath.c_str(), "r");
     if (output && cmsGetColorSpace(output) == cmsSigRgbData && cmsGetDeviceClass(output) != cmsSigLinkClass) {
         if (cmsHPROFILE source = openSourceProfile(pictureIcc)) {
-            transform.reset(cmsCreateTransform(source, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags));
+            make(source, output);
             cmsCloseProfile(source);
         }
         // A picture profile lcms reads but cannot join to this output converts as sRGB.
         if (!transform && !pictureIcc.empty()) {
             cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-            transform.reset(cmsCreateTransform(srgb, type, output, type, INTENT_RELATIVE_COLORIMETRIC, flags));
+            make(srgb, output);
             cmsCloseProfile(srgb);
         }
     }
     if (output)
         cmsCloseProfile(output);
     // A profile that cannot serve is remembered too, so it is not read again.
-    return cache.emplace(std::move(key), std::move(transform)).first->second.get();
+    kept.emplace_front(std::move(key), transform);
+    if (kept.size() > kKeptTransforms)
+        kept.pop_back(); // a conversion running with it holds its own reference
+    return transform;
 }
 
 } // namespace
@@ -91,10 +106,11 @@ bool ConvertToOutputProfile(const Image* picture, const std::string& iccPath, co
         || view.height < 1)
         return false;
     const std::shared_ptr<Exif> exif = picture ? picture->GetExif() : nullptr;
-    void* transform = transformFor(exif ? exif->GetICCProfileBytes() : std::string(), iccPath, view.format);
+    const TransformPtr transform =
+        transformFor(exif ? exif->GetICCProfileBytes() : std::string(), iccPath, view.format);
     if (!transform)
         return false;
-    cmsDoTransformLineStride(transform, view.data, view.data, cmsUInt32Number(view.width),
+    cmsDoTransformLineStride(transform.get(), view.data, view.data, cmsUInt32Number(view.width),
                              cmsUInt32Number(view.height), cmsUInt32Number(view.rowBytes),
                              cmsUInt32Number(view.rowBytes), 0, 0);
     return true;
