@@ -804,21 +804,27 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
         m_atIndex.insert(index, after);
     }
 
-    // With "Constrain to image" the output shows nothing outside the picture.
-    if (!toolAfter && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop"))) {
+    // With a crop in effect and "Constrain to image" the output shows nothing
+    // outside the picture (with the crop off the whole frame shows).
+    CCropCorrection *crop = cropModule();
+    if (!toolAfter && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
+        && crop->cropType() != CCropCorrection::NoCrop) {
         const QImage output = renderedResult(3);
         if (output.isNull())
             return fail(QStringLiteral("the result did not render"));
         QPoint at;
         const int black = blackPixels(output, &at);
-        if (black > 0)
+        if (black > 0) {
             return fail(QStringLiteral("with Constrain to image the output (%1x%2 at 1/8) has %3 pixels outside the "
-                                       "picture, the first at %4,%5")
+                                       "picture, the first at %4,%5; the crop is %6")
                             .arg(output.width())
                             .arg(output.height())
                             .arg(black)
                             .arg(at.x())
-                            .arg(at.y()));
+                            .arg(at.y())
+                            .arg(crop->cropType() == CCropCorrection::ManualCrop ? QStringLiteral("manual")
+                                                                                  : QStringLiteral("automatic")));
+        }
     }
     return true;
 }

@@ -221,7 +221,8 @@ private slots:
         QCOMPARE(host()->currentCorrectionId(), noTool());
         const Edit again = EditWalk::currentEdit();
         QCOMPARE(sizeText(again.shown), sizeText(applied.shown));
-        QVERIFY2(again.modules == applied.modules, qPrintable(EditWalk::difference(applied, again, false)));
+        const QString differs = EditWalk::difference(applied, again, false);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         verifyNoAreaOutside("Return in the reopened tool");
     }
 
