@@ -288,10 +288,11 @@ void CTiltShiftSettings::resetControls()
 
 void CTiltShiftSettings::modulesStateWasChanged()
 {
+    // The button shows the host's state: a tool handed over to closes the
+    // previous one first, which passes through a state without a tool.
     ICorrectionModuleHost *host = correctionModuleHost();
-    if (host && host->currentCorrectionId() == kKey && host->isModuleEnabled(kKey))
-        return;
-    setCheckedSilently(m_tiltshiftTool, false);
+    setCheckedSilently(m_tiltshiftTool,
+                       host && host->currentCorrectionId() == kKey && host->isModuleEnabled(kKey));
 }
 
 void CTiltShiftSettings::changeEvent(QEvent *event)
