@@ -503,6 +503,35 @@ private slots:
         QVERIFY(pane->posSymmetricBox()->isChecked() && pane->blurSymmetricBox()->isChecked());
     }
 
+    // The tool button follows the host: the tool may become current by taking
+    // over from another, which closes that one first.
+    void toolButtonFollowsTheCurrentCorrection_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("the miniature effect") << "TiltShift" << true << true;
+        QTest::newRow("the miniature effect, switched off") << "TiltShift" << false << false;
+        QTest::newRow("another tool") << "Crop" << true << false;
+        QTest::newRow("none") << emptyCorrectionId() << true << false;
+    }
+    void toolButtonFollowsTheCurrentCorrection()
+    {
+        QFETCH(QString, current);
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        Fixture f;
+        auto *pane = f.module.settingsPane();
+        f.host.correction = current;
+        f.host.enabled = enabled;
+        pane->toolButton()->blockSignals(true);
+        pane->toolButton()->setChecked(!checked);
+        pane->toolButton()->blockSignals(false);
+        QVERIFY(QMetaObject::invokeMethod(pane, "modulesStateWasChanged"));
+        QCOMPARE(pane->toolButton()->isChecked(), checked);
+        QVERIFY(f.host.activities.isEmpty());
+    }
+
     void angleTexts_data()
     {
         QTest::addColumn<double>("angle");
