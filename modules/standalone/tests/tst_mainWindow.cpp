@@ -767,6 +767,36 @@ private slots:
         QCOMPARE(catcher.closes, 1);
     }
 
+    // A change is work to lose as soon as it is made: a quit asked in the
+    // 200 ms before its rendering starts gets the save question, not a silent
+    // end. (The program test does the same for a rotation.)
+    void changeIsWorkToLoseBeforeItsRendering()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg"), true));
+        CMainWindow *w = window();
+        // This program runs without the dictionary hooks that count an
+        // untouched picture as unchanged.
+        w->setImageModified(false);
+        QVERIFY(!w->hasWorkToLose());
+        auto undo = qScopeGuard([&] {
+            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0);
+            engine->changePropertyBool(kCEKeystoningActive, false);
+            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            w->setImageModified(false);
+        });
+        // No event is handled between the change and the question asked.
+        engine->changePropertyBool(kCEKeystoningActive, true);
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QVERIFY(CDelayedCall::isActive(engine->asQObject(), "reprocessImageAfterChangeCEParameter"));
+        QVERIFY(w->hasWorkToLose());
+        QVERIFY(w->isImageModified());
+        QVERIFY2(QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs),
+                 "the change's rendering did not end");
+        QVERIFY(w->hasWorkToLose());
+    }
+
     // "C" opens the crop tool as an undo step; Escape cancels it.
     void cropKey()
     {

@@ -940,9 +940,19 @@ private slots:
 
     // A close that meets the save question nobody answered fails the run;
     // after the verdict the run still ends, with the failure's code and no
-    // window left behind.
+    // window left behind. The question comes also for a close asked at once
+    // after the change, before its rendering has been reported.
+    void scriptedCloseOfAChangedPictureEndsTheRun_data()
+    {
+        QTest::addColumn<QByteArray>("beforeTheClose");
+        QTest::newRow("after the rendering")
+            << QByteArray("waitFor(function() { return processEngine.isPictureChanged()"
+                          " && !processEngine.isProcessingActive(); });\n");
+        QTest::newRow("at once") << QByteArray();
+    }
     void scriptedCloseOfAChangedPictureEndsTheRun()
     {
+        QFETCH(QByteArray, beforeTheClose);
         QTemporaryDir dir;
         const QString script = writeScript(dir.path(), QStringLiteral("rotate.js"),
                                            "function waitFor(done) {\n"
@@ -952,9 +962,7 @@ private slots:
                                            "waitFor(function() { return processEngine.isPictureLoaded()"
                                            " && !processEngine.isProcessingActive(); });\n"
                                            "mainWindow.onRotateLeft();\n"
-                                           "waitFor(function() { return processEngine.isPictureChanged()"
-                                           " && !processEngine.isProcessingActive(); });\n"
-                                           "mainWindow.closeApp();\n");
+                                           + beforeTheClose + "mainWindow.closeApp();\n");
         QVERIFY(!script.isEmpty());
         const QString sample =
             qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");
