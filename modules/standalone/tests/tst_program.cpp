@@ -65,14 +65,22 @@ int runToEnd(const QStringList &arguments, QByteArray *errors = nullptr, const Q
     QProcess process;
     prepare(process, program, arguments);
     process.start();
-    if (!process.waitForFinished(kRunTimeoutMs)) {
+    const bool ended = process.waitForFinished(kRunTimeoutMs);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
+    }
+    // Read on every path: a run that hung or crashed says why.
+    const QByteArray errorOutput = process.readAllStandardError();
+    if (errors)
+        *errors = errorOutput;
+    if (!ended || process.exitStatus() != QProcess::NormalExit) {
+        qWarning("%s %s; its output:\n%s\nits error output:\n%s", qPrintable(program),
+                 ended ? "crashed" : "did not end in time and was killed",
+                 process.readAllStandardOutput().right(4000).constData(), errorOutput.right(4000).constData());
         return -1000;
     }
-    if (errors)
-        *errors = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit ? qint8(process.exitCode()) : -1000;
+    return qint8(process.exitCode());
 }
 
 // Starts the program without arguments and waits for its window; its error
