@@ -115,12 +115,18 @@ void TestSavingStrip::batchCountsUpAndEndsDone()
 {
     QDir(m_dir->path()).mkdir(QStringLiteral("out"));
     QStringList seen;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
+    const auto look = [&] {
         const QString text = label("statusLabel")->text();
         if (label("statusLabel")->isVisible() && (seen.isEmpty() || seen.last() != text))
             seen.append(text);
-    });
+    };
+    // Every progress report, as soon as the strip has shown it: on a busy
+    // machine several arrive in one pass of the event loop, and a look now
+    // and then would miss the ones between.
+    connect(m_saver.get(), &CBackgroundSaver::progressChanged, this, look);
+    // The start's "1 of 1" comes before any report.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, look);
     watch.start(5);
     for (int i = 0; i < 5; ++i)
         save(photo(QStringLiteral("s%1.jpg").arg(i)), m_dir->filePath(QStringLiteral("out/s%1.jpg").arg(i)));
