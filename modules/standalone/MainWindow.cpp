@@ -312,6 +312,8 @@ void CMainWindow::setupViews()
         connect(engineQ, SIGNAL(processingError(int)), this, SLOT(onImageProcessingError(int)));
         connect(engineQ, SIGNAL(processingFinished()), this, SLOT(onFinishImageProcessing()));
         connect(engineQ, SIGNAL(processingFinished()), this, SLOT(quitIfAskedDuringProcessing()));
+        connect(engineQ, SIGNAL(ceParamsChanged()), this, SLOT(onEngineParametersChanged()));
+        connect(engineQ, SIGNAL(rotationProcessed(RotationDirection)), this, SLOT(onEngineParametersChanged()));
         connect(engineQ, SIGNAL(initialImageSizeChanged(QSize)), this, SLOT(onInitialImageSizeChanged(QSize)));
     }
     connect(host(), SIGNAL(correctionOrModuleStateIsChanged()), this,

@@ -161,6 +161,7 @@ private slots:
     void setBackgroundColor(int color, bool saveChanges);
     void onImageProcessingError(int errorCode);
     void onFinishImageProcessing();
+    void onEngineParametersChanged();
     void quitIfAskedDuringProcessing();
     void onInitialImageSizeChanged(QSize size);
     void onZoomChanged(double z, bool bIsUserInput);

@@ -328,6 +328,21 @@ void CMainWindow::onFinishImageProcessing()
     setFocus(Qt::OtherFocusReason);
 }
 
+// The picture counts as changed, or unchanged again, as soon as the engine's
+// parameters say so, not only when the rendering has been reported: a quit or
+// another picture asked for in between (a slider's change waits 200 ms for its
+// rendering, and the worker's report comes after the engine is idle) would
+// otherwise drop a change without the save question.
+void CMainWindow::onEngineParametersChanged()
+{
+    if (!m_processingFinished)
+        return;
+    IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+    const bool changed = engine && engine->isPictureChanged();
+    if (changed != m_modified)
+        setImageModified(changed);
+}
+
 void CMainWindow::quitIfAskedDuringProcessing()
 {
     if (!m_quitAfterProcessing)

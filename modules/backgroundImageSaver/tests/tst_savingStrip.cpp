@@ -12,6 +12,7 @@
 #include <DrawnPhoto.h>
 #include <LanguageManager.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
@@ -115,12 +116,18 @@ void TestSavingStrip::batchCountsUpAndEndsDone()
 {
     QDir(m_dir->path()).mkdir(QStringLiteral("out"));
     QStringList seen;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
+    const auto look = [&] {
         const QString text = label("statusLabel")->text();
         if (label("statusLabel")->isVisible() && (seen.isEmpty() || seen.last() != text))
             seen.append(text);
-    });
+    };
+    // Every progress report, as soon as the strip has shown it: on a busy
+    // machine several arrive in one pass of the event loop, and a look now
+    // and then would miss the ones between.
+    connect(m_saver.get(), &CBackgroundSaver::progressChanged, this, look);
+    // The start's "1 of 1" comes before any report.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, look);
     watch.start(5);
     for (int i = 0; i < 5; ++i)
         save(photo(QStringLiteral("s%1.jpg").arg(i)), m_dir->filePath(QStringLiteral("out/s%1.jpg").arg(i)));
@@ -134,8 +141,22 @@ void TestSavingStrip::batchCountsUpAndEndsDone()
     screenshot(m_host.get(), QStringLiteral("savingStrip_done"));
 
     QCOMPARE(seen.first(), QStringLiteral("Saving image 1 of 1"));
-    QVERIFY2(seen.contains(QStringLiteral("Saving image 3 of 6")) || seen.contains(QStringLiteral("Saving image 4 of 6")),
-             qPrintable(seen.join(QLatin1String(", "))));
+    // The late picture joins the running batch: the count goes on "of 6"
+    // from where it stood (3 or more, as far as the saver had got meanwhile),
+    // never starting again and never going back.
+    const QRegularExpression count(QStringLiteral("^Saving image (\\d+) of (\\d+)$"));
+    int number = 0;
+    int total = 0;
+    for (const QString &text : seen.mid(1)) {
+        const QRegularExpressionMatch match = count.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(seen.join(QLatin1String(", "))));
+        const int n = match.captured(1).toInt();
+        const int of = match.captured(2).toInt();
+        QVERIFY2(of >= total && n >= number && (of == 5 || of == 6) && (of == 5 || n >= 3),
+                 qPrintable(seen.join(QLatin1String(", "))));
+        number = n;
+        total = of;
+    }
     QCOMPARE(seen.last(), QStringLiteral("Saving image 6 of 6"));
     QVERIFY(!label("statusLabel")->isVisible());
     QVERIFY(m_strip->findChild<QToolButton *>(QStringLiteral("doneButton"))->isVisible());

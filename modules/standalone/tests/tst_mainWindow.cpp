@@ -161,6 +161,34 @@ struct CCloseCatcher : QObject
     }
 };
 
+// The moment after a rendering is over too: the views, which keep Exit and the
+// close button disabled for 500 ms after it, have enabled them again. A quit
+// check that starts earlier meets their timer inside its key press.
+bool quitAllowedAgain()
+{
+    if (!WindowTestSupport::windowIsQuiet() || !window()->isQuitEnabled())
+        return false;
+    for (const CBaseGraphicsView *view : window()->findChildren<CBaseGraphicsView *>()) {
+        if (view->isProcessing())
+            return false;
+    }
+    return true;
+}
+
+// What quitAllowedAgain() saw, for a wait that ended without it.
+QString quitState()
+{
+    QStringList processing;
+    for (const CBaseGraphicsView *view : window()->findChildren<CBaseGraphicsView *>()) {
+        if (view->isProcessing())
+            processing << view->objectName();
+    }
+    return QStringLiteral("quiet %1, Exit enabled %2, views processing: %3")
+        .arg(WindowTestSupport::windowIsQuiet())
+        .arg(window()->isQuitEnabled())
+        .arg(processing.join(QStringLiteral(", ")));
+}
+
 // Draws a 3000x2000 picture at `wide` and a 1000x3000 one at `tall` in one
 // folder, and opens the wide one in the single view of the active window.
 void openWideBesideTall(const QString &wide, const QString &tall, const QColor &colour)
@@ -698,60 +726,67 @@ private slots:
     }
 
     // Ctrl+Q while processing keeps Exit disabled is not dropped: the window
-    // closes when the processing ends (its close event is caught here).
+    // closes when the processing ends (its close event is caught here). The
+    // engine's start and end of a rendering are signalled by hand, always in
+    // pairs: an end without a start would leave the views' moment after it
+    // (Exit enabled 500 ms later) to a later function.
     void quitAskedDuringProcessingIsKept()
     {
-        IProcessEngine *engine = app()->processEngine();
+        QObject *engine = app()->processEngine()->asQObject();
         QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
         // The previous function's last change renders 200 ms later: that
         // rendering would end inside the key press below and carry out the
         // quit, and its start would keep this block from applying at once.
-        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        QVERIFY2(QTest::qWaitFor(quitAllowedAgain, 20000), qPrintable(quitState()));
         CCloseCatcher catcher;
         w->installEventFilter(&catcher);
         bool ended = false;
         // However the checks end, a kept quit is used up while the close is
-        // still caught, and this function's block is lifted.
+        // still caught, and the rendering's block is lifted.
         auto restore = qScopeGuard([&] {
             if (!ended) {
-                QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished");
+                QMetaObject::invokeMethod(engine, "processingFinished");
                 QCoreApplication::processEvents();
             }
             w->removeEventFilter(&catcher);
         });
-        w->uiLocker()->block(false);
-        QVERIFY(w->uiLocker()->isApplied());
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingStarted"));
+        QVERIFY2(QTest::qWaitFor([w] { return w->uiLocker()->isApplied(); }, 20000),
+                 "the rendering's block was not applied");
         QVERIFY(!w->form().action_Exit->isEnabled());
         QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(catcher.closes, 0);
         ended = true;
-        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingFinished"));
         QTRY_COMPARE(catcher.closes, 1);
-        // Nothing is left over for a later end of processing.
-        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
+        // Nothing is left over for a later rendering.
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingStarted"));
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingFinished"));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(catcher.closes, 1);
-        QTRY_VERIFY(!w->uiLocker()->isApplied());
+        QVERIFY2(QTest::qWaitFor(quitAllowedAgain, 20000), qPrintable(quitState()));
+        QCOMPARE(catcher.closes, 1);
     }
 
     // Ctrl+Q in the moment after a processing, while the views still keep
     // Exit disabled, quits as soon as they enable it again.
     void quitAskedJustAfterProcessingIsCarriedOut()
     {
-        IProcessEngine *engine = app()->processEngine();
+        QObject *engine = app()->processEngine()->asQObject();
         QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg")));
         CMainWindow *w = window();
         QTRY_VERIFY((QApplication::setActiveWindow(w), w->setFocus(), w->isActiveWindow()));
-        QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet(), 20000);
+        // The views' own moment after the opening's rendering would end
+        // inside the key press below and carry out the quit at once.
+        QVERIFY2(QTest::qWaitFor(quitAllowedAgain, 20000), qPrintable(quitState()));
         CCloseCatcher catcher;
         w->installEventFilter(&catcher);
         // A quit still kept is used up here, not by a later processing.
         auto restore = qScopeGuard([&] {
             w->setQuitEnabled(true);
-            QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished");
             QCoreApplication::processEvents();
             w->removeEventFilter(&catcher);
         });
@@ -761,10 +796,41 @@ private slots:
         QCOMPARE(catcher.closes, 0);
         w->setQuitEnabled(true);
         QTRY_COMPARE(catcher.closes, 1);
-        QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject *>(engine), "processingFinished"));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // Nothing is left over for a later rendering.
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingStarted"));
+        QVERIFY(QMetaObject::invokeMethod(engine, "processingFinished"));
+        QVERIFY2(QTest::qWaitFor(quitAllowedAgain, 20000), qPrintable(quitState()));
         QCOMPARE(catcher.closes, 1);
+    }
+
+    // A change is work to lose as soon as it is made: a quit asked in the
+    // 200 ms before its rendering starts gets the save question, not a silent
+    // end. (The program test does the same for a rotation.)
+    void changeIsWorkToLoseBeforeItsRendering()
+    {
+        IProcessEngine *engine = app()->processEngine();
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("Path.jpg"), true));
+        CMainWindow *w = window();
+        // This program runs without the dictionary hooks that count an
+        // untouched picture as unchanged.
+        w->setImageModified(false);
+        QVERIFY(!w->hasWorkToLose());
+        auto undo = qScopeGuard([&] {
+            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0);
+            engine->changePropertyBool(kCEKeystoningActive, false);
+            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            w->setImageModified(false);
+        });
+        // No event is handled between the change and the question asked.
+        engine->changePropertyBool(kCEKeystoningActive, true);
+        QVERIFY(engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QVERIFY(CDelayedCall::isActive(engine->asQObject(), "reprocessImageAfterChangeCEParameter"));
+        QVERIFY(w->hasWorkToLose());
+        QVERIFY(w->isImageModified());
+        QVERIFY2(QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs),
+                 "the change's rendering did not end");
+        QVERIFY(w->hasWorkToLose());
     }
 
     // "C" opens the crop tool as an undo step; Escape cancels it.

@@ -550,7 +550,21 @@ private slots:
         QTRY_COMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(near(crop->cropGraphicsRect()->normalizedCropRect(), first), 20000);
+        const bool undone =
+            QTest::qWaitFor([&] { return near(crop->cropGraphicsRect()->normalizedCropRect(), first); }, 20000);
+        const QRectF shown = crop->cropGraphicsRect()->normalizedCropRect();
+        QStringList history;
+        for (int i = 0; i < undoStack()->count(); ++i)
+            history << undoStack()->text(i);
+        QVERIFY2(undone, qPrintable(QStringLiteral("crop %1 %2 %3 %4, tool %5, quiet %6, history at %7 of: %8")
+                                        .arg(shown.x())
+                                        .arg(shown.y())
+                                        .arg(shown.width())
+                                        .arg(shown.height())
+                                        .arg(host()->currentCorrectionId())
+                                        .arg(WindowTestSupport::windowIsQuiet())
+                                        .arg(undoStack()->index())
+                                        .arg(history.join(QStringLiteral(", ")))));
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);

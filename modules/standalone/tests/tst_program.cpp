@@ -70,14 +70,22 @@ int runToEnd(const QStringList &arguments, QByteArray *errors = nullptr, const Q
     QProcess process;
     prepare(process, program, arguments);
     process.start();
-    if (!process.waitForFinished(kRunTimeoutMs)) {
+    const bool ended = process.waitForFinished(kRunTimeoutMs);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
+    }
+    // Read on every path: a run that hung or crashed says why.
+    const QByteArray errorOutput = process.readAllStandardError();
+    if (errors)
+        *errors = errorOutput;
+    if (!ended || process.exitStatus() != QProcess::NormalExit) {
+        qWarning("%s %s; its output:\n%s\nits error output:\n%s", qPrintable(program),
+                 ended ? "crashed" : "did not end in time and was killed",
+                 process.readAllStandardOutput().right(4000).constData(), errorOutput.right(4000).constData());
         return -1000;
     }
-    if (errors)
-        *errors = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit ? qint8(process.exitCode()) : -1000;
+    return qint8(process.exitCode());
 }
 
 // Starts the program without arguments and waits for its window; its error
@@ -1312,9 +1320,19 @@ private slots:
 
     // A close that meets the save question nobody answered fails the run;
     // after the verdict the run still ends, with the failure's code and no
-    // window left behind.
+    // window left behind. The question comes also for a close asked at once
+    // after the change, before its rendering has been reported.
+    void scriptedCloseOfAChangedPictureEndsTheRun_data()
+    {
+        QTest::addColumn<QByteArray>("beforeTheClose");
+        QTest::newRow("after the rendering")
+            << QByteArray("waitFor(function() { return processEngine.isPictureChanged()"
+                          " && !processEngine.isProcessingActive(); });\n");
+        QTest::newRow("at once") << QByteArray();
+    }
     void scriptedCloseOfAChangedPictureEndsTheRun()
     {
+        QFETCH(QByteArray, beforeTheClose);
         QTemporaryDir dir;
         const QString script = writeScript(dir.path(), QStringLiteral("rotate.js"),
                                            "function waitFor(done) {\n"
@@ -1324,9 +1342,7 @@ private slots:
                                            "waitFor(function() { return processEngine.isPictureLoaded()"
                                            " && !processEngine.isProcessingActive(); });\n"
                                            "mainWindow.onRotateLeft();\n"
-                                           "waitFor(function() { return processEngine.isPictureChanged()"
-                                           " && !processEngine.isProcessingActive(); });\n"
-                                           "mainWindow.closeApp();\n");
+                                           + beforeTheClose + "mainWindow.closeApp();\n");
         QVERIFY(!script.isEmpty());
         const QString sample =
             qEnvironmentVariable("LNVO3_BUILD_DIR") + QStringLiteral("/share/lnvo3/samples/Kite.jpg");

@@ -16,6 +16,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <functional>
@@ -58,6 +59,20 @@ void whenShown(std::function<void(CMessageBox *)> inspect)
         inspect(box);
     });
     timer->start();
+}
+
+// Types `name` over the file dialog's proposal, as a user would, and returns
+// what the dialog proposed; null when it has no name field. (selectFile()
+// leaves the field alone once it has the keyboard focus, which the window
+// system gives it at its own time.)
+QString typeFileName(QFileDialog *dialog, const QString &name)
+{
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!field)
+        return QString();
+    const QString proposed = field->text().isNull() ? QStringLiteral("") : field->text();
+    field->setText(name);
+    return proposed;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -316,7 +331,8 @@ private slots:
                 return;
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 seen << QStringLiteral("dialog");
-                dialog->selectFile(path);
+                if (typeFileName(dialog, QFileInfo(path).fileName()).isNull())
+                    seen << QStringLiteral("no name field");
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             } else if (auto *box = qobject_cast<CMessageBox *>(modal)) {
                 const QList<QLabel *> labels = box->findChildren<QLabel *>();
@@ -351,6 +367,7 @@ private slots:
         QStringList seen;
         QString defaultButton;
         QStringList primary;
+        QString proposed;
         QTimer driver;
         driver.setInterval(20);
         connect(&driver, &QTimer::timeout, [&] {
@@ -365,7 +382,14 @@ private slots:
                     QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
                     return;
                 }
-                dialog->selectFile(path);
+                // The dialog proposes "old.jpeg", the chosen filter's first
+                // extension: "old.jpg" is typed over it.
+                proposed = typeFileName(dialog, QFileInfo(path).fileName());
+                if (proposed.isNull()) {
+                    seen << QStringLiteral("no name field");
+                    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                    return;
+                }
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             } else if (auto *box = qobject_cast<CMessageBox *>(modal)) {
                 seen << QStringLiteral("question");
@@ -384,7 +408,10 @@ private slots:
         const QString answer = Singleton<CNativeDialogs>::instance().getSaveFileName(
             nullptr, QStringLiteral("Save"), path, QStringLiteral("TIFF (*.tiff *.tif);;") + filter, &filter);
         driver.stop();
-        QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), QStringLiteral("question"), QStringLiteral("dialog")}));
+        QVERIFY2(seen == (QStringList{QStringLiteral("dialog"), QStringLiteral("question"), QStringLiteral("dialog")}),
+                 qPrintable(QStringLiteral("seen: %1; proposed \"%2\"; answer \"%3\"")
+                                .arg(seen.join(QStringLiteral(", ")), proposed, answer)));
+        QCOMPARE(proposed, QStringLiteral("old.jpeg"));
         QCOMPARE(defaultButton, QStringLiteral("noButton"));
         QCOMPARE(primary, QStringList{defaultButton});
         QCOMPARE(shownAgain, path);
