@@ -268,8 +268,7 @@ void CCropCorrection::additionalControlTouched(const QString &control)
         settings.beginGroup(QLatin1String(kSettingsGroup));
         settings.setValue(QLatin1String(kConstrainKey), true);
         settings.endGroup();
-        if (m_cropGraphicsRect && !m_cropGraphicsRect->isCropRectInsideImage() && m_cropType == ManualCrop
-            && m_host) {
+        if (m_cropType == ManualCrop && m_host && !isManualCropOnThePicture()) {
             m_host->processUserActionAndNotify(g_cropId, UserActivity::additionalControlTouched(),
                                                CropMode::autoCrop());
             m_host->processUserActionAndNotify(g_cropId, UserActivity::correctionApplyed(), QString());
@@ -291,6 +290,17 @@ void CCropCorrection::additionalControlTouched(const QString &control)
         return;
     }
     updateParametersInCE();
+}
+
+bool CCropCorrection::isManualCropOnThePicture() const
+{
+    // In the crop tool the rectangle's items stand on the uncropped picture
+    // the view shows; otherwise the view shows the crop, and the engine
+    // judges the rectangle the crop keeps.
+    if (m_host && m_host->currentCorrectionId() == g_cropId)
+        return !m_cropGraphicsRect || m_cropGraphicsRect->isCropRectInsideImage();
+    IProcessEngine *pe = engine();
+    return !pe || pe->isNormalizedRectOnThePicture(m_lastUsedManualCropRect);
 }
 
 void CCropCorrection::switchToAutoCrop()
@@ -426,9 +436,9 @@ void CCropCorrection::onCropRectMoved()
 // the outline (a tool's apply, a slider, a typed value, an automatic
 // correction, a reset) turns it automatic, decided from the outline of the
 // last step that had the manual crop and of this one. A crop that turns manual
-// in this step, or is being drawn in the crop tool, belongs to the outline
-// shown. Undo, redo and cancel record
-// no change of their own, so they never switch it.
+// in this step belongs to the outline shown; in the crop tool the frame moves
+// onto the new outline instead. Undo, redo and cancel record no change of
+// their own, so they never switch it.
 void CCropCorrection::onStepAboutToBeRecorded()
 {
     IProcessEngine *pe = engine();
@@ -439,10 +449,19 @@ void CCropCorrection::onStepAboutToBeRecorded()
         return;
     }
     const QByteArray outline = pe->outlineParameters();
-    // In the crop tool the rectangle is being drawn on the outline shown
-    // (and kept on it when constrained).
-    const bool drawing = m_host && m_host->currentCorrectionId() == g_cropId;
-    if (!drawing && !m_outlineOfLastStep.isEmpty() && outline != m_outlineOfLastStep) {
+    const bool changed = !m_outlineOfLastStep.isEmpty() && outline != m_outlineOfLastStep;
+    if (changed && m_host && m_host->currentCorrectionId() == g_cropId) {
+        // In the crop tool the frame goes onto the automatic rectangle of the
+        // new outline, and the tool stays.
+        QRectF automatic = pe->getAutoCropRect(true);
+        if (cleanAutoCropRect(&automatic)) {
+            m_lastUsedManualCropRect = automatic;
+            giveRectToCropRect(automatic, true);
+        }
+        m_outlineOfLastStep = outline;
+        return;
+    }
+    if (changed) {
         ORVANE_NAMESPACE::logInfo(QStringLiteral("Crop: the outline changed, the manual crop turns automatic"));
         // The next manual crop starts from the automatic one of this outline.
         m_manualCropWasActivatedAfterReset = false;

@@ -105,6 +105,8 @@ private slots:
 
 private:
     void switchToAutoCrop();
+    // The manual rectangle lies on the picture's pixels.
+    bool isManualCropOnThePicture() const;
     void handRatioToRect(double ratio);
     void applyRatioText(const QString &text);
     void giveRectToCropRect(const QRectF &rect, bool relayoutWhenUnchanged);

@@ -111,6 +111,11 @@ IProcessEngine *CKeystoningCorrection::engine() const
 
 QByteArray CKeystoningCorrection::serialize()
 {
+    // While the correction is on, the sliders' values are the engine's (the
+    // pane writes them there); the module keeps its own only for when it is
+    // off, so a state taken now says what the engine says.
+    if (m_isEnabled)
+        readSlidersFromEngine();
     QMap<QString, QVariant> map;
     map.insert(kBaseCorrection, serializeBaseState());
     map.insert(kCorrectionMode, m_keystoningCorrectionMode);

@@ -114,6 +114,10 @@ public:
     // distortion, anamorphosis, perspective, horizon) in their stored form:
     // equal texts, one outline. Empty when unknown.
     virtual QByteArray outlineParameters() const { return QByteArray(); }
+    // Whether a rectangle of the uncropped corrected picture, in fractions of
+    // its width and height as the crop keeps it, lies on the picture's pixels
+    // under the present corrections, whatever the view shows.
+    virtual bool isNormalizedRectOnThePicture(const QRectF &/*rect*/) { return true; }
     virtual void processLoResInitialImage() {}
     virtual void processLoResResultImage() {}
     // rect in pixels of the full-resolution processed image.

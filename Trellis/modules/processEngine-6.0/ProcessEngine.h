@@ -155,6 +155,7 @@ public slots:
     // A script marks the picture as saved with it.
     void setCurrentDictionaryAsSaveDictionary() override;
     QByteArray outlineParameters() const override;
+    bool isNormalizedRectOnThePicture(const QRectF &rect) override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;

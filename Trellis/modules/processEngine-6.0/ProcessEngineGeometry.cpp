@@ -11,6 +11,7 @@
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,6 +115,27 @@ QSize CProcessEngine::sizeOfProcessedImage(const Orvane::Dictionary &dictionary)
 }
 
 // --- Point conversion -------------------------------------------------------
+
+bool CProcessEngine::isNormalizedRectOnThePicture(const QRectF &rect)
+{
+    Orvane::Dictionary uncropped = processingResultDictionary();
+    uncropped.SetValueForKey(kCECropActive.toStdString(), Orvane::Value(false));
+    const QSize size = sizeOfProcessedImage(uncropped);
+    const QSize input = originalImageSize();
+    if (size.isEmpty() || input.isEmpty())
+        return true;
+    QVector<QPointF> corners;
+    for (const QPointF &corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+        corners.append(QPointF(corner.x() * size.width(), corner.y() * size.height()));
+    const QVector<QPointF> onInput =
+        convertPointsWithDictionary(Orvane::ICoordConverter::kOutputImage, Orvane::ICoordConverter::kInputImage,
+                                    uncropped, corners, false, true, QStringLiteral("OnThePicture"));
+    if (onInput.size() != corners.size())
+        return false;
+    // Half a pixel either way: a corner on the picture's edge is on it.
+    const QRectF pixels = QRectF(QPointF(0, 0), QSizeF(input)).adjusted(-0.5, -0.5, 0.5, 0.5);
+    return std::all_of(onInput.cbegin(), onInput.cend(), [&pixels](const QPointF &p) { return pixels.contains(p); });
+}
 
 QVector<QPointF> CProcessEngine::convertPointsWithDictionary(const char *fromSpace, const char *toSpace,
                                                              const Orvane::Dictionary &dictionary,

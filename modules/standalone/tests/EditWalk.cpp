@@ -4,8 +4,10 @@
 
 #include <BackgroundSaver.h>
 #include <CBaseGraphicsScene.h>
+#include <CEutils.h>
 #include <CInternalSlider.h>
 #include <DataExchangeClientSide.h>
+#include <IImageProcessingDataProvider.h>
 #include <OrvaneImageWrapper.h>
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
@@ -307,7 +309,15 @@ QImage renderedResult(unsigned level)
     if (!image)
         return QImage();
     Orvane::Agent agent(image);
-    Orvane::Target *target = agent.AddTarget(1, engine()->resultDictionary());
+    // The dictionary the view and the saver render: the keystoning points
+    // handed to the renderer, not the tool's own.
+    const auto *provider = dynamic_cast<const IImageProcessingDataProvider *>(engine());
+    if (!provider)
+        return QImage();
+    const Orvane::Dictionary dictionary =
+        CEutils::filteredDictionary(provider->processingResultDictionary(), engine()->imageRawKind(),
+                                    engine()->imageFeatures(), engine()->initialImageCameraOrientation());
+    Orvane::Target *target = agent.AddTarget(1, dictionary);
     int width = 0;
     int height = 0;
     if (!target || !target->ComputeScaledOutputSize(level, width, height) || width <= 0 || height <= 0)
@@ -759,7 +769,9 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
     // The copy Escape is to give back.
     if (!toolAfter) {
         m_hasCopy = false;
-    } else if (after.tool != before.tool || (!step.opens.isEmpty() && !step.history)) {
+    } else if (after.tool != before.tool) {
+        // Another tool of the same module (perspective vertical, then
+        // rectangle) carries its lines over: one tool session, one copy.
         m_hasCopy = true;
         if (step.history || !toolBefore) {
             // Opened from no tool, or reopened by an undo or redo: the edit before the step.
@@ -794,8 +806,10 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
         }
     } else {
         if (index != indexBefore || stack->count() != countBefore) {
+            // The step below the old index may have taken this one's first
+            // change (a slider's key presses make one step): its edit is new too.
             for (auto it = m_atIndex.begin(); it != m_atIndex.end();) {
-                if (it.key() > std::min(index, indexBefore))
+                if (it.key() >= std::min(index, indexBefore))
                     it = m_atIndex.erase(it);
                 else
                     ++it;
