@@ -828,6 +828,17 @@ void CProcessEngine::onProcessingError(const void *pInitialImagePtr, int nErrCod
         emit processingError(nErrCode);
 }
 
+void CProcessEngine::onProcessingErrorOfRun(const void *pInitialImagePtr, int nErrCode, QString strTaskId,
+                                            quint64 imageSerial, quint64 generation, bool isInitial)
+{
+    if (!isCurrentRun(pInitialImagePtr, isInitial, imageSerial, generation)) {
+        ORVANE_NAMESPACE::logInfo(
+            QStringLiteral("Processing error %1 of replaced parameters dropped (%2)").arg(nErrCode).arg(strTaskId));
+        return;
+    }
+    onProcessingError(pInitialImagePtr, nErrCode, strTaskId);
+}
+
 void CProcessEngine::onLastTransformationParametersChanged(const void *pInitialImagePtr, quint64 imageSerial,
                                                            quint64 generation, const Orvane::Dictionary &input_dict,
                                                            const Orvane::Dictionary &lastTransformationParameters)

@@ -200,6 +200,10 @@ private slots:
     void onProcessingStarted(const void *pInitialImagePtr);
     void onProcessingFinished(const void *pInitialImagePtr);
     void onProcessingError(const void *pInitialImagePtr, int nErrCode, QString strTaskId);
+    // The failure of a rendering whose parameters were replaced meanwhile
+    // (an undo, a cancel, a later change) belongs to no state the window shows.
+    void onProcessingErrorOfRun(const void *pInitialImagePtr, int nErrCode, QString strTaskId, quint64 imageSerial,
+                                quint64 generation, bool isInitial);
     // A run of an older parameter generation is dropped, as its previews are:
     // its output belongs to a state the user already left (undo, redo).
     void onLastTransformationParametersChanged(const void *pInitialImagePtr, quint64 imageSerial, quint64 generation,

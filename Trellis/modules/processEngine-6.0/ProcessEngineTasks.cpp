@@ -107,6 +107,28 @@ CImageProcessEngineTask::CImageProcessEngineTask(const QString &taskId, const QR
 {
 }
 
+void CImageProcessEngineTask::connectReceiver(QObject *receiver)
+{
+    CProcessEngineTask::connectReceiver(receiver);
+    const char *slot = "onProcessingErrorOfRun(const void*,int,QString,quint64,quint64,bool)";
+    if (!receiver || !usesProcessingSignals() || receiver->metaObject()->indexOfSlot(slot) < 0)
+        return;
+    m_reportsRun = true;
+    connect(this, SIGNAL(processingErrorOfRun(const void *, int, QString, quint64, quint64, bool)), receiver,
+            SLOT(onProcessingErrorOfRun(const void *, int, QString, quint64, quint64, bool)));
+}
+
+void CImageProcessEngineTask::reportError(bool cancelled, int code)
+{
+    if (!m_reportsRun) {
+        CProcessEngineTask::reportError(cancelled, code);
+        return;
+    }
+    if (!cancelled && reportsProcessingError() && usesProcessingSignals())
+        emit processingErrorOfRun(owner(), code, taskId(), m_snapshot.imageSerial, m_snapshot.generation,
+                                  m_isInitial);
+}
+
 Orvane::Dictionary CImageProcessEngineTask::targetParameters(const Orvane::Dictionary &base)
 {
     // The initial image renders its dictionary as it is; both are shown in

@@ -85,8 +85,16 @@ public:
 
     bool isInitial() const { return m_isInitial; }
     const CProcessEngineTaskSnapshot &snapshot() const { return m_snapshot; }
+    // A receiver with onProcessingErrorOfRun hears which run failed, so that
+    // it can drop the failure of parameters it has since replaced.
+    void connectReceiver(QObject *receiver) override;
+
+signals:
+    void processingErrorOfRun(const void *pInitialImagePtr, int nErrCode, QString strTaskId, quint64 imageSerial,
+                              quint64 generation, bool isInitial);
 
 protected:
+    void reportError(bool cancelled, int code) override;
     Orvane::Dictionary processingParameters() override { return m_snapshot.dictionary; }
     Orvane::Dictionary targetParameters(const Orvane::Dictionary &base) override;
     int imageFlags() const override { return m_snapshot.imageFeatures; }
@@ -101,6 +109,7 @@ protected:
 
     bool m_isInitial;
     CProcessEngineTaskSnapshot m_snapshot;
+    bool m_reportsRun = false;
 };
 
 enum { kKeystoningConfigurationInvalid = 7 };

@@ -27,11 +27,14 @@ namespace {
 // perspective tool, 6 the rectangle tool after the miniature effect, 9 Escape
 // after slider steps inside a tool, 16 Escape in a tool an undo reopened,
 // 31 an undo onto a crop, 59 "Constrain to image" after a perspective change.
+// Later ones found faults the one edit state had left: 300030 the refusal of
+// a perspective rendering replaced by Escape took Escape's step back out of
+// the history.
 const struct
 {
     quint32 seed;
     int steps;
-} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}};
+} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}};
 
 QString sizeText(const QSize &size)
 {
