@@ -314,6 +314,10 @@ void CMainWindow::setupViews()
         connect(engineQ, SIGNAL(processingFinished()), this, SLOT(quitIfAskedDuringProcessing()));
         connect(engineQ, SIGNAL(ceParamsChanged()), this, SLOT(onEngineParametersChanged()));
         connect(engineQ, SIGNAL(rotationProcessed(RotationDirection)), this, SLOT(onEngineParametersChanged()));
+        // A state handed back by undo, redo or Escape changes the parameters
+        // without a change signal of the engine's.
+        connect(CUndoController::instance().undoStack(), &QUndoStack::indexChanged, this,
+                &CMainWindow::onEngineParametersChanged);
         connect(engineQ, SIGNAL(initialImageSizeChanged(QSize)), this, SLOT(onInitialImageSizeChanged(QSize)));
     }
     connect(host(), SIGNAL(correctionOrModuleStateIsChanged()), this,

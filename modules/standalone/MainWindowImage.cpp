@@ -337,6 +337,12 @@ void CMainWindow::onEngineParametersChanged()
 {
     if (!m_processingFinished)
         return;
+    // A state handed back (undo, redo, Escape) passes through states that
+    // never existed: the one it ends in is judged once control returns.
+    if (CUndoController::instance().busyCounter() > 0) {
+        QMetaObject::invokeMethod(this, "onEngineParametersChanged", Qt::QueuedConnection);
+        return;
+    }
     IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
     const bool changed = engine && engine->isPictureChanged();
     if (changed != m_modified)
