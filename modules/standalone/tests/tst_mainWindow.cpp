@@ -816,10 +816,15 @@ private slots:
         w->setImageModified(false);
         QVERIFY(!w->hasWorkToLose());
         auto undo = qScopeGuard([&] {
-            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            // The clean-up's waits say when the window stayed busy.
+            auto settle = [] {
+                if (!QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs))
+                    qWarning("the window was still busy after %d ms", WindowTestSupport::kLoadedMachineTimeoutMs);
+            };
+            settle();
             engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0);
             engine->changePropertyBool(kCEKeystoningActive, false);
-            QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs);
+            settle();
             w->setImageModified(false);
         });
         // No event is handled between the change and the question asked.
