@@ -20,7 +20,10 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
@@ -361,6 +364,10 @@ struct CGatedSaverRun
     }
     bool openGate() { return QFile(gate).open(QIODevice::WriteOnly); }
     bool saverStarted() const { return childNamed(running.processId(), "lnvo3_saver") != 0; }
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = kRunTimeoutMs)
+    {
+        return QTest::qWaitFor(condition, timeoutMs);
+    }
 
     QTemporaryDir tree;
     const QString gate = tree.filePath(QStringLiteral("saver-may-start"));
@@ -375,6 +382,162 @@ bool holdsPicture(const QString &folder, const QString &pattern)
     const QStringList names = QDir(folder).entryList({pattern}, QDir::Files);
     return !names.isEmpty() && !QImage(QDir(folder).filePath(names.first())).isNull();
 }
+
+// The log the program writes with `env` (every run there appends to it).
+QByteArray programLog(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    const QString data = env.contains(QStringLiteral("XDG_DATA_HOME"))
+                             ? env.value(QStringLiteral("XDG_DATA_HOME"))
+                             : env.value(QStringLiteral("HOME")) + QStringLiteral("/.local/share");
+    return readFile(data + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/Logs/OrvaneLogger.log"));
+}
+
+// The open tool of the run `process` as its log last named it ("crop",
+// "keystoning", "horizon"; "empty_correction_id" for none), lower case.
+QByteArray currentTool(const QProcess &process)
+{
+    const QByteArray marker = "Current Correction: ";
+    const QByteArray pid = '[' + QByteArray::number(process.processId()) + ']';
+    QByteArray tool;
+    for (const QByteArray &line : programLog().split('\n')) {
+        const int at = line.indexOf(marker);
+        if (at >= 0 && line.contains(pid))
+            tool = line.mid(at + marker.size()).trimmed().toLower();
+    }
+    return tool;
+}
+
+// How many lines of the log of the run `process` hold `text`.
+int loggedLines(const QProcess &process, const QByteArray &text)
+{
+    const QByteArray pid = '[' + QByteArray::number(process.processId()) + ']';
+    int count = 0;
+    for (const QByteArray &line : programLog().split('\n'))
+        count += line.contains(pid) && line.contains(text) ? 1 : 0;
+    return count;
+}
+
+// A picture bright everywhere (no pixel darker than 160 in grey), so that
+// anything black in a saved file lies outside the picture.
+QString makeBrightPicture(const QString &folder, const QString &name, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int stripe = (x / 40 + y / 40) % 2 ? 30 : 0;
+            image.setPixel(x, y, qRgb(220 - stripe, 230 - stripe, 200 + (x * 40 / size.width()) - stripe));
+        }
+    }
+    const QString path = folder + QLatin1Char('/') + name;
+    return image.save(path, "JPEG", 95) ? path : QString();
+}
+
+// The rectangle the bright picture covers in the view, on the screen (the
+// tools' handles and lines on it do not count); empty while none shows.
+QRect brightPictureOnScreen()
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The view, left of the settings column and below the tool bar.
+    const QRect view = QRect(0, 60, 670, 660).intersected(screen.rect());
+    QVector<int> rows(view.bottom() + 1), columns(view.right() + 1);
+    for (int y = view.top(); y <= view.bottom(); ++y) {
+        for (int x = view.left(); x <= view.right(); ++x) {
+            if (qGray(screen.pixel(x, y)) >= 150) {
+                ++rows[y];
+                ++columns[x];
+            }
+        }
+    }
+    const auto span = [](const QVector<int> &counts, int from, int to) {
+        int first = -1, last = -1;
+        for (int i = from; i <= to; ++i) {
+            if (counts[i] >= 100) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return qMakePair(first, last);
+    };
+    const auto across = span(columns, view.left(), view.right());
+    const auto down = span(rows, view.top(), view.bottom());
+    return across.first < 0 || down.first < 0 ? QRect()
+                                              : QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
+}
+
+// A drag with the left button through the X server, in screen pixels.
+bool dragMouse(const QPoint &from, const QPoint &to)
+{
+    QStringList arguments;
+    const auto moveTo = [&arguments](const QPoint &point) {
+        arguments << QStringLiteral("mousemove") << QString::number(point.x()) << QString::number(point.y());
+    };
+    moveTo(from);
+    arguments << QStringLiteral("mousedown") << QStringLiteral("1");
+    for (const QPoint &point : {from + QPoint(3, 3), (from + to) / 2, to})
+        moveTo(point);
+    arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+    return xdotool(arguments);
+}
+
+// Where the window `window` lies on the screen.
+QPoint windowOrigin(const QString &window)
+{
+    QByteArray output;
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &output))
+        return QPoint(-1, -1);
+    QPoint origin;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    return origin;
+}
+
+bool clickMouse(const QPoint &point)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Clicks `point` until `done` holds: a window that renders takes no click.
+bool clickUntil(const QPoint &point, const std::function<bool()> &done)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (clickMouse(point) && QTest::qWaitFor(done, kRunTimeoutMs / 10))
+            return true;
+    }
+    return false;
+}
+
+// How a saved picture stands against the edit: its size against `expected`
+// (within `tolerance` pixels each way) and its corners, which lie inside a
+// bright picture unless the save rendered an area outside it. Empty when
+// it matches.
+QByteArray savedAgainst(const QString &path, const QSize &expected, int tolerance)
+{
+    const QImage saved(path);
+    if (saved.isNull())
+        return "no picture in " + QFile::encodeName(path);
+    QByteArray mismatch;
+    if (qAbs(saved.width() - expected.width()) > tolerance || qAbs(saved.height() - expected.height()) > tolerance)
+        mismatch += QByteArray("saved %1 x %2, the edit is %3 x %4; ")
+                        .replace("%1", QByteArray::number(saved.width()))
+                        .replace("%2", QByteArray::number(saved.height()))
+                        .replace("%3", QByteArray::number(expected.width()))
+                        .replace("%4", QByteArray::number(expected.height()));
+    const QRect inside = saved.rect().adjusted(2, 2, -2, -2);
+    for (const QPoint &corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
+        if (qGray(saved.pixel(corner)) < 60)
+            mismatch += "a black corner at " + QByteArray::number(corner.x()) + ',' + QByteArray::number(corner.y()) + "; ";
+    }
+    return mismatch;
+}
+
+// The tool open when the user leaves, and the edit before it.
+enum class ToolOpen { RectangleAfterCrop, CropDragged, HorizonAfterCrop, RectangleAfterItsCrop };
 
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
 // once `stopWhen` holds; every other box is recorded and closed.
@@ -525,14 +688,7 @@ public:
         return text;
     }
     // The log the program writes in its environment (every run there appends to it).
-    QByteArray log() const
-    {
-        const QProcessEnvironment env = m_process.processEnvironment();
-        const QString data = env.contains(QStringLiteral("XDG_DATA_HOME"))
-                                 ? env.value(QStringLiteral("XDG_DATA_HOME"))
-                                 : env.value(QStringLiteral("HOME")) + QStringLiteral("/.local/share");
-        return readFile(data + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/Logs/OrvaneLogger.log"));
-    }
+    QByteArray log() const { return programLog(m_process.processEnvironment()); }
 
     QByteArray output;
     QByteArray errors;
@@ -1703,6 +1859,338 @@ private slots:
         QCOMPARE(run.running.exitCode(), 3);
         QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
         QVERIFY(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")));
+    }
+
+    // A way out with a tool open closes the tool as its Return would, and
+    // asks about the edit, whichever tool and whichever way. Save writes that
+    // edit: the crop's size, nothing outside the picture, never the open
+    // tool's view. Cancel keeps the edit: the next quit asks again, and its
+    // Save writes it.
+    void wayOutWithAToolOpen_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("rectangle after a crop, Ctrl+Q, save") << int(ToolOpen::RectangleAfterCrop) << "ctrl+q" << true;
+        QTest::newRow("rectangle after a crop, close picture, cancel")
+            << int(ToolOpen::RectangleAfterCrop) << "ctrl+w" << false;
+        QTest::newRow("crop dragged, terminate, save") << int(ToolOpen::CropDragged) << "terminate" << true;
+        QTest::newRow("crop dragged, Ctrl+Q, cancel") << int(ToolOpen::CropDragged) << "ctrl+q" << false;
+        QTest::newRow("horizon after a crop, close picture, save")
+            << int(ToolOpen::HorizonAfterCrop) << "ctrl+w" << true;
+        QTest::newRow("horizon after a crop, terminate, cancel")
+            << int(ToolOpen::HorizonAfterCrop) << "terminate" << false;
+        // The applied rectangle tool crops by itself; open again, it shows
+        // the corrected picture uncropped.
+        QTest::newRow("rectangle after its own crop, Ctrl+Q, save")
+            << int(ToolOpen::RectangleAfterItsCrop) << "ctrl+q" << true;
+    }
+    void wayOutWithAToolOpen()
+    {
+        QFETCH(int, tool);
+        QFETCH(QString, way);
+        QFETCH(bool, save);
+        const auto open = ToolOpen(tool);
+        {
+            // Save As proposes the picture's own folder.
+            CSettings settings(nullptr, false);
+            settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+            settings.sync();
+        }
+        QTemporaryDir dir;
+        const bool sample = open == ToolOpen::RectangleAfterItsCrop;
+        const QString picture = dir.filePath(QStringLiteral("edited.jpg"));
+        const QSize size(2560, 1600);
+        if (sample)
+            QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("BytheWater.jpg")), picture));
+        else
+            QVERIFY(!makeBrightPicture(dir.path(), QStringLiteral("edited.jpg"), size).isEmpty());
+        // Save As takes its proposal, the quality dialog its default.
+        const QStringList saveAs{QStringLiteral("saveButton"), QStringLiteral("accept:QFileDialog"),
+                                 QStringLiteral("okButton")};
+        QProcess running;
+        QByteArray errors;
+        QString window;
+        QVERIFY2(startShown(running, errors, {picture}, (save ? QStringList() : QStringList{QStringLiteral("cancelButton")}) + saveAs,
+                            &window),
+                 errors.constData());
+        const QPoint origin = windowOrigin(window);
+        const auto toolIs = [&running](const char *name) { return [&running, name]() { return currentTool(running) == name; }; };
+        // In the settings column of the window as it first shows (1008 x 729);
+        // for a picture without camera data the distortion pane's note takes a line more.
+        const QPoint shift(0, sample ? 0 : 15);
+        const QPoint rectangleTool = origin + shift + QPoint(906, 400);
+        const QPoint horizonTool = origin + shift + QPoint(804, 665);
+        QSize expected;
+        if (sample) {
+            // The rectangle tool's top-left node dragged; its Return crops to the corrected picture.
+            QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
+            QVERIFY(dragMouse(origin + QPoint(176, 258), origin + QPoint(205, 275)));
+            QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "keystoning"; }),
+                     errors.constData());
+            QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
+            // As the window's label shows it.
+            expected = QSize(2110, 1319);
+        } else {
+            QVERIFY2(pressKeysUntil(QStringLiteral("c"), window, toolIs("crop")), errors.constData());
+            // The picture settles in the view made smaller by the tool's strip.
+            QRect shown;
+            const auto settled = [&shown]() {
+                const QRect now = brightPictureOnScreen();
+                const bool same = !now.isEmpty() && now == shown;
+                shown = now;
+                return same;
+            };
+            QVERIFY2(QTest::qWaitFor(settled, kRunTimeoutMs), errors.constData());
+            // The top-left corner along the diagonal by an eighth: the crop keeps the picture's proportions.
+            const QPoint by(shown.width() / 8, shown.height() / 8);
+            QVERIFY(dragMouse(shown.topLeft(), shown.topLeft() + by));
+            // Outside the crop the picture is shaded.
+            const auto cropped = [&shown]() { return brightPictureOnScreen().width() < shown.width() * 15 / 16; };
+            QVERIFY2(QTest::qWaitFor(cropped, kRunTimeoutMs), errors.constData());
+            expected = QSize(size.width() * (shown.width() - by.x()) / shown.width(),
+                             size.height() * (shown.height() - by.y()) / shown.height());
+            if (open != ToolOpen::CropDragged) {
+                QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "crop"; }),
+                         errors.constData());
+                QVERIFY2(clickUntil(open == ToolOpen::RectangleAfterCrop ? rectangleTool : horizonTool,
+                                    toolIs(open == ToolOpen::RectangleAfterCrop ? "keystoning" : "horizon")),
+                         errors.constData());
+            }
+        }
+
+        const QByteArray question = "Dialog shown: The picture has been modified.";
+        // Asked, or gone: the program, or the picture from the view.
+        const auto askedOrEnded = [&](int times) {
+            return [&, times]() {
+                return errors.count(question) >= times || running.state() == QProcess::NotRunning
+                    || (!sample && brightPictureOnScreen().isEmpty());
+            };
+        };
+        if (way == QLatin1String("terminate"))
+            QCOMPARE(::kill(pid_t(running.processId()), SIGTERM), 0);
+        else
+            QVERIFY2(pressKeysUntil(way, window, askedOrEnded(1)), errors.constData());
+        QVERIFY2(QTest::qWaitFor(askedOrEnded(1), kRunTimeoutMs), errors.constData());
+        QVERIFY2(errors.count(question) == 1, ("Not asked about the edit:\n" + errors.right(6000)).constData());
+        if (!save) {
+            // The edit stays: the next quit asks again, and Save writes it.
+            QVERIFY2(running.state() == QProcess::Running, errors.constData());
+            QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window, askedOrEnded(2)), errors.constData());
+            QVERIFY2(errors.count(question) == 2, ("Not asked again:\n" + errors.right(6000)).constData());
+        }
+        // A quit ends once the file is written; the browser goes on.
+        const bool stays = save && way == QLatin1String("ctrl+w");
+        if (!stays)
+            QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
+        const QString pattern = QStringLiteral("edited_*.jpeg");
+        QVERIFY2(QTest::qWaitFor([&]() { return holdsPicture(dir.path(), pattern); }, kRunTimeoutMs), errors.constData());
+        const QByteArray mismatch =
+            savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)), expected, size.width() / 50);
+        QVERIFY2(mismatch.isEmpty(), (mismatch + '\n' + errors.right(4000)).constData());
+        if (stays) {
+            QCOMPARE(running.state(), QProcess::Running);
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        }
+    }
+
+    // Ctrl+S, and Ctrl+Q before its Save As has opened (that waits 700 ms):
+    // the Save As opens first, never under the question; the quit waits for
+    // the save confirmed there, which is written before the program ends,
+    // and asks nothing about an edit that save holds.
+    void quitRightAfterCtrlS()
+    {
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        const QByteArray &output = run.output;
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(run.running, run.output, picture,
+                                      {QStringLiteral("keep:QFileDialog"), QStringLiteral("keep:CFileSaveDialog"),
+                                       QStringLiteral("keep:CMessageBox")},
+                                      &window, run.program),
+                 output.constData());
+        const QStringList windows = visibleWindows(run.running);
+        const int before = output.count("Dialog shown: ");
+        // Both keys in one go, well inside the 700 ms.
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), window}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s"), QStringLiteral("ctrl+q")}));
+        QVERIFY2(run.waitFor([&]() { return output.count("Dialog shown: ") > before; }), output.constData());
+        const QByteArray first = output.mid(output.indexOf("Dialog shown: ", output.lastIndexOf("Picture modified")));
+        QVERIFY_REPORTING(!first.startsWith("Dialog shown: The picture has been modified."),
+                          "The question came before the Save As:\n" + output.right(6000));
+        QString saveAs;
+        QVERIFY2(run.waitFor([&]() { return !(saveAs = newWindow(run.running, windows)).isEmpty(); }), output.constData());
+        // The proposed name, then the quality dialog's default.
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("Return"), saveAs, output), output.constData());
+        QString quality;
+        QVERIFY2(run.waitFor([&]() { return !(quality = anotherNewWindow(run.running, windows, {saveAs})).isEmpty(); }),
+                 output.constData());
+        QVERIFY(pressKeys(QStringLiteral("Return"), quality));
+        // The quit waits for the saver held at its start.
+        QVERIFY2(run.waitFor([&run]() { return run.saverStarted(); }), output.constData());
+        QVERIFY2(run.running.state() == QProcess::Running, output.constData());
+        QVERIFY(run.openGate());
+        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+        QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
+        QVERIFY_REPORTING(output.count("Dialog shown: ") == before + 2, "Asked more than Save As:\n" + output.right(6000));
+        QVERIFY2(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")), output.constData());
+    }
+
+    // A quit while a save is held at the saver's start asks whether to quit
+    // without it; once that save ends the question closes by itself. With no
+    // edit since, the program ends; with one, the edit is asked about, and
+    // the save named there (p2) is written before the program ends.
+    void savingQuestionClosesWhenItsSaveEnds_data()
+    {
+        QTest::addColumn<bool>("editedSince");
+        QTest::newRow("nothing since the save") << false;
+        QTest::newRow("an edit since, saved as p2") << true;
+    }
+    void savingQuestionClosesWhenItsSaveEnds()
+    {
+        QFETCH(bool, editedSince);
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        const QByteArray &output = run.output;
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(run.running, run.output, picture,
+                                      {QStringLiteral("accept:QFileDialog"), QStringLiteral("okButton"),
+                                       QStringLiteral("keep:CMessageBox"), QStringLiteral("saveButton"),
+                                       QStringLiteral("keep:QFileDialog"), QStringLiteral("okButton")},
+                                      &window, run.program),
+                 output.constData());
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, output), output.constData());
+        QVERIFY2(run.waitFor([&run]() { return run.saverStarted(); }), output.constData());
+        if (editedSince)
+            QVERIFY2(editPicture(window, run.output), output.constData());
+        const QStringList windows = visibleWindows(run.running);
+        const QByteArray saving = "Dialog shown: Your image is not saved yet.";
+        QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window, [&]() { return output.contains(saving); }),
+                 output.constData());
+        QString box;
+        QVERIFY2(run.waitFor([&]() { return !(box = newWindow(run.running, windows)).isEmpty(); }), output.constData());
+
+        QVERIFY(run.openGate());
+        QVERIFY2(run.waitFor([&]() { return holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")); }),
+                 output.constData());
+        const auto closed = [&]() { return !visibleWindows(run.running).contains(box); };
+        QVERIFY_REPORTING(run.waitFor(closed, kRunTimeoutMs / 4),
+                          "The saving question stayed after its save ended:\n" + output.right(6000));
+        if (editedSince) {
+            const QByteArray question = "Dialog shown: The picture has been modified.";
+            QVERIFY2(run.waitFor([&]() { return output.contains(question); }), output.constData());
+            QString saveAs;
+            QVERIFY2(run.waitFor([&]() { return !(saveAs = anotherNewWindow(run.running, windows, {box})).isEmpty(); }),
+                     output.constData());
+            QVERIFY(xdotool({QStringLiteral("windowfocus"), saveAs}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("p2.jpeg")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        }
+        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+        QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
+        if (editedSince)
+            QVERIFY_REPORTING(holdsPicture(dir.path(), QStringLiteral("p2.jpeg")),
+                              "p2.jpeg was not written before the end:\n" + output.right(6000));
+        QVERIFY2(output.count("Dialog shown: ") == (editedSince ? 6 : 3), output.constData());
+    }
+
+    // Two saves to one name held at the saver's start: it writes the first
+    // and refuses the later (the file exists by then). The later edit was
+    // never saved: after an undo and a redo back to it, a quit asks about it.
+    void laterSaveRefusedStillCounts()
+    {
+        CGatedSaverRun run;
+        QVERIFY(!run.program.isEmpty());
+        QTemporaryDir dir;
+        // Each edit turns the picture: the view shows which one is current.
+        const QString picture = makeBrightPicture(dir.path(), QStringLiteral("edited.jpg"), QSize(640, 400));
+        const QByteArray &output = run.output;
+        QString window;
+        // Both Save As take the proposal (it is not on disk yet); the refusal is closed.
+        QVERIFY2(startWithUnsavedEdit(run.running, run.output, picture,
+                                      {QStringLiteral("accept:QFileDialog"), QStringLiteral("okButton"),
+                                       QStringLiteral("accept:QFileDialog"), QStringLiteral("okButton"),
+                                       QStringLiteral("discardButton")},
+                                      &window, run.program),
+                 output.constData());
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, output), output.constData());
+        QVERIFY2(run.waitFor([&run]() { return run.saverStarted(); }), output.constData());
+        QVERIFY2(editPicture(window, run.output), output.constData());
+        const int dialogs = output.count("Dialog shown: ");
+        QVERIFY2(pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, output), output.constData());
+        QVERIFY2(run.waitFor([&]() { return output.count("Dialog shown: ") >= dialogs + 2; }), output.constData());
+        QVERIFY(run.openGate());
+        const auto refused = [&run]() { return loggedLines(run.running, "BackgroundSaver imageSaveError") > 0; };
+        QVERIFY_REPORTING(run.waitFor(refused), "No refusal:\n" + output.right(8000));
+        QVERIFY2(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")), output.constData());
+        const auto upright = [](bool portrait) {
+            return [portrait]() {
+                const QRect shown = brightPictureOnScreen();
+                return !shown.isEmpty() && (shown.height() > shown.width()) == portrait;
+            };
+        };
+        QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+z"), window, upright(true)), output.constData());
+        QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+shift+y"), window, upright(false)), output.constData());
+
+        const QByteArray question = "Dialog shown: The picture has been modified.";
+        QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window,
+                                [&]() { return output.contains(question) || run.running.state() == QProcess::NotRunning; }),
+                 output.constData());
+        QVERIFY_REPORTING(output.contains(question), "Not asked about the refused save's edit:\n" + output.right(6000));
+        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+    }
+
+    // A Save As over the opened picture, another edit, and a Save As to
+    // another name: that file is the edit of the original, as the window
+    // shows it (here the picture turned twice), not the saved file edited again.
+    void saveAsOverTheOpenedPicture()
+    {
+        {
+            CSettings settings(nullptr, false);
+            settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+            settings.sync();
+        }
+        QTemporaryDir dir;
+        const QSize size(640, 400);
+        const QString picture = makeBrightPicture(dir.path(), QStringLiteral("opened.jpg"), size);
+        QVERIFY(!picture.isEmpty());
+        QProcess running;
+        QByteArray errors;
+        QString window;
+        // Each Save As is named with keys; replacing the opened picture: Yes.
+        QVERIFY2(startWithUnsavedEdit(running, errors, picture,
+                                      {QStringLiteral("keep:QFileDialog"), QStringLiteral("yesButton"),
+                                       QStringLiteral("okButton"), QStringLiteral("keep:QFileDialog"),
+                                       QStringLiteral("okButton")},
+                                      &window),
+                 errors.constData());
+        const auto saveAs = [&](const QString &name) {
+            const QStringList windows = visibleWindows(running);
+            QString dialog;
+            return pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, errors)
+                && QTest::qWaitFor([&]() { return !(dialog = newWindow(running, windows)).isEmpty(); }, kRunTimeoutMs)
+                && xdotool({QStringLiteral("windowfocus"), dialog}) && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")})
+                && xdotool({QStringLiteral("type"), name}) && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        };
+        QVERIFY2(saveAs(QStringLiteral("opened.jpg")), errors.constData());
+        // Turned once.
+        QVERIFY2(QTest::qWaitFor([&]() { return QImage(picture).size() == size.transposed(); }, kRunTimeoutMs),
+                 errors.constData());
+        QVERIFY2(editPicture(window, errors), errors.constData());
+        QVERIFY2(saveAs(QStringLiteral("c.jpeg")), errors.constData());
+        const QString second = dir.filePath(QStringLiteral("c.jpeg"));
+        QVERIFY2(QTest::qWaitFor([&]() { return !QImage(second).isNull(); }, kRunTimeoutMs), errors.constData());
+        // Turned twice.
+        const QByteArray mismatch = savedAgainst(second, size, 0);
+        QVERIFY2(mismatch.isEmpty(), (mismatch + '\n' + errors.right(4000)).constData());
+        running.kill();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
     // With nothing to lose a quit signal (here a `timeout` ending a host run)
