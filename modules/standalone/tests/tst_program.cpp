@@ -465,19 +465,48 @@ QRect brightPictureOnScreen()
                                               : QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
 }
 
-// A drag with the left button through the X server, in screen pixels.
+// A drag with the left button through the X server, in screen pixels, in
+// steps sent one by one as a hand moves.
 bool dragMouse(const QPoint &from, const QPoint &to)
 {
-    QStringList arguments;
-    const auto moveTo = [&arguments](const QPoint &point) {
-        arguments << QStringLiteral("mousemove") << QString::number(point.x()) << QString::number(point.y());
+    const auto moveTo = [](const QPoint &point) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
     };
-    moveTo(from);
-    arguments << QStringLiteral("mousedown") << QStringLiteral("1");
-    for (const QPoint &point : {from + QPoint(3, 3), (from + to) / 2, to})
-        moveTo(point);
-    arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-    return xdotool(arguments);
+    if (!moveTo(from) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    bool moved = true;
+    for (int step = 1; step <= 4; ++step)
+        moved = moveTo(from + (to - from) * step / 4) && moved;
+    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && moved;
+}
+
+// Whether the screen shows a tool's node at `point`: its white ring and
+// dark centre, which no part of a photograph shows side by side.
+bool nodeOnScreen(const QPoint &point)
+{
+    const QImage box = QGuiApplication::primaryScreen()->grabWindow(0, point.x() - 7, point.y() - 7, 15, 15).toImage();
+    bool white = false, dark = false;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            const int grey = qGray(box.pixel(x, y));
+            white = white || grey >= 245;
+            dark = dark || grey <= 25;
+        }
+    }
+    return white && dark;
+}
+
+// Drags a tool's node until the screen shows it at `to`: a window busy
+// rendering takes no press.
+bool dragNode(const QPoint &from, const QPoint &to)
+{
+    if (!QTest::qWaitFor([&from]() { return nodeOnScreen(from); }, kRunTimeoutMs / 4))
+        return false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (dragMouse(from, to) && QTest::qWaitFor([&to]() { return nodeOnScreen(to); }, kRunTimeoutMs / 10))
+            return true;
+    }
+    return false;
 }
 
 // Where the window `window` lies on the screen.
@@ -503,20 +532,21 @@ bool clickMouse(const QPoint &point)
 }
 
 // Clicks `point` until `done` holds: a window that renders takes no click.
-bool clickUntil(const QPoint &point, const std::function<bool()> &done)
+// Before each click xdotool runs `before` when given (a scroll to the point).
+bool clickUntil(const QPoint &point, const std::function<bool()> &done, const QStringList &before = {})
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (clickMouse(point) && QTest::qWaitFor(done, kRunTimeoutMs / 10))
+        if ((before.isEmpty() || xdotool(before)) && clickMouse(point) && QTest::qWaitFor(done, kRunTimeoutMs / 10))
             return true;
     }
     return false;
 }
 
 // How a saved picture stands against the edit: its size against `expected`
-// (within `tolerance` pixels each way) and its corners, which lie inside a
-// bright picture unless the save rendered an area outside it. Empty when
-// it matches.
-QByteArray savedAgainst(const QString &path, const QSize &expected, int tolerance)
+// (within `tolerance` pixels each way) and, of a `bright` picture, its
+// corners, which are bright unless the save rendered an area outside the
+// picture. Empty when it matches.
+QByteArray savedAgainst(const QString &path, const QSize &expected, int tolerance, bool bright = true)
 {
     const QImage saved(path);
     if (saved.isNull())
@@ -530,14 +560,14 @@ QByteArray savedAgainst(const QString &path, const QSize &expected, int toleranc
                         .replace("%4", QByteArray::number(expected.height()));
     const QRect inside = saved.rect().adjusted(2, 2, -2, -2);
     for (const QPoint &corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
-        if (qGray(saved.pixel(corner)) < 60)
+        if (bright && qGray(saved.pixel(corner)) < 60)
             mismatch += "a black corner at " + QByteArray::number(corner.x()) + ',' + QByteArray::number(corner.y()) + "; ";
     }
     return mismatch;
 }
 
 // The tool open when the user leaves, and the edit before it.
-enum class ToolOpen { RectangleAfterCrop, CropDragged, HorizonAfterCrop, RectangleAfterItsCrop };
+enum class ToolOpen { RectangleAfterCrop, CropDragged, HorizonAfterCrop, MiniatureAfterCrop, RectangleAfterItsCrop };
 
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
 // once `stopWhen` holds; every other box is recorded and closed.
@@ -1880,6 +1910,7 @@ private slots:
             << int(ToolOpen::HorizonAfterCrop) << "ctrl+w" << true;
         QTest::newRow("horizon after a crop, terminate, cancel")
             << int(ToolOpen::HorizonAfterCrop) << "terminate" << false;
+        QTest::newRow("miniature after a crop, Ctrl+Q, save") << int(ToolOpen::MiniatureAfterCrop) << "ctrl+q" << true;
         // The applied rectangle tool crops by itself; open again, it shows
         // the corrected picture uncropped.
         QTest::newRow("rectangle after its own crop, Ctrl+Q, save")
@@ -1921,11 +1952,14 @@ private slots:
         const QPoint shift(0, sample ? 0 : 15);
         const QPoint rectangleTool = origin + shift + QPoint(906, 400);
         const QPoint horizonTool = origin + shift + QPoint(804, 665);
+        // The last pane, with the settings column scrolled to its end.
+        const QPoint settingsColumn = origin + QPoint(850, 500);
+        const QPoint miniatureTool = origin + QPoint(722, 628);
         QSize expected;
         if (sample) {
             // The rectangle tool's top-left node dragged; its Return crops to the corrected picture.
             QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
-            QVERIFY(dragMouse(origin + QPoint(176, 258), origin + QPoint(205, 275)));
+            QVERIFY2(dragNode(origin + QPoint(176, 258), origin + QPoint(205, 275)), errors.constData());
             QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "keystoning"; }),
                      errors.constData());
             QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
@@ -1953,9 +1987,17 @@ private slots:
             if (open != ToolOpen::CropDragged) {
                 QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "crop"; }),
                          errors.constData());
-                QVERIFY2(clickUntil(open == ToolOpen::RectangleAfterCrop ? rectangleTool : horizonTool,
-                                    toolIs(open == ToolOpen::RectangleAfterCrop ? "keystoning" : "horizon")),
-                         errors.constData());
+                if (open == ToolOpen::RectangleAfterCrop) {
+                    QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
+                } else if (open == ToolOpen::HorizonAfterCrop) {
+                    QVERIFY2(clickUntil(horizonTool, toolIs("horizon")), errors.constData());
+                } else {
+                    QStringList wheel{QStringLiteral("mousemove"), QString::number(settingsColumn.x()),
+                                      QString::number(settingsColumn.y())};
+                    for (int click = 0; click < 30; ++click)
+                        wheel << QStringLiteral("click") << QStringLiteral("5");
+                    QVERIFY2(clickUntil(miniatureTool, toolIs("tiltshift"), wheel), errors.constData());
+                }
             }
         }
 
@@ -1985,8 +2027,10 @@ private slots:
             QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
         const QString pattern = QStringLiteral("edited_*.jpeg");
         QVERIFY2(QTest::qWaitFor([&]() { return holdsPicture(dir.path(), pattern); }, kRunTimeoutMs), errors.constData());
-        const QByteArray mismatch =
-            savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)), expected, size.width() / 50);
+        // The sample's own corners are dark in places: its size tells the tool's view (larger, with
+        // black wedges) from the edit.
+        const QByteArray mismatch = savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)),
+                                                 expected, size.width() / 50, !sample);
         QVERIFY2(mismatch.isEmpty(), (mismatch + '\n' + errors.right(4000)).constData());
         if (stays) {
             QCOMPARE(running.state(), QProcess::Running);
