@@ -461,8 +461,9 @@ QRect brightPictureOnScreen()
     };
     const auto across = span(columns, view.left(), view.right());
     const auto down = span(rows, view.top(), view.bottom());
-    return across.first < 0 || down.first < 0 ? QRect()
-                                              : QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
+    if (across.first < 0 || down.first < 0)
+        return QRect();
+    return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
 }
 
 // A drag with the left button through the X server, in screen pixels, in
@@ -561,7 +562,8 @@ QByteArray savedAgainst(const QString &path, const QSize &expected, int toleranc
     const QRect inside = saved.rect().adjusted(2, 2, -2, -2);
     for (const QPoint &corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
         if (bright && qGray(saved.pixel(corner)) < 60)
-            mismatch += "a black corner at " + QByteArray::number(corner.x()) + ',' + QByteArray::number(corner.y()) + "; ";
+            mismatch += "a black corner at " + QByteArray::number(corner.x()) + ',' + QByteArray::number(corner.y())
+                        + "; ";
     }
     return mismatch;
 }
@@ -1942,11 +1944,12 @@ private slots:
         QProcess running;
         QByteArray errors;
         QString window;
-        QVERIFY2(startShown(running, errors, {picture}, (save ? QStringList() : QStringList{QStringLiteral("cancelButton")}) + saveAs,
-                            &window),
+        QVERIFY2(startShown(running, errors, {picture},
+                            (save ? QStringList() : QStringList{QStringLiteral("cancelButton")}) + saveAs, &window),
                  errors.constData());
         const QPoint origin = windowOrigin(window);
-        const auto toolIs = [&running](const char *name) { return [&running, name]() { return currentTool(running) == name; }; };
+        const auto toolIs
+            = [&running](const char *name) { return [&running, name]() { return currentTool(running) == name; }; };
         // In the settings column of the window as it first shows (1008 x 729);
         // for a picture without camera data the distortion pane's note takes a line more.
         const QPoint shift(0, sample ? 0 : 15);
@@ -1960,7 +1963,8 @@ private slots:
             // The rectangle tool's top-left node dragged; its Return crops to the corrected picture.
             QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
             QVERIFY2(dragNode(origin + QPoint(176, 258), origin + QPoint(205, 275)), errors.constData());
-            QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "keystoning"; }),
+            QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window,
+                                    [&]() { return currentTool(running) != "keystoning"; }),
                      errors.constData());
             QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
             // As the window's label shows it.
@@ -1985,8 +1989,9 @@ private slots:
             expected = QSize(size.width() * (shown.width() - by.x()) / shown.width(),
                              size.height() * (shown.height() - by.y()) / shown.height());
             if (open != ToolOpen::CropDragged) {
-                QVERIFY2(pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "crop"; }),
-                         errors.constData());
+                QVERIFY2(
+                    pressKeysUntil(QStringLiteral("Return"), window, [&]() { return currentTool(running) != "crop"; }),
+                    errors.constData());
                 if (open == ToolOpen::RectangleAfterCrop) {
                     QVERIFY2(clickUntil(rectangleTool, toolIs("keystoning")), errors.constData());
                 } else if (open == ToolOpen::HorizonAfterCrop) {
@@ -2026,11 +2031,13 @@ private slots:
         if (!stays)
             QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
         const QString pattern = QStringLiteral("edited_*.jpeg");
-        QVERIFY2(QTest::qWaitFor([&]() { return holdsPicture(dir.path(), pattern); }, kRunTimeoutMs), errors.constData());
+        QVERIFY2(QTest::qWaitFor([&]() { return holdsPicture(dir.path(), pattern); }, kRunTimeoutMs),
+                 errors.constData());
         // The sample's own corners are dark in places: its size tells the tool's view (larger, with
         // black wedges) from the edit.
-        const QByteArray mismatch = savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)),
-                                                 expected, size.width() / 50, !sample);
+        const QByteArray mismatch
+            = savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)), expected,
+                           size.width() / 50, !sample);
         QVERIFY2(mismatch.isEmpty(), (mismatch + '\n' + errors.right(4000)).constData());
         if (stays) {
             QCOMPARE(running.state(), QProcess::Running);
@@ -2066,7 +2073,8 @@ private slots:
         QVERIFY_REPORTING(!first.startsWith("Dialog shown: The picture has been modified."),
                           "The question came before the Save As:\n" + output.right(6000));
         QString saveAs;
-        QVERIFY2(run.waitFor([&]() { return !(saveAs = newWindow(run.running, windows)).isEmpty(); }), output.constData());
+        QVERIFY2(run.waitFor([&]() { return !(saveAs = newWindow(run.running, windows)).isEmpty(); }),
+                 output.constData());
         // The proposed name, then the quality dialog's default.
         QVERIFY2(pressKeysUntilADialog(QStringLiteral("Return"), saveAs, output), output.constData());
         QString quality;
@@ -2079,7 +2087,8 @@ private slots:
         QVERIFY(run.openGate());
         QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
         QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
-        QVERIFY_REPORTING(output.count("Dialog shown: ") == before + 2, "Asked more than Save As:\n" + output.right(6000));
+        QVERIFY_REPORTING(output.count("Dialog shown: ") == before + 2,
+                          "Asked more than Save As:\n" + output.right(6000));
         QVERIFY2(holdsPicture(dir.path(), QStringLiteral("edited_*.jpeg")), output.constData());
     }
 
@@ -2183,9 +2192,10 @@ private slots:
         QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+shift+y"), window, upright(false)), output.constData());
 
         const QByteArray question = "Dialog shown: The picture has been modified.";
-        QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window,
-                                [&]() { return output.contains(question) || run.running.state() == QProcess::NotRunning; }),
-                 output.constData());
+        QVERIFY2(
+            pressKeysUntil(QStringLiteral("ctrl+q"), window,
+                           [&]() { return output.contains(question) || run.running.state() == QProcess::NotRunning; }),
+            output.constData());
         QVERIFY_REPORTING(output.contains(question), "Not asked about the refused save's edit:\n" + output.right(6000));
         QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
     }
@@ -2219,8 +2229,9 @@ private slots:
             QString dialog;
             return pressKeysUntilADialog(QStringLiteral("ctrl+s"), window, errors)
                 && QTest::qWaitFor([&]() { return !(dialog = newWindow(running, windows)).isEmpty(); }, kRunTimeoutMs)
-                && xdotool({QStringLiteral("windowfocus"), dialog}) && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")})
-                && xdotool({QStringLiteral("type"), name}) && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                && xdotool({QStringLiteral("windowfocus"), dialog})
+                && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) && xdotool({QStringLiteral("type"), name})
+                && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         };
         QVERIFY2(saveAs(QStringLiteral("opened.jpg")), errors.constData());
         // Turned once.
