@@ -1908,8 +1908,8 @@ private slots:
             << int(ToolOpen::RectangleAfterCrop) << "ctrl+w" << false;
         QTest::newRow("crop dragged, terminate, save") << int(ToolOpen::CropDragged) << "terminate" << true;
         QTest::newRow("crop dragged, Ctrl+Q, cancel") << int(ToolOpen::CropDragged) << "ctrl+q" << false;
-        QTest::newRow("horizon after a crop, close picture, save")
-            << int(ToolOpen::HorizonAfterCrop) << "ctrl+w" << true;
+        QTest::newRow("horizon after a crop, the browser button, save")
+            << int(ToolOpen::HorizonAfterCrop) << "browser" << true;
         QTest::newRow("horizon after a crop, terminate, cancel")
             << int(ToolOpen::HorizonAfterCrop) << "terminate" << false;
         QTest::newRow("miniature after a crop, Ctrl+Q, save") << int(ToolOpen::MiniatureAfterCrop) << "ctrl+q" << true;
@@ -2016,6 +2016,8 @@ private slots:
         };
         if (way == QLatin1String("terminate"))
             QCOMPARE(::kill(pid_t(running.processId()), SIGTERM), 0);
+        else if (way == QLatin1String("browser"))
+            QVERIFY2(clickUntil(origin + QPoint(594, 44), askedOrEnded(1)), errors.constData());
         else
             QVERIFY2(pressKeysUntil(way, window, askedOrEnded(1)), errors.constData());
         QVERIFY2(QTest::qWaitFor(askedOrEnded(1), kRunTimeoutMs), errors.constData());
@@ -2027,7 +2029,7 @@ private slots:
             QVERIFY2(errors.count(question) == 2, ("Not asked again:\n" + errors.right(6000)).constData());
         }
         // A quit ends once the file is written; the browser goes on.
-        const bool stays = save && way == QLatin1String("ctrl+w");
+        const bool stays = save && (way == QLatin1String("ctrl+w") || way == QLatin1String("browser"));
         if (!stays)
             QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
         const QString pattern = QStringLiteral("edited_*.jpeg");
