@@ -223,12 +223,14 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
         setImageModified(false);
         m_handingOverSave = true;
         m_handOverFailed = false;
-        processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress, options.tiffConvert, format,
-                                      &CBackgroundSaver::instance());
+        const quint64 saveId = processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress,
+                                                             options.tiffConvert, format, &CBackgroundSaver::instance());
         m_handingOverSave = false;
         // A save the saver refused at once is a failed save, not a handed-over one.
-        if (m_handOverFailed)
+        if (m_handOverFailed || saveId == 0) {
+            setImageModified(processEngine->isPictureChanged());
             return false;
+        }
         m_saveHandedToSaver = true;
         return true;
     }
