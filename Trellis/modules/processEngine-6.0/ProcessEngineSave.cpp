@@ -172,8 +172,8 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     QString exifFile = modules.exifFileName();
     if (!m_sourceCopyPath.isEmpty() && sameFile(exifFile, storedFile))
         exifFile = m_sourceCopyPath;
-    // The picture counts as saved only once the saver reports success; until then a quit
-    // still sees the changes, but this save's edit is not work to lose.
+    // Saved only once the saver reports success; until then the edit is in flight, which
+    // is no work to lose unless the save fails.
     record.id = pExternalSaver->sendFileProcessCommand(record.input, path, corrections, jpgCompression, tiffConvert,
                                                        tiffCompress, modules.currentCafFilePath(), exifFile);
     if (record.id != 0)

@@ -165,12 +165,15 @@ private slots:
     void aSaveOverTheOpenedPictureLeavesLaterSavesTheOriginal_data()
     {
         QTest::addColumn<bool>("queuedBehind");
-        QTest::newRow("asked after the first was written") << false;
-        QTest::newRow("asked while the first waits") << true;
+        QTest::addColumn<bool>("firstInProcess");
+        QTest::newRow("asked after the first was written") << false << false;
+        QTest::newRow("asked while the first waits") << true << false;
+        QTest::newRow("the first saved in this process") << false << true;
     }
     void aSaveOverTheOpenedPictureLeavesLaterSavesTheOriginal()
     {
         QFETCH(bool, queuedBehind);
+        QFETCH(bool, firstInProcess);
         QTemporaryDir dir;
         const QString written = writePhoto(dir, 1200, 800);
         const QString photo = dir.filePath(QStringLiteral("Path.jpg"));
@@ -188,14 +191,18 @@ private slots:
         QSignalSpy failed(&saver, &CBackgroundSaver::imageSaveError);
 
         QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.3));
-        QVERIFY(engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver) > 0);
-        if (!queuedBehind)
+        if (firstInProcess)
+            QVERIFY(engine.saveOpenedFileSync(photo, 95, false, false, Orvane::kFileFormatNone));
+        else
+            QVERIFY(engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver) > 0);
+        if (!queuedBehind && !firstInProcess)
             QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() == 1, kWaitMs);
+        const int saves = firstInProcess ? 1 : 2;
         QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.15));
         const QSize shown = engine.getSizeOfProcessedResultImage();
         QVERIFY(engine.saveOpenedFile(later, 95, false, false, Orvane::kFileFormatNone, &saver) > 0);
         QVERIFY(gate.open());
-        QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() == 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() == saves, kWaitMs);
         QCOMPARE(failed.count(), 0);
 
         // The opened picture now holds the first edit; the second file is what the window shows.
@@ -205,7 +212,7 @@ private slots:
         QCOMPARE(tags.value(QStringLiteral("Exif.Image.Orientation")), QStringLiteral("1"));
         QVERIFY(!engine.isPictureChanged());
 
-        // Both read one private copy, which goes with the image.
+        // The saver read one private copy, which goes with the image.
         const QString copyFolder = saved.last().at(0).value<QFileInfo>().absolutePath();
         QCOMPARE(saved.first().at(0).value<QFileInfo>().absolutePath(), copyFolder);
         QVERIFY(copyFolder != QFileInfo(photo).absolutePath());
