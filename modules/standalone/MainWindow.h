@@ -373,6 +373,8 @@ private:
     // refused it at once.
     bool m_handingOverSave = false;
     bool m_handOverFailed = false;
+    // The saver's id of the last save handed to it.
+    quint64 m_handedOverSaveId = 0;
 
     // File browser.
     DiskCachePtr m_diskCache;

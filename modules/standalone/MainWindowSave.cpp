@@ -64,28 +64,23 @@ struct SaveOptions
     bool tiffConvert = false;
 };
 
-// Turns the saver's reports about one input file into one result: what the
-// quit waits on. A saver that ends while the file is in its hands is
-// restarted and sent the file again, so its end is no result by itself; it
-// only names the cause when the save finally fails.
+// Turns the end of one save into one result: what the quit waits on. A saver
+// that ends while the file is in its hands is restarted and sent the file
+// again, so its end is no result by itself; it only names the cause when the
+// save finally fails.
 class CSaveResultRelay : public QObject
 {
     Q_OBJECT
 public:
     // `inFlight` tells whether the file has been handed to the saver.
-    CSaveResultRelay(CBackgroundSaver &saver, const QString &inputFile, std::function<bool()> inFlight)
-        : m_key(CBackgroundSaver::fileKey(inputFile))
+    CSaveResultRelay(CBackgroundSaver &saver, std::function<bool()> inFlight)
     {
-        connect(&saver, &CBackgroundSaver::imageSaveComplete, this, [this](const QFileInfo &input, const QFileInfo &) {
-            if (CBackgroundSaver::fileKey(input.filePath()) == m_key)
-                emit saveEnded(true);
+        connect(&saver, &CBackgroundSaver::saveEnded, this, [this](quint64 id, bool saved) {
+            if (m_id == 0)
+                m_endedBefore.insert(id, saved);
+            else if (id == m_id)
+                emit saveEnded(saved);
         });
-        connect(&saver, &CBackgroundSaver::imageSaveError, this,
-                [this](const QFileInfo &input, ApplicationCommand::SaveErrorCode error) {
-                    // Late replies about files cancelled before this save are not its result.
-                    if (error != ApplicationCommand::Canceled && CBackgroundSaver::fileKey(input.filePath()) == m_key)
-                        emit saveEnded(false);
-                });
         if (saver.client()) {
             connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this,
                     [this, inFlight = std::move(inFlight)]() {
@@ -96,12 +91,21 @@ public:
     }
     // A saver ended while it held the file.
     bool saverEnded() const { return m_saverEnded; }
+    // The save whose end is the result (it may have ended already).
+    void follow(quint64 id)
+    {
+        m_id = id;
+        const auto ended = m_endedBefore.constFind(id);
+        if (ended != m_endedBefore.constEnd())
+            emit saveEnded(ended.value());
+    }
 
 signals:
     void saveEnded(bool success);
 
 private:
-    QString m_key;
+    quint64 m_id = 0;
+    QHash<quint64, bool> m_endedBefore;
     bool m_saverEnded = false;
 };
 
@@ -232,6 +236,7 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
             return false;
         }
         m_saveHandedToSaver = true;
+        m_handedOverSaveId = saveId;
         return true;
     }
     if (!processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress, options.tiffConvert,
@@ -328,10 +333,8 @@ int CMainWindow::canQuit()
     }
 
     // Made before the save starts, so that a result reported at once is kept.
-    IProcessEngine *processEngine = engine();
     m_saveHandedToSaver = false;
-    CSaveResultRelay relay(saver, processEngine ? processEngine->storedImageFilePath() : QString(),
-                           [this]() { return m_handingOverSave || m_saveHandedToSaver; });
+    CSaveResultRelay relay(saver, [this]() { return m_handingOverSave || m_saveHandedToSaver; });
     COperationCompletionWaiterWithResult waiter(&relay, SIGNAL(saveEnded(bool)));
     const int answer = CBaseMainWindow::canQuit();
     const bool handedOver = m_saveHandedToSaver;
@@ -339,6 +342,7 @@ int CMainWindow::canQuit()
     const auto handOverDone = qScopeGuard([this]() { m_saveHandedToSaver = false; });
     if (answer != QMessageBox::Save || !handedOver)
         return answer;
+    relay.follow(m_handedOverSaveId);
 
     if (!waiter.isCompleted() && !saver.isProcessing()) {
         logError(QStringLiteral("Background server is not active."));
