@@ -378,8 +378,6 @@ private:
     // or stays when one of them failed.
     void waitForSavesBeforeQuit();
     void onQuitWaitOver();
-    // The modified mark follows the edit once the saver's reports are in.
-    void judgeModifiedLater();
 
     // Saving and quitting.
     bool m_discardingPendingSaves = false;
@@ -390,6 +388,8 @@ private:
     // held a file, the time-out.
     bool m_quitWaitFailed = false;
     bool m_quitWaitSaverEnded = false;
+    // Its failure is being shown.
+    bool m_quitWaitEnding = false;
     QTimer *m_quitWaitTimer = nullptr;
     // Set while a save is being handed to the saver, and when the saver
     // refused it at once.
