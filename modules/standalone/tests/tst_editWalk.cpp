@@ -4,6 +4,7 @@
 // tools shown after every step. A walk that fails prints its seed and steps;
 // LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
+#include "ShownDialogs.h"
 #include "WindowDriving.h"
 
 #include <CEutils.h>
@@ -12,6 +13,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSlider>
 
@@ -265,6 +267,104 @@ private slots:
         }
         QVERIFY(engine()->getSizeOfProcessedResultImage() != before);
         verifyNoAreaOutside("the slider's change");
+    }
+
+    // The rectangle tool with its top-left node dragged past the bottom-right
+    // one cannot be applied: Return says so once and the tool stays, with the
+    // copy from when it became current. Undo and redo still move through the
+    // tool's steps and Escape's, Escape gives the edit from before the tool,
+    // and nodes put right again apply.
+    void refusedApply_data()
+    {
+        QTest::addColumn<bool>("undoRedo");
+        QTest::addColumn<bool>("validDrag");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << false << false << true;
+        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true;
+        QTest::newRow("a valid drag, Escape") << false << true << true;
+        QTest::newRow("a valid drag, Return") << false << true << false;
+    }
+    void refusedApply()
+    {
+        QFETCH(bool, undoRedo);
+        QFETCH(bool, validDrag);
+        QFETCH(bool, escape);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit untouched = EditWalk::currentEdit();
+        CShownDialogs dialogs;
+        auto boxes = [&] { return dialogs.texts.join(QLatin1Char('|')); };
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        clickInTheColumn(button);
+        const QString tool = QStringLiteral("Keystoning");
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, kLoadedMachineTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        const int opened = undoStack()->index();
+        QGraphicsView *view = ui().graphicsViewSingle;
+        const ToolHandle topLeft = toolHandle(tool, false);
+        CRectangleNode *bottomRight = nullptr;
+        for (CRectangleNode *node : visibleNodes(view)) {
+            const QPointF p = node->scenePos();
+            if (!bottomRight || p.x() + p.y() > bottomRight->scenePos().x() + bottomRight->scenePos().y())
+                bottomRight = node;
+        }
+        QVERIFY(topLeft.item && bottomRight && bottomRight != topLeft.item);
+        const QPoint past = view->mapFromScene(bottomRight->scenePos()) - topLeft.inViewport(view) + QPoint(60, 40);
+        QVERIFY2(dragToolHandle(tool, false, past, Qt::NoModifier), "the drag made no undo step");
+        const Edit crossed = EditWalk::currentEdit();
+        const int crossedAt = undoStack()->index();
+
+        pressAndSettle(Qt::Key_Return);
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        QCOMPARE(dialogs.texts.size(), 1);
+        QVERIFY2(dialogs.texts.first().contains(QLatin1String("cannot be applied from current anchor points")),
+                 qPrintable(boxes()));
+        QCOMPARE(undoStack()->index(), crossedAt);
+        verifySameEdit(crossed, EditWalk::currentEdit(), "the refused Return");
+
+        if (undoRedo) {
+            QVERIFY(ui().actionUndo->isEnabled());
+            QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+            QCOMPARE(undoStack()->index(), opened);
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            QVERIFY(ui().actionRedo->isEnabled());
+            QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            verifySameEdit(crossed, EditWalk::currentEdit(), "an undo and a redo after the refusal");
+        }
+        if (validDrag) {
+            // Back to a little beside where it started.
+            const ToolHandle moved{topLeft.item, topLeft.local};
+            QVERIFY2(dragHandle(tool, [&] { return moved; }, QPoint(30, 20) - past, Qt::NoModifier),
+                     "the drag back made no undo step");
+        }
+        const Edit inTheTool = EditWalk::currentEdit();
+        const int leftAt = undoStack()->index();
+        pressAndSettle(escape ? Qt::Key_Escape : Qt::Key_Return);
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(boxes()));
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QCOMPARE(undoStack()->index(), leftAt + 1);
+        if (!escape) {
+            QVERIFY(!EditWalk::difference(untouched, EditWalk::currentEdit(), true).isEmpty());
+            return;
+        }
+        verifySameEdit(untouched, EditWalk::currentEdit(), "Escape after the refusal");
+        QCOMPARE(sizeText(engine()->getSizeOfProcessedResultImage()), sizeText(untouched.shown));
+        if (!undoRedo)
+            return;
+        QVERIFY(ui().actionUndo->isEnabled());
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        verifySameEdit(inTheTool, EditWalk::currentEdit(), "an undo of Escape");
+        QVERIFY(ui().actionUndo->isEnabled());
+        QVERIFY(ui().actionRedo->isEnabled());
+        QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifySameEdit(untouched, EditWalk::currentEdit(), "a redo of Escape");
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(boxes()));
     }
 
     // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.
