@@ -103,6 +103,32 @@ private:
         return !QTest::currentTestFailed();
     }
 
+    // The perspective rectangle tool opened by its button (at the history
+    // position `opened`), its top-left node dragged past the bottom-right one
+    // by `past`; `moved` is that node.
+    void crossTheRectangleNodes(ToolHandle *moved, QPoint *past, int *opened)
+    {
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        clickInTheColumn(button);
+        const QString tool = QStringLiteral("Keystoning");
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, kLoadedMachineTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        *opened = undoStack()->index();
+        QGraphicsView *view = ui().graphicsViewSingle;
+        *moved = toolHandle(tool, false);
+        CRectangleNode *bottomRight = nullptr;
+        for (CRectangleNode *node : visibleNodes(view)) {
+            const QPointF p = node->scenePos();
+            if (!bottomRight || p.x() + p.y() > bottomRight->scenePos().x() + bottomRight->scenePos().y())
+                bottomRight = node;
+        }
+        QVERIFY(moved->item && bottomRight && bottomRight != moved->item);
+        *past = view->mapFromScene(bottomRight->scenePos()) - moved->inViewport(view) + QPoint(60, 40);
+        QVERIFY2(dragToolHandle(tool, false, *past, Qt::NoModifier), "the drag made no undo step");
+    }
+
     void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
@@ -295,25 +321,13 @@ private slots:
         const Edit untouched = EditWalk::currentEdit();
         CShownDialogs dialogs;
         auto boxes = [&] { return dialogs.texts.join(QLatin1Char('|')); };
-        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
-        QVERIFY(button);
-        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
-        clickInTheColumn(button);
         const QString tool = QStringLiteral("Keystoning");
-        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, kLoadedMachineTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
-        const int opened = undoStack()->index();
-        QGraphicsView *view = ui().graphicsViewSingle;
-        const ToolHandle topLeft = toolHandle(tool, false);
-        CRectangleNode *bottomRight = nullptr;
-        for (CRectangleNode *node : visibleNodes(view)) {
-            const QPointF p = node->scenePos();
-            if (!bottomRight || p.x() + p.y() > bottomRight->scenePos().x() + bottomRight->scenePos().y())
-                bottomRight = node;
-        }
-        QVERIFY(topLeft.item && bottomRight && bottomRight != topLeft.item);
-        const QPoint past = view->mapFromScene(bottomRight->scenePos()) - topLeft.inViewport(view) + QPoint(60, 40);
-        QVERIFY2(dragToolHandle(tool, false, past, Qt::NoModifier), "the drag made no undo step");
+        ToolHandle moved;
+        QPoint past;
+        int opened = 0;
+        crossTheRectangleNodes(&moved, &past, &opened);
+        if (QTest::currentTestFailed())
+            return;
         const Edit crossed = EditWalk::currentEdit();
         const int crossedAt = undoStack()->index();
 
@@ -337,7 +351,6 @@ private slots:
         }
         if (validDrag) {
             // Back to a little beside where it started.
-            const ToolHandle moved{topLeft.item, topLeft.local};
             QVERIFY2(dragHandle(tool, [&] { return moved; }, QPoint(30, 20) - past, Qt::NoModifier),
                      "the drag back made no undo step");
         }
