@@ -380,6 +380,63 @@ private slots:
         QVERIFY2(dialogs.texts.size() == 1, qPrintable(boxes()));
     }
 
+    // Another module's tool asked for with the rectangle tool's nodes crossed:
+    // the rectangle tool closes as its Return would, which is refused. The
+    // box shows once, the rectangle tool stays with its nodes and its copy,
+    // and Escape gives the edit from before it.
+    void refusedHandOver_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("C") << QString();
+        QTest::newRow("the crop button") << "cropTool";
+        QTest::newRow("the horizon line tool") << "horizonHTool";
+    }
+    void refusedHandOver()
+    {
+        QFETCH(QString, button);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit untouched = EditWalk::currentEdit();
+        CShownDialogs dialogs;
+        const QString tool = QStringLiteral("Keystoning");
+        ToolHandle moved;
+        QPoint past;
+        int opened = 0;
+        crossTheRectangleNodes(&moved, &past, &opened);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit crossed = EditWalk::currentEdit();
+        const int crossedAt = undoStack()->index();
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        if (button.isEmpty()) {
+            press(Qt::Key_C);
+        } else {
+            auto *widget = ui().settingsWidget->findChild<QAbstractButton *>(button);
+            QVERIFY(widget);
+            clickInTheColumn(widget);
+        }
+        // Both the other tool's step and the closing one go.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !dialogs.texts.isEmpty() && host()->currentCorrectionId() == tool
+                                && undoStack()->index() == crossedAt && windowIsQuiet();
+                     },
+                     kLoadedMachineTimeoutMs),
+                 qPrintable(QStringLiteral("%1 current, history %2/%3, boxes: %4")
+                                .arg(host()->currentCorrectionId())
+                                .arg(undoStack()->index())
+                                .arg(undoStack()->count())
+                                .arg(dialogs.texts.join(QLatin1Char('|')))));
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(dialogs.texts.join(QLatin1Char('|'))));
+        QVERIFY(dialogs.texts.first().contains(QLatin1String("cannot be applied from current anchor points")));
+        verifySameEdit(crossed, EditWalk::currentEdit(), "the refused hand-over");
+        pressAndSettle(Qt::Key_Escape);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifySameEdit(untouched, EditWalk::currentEdit(), "Escape after the refused hand-over");
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(dialogs.texts.join(QLatin1Char('|'))));
+    }
+
     // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.
     void walk_data()
     {
