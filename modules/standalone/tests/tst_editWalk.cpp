@@ -1,7 +1,8 @@
 // One edit state in the real main window: the rows where the crop meets the
-// perspective and horizon tools and the history, and a seeded walk of random
-// user steps that checks Escape, undo and redo, "Constrain to image" and the
-// tools shown after every step. A walk that fails prints its seed and steps;
+// perspective and horizon tools and the history, a refused perspective Apply
+// and what follows it, and a seeded walk of random user steps that checks
+// Escape, undo and redo, "Constrain to image" and the tools shown after every
+// step. A walk that fails prints its seed and steps;
 // LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
 #include "ShownDialogs.h"
