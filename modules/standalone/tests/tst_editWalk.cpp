@@ -306,16 +306,19 @@ private slots:
         QTest::addColumn<bool>("undoRedo");
         QTest::addColumn<bool>("validDrag");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("Escape") << false << false << true;
-        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true;
-        QTest::newRow("a valid drag, Escape") << false << true << true;
-        QTest::newRow("a valid drag, Return") << false << true << false;
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("Escape") << false << false << true << 1;
+        QTest::newRow("Return refused twice, Escape") << false << false << true << 2;
+        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true << 1;
+        QTest::newRow("a valid drag, Escape") << false << true << true << 1;
+        QTest::newRow("a valid drag, Return") << false << true << false << 1;
     }
     void refusedApply()
     {
         QFETCH(bool, undoRedo);
         QFETCH(bool, validDrag);
         QFETCH(bool, escape);
+        QFETCH(int, refusals);
         start(false);
         if (QTest::currentTestFailed())
             return;
@@ -332,13 +335,18 @@ private slots:
         const Edit crossed = EditWalk::currentEdit();
         const int crossedAt = undoStack()->index();
 
-        pressAndSettle(Qt::Key_Return);
-        QCOMPARE(host()->currentCorrectionId(), tool);
-        QCOMPARE(dialogs.texts.size(), 1);
-        QVERIFY2(dialogs.texts.first().contains(QLatin1String("cannot be applied from current anchor points")),
-                 qPrintable(boxes()));
-        QCOMPARE(undoStack()->index(), crossedAt);
-        verifySameEdit(crossed, EditWalk::currentEdit(), "the refused Return");
+        for (int refusal = 1; refusal <= refusals; ++refusal) {
+            pressAndSettle(Qt::Key_Return);
+            QVERIFY2(QTest::qWaitFor([&] { return dialogs.texts.size() >= refusal && windowIsQuiet(); },
+                                     kLoadedMachineTimeoutMs),
+                     qPrintable(boxes()));
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            QVERIFY2(dialogs.texts.size() == refusal, qPrintable(boxes()));
+            QVERIFY2(dialogs.texts.last().contains(QLatin1String("cannot be applied from current anchor points")),
+                     qPrintable(boxes()));
+            QCOMPARE(undoStack()->index(), crossedAt);
+            verifySameEdit(crossed, EditWalk::currentEdit(), "the refused Return");
+        }
 
         if (undoRedo) {
             QVERIFY(ui().actionUndo->isEnabled());
@@ -358,7 +366,7 @@ private slots:
         const Edit inTheTool = EditWalk::currentEdit();
         const int leftAt = undoStack()->index();
         pressAndSettle(escape ? Qt::Key_Escape : Qt::Key_Return);
-        QVERIFY2(dialogs.texts.size() == 1, qPrintable(boxes()));
+        QVERIFY2(dialogs.texts.size() == refusals, qPrintable(boxes()));
         QCOMPARE(host()->currentCorrectionId(), noTool());
         QCOMPARE(undoStack()->index(), leftAt + 1);
         if (!escape) {
@@ -378,7 +386,7 @@ private slots:
         QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
         QCOMPARE(host()->currentCorrectionId(), noTool());
         verifySameEdit(untouched, EditWalk::currentEdit(), "a redo of Escape");
-        QVERIFY2(dialogs.texts.size() == 1, qPrintable(boxes()));
+        QVERIFY2(dialogs.texts.size() == refusals, qPrintable(boxes()));
     }
 
     // Another module's tool asked for with the rectangle tool's nodes crossed:
