@@ -354,6 +354,16 @@ private:
     bool m_imageActionsEnabled = false;
     bool m_processingFinished = false;
     bool m_openErrorShown = false;
+    // The last refused step taken back out of the history: the history's
+    // position and length after it, the engine's parameters it handed back
+    // and the error. A refusal of those same parameters is the same one.
+    struct RefusalTakenOut
+    {
+        int index = -1;
+        int count = -1;
+        QByteArray parameters;
+        int error = 0;
+    } m_refusalTakenOut;
     bool m_spacePan = false;
     bool m_forwardingEnter = false;
     bool m_sendingMenuEscape = false;
