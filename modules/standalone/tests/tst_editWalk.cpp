@@ -32,12 +32,13 @@ namespace {
 // 31 an undo onto a crop, 59 "Constrain to image" after a perspective change.
 // Later ones found faults the one edit state had left: 300030 the refusal of
 // a perspective rendering replaced by Escape took Escape's step back out of
-// the history.
+// the history; 500028 an undo that left the engine's output as it was kept
+// the crop's automatic rectangle from before its edit's rendering ended.
 const struct
 {
     quint32 seed;
     int steps;
-} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}};
+} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}};
 
 QString sizeText(const QSize &size)
 {
