@@ -407,6 +407,21 @@ QByteArray currentTool(const QProcess &process)
     return tool;
 }
 
+// The tools the log of the run `process` names one after another, for a report.
+QByteArray toolHistory(const QProcess &process)
+{
+    const QByteArray marker = "Current Correction: ";
+    const QByteArray pid = '[' + QByteArray::number(process.processId()) + ']';
+    QList<QByteArray> tools;
+    for (const QByteArray &line : programLog().split('\n')) {
+        const int at = line.indexOf(marker);
+        const QByteArray tool = at < 0 || !line.contains(pid) ? QByteArray() : line.mid(at + marker.size()).trimmed();
+        if (!tool.isEmpty() && (tools.isEmpty() || tools.last().toLower() != tool.toLower()))
+            tools << tool;
+    }
+    return "tools: " + tools.join(" > ");
+}
+
 // How many lines of the log of the run `process` hold `text`.
 int loggedLines(const QProcess &process, const QByteArray &text)
 {
@@ -503,8 +518,8 @@ bool dragNode(const QPoint &from, const QPoint &to)
 {
     if (!QTest::qWaitFor([&from]() { return nodeOnScreen(from); }, kRunTimeoutMs / 4))
         return false;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (dragMouse(from, to) && QTest::qWaitFor([&to]() { return nodeOnScreen(to); }, kRunTimeoutMs / 10))
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (dragMouse(from, to) && QTest::qWaitFor([&to]() { return nodeOnScreen(to); }, kRunTimeoutMs / 4))
             return true;
     }
     return false;
@@ -533,11 +548,13 @@ bool clickMouse(const QPoint &point)
 }
 
 // Clicks `point` until `done` holds: a window that renders takes no click.
-// Before each click xdotool runs `before` when given (a scroll to the point).
+// A busy one takes it late, and a second click would undo the first: each
+// waits long. Before each click xdotool runs `before` when given (a scroll
+// to the point).
 bool clickUntil(const QPoint &point, const std::function<bool()> &done, const QStringList &before = {})
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if ((before.isEmpty() || xdotool(before)) && clickMouse(point) && QTest::qWaitFor(done, kRunTimeoutMs / 10))
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if ((before.isEmpty() || xdotool(before)) && clickMouse(point) && QTest::qWaitFor(done, kRunTimeoutMs / 4))
             return true;
     }
     return false;
@@ -2062,7 +2079,7 @@ private slots:
         const QByteArray mismatch
             = savedAgainst(dir.filePath(QDir(dir.path()).entryList({pattern}, QDir::Files).value(0)), expected,
                            size.width() / 50, !sample);
-        QVERIFY2(mismatch.isEmpty(), (mismatch + '\n' + errors.right(4000)).constData());
+        QVERIFY2(mismatch.isEmpty(), (mismatch + toolHistory(running) + '\n' + errors.right(3000)).constData());
         if (stays) {
             QCOMPARE(running.state(), QProcess::Running);
             running.kill();
