@@ -388,11 +388,13 @@ void CBaseMainWindow::closeEvent(QCloseEvent *event)
     m_quitCheckUnderway = false;
     if (answer == QMessageBox::Cancel) {
         event->ignore();
+        emit quitAttemptEnded(false);
         return;
     }
     saveWindowState();
     m_closing = true;
     event->accept();
+    emit quitAttemptEnded(true);
 }
 
 void CBaseMainWindow::acceptOpenableDrag(QDropEvent *event)

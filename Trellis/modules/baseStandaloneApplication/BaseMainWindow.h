@@ -49,6 +49,11 @@ public:
     Q_INVOKABLE QString openedFilePath() const;
     Q_INVOKABLE QString openedFileName() const;
 
+signals:
+    // Once per quit attempt, when it ends: `leaving` when the window closes
+    // for good, false when the attempt was called off (Cancel, a failed save).
+    void quitAttemptEnded(bool leaving);
+
 public slots:
     bool saveOldAndOpenNewFile(const QString &filePath = QString(), bool bAddToRecentFiles = true);
     bool saveOpenedFile();
