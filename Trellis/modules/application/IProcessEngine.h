@@ -94,11 +94,16 @@ public:
     // mode: 1 Standalone, 2 Photoshop, 3 Lightroom, 4 Aperture.
     virtual bool openImage(const QSharedPointer<COrvaneImageWrapper> &/*ptr*/, int /*mode*/) { return false; }
     virtual const COrvaneImageWrapper *image() const { return nullptr; }
-    virtual void saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
-                                bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
-                                CBackgroundSaver * /*pExternalSaver*/ = nullptr)
+    // The background saver's id of the save; 0 when it was not handed to a background saver
+    // (saved in this process) or was refused.
+    virtual quint64 saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
+                                   bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
+                                   CBackgroundSaver * /*pExternalSaver*/ = nullptr)
     {
+        return 0;
     }
+    // A save of the open image handed to a background saver has not ended yet.
+    virtual bool hasSaveInFlight() const { return false; }
     virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
                                     bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/)
     {
@@ -118,6 +123,10 @@ public:
     // its width and height as the crop keeps it, lies on the picture's pixels
     // under the present corrections, whatever the view shows.
     virtual bool isNormalizedRectOnThePicture(const QRectF &/*rect*/) { return true; }
+    // Whether the engine can render the present corrections: 0 when it can,
+    // else the error its rendering would report (7: the perspective points
+    // cannot be applied).
+    virtual int resultRenderingError() { return 0; }
     virtual void processLoResInitialImage() {}
     virtual void processLoResResultImage() {}
     // rect in pixels of the full-resolution processed image.
@@ -138,6 +147,8 @@ public:
     virtual void clearAllParameters() {}
     virtual void resetResultParameters(bool /*resetCrop*/) {}
     virtual void addToReferenceDictionary(const Orvane::Dictionary &/*dictionary*/) {}
+    // Work to lose: the edit differs from the edit of the last save that succeeded and from
+    // that of every save of this image still in flight.
     virtual bool isPictureChanged() const { return false; }
     virtual bool hasCorrections(bool /*ignoreRotation*/) const { return false; }
     virtual bool isPictureLoaded() const { return false; }

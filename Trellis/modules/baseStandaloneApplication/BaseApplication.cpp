@@ -589,8 +589,7 @@ void CBaseApplication::declineQuitRequests()
 {
     if (m_quitOutcomeAwaited.isEmpty())
         return;
-    logLine('D', QStringLiteral("Quit request declined: the window stays open"));
-    qInfo("Quit request declined");
+    logQuitRequestDeclined();
     // The kernel (0) waits for nothing; a sender that has gone is not told.
     for (const qint64 pid : qAsConst(m_quitOutcomeAwaited)) {
         if (pid > 0)
@@ -644,6 +643,12 @@ void CBaseApplication::carryOutQuitRequest()
     // A close refused before any quit attempt began ends no attempt.
     if (!closing && !m_mainWindow->isQuitCheckUnderway())
         declineQuitRequests();
+}
+
+void CBaseApplication::logQuitRequestDeclined()
+{
+    logLine('D', QStringLiteral("Quit request declined: the window stays open"));
+    qInfo("Quit request declined");
 }
 
 void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files)

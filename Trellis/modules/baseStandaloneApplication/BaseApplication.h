@@ -161,6 +161,7 @@ private:
     void declineQuitRequests();
     // Creates the main window once, and follows its quit attempts.
     bool ensureMainWindow();
+    static void logQuitRequestDeclined();
     // Rejects the visible modal message boxes; false when there was none.
     bool closeMessageBoxes();
     void carryOutQuitRequest();
