@@ -45,6 +45,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
@@ -949,6 +950,67 @@ private slots:
             QVERIFY(!QFileInfo::exists(settingsFile));
             QVERIFY(!QFileInfo::exists(picture));
         }
+    }
+
+    // The folder Save As proposes: the last save folder, else the picture's,
+    // else the pictures folder, else the home folder, never the program's
+    // own, where an installed system lets nobody write.
+    void saveAsProposesAFolderOfTheUser_data()
+    {
+        QTest::addColumn<bool>("lastSaveFolder");
+        QTest::addColumn<bool>("pictureFolder");
+        QTest::addColumn<bool>("picturesFolder");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("last save folder") << true << true << true << "last";
+        QTest::newRow("picture's folder") << false << true << true << "picture";
+        QTest::newRow("pictures folder") << false << false << true << "pictures";
+        QTest::newRow("home folder") << false << false << false << "home";
+    }
+    void saveAsProposesAFolderOfTheUser()
+    {
+        QFETCH(bool, lastSaveFolder);
+        QFETCH(bool, pictureFolder);
+        QFETCH(bool, picturesFolder);
+        QFETCH(QString, proposed);
+        const auto reopen = qScopeGuard([this] {
+            if (!open(m_photo))
+                qWarning("the photograph did not open again");
+        });
+        QTemporaryDir last;
+        QScopedPointer<QTemporaryDir> pictureDir(new QTemporaryDir);
+        const QString picture = pictureDir->filePath(QStringLiteral("Kite.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), picture));
+        QVERIFY(open(picture));
+        const QString pictureFolderPath = pictureDir->path();
+        if (!pictureFolder)
+            pictureDir.reset();
+        CSettings settings(nullptr, false);
+        if (lastSaveFolder)
+            settings.setValue(QStringLiteral("OrvaneLastSaveDir"), last.path());
+        else
+            settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+        const auto forget = qScopeGuard([] { CSettings(nullptr, false).remove(QStringLiteral("OrvaneLastSaveDir")); });
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY2(QFileInfo(pictures).isDir(), qPrintable(pictures));
+        const QString picturesAway = pictures + QStringLiteral("-away");
+        if (!picturesFolder)
+            QVERIFY(QDir().rename(pictures, picturesAway));
+        const auto restorePictures = qScopeGuard([&] {
+            if (!picturesFolder)
+                QDir().rename(picturesAway, pictures);
+        });
+
+        QString shown;
+        m_driver->answer(QStringLiteral("QFileDialog"), [&shown](QDialog *d) {
+            shown = static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+            d->reject();
+        });
+        QVERIFY(!window()->saveOpenedFileAs(QString()));
+        const QMap<QString, QString> folders{{QStringLiteral("last"), last.path()},
+                                             {QStringLiteral("picture"), pictureFolderPath},
+                                             {QStringLiteral("pictures"), pictures},
+                                             {QStringLiteral("home"), QDir::homePath()}};
+        QCOMPARE(QFileInfo(shown).absolutePath(), folders.value(proposed));
     }
 
     // Save As with a name typed into the dialog: a name whose own suffix
