@@ -288,8 +288,11 @@ CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashW
         processCommandLineParameters(commandLine.options());
     }
 
-    if (commandLine.value(QStringLiteral("terminate-app")) == QLatin1String("true"))
+    if (commandLine.value(QStringLiteral("terminate-app")) == QLatin1String("true")) {
+        if (crashWatcher)
+            crashWatcher->markNoRun();
         return InitTerminate;
+    }
 
     m_exitCodeFilePath = commandLine.value(QStringLiteral("exit-code-file"));
     m_statisticHandler = createStatisticHandler();
@@ -351,6 +354,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
         case CSingleInstance::SendResult::Confirmed:
             m_leftToRunningInstance = true;
+            if (crashWatcher)
+                crashWatcher->markNoRun();
             return InitHandedOver;
         case CSingleInstance::SendResult::ServerOfAnotherUser:
             // Not our program: this start does its work itself.
@@ -362,6 +367,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
                      + files.join(g_filesSeparator));
             // The settings may be locked by that instance, stopped in the middle of a write.
             m_leftToRunningInstance = true;
+            if (crashWatcher)
+                crashWatcher->markNoRun();
             CMessageBox::warning(nullptr,
                                  QObject::tr("%1 is already running but does not answer. Wait until it "
                                              "responds, or close it, and try again.")

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -748,6 +749,49 @@ private slots:
         QVERIFY2(!errors.contains("Main window shown"), errors.constData());
         // The option ends the start before the exit-code path is read.
         QVERIFY(!QFile::exists(exitFile));
+    }
+
+    // Starts that run no mode of their own, the set-up's request to end the
+    // program and a picture handed over to the running instance, end without
+    // an assertion and leave the crash flag as it was.
+    void startWithoutARunOfItsOwnAssertsNothing_data()
+    {
+        QTest::addColumn<bool>("handOver");
+        QTest::newRow("terminate-app") << false;
+        QTest::newRow("picture handed over") << true;
+    }
+    void startWithoutARunOfItsOwnAssertsNothing()
+    {
+        QFETCH(bool, handOver);
+        QTemporaryDir dir;
+        std::unique_ptr<CWatchedRun> running;
+        QStringList arguments{QStringLiteral("--terminate-app=true")};
+        if (handOver) {
+            running = std::make_unique<CWatchedRun>(QStringList());
+            QVERIFY_REPORTING(running->waitForError("Main window shown"), running->report("running instance"));
+            arguments = QStringList{makeJpeg(dir.path(), QStringLiteral("handed.jpg"))};
+        }
+        const QString flag = crashFlag();
+        const QString logFile = qEnvironmentVariable("XDG_DATA_HOME")
+                                + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/Logs/OrvaneLogger.log");
+        const qint64 logBefore = QFileInfo(logFile).size();
+        CWatchedRun start(arguments);
+        const auto reports = [&]() {
+            return start.report("start") + (running ? running->report("running instance") : QByteArray());
+        };
+        QVERIFY_REPORTING(start.waitForEnd(), reports());
+        QVERIFY_REPORTING(start.exitCode() == (handOver ? 0 : 5), reports());
+        if (handOver)
+            QVERIFY_REPORTING(running->waitForError("Image opened: " + QFile::encodeName(arguments.first())),
+                              reports());
+        const QByteArray logged = readFile(logFile).mid(int(logBefore));
+        QVERIFY_REPORTING(!logged.contains("ASSERT") && !start.errors.contains("ASSERT"),
+                          "--- log since the start:\n" + logged + reports());
+        QCOMPARE(crashFlag(), flag);
+        if (running) {
+            running->signal(SIGTERM);
+            QVERIFY_REPORTING(running->waitForEnd(), reports());
+        }
     }
 
     // A user whom nobody asked yet, on a desktop in `desktop`: the first-start
