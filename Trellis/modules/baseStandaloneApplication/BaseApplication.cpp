@@ -476,6 +476,12 @@ int CBaseApplication::run()
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
         }
+        if (m_photoshopData->filesRemoved()) {
+            // Given up when the connector was found gone: a write-back would
+            // leave files that nobody reads.
+            logLine('D', QStringLiteral("Photoshop is gone: nothing is handed back"));
+            return 3;
+        }
         // The record handed back takes the returned picture's size; the run's
         // own keeps the input's, which the event below reports.
         PhotoshopClientDataStructure handedBack(*m_photoshopData);

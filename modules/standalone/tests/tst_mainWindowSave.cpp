@@ -7,6 +7,7 @@
 #include "DictionaryHooks.h"
 #include "FileSaveDialog.h"
 #include "MainWindow.h"
+#include "PhotoshopHost.h"
 #include "WindowTestSupport.h"
 
 #include <BackgroundSaver.h>
@@ -329,37 +330,6 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     }
     *output = child.readAll();
     return child.exitStatus() == QProcess::NormalExit ? qint8(child.exitCode()) : -1000;
-}
-
-// The exchange record of a Photoshop run whose connector has the process id
-// `pid`, with a 64 x 48 grey picture.
-bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture, int width = 64, int height = 48)
-{
-    if (pid <= 0)
-        return false;
-    PhotoshopDataStructure record;
-    record.setSettingsFileName(settingsFile.toStdString());
-    record.setValue(g_PS_KEY_SHOWUI, true);
-    record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
-    record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
-    std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
-    if (!record.serialize(pixels.data(), width, height, 8))
-        return false;
-    *picture = QString::fromStdString(record.pictureFileName());
-    return QFileInfo::exists(*picture);
-}
-
-// The process id of a connector that has gone; -1 when none could be started.
-qint64 endedProcessId()
-{
-    QProcess host;
-    host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
-    if (!host.waitForStarted())
-        return -1;
-    const qint64 pid = host.processId();
-    host.kill();
-    host.waitForFinished();
-    return pid;
 }
 
 // The filter texts of another interface language.

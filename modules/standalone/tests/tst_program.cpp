@@ -6,6 +6,7 @@
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include "PhotoshopHost.h"
 #include "SamplePhotos.h"
 
 #include <CrashWatcher.h>
@@ -1445,6 +1446,44 @@ private slots:
         QVERIFY2(errors.contains("Host image opened: 40 x 32"), errors.constData());
         running.kill();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    // Photoshop gone while its picture is edited: the quit offers to save to a
+    // file ("No" here) and leaves nothing of the exchange behind, neither its
+    // files nor the private folder the connector made for them.
+    void photoshopGoneLeavesNoExchangeFolder()
+    {
+        std::string error;
+        const QString folder = QString::fromStdString(createPrivateExchangeFolder(&error));
+        QVERIFY2(!folder.isEmpty(), error.c_str());
+        const auto removeFolder = qScopeGuard([&folder]() { removePrivateExchangeFolder(folder.toStdString()); });
+        const QString settingsFile = folder + QStringLiteral("/exchange");
+        QString picture;
+        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, WindowTestSupport::endedProcessId(), &picture));
+        // The script's folder, not the exchange's: the report goes beside it.
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("gone.js"),
+                                           "for (var i = 0; i < 600 && !(processEngine.isPictureLoaded()"
+                                           " && !processEngine.isProcessingActive()); ++i)\n"
+                                           "    scripting.wait(100);\n"
+                                           "mainWindow.onRotateLeft();\n"
+                                           "messageBoxes.setSaveDiscardCancelMessage(2048);\n" // Save
+                                           "messageBoxes.setYesNoMessage(false);\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        QByteArray errors;
+        // 3: nothing went back to the host.
+        QCOMPARE(runToEnd({QStringLiteral("--plugin-name=photoshop"), QStringLiteral("--process-image"), settingsFile,
+                           QStringLiteral("--script=") + script},
+                          &errors),
+                 3);
+        // Both answers were taken: a question without one fails the run.
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("goneReport.txt")));
+        QVERIFY2(report.trimmed().endsWith("PASS"), report.constData());
+        QVERIFY2(!QFileInfo::exists(folder),
+                 qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(
+                     QLatin1Char(' '))
+                            + QLatin1Char('\n') + QString::fromUtf8(errors)));
     }
 
     // A quit signal (a logout, Ctrl+C in a terminal) goes through the window's
