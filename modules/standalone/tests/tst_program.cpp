@@ -827,7 +827,9 @@ private slots:
         QFETCH(QString, recorded);
         QFETCH(QString, page);
         QFETCH(QString, editor);
-        QTemporaryDir home;
+        // A short root, whatever TMPDIR is: the runtime folder in it must leave
+        // room for the single instance's socket.
+        QTemporaryDir home(QStringLiteral("/tmp/l3-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
         env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), QStringLiteral("qt_wizard_finish"));
@@ -962,14 +964,18 @@ private slots:
     // the running instance.
     void secondStartWithLongHomeAndNoRuntimeFolderHandsOver()
     {
-        QTemporaryDir dir;
+        // Also the temporary folder, where the stand-in is made, under a short
+        // root of its own, whatever TMPDIR is.
+        QTemporaryDir dir(QStringLiteral("/tmp/l3-XXXXXX"));
+        QVERIFY(dir.isValid());
         const QString home = dir.filePath(QString(200, QLatin1Char('h')));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Pictures")));
         const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
         QVERIFY(!picture.isEmpty());
-        const auto longHome = [&home](QProcess &process) {
+        const auto longHome = [&home, &dir](QProcess &process) {
             QProcessEnvironment env = process.processEnvironment();
             env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("TMPDIR"), dir.path());
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             env.remove(QStringLiteral("XDG_CACHE_HOME"));
             process.setProcessEnvironment(env);
