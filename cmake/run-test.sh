@@ -10,19 +10,27 @@ mode=$1; shift
 for stale in "${TMPDIR:-/tmp}"/lnvo3-test.*; do
   [ -f "$stale/runner.pid" ] && [ ! -L "$stale" ] && [ -O "$stale" ] || continue
   pid=$(cat "$stale/runner.pid" 2>/dev/null)
-  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && rm -rf "$stale"
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null || continue
+  runtime=$(cat "$stale/runtime.path" 2>/dev/null)
+  case "$runtime" in
+    /tmp/lnvo3-run.*) [ -d "$runtime" ] && [ ! -L "$runtime" ] && [ -O "$runtime" ] && rm -rf "$runtime" ;;
+  esac
+  rm -rf "$stale"
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lnvo3-test.XXXXXXXX")
 echo $$ > "$scratch/runner.pid.new" && mv "$scratch/runner.pid.new" "$scratch/runner.pid"
-trap 'rm -rf "$scratch"' EXIT
+# The runtime folder holds sockets, whose paths have room for 107 bytes: it is
+# short whatever TMPDIR is, as a desktop's /run/user/<uid> is (mode 0700).
+runtime=$(mktemp -d /tmp/lnvo3-run.XXXXXXXX)
+echo "$runtime" > "$scratch/runtime.path"
+trap 'rm -rf "$scratch" "$runtime"' EXIT
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$scratch/run"
+export XDG_RUNTIME_DIR="$runtime"
 export TMPDIR="$scratch/tmp"
 # Nor the user's desktop bus: a test that needs one starts its own.
 unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # Every host the program contacts on its own points at a port that refuses at
 # once, so no test reaches outside this machine; a test that serves sets its own.
 mkdir -p "$XDG_CONFIG_HOME/Orvane Labs/lnvo3"

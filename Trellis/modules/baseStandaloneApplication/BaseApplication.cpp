@@ -304,8 +304,11 @@ CBaseApplication::AppInitCode CBaseApplication::initialize(CCrashWatcher *crashW
         processCommandLineParameters(commandLine.options());
     }
 
-    if (commandLine.value(QStringLiteral("terminate-app")) == QLatin1String("true"))
+    if (commandLine.value(QStringLiteral("terminate-app")) == QLatin1String("true")) {
+        if (crashWatcher)
+            crashWatcher->markNoRun();
         return InitTerminate;
+    }
 
     m_exitCodeFilePath = commandLine.value(QStringLiteral("exit-code-file"));
     m_statisticHandler = createStatisticHandler();
@@ -366,6 +369,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
         switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
         case CSingleInstance::SendResult::Confirmed:
             m_leftToRunningInstance = true;
+            if (crashWatcher)
+                crashWatcher->markNoRun();
             return InitHandedOver;
         case CSingleInstance::SendResult::ServerOfAnotherUser:
             // Not our program: this start does its work itself.
@@ -386,6 +391,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
                      + files.join(g_filesSeparator));
             // The settings may be locked by that instance, stopped in the middle of a write.
             m_leftToRunningInstance = true;
+            if (crashWatcher)
+                crashWatcher->markNoRun();
             CMessageBox::warning(nullptr,
                                  QObject::tr("%1 is already running but does not answer. Wait until it "
                                              "responds, or close it, and try again.")
@@ -488,6 +495,12 @@ int CBaseApplication::run()
                 logError(QStringLiteral("Photoshop exchange: %1")
                              .arg(QString::fromStdString(m_photoshopData->lastError())));
             return -1;
+        }
+        if (m_photoshopData->filesRemoved()) {
+            // Given up when the connector was found gone: a write-back would
+            // leave files that nobody reads.
+            logLine('D', QStringLiteral("Photoshop is gone: nothing is handed back"));
+            return 3;
         }
         // The record handed back takes the returned picture's size; the run's
         // own keeps the input's, which the event below reports.

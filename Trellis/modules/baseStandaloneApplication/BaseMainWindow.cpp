@@ -213,7 +213,7 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
     if (!QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QCoreApplication::applicationDirPath();
+        folder = QDir::homePath();
     // Accepted as it stands, the proposal names a file of the preselected type.
     const QString proposed = QDir::toNativeSeparators(QDir::cleanPath(
         opened.filePath().isEmpty() ? folder + QStringLiteral("/Untitled") + extension

@@ -11,7 +11,8 @@ CCrashWatcher::CCrashWatcher() : m_settings(nullptr, false) {}
 
 CCrashWatcher::~CCrashWatcher()
 {
-    writeFlag(m_flagKey, g_appFinished, m_settings);
+    if (!m_noRun)
+        writeFlag(m_flagKey, g_appFinished, m_settings);
     CPosixCrashWatcherImplementation::instance().releaseWatcher(this);
 }
 

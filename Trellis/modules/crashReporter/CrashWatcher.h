@@ -14,7 +14,8 @@ class CCrashWatcher
 {
 public:
     CCrashWatcher();
-    // Writes "finished" under the flag key and closes the run's crash marker.
+    // Writes "finished" under the flag key (unless markNoRun) and closes the
+    // run's crash marker.
     virtual ~CCrashWatcher();
     CCrashWatcher(const CCrashWatcher &) = delete;
     CCrashWatcher &operator=(const CCrashWatcher &) = delete;
@@ -24,6 +25,10 @@ public:
     // previous value of this key, writes "started" and registers the watcher
     // with the crash reporter. Returns the previous value ("" when none).
     QString startRun(const QString &flagKey);
+
+    // For a start that runs no mode of its own (it asks a running program to
+    // end, or hands its files over): its end writes no flag.
+    void markNoRun() { m_noRun = true; }
 
     const QString &flagKey() const { return m_flagKey; }
     // Also takes in the crashes recorded by earlier runs (once per process).
@@ -36,5 +41,6 @@ public:
 
 private:
     QString m_flagKey;
+    bool m_noRun = false;
     ORVANE_NAMESPACE::CSettings m_settings;
 };

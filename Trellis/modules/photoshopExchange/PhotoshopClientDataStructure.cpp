@@ -13,9 +13,12 @@ PhotoshopClientDataStructure::~PhotoshopClientDataStructure() = default;
 
 void PhotoshopClientDataStructure::removeFiles()
 {
+    m_filesRemoved = true;
     removeInputPictureFile();
-    if (!m_settingsFileName.empty())
-        std::remove(m_settingsFileName.c_str());
+    if (m_settingsFileName.empty())
+        return;
+    std::remove(m_settingsFileName.c_str());
+    removeEmptyExchangeFolderOf(m_settingsFileName);
 }
 
 bool PhotoshopClientDataStructure::serverSideIsActive() const

@@ -456,13 +456,25 @@ void PhotoshopDataStructure::removeInputPictureFile()
         ::unlink(path.c_str());
 }
 
-std::string createPrivateExchangeFolder(std::string *error)
+namespace {
+
+const char kExchangeFolderPrefix[] = "lnvo3-ps-";
+
+// $TMPDIR (or /tmp) without a trailing separator; "" for the root.
+std::string exchangeFolderParent()
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    std::string pattern = (base == "/" ? std::string() : base) + "/lnvo3-ps-XXXXXX";
+    return base == "/" ? std::string() : base;
+}
+
+} // namespace
+
+std::string createPrivateExchangeFolder(std::string *error)
+{
+    std::string pattern = exchangeFolderParent() + "/" + kExchangeFolderPrefix + "XXXXXX";
     if (!::mkdtemp(&pattern[0])) { // mode 0700
         if (error)
             *error = errnoText("cannot create a private folder from", pattern);
@@ -510,6 +522,25 @@ bool removePrivateExchangeFolder(const std::string &folder)
     if (fd < 0)
         return errno == ENOENT;
     return removeFolderContents(fd) && ::rmdir(folder.c_str()) == 0;
+}
+
+void removeEmptyExchangeFolderOf(const std::string &file)
+{
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = file.substr(0, slash);
+    const std::string parent = exchangeFolderParent() + "/";
+    if (folder.compare(0, parent.size(), parent) != 0
+        || folder.compare(parent.size(), std::strlen(kExchangeFolderPrefix), kExchangeFolderPrefix) != 0
+        || folder.find('/', parent.size()) != std::string::npos)
+        return;
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 0777) != 0700)
+        return;
+    // Only an empty folder goes.
+    ::rmdir(folder.c_str());
 }
 
 bool writeFileReplacing(const std::string &path, const std::string &bytes, std::string *error)

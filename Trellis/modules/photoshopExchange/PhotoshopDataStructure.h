@@ -155,6 +155,9 @@ std::string createPrivateExchangeFolder(std::string *error = nullptr);
 // never followed, and a link in place of the folder is left alone. True when
 // nothing is left (also when there was no folder).
 bool removePrivateExchangeFolder(const std::string &folder);
+// Removes the folder that holds `file` when it is such a folder of this user
+// (directly in $TMPDIR or /tmp, not a link, mode 0700) and nothing is left in it.
+void removeEmptyExchangeFolderOf(const std::string &file);
 
 // Writes `bytes` to `path` through a temporary file in the same folder
 // (created exclusively, mode 0600, never through a symbolic link) renamed

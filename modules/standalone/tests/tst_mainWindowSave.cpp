@@ -7,6 +7,7 @@
 #include "DictionaryHooks.h"
 #include "FileSaveDialog.h"
 #include "MainWindow.h"
+#include "PhotoshopHost.h"
 #include "WindowTestSupport.h"
 
 #include <BackgroundSaver.h>
@@ -45,6 +46,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
@@ -328,37 +330,6 @@ int runChild(const QString &role, const QStringList &arguments, QByteArray *outp
     }
     *output = child.readAll();
     return child.exitStatus() == QProcess::NormalExit ? qint8(child.exitCode()) : -1000;
-}
-
-// The exchange record of a Photoshop run whose connector has the process id
-// `pid`, with a 64 x 48 grey picture.
-bool writeHostRecord(const QString &settingsFile, qint64 pid, QString *picture, int width = 64, int height = 48)
-{
-    if (pid <= 0)
-        return false;
-    PhotoshopDataStructure record;
-    record.setSettingsFileName(settingsFile.toStdString());
-    record.setValue(g_PS_KEY_SHOWUI, true);
-    record.setValue(g_PS_KEY_HOST_APP_NAME, std::string("Photoshop"));
-    record.setValue(g_PS_SERVER_PROCESS_ID, std::int64_t(pid));
-    std::vector<unsigned char> pixels(size_t(width) * 3 * height, 0x80);
-    if (!record.serialize(pixels.data(), width, height, 8))
-        return false;
-    *picture = QString::fromStdString(record.pictureFileName());
-    return QFileInfo::exists(*picture);
-}
-
-// The process id of a connector that has gone; -1 when none could be started.
-qint64 endedProcessId()
-{
-    QProcess host;
-    host.start(QStringLiteral("sleep"), {QStringLiteral("120")});
-    if (!host.waitForStarted())
-        return -1;
-    const qint64 pid = host.processId();
-    host.kill();
-    host.waitForFinished();
-    return pid;
 }
 
 // The filter texts of another interface language.
@@ -955,6 +926,67 @@ private slots:
             QVERIFY(!QFileInfo::exists(settingsFile));
             QVERIFY(!QFileInfo::exists(picture));
         }
+    }
+
+    // The folder Save As proposes: the last save folder, else the picture's,
+    // else the pictures folder, else the home folder, never the program's
+    // own, where an installed system lets nobody write.
+    void saveAsProposesAFolderOfTheUser_data()
+    {
+        QTest::addColumn<bool>("lastSaveFolder");
+        QTest::addColumn<bool>("pictureFolder");
+        QTest::addColumn<bool>("picturesFolder");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("last save folder") << true << true << true << "last";
+        QTest::newRow("picture's folder") << false << true << true << "picture";
+        QTest::newRow("pictures folder") << false << false << true << "pictures";
+        QTest::newRow("home folder") << false << false << false << "home";
+    }
+    void saveAsProposesAFolderOfTheUser()
+    {
+        QFETCH(bool, lastSaveFolder);
+        QFETCH(bool, pictureFolder);
+        QFETCH(bool, picturesFolder);
+        QFETCH(QString, proposed);
+        const auto reopen = qScopeGuard([this] {
+            if (!open(m_photo))
+                qWarning("the photograph did not open again");
+        });
+        QTemporaryDir last;
+        QScopedPointer<QTemporaryDir> pictureDir(new QTemporaryDir);
+        const QString picture = pictureDir->filePath(QStringLiteral("Kite.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), picture));
+        QVERIFY(open(picture));
+        const QString pictureFolderPath = pictureDir->path();
+        if (!pictureFolder)
+            pictureDir.reset();
+        CSettings settings(nullptr, false);
+        if (lastSaveFolder)
+            settings.setValue(QStringLiteral("OrvaneLastSaveDir"), last.path());
+        else
+            settings.remove(QStringLiteral("OrvaneLastSaveDir"));
+        const auto forget = qScopeGuard([] { CSettings(nullptr, false).remove(QStringLiteral("OrvaneLastSaveDir")); });
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY2(QFileInfo(pictures).isDir(), qPrintable(pictures));
+        const QString picturesAway = pictures + QStringLiteral("-away");
+        if (!picturesFolder)
+            QVERIFY(QDir().rename(pictures, picturesAway));
+        const auto restorePictures = qScopeGuard([&] {
+            if (!picturesFolder)
+                QDir().rename(picturesAway, pictures);
+        });
+
+        QString shown;
+        m_driver->answer(QStringLiteral("QFileDialog"), [&shown](QDialog *d) {
+            shown = static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+            d->reject();
+        });
+        QVERIFY(!window()->saveOpenedFileAs(QString()));
+        const QMap<QString, QString> folders{{QStringLiteral("last"), last.path()},
+                                             {QStringLiteral("picture"), pictureFolderPath},
+                                             {QStringLiteral("pictures"), pictures},
+                                             {QStringLiteral("home"), QDir::homePath()}};
+        QCOMPARE(QFileInfo(shown).absolutePath(), folders.value(proposed));
     }
 
     // Save As with a name typed into the dialog: a name whose own suffix

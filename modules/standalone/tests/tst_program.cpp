@@ -6,6 +6,7 @@
 #include <PhotoshopDataStructure.h>
 #include <SingleInstance.h>
 
+#include "PhotoshopHost.h"
 #include "SamplePhotos.h"
 
 #include <CrashWatcher.h>
@@ -34,6 +35,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -983,6 +985,49 @@ private slots:
         QVERIFY(!QFile::exists(exitFile));
     }
 
+    // Starts that run no mode of their own, the set-up's request to end the
+    // program and a picture handed over to the running instance, end without
+    // an assertion and leave the crash flag as it was.
+    void startWithoutARunOfItsOwnAssertsNothing_data()
+    {
+        QTest::addColumn<bool>("handOver");
+        QTest::newRow("terminate-app") << false;
+        QTest::newRow("picture handed over") << true;
+    }
+    void startWithoutARunOfItsOwnAssertsNothing()
+    {
+        QFETCH(bool, handOver);
+        QTemporaryDir dir;
+        std::unique_ptr<CWatchedRun> running;
+        QStringList arguments{QStringLiteral("--terminate-app=true")};
+        if (handOver) {
+            running = std::make_unique<CWatchedRun>(QStringList());
+            QVERIFY_REPORTING(running->waitForError("Main window shown"), running->report("running instance"));
+            arguments = QStringList{makeJpeg(dir.path(), QStringLiteral("handed.jpg"))};
+        }
+        const QString flag = crashFlag();
+        const QString logFile = qEnvironmentVariable("XDG_DATA_HOME")
+                                + QStringLiteral("/Orvane_Labs/Orvane Lineavo 3/Logs/OrvaneLogger.log");
+        const qint64 logBefore = QFileInfo(logFile).size();
+        CWatchedRun start(arguments);
+        const auto reports = [&]() {
+            return start.report("start") + (running ? running->report("running instance") : QByteArray());
+        };
+        QVERIFY_REPORTING(start.waitForEnd(), reports());
+        QVERIFY_REPORTING(start.exitCode() == (handOver ? 0 : 5), reports());
+        if (handOver)
+            QVERIFY_REPORTING(running->waitForError("Image opened: " + QFile::encodeName(arguments.first())),
+                              reports());
+        const QByteArray logged = readFile(logFile).mid(int(logBefore));
+        QVERIFY_REPORTING(!logged.contains("ASSERT") && !start.errors.contains("ASSERT"),
+                          "--- log since the start:\n" + logged + reports());
+        QCOMPARE(crashFlag(), flag);
+        if (running) {
+            running->signal(SIGTERM);
+            QVERIFY_REPORTING(running->waitForEnd(), reports());
+        }
+    }
+
     // A user whom nobody asked yet, on a desktop in `desktop`: the first-start
     // page speaks the language it records (the one stored already, else the
     // desktop's), and so does the editor after Return, without a restart; the
@@ -1015,7 +1060,9 @@ private slots:
         QFETCH(QString, recorded);
         QFETCH(QString, page);
         QFETCH(QString, editor);
-        QTemporaryDir home;
+        // A short root, whatever TMPDIR is: the runtime folder in it must leave
+        // room for the single instance's socket.
+        QTemporaryDir home(QStringLiteral("/tmp/l3-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
         env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), QStringLiteral("qt_wizard_finish"));
@@ -1150,14 +1197,18 @@ private slots:
     // the running instance.
     void secondStartWithLongHomeAndNoRuntimeFolderHandsOver()
     {
-        QTemporaryDir dir;
+        // Also the temporary folder, where the stand-in is made, under a short
+        // root of its own, whatever TMPDIR is.
+        QTemporaryDir dir(QStringLiteral("/tmp/l3-XXXXXX"));
+        QVERIFY(dir.isValid());
         const QString home = dir.filePath(QString(200, QLatin1Char('h')));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Pictures")));
         const QString picture = makeJpeg(dir.path(), QStringLiteral("picture.jpg"));
         QVERIFY(!picture.isEmpty());
-        const auto longHome = [&home](QProcess &process) {
+        const auto longHome = [&home, &dir](QProcess &process) {
             QProcessEnvironment env = process.processEnvironment();
             env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("TMPDIR"), dir.path());
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             env.remove(QStringLiteral("XDG_CACHE_HOME"));
             process.setProcessEnvironment(env);
@@ -1634,6 +1685,44 @@ private slots:
         QVERIFY2(errors.contains("Host image opened: 40 x 32"), errors.constData());
         running.kill();
         QVERIFY(running.waitForFinished(kRunTimeoutMs));
+    }
+
+    // Photoshop gone while its picture is edited: the quit offers to save to a
+    // file ("No" here) and leaves nothing of the exchange behind, neither its
+    // files nor the private folder the connector made for them.
+    void photoshopGoneLeavesNoExchangeFolder()
+    {
+        std::string error;
+        const QString folder = QString::fromStdString(createPrivateExchangeFolder(&error));
+        QVERIFY2(!folder.isEmpty(), error.c_str());
+        const auto removeFolder = qScopeGuard([&folder]() { removePrivateExchangeFolder(folder.toStdString()); });
+        const QString settingsFile = folder + QStringLiteral("/exchange");
+        QString picture;
+        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, WindowTestSupport::endedProcessId(), &picture));
+        // The script's folder, not the exchange's: the report goes beside it.
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), QStringLiteral("gone.js"),
+                                           "for (var i = 0; i < 600 && !(processEngine.isPictureLoaded()"
+                                           " && !processEngine.isProcessingActive()); ++i)\n"
+                                           "    scripting.wait(100);\n"
+                                           "mainWindow.onRotateLeft();\n"
+                                           "messageBoxes.setSaveDiscardCancelMessage(2048);\n" // Save
+                                           "messageBoxes.setYesNoMessage(false);\n"
+                                           "mainWindow.closeApp();\n");
+        QVERIFY(!script.isEmpty());
+        QByteArray errors;
+        // 3: nothing went back to the host.
+        QCOMPARE(runToEnd({QStringLiteral("--plugin-name=photoshop"), QStringLiteral("--process-image"), settingsFile,
+                           QStringLiteral("--script=") + script},
+                          &errors),
+                 3);
+        // Both answers were taken: a question without one fails the run.
+        const QByteArray report = readFile(dir.filePath(QStringLiteral("goneReport.txt")));
+        QVERIFY2(report.trimmed().endsWith("PASS"), report.constData());
+        QVERIFY2(!QFileInfo::exists(folder),
+                 qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(
+                     QLatin1Char(' '))
+                            + QLatin1Char('\n') + QString::fromUtf8(errors)));
     }
 
     // A quit signal (a logout, Ctrl+C in a terminal) goes through the window's

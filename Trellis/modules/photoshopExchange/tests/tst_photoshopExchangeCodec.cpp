@@ -489,3 +489,39 @@ TEST(ExchangeFolder, RemovalTakesEverythingInsideAndFollowsNoLink)
     EXPECT_TRUE(removePrivateExchangeFolder(outside));
     EXPECT_TRUE(removePrivateExchangeFolder(outside)); // gone already
 }
+
+// The program gives the exchange up: the connector's private folder goes once
+// it is empty; a folder that is not one, or still holds a file, stays.
+TEST(ExchangeFolder, GivenUpExchangeTakesOnlyTheConnectorsEmptyFolder)
+{
+    struct Case
+    {
+        const char *name;
+        bool connectorsFolder;
+        bool otherFile;
+        bool removed;
+    };
+    for (const Case &c : {Case{"connector's folder", true, false, true},
+                          Case{"a file of someone else's left in it", true, true, false},
+                          Case{"an ordinary folder", false, false, false}}) {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string ordinary = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordinary-XXXXXX";
+        const std::string folder =
+            c.connectorsFolder ? createPrivateExchangeFolder() : std::string(::mkdtemp(&ordinary[0]) ? ordinary : "");
+        ASSERT_FALSE(folder.empty());
+        const std::string settings = folder + "/exchange";
+        writeFile(settings, "s");
+        writeFile(settings + "-image", "p");
+        if (c.otherFile)
+            writeFile(folder + "/other", "o");
+        PhotoshopClientDataStructure program;
+        program.setSettingsFileName(settings);
+        program.removeFiles();
+        EXPECT_TRUE(program.filesRemoved());
+        struct stat st {};
+        EXPECT_EQ(::lstat(settings.c_str(), &st), -1) << c.name;
+        EXPECT_EQ(::lstat((settings + "-image").c_str(), &st), -1) << c.name;
+        EXPECT_EQ(::lstat(folder.c_str(), &st) != 0, c.removed) << c.name;
+        removePrivateExchangeFolder(folder);
+    }
+}

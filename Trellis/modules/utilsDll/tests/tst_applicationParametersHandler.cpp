@@ -121,8 +121,22 @@ private slots:
     {
         QFETCH(int, length);
         QFETCH(bool, planted);
-        QTemporaryDir scratch;
+        // A short root of its own, whatever the temporary folder: the rows'
+        // lengths count from it, and the stand-in made in the temporary
+        // folder must leave room for the socket.
+        QTemporaryDir scratch(QStringLiteral("/tmp/l3-XXXXXX"));
         QVERIFY(scratch.isValid());
+        const QString temp = scratch.filePath(QStringLiteral("t"));
+        QVERIFY(QDir().mkpath(temp));
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restoreTemp = qScopeGuard([hadTemp, &savedTemp]() {
+            if (hadTemp)
+                qputenv("TMPDIR", savedTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
         const QString base = scratch.filePath(QStringLiteral("run"));
         QVERIFY(base.size() < length);
         const QString runtime = base + QString(length - base.size(), QLatin1Char('r'));
