@@ -9,6 +9,8 @@
 #include <CEutils.h>
 #include <CInternalSlider.h>
 #include <DataExchangeClientSide.h>
+#include <FileDataModel.h>
+#include <ThumbnailsView.h>
 #include <IImageProcessingDataProvider.h>
 #include <OrvaneImageWrapper.h>
 
@@ -35,6 +37,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 #include <functional>
@@ -652,7 +655,7 @@ bool CWalk::settle()
 bool CWalk::run()
 {
     // The walk's own folder: its two pictures, copies it may write over, the
-    // files it saves and a folder nobody can write.
+    // files it saves and a file that names where nobody can write.
     const QString root = QDir(m_saveFolder).filePath(QStringLiteral("walk-%1").arg(m_seed));
     QDir(root).removeRecursively();
     m_pictures = QDir(root).filePath(QStringLiteral("pictures"));
@@ -660,8 +663,10 @@ bool CWalk::run()
     m_readOnly = QDir(root).filePath(QStringLiteral("locked"));
     QString error;
     const QString bright = brightPicture(m_saveFolder, &error);
-    if (bright.isEmpty() || !QDir().mkpath(m_pictures) || !QDir().mkpath(m_out) || !QDir().mkpath(m_readOnly)
-        || ::chmod(QFile::encodeName(m_readOnly).constData(), 0555) != 0)
+    // Names under a file, not a folder: nobody can write there, not even root.
+    QFile blocker(m_readOnly);
+    if (bright.isEmpty() || !QDir().mkpath(m_pictures) || !QDir().mkpath(m_out)
+        || !blocker.open(QIODevice::WriteOnly) || blocker.write("not a folder\n") <= 0)
         return fail(QStringLiteral("cannot set up the walk's folder %1: %2").arg(root, error));
     m_sources.clear();
     for (const char *name : {"A.jpg", "B.jpg"}) {
@@ -679,18 +684,24 @@ bool CWalk::run()
         return fail(QStringLiteral("the window offers no next picture in %1").arg(m_pictures));
 
     CBackgroundSaver &saver = CBackgroundSaver::instance();
+    auto note = [this](const QString &what) {
+        if (!m_log.isEmpty())
+            m_log.last() += QStringLiteral(" (%1)").arg(what);
+    };
     QObject::connect(&saver, &CBackgroundSaver::imageSaveComplete, m_context.get(),
-                     [this](const QFileInfo &, const QFileInfo &output) {
+                     [this, note](const QFileInfo &, const QFileInfo &output) {
                          for (Save &save : *m_saves) {
                              if (save.state == Save::InFlight
                                  && QFileInfo(save.path).absoluteFilePath() == output.absoluteFilePath()) {
                                  save.state = Save::Written;
+                                 note(QStringLiteral("save %1 written").arg(save.order));
                                  return;
                              }
                          }
+                         note(QStringLiteral("the saver wrote %1, which no save asked for").arg(output.filePath()));
                      });
     QObject::connect(&saver, &CBackgroundSaver::imageSaveError, m_context.get(),
-                     [this](const QFileInfo &, ApplicationCommand::SaveErrorCode code, const QFileInfo &output) {
+                     [this, note](const QFileInfo &, ApplicationCommand::SaveErrorCode code, const QFileInfo &output) {
                          for (Save &save : *m_saves) {
                              if (save.state == Save::InFlight
                                  && (output.filePath().isEmpty()
@@ -698,9 +709,13 @@ bool CWalk::run()
                                  save.state = Save::Failed;
                                  save.failure = QStringLiteral("code %1").arg(int(code));
                                  save.errorsBefore = m_errorsShown;
+                                 note(QStringLiteral("save %1 failed, %2").arg(save.order).arg(save.failure));
                                  return;
                              }
                          }
+                         note(QStringLiteral("the saver failed on %1 (code %2), which no save asked for")
+                                  .arg(output.filePath())
+                                  .arg(int(code)));
                      });
 
     CDialogAnswer dialogs;
@@ -1202,6 +1217,8 @@ bool CWalk::chooseWayOut(Step &step)
         if (!(forward ? ui().actionSwitchToNextFile : ui().actionSwitchToPrevFile)->isEnabled())
             return false;
         step.kind = forward ? QStringLiteral("next picture") : QStringLiteral("previous picture");
+    } else if (roll < 44) {
+        step.kind = QStringLiteral("browser and back");
     } else if (toolOpen && roll < 90) {
         return false;
     } else if (roll < 54) {
@@ -1213,7 +1230,7 @@ bool CWalk::chooseWayOut(Step &step)
     } else if (roll < 70) {
         step.kind = QStringLiteral("Save As over the picture");
     } else if (roll < 76) {
-        step.kind = QStringLiteral("Save As to a locked folder");
+        step.kind = QStringLiteral("Save As where nothing can be written");
     } else if (roll < 84) {
         step.kind = QStringLiteral("two saves, the saver held");
         step.answer = next(2) ? QStringLiteral("the second locked") : QStringLiteral("both written");
@@ -1229,7 +1246,8 @@ bool CWalk::chooseWayOut(Step &step)
         return true;
     }
     const bool asks = step.kind.contains(QLatin1String("Ctrl+Q")) || step.kind.contains(QLatin1String("SIGTERM"))
-                      || step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"));
+                      || (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save")))
+                      || step.kind == QLatin1String("browser and back");
     step.text = step.kind;
     if (step.kind == QLatin1String("Ctrl+S") || step.kind == QLatin1String("two saves, the saver held"))
         step.text += QStringLiteral(": ") + step.answer;
@@ -1332,6 +1350,14 @@ bool CWalk::doWayOut(Step &step)
         if (step.answer == QLatin1String("Save"))
             m_answers->names = QStringList{newName()};
         press(step.kind.startsWith(QLatin1String("next")) ? Qt::Key_Right : Qt::Key_Left);
+    } else if (step.kind == QLatin1String("browser and back")) {
+        if (step.answer == QLatin1String("Save"))
+            m_answers->names = QStringList{newName()};
+        // The tool bar's button that closes the picture and shows the browser.
+        QWidget *button = ui().toolBar->widgetForAction(ui().action_Close);
+        if (!button || !button->isVisible())
+            return fail(QStringLiteral("the tool bar shows no button to the browser"));
+        clickWidget(button);
     } else if (step.kind == QLatin1String("Ctrl+S")) {
         if (!saveAs(step, step.answer == QLatin1String("no name") ? QString() : newName(), false))
             return false;
@@ -1344,13 +1370,21 @@ bool CWalk::doWayOut(Step &step)
     } else if (step.kind == QLatin1String("Save As over the picture")) {
         if (!saveAs(step, leaving.picture, false))
             return false;
-    } else if (step.kind == QLatin1String("Save As to a locked folder")) {
+    } else if (step.kind == QLatin1String("Save As where nothing can be written")) {
         if (!saveAs(step, QDir(m_readOnly).filePath(QStringLiteral("s%1.jpg").arg(++m_names)), false))
             return false;
     } else if (step.kind == QLatin1String("two saves, the saver held")) {
         holdSaver(true);
         if (!saveAs(step, newName(), false))
             return false;
+        // The first save started the saver: it is held as soon as it runs.
+        if (!m_heldPid)
+            QTest::qWaitFor(
+                [this] {
+                    holdSaver(true);
+                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+                },
+                kWaitMs);
         if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
             return false;
         if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
@@ -1365,6 +1399,13 @@ bool CWalk::doWayOut(Step &step)
         holdSaver(true);
         if (!saveAs(step, newName(), false))
             return false;
+        if (!m_heldPid)
+            QTest::qWaitFor(
+                [this] {
+                    holdSaver(true);
+                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+                },
+                kWaitMs);
         QWidget *strip = ui().wBackgroundProgressWidget;
         QAbstractButton *cancel = strip ? strip->findChild<QAbstractButton *>(QStringLiteral("cancelButton")) : nullptr;
         if (!cancel || !QTest::qWaitFor([&] { return cancel->isVisible() && cancel->isEnabled(); }, kWaitMs)) {
@@ -1387,6 +1428,7 @@ bool CWalk::doWayOut(Step &step)
     const QString picture = leaving.picture;
     auto began = [&] {
         return !window()->isVisible() || !m_answers->asked.isEmpty() || (m_dialogs && m_dialogs->size() > leaving.dialogsBefore)
+               || ui().stackedWidget->currentWidget() == ui().pageImageBrowser
                || QFileInfo(engine()->openedImagePath()).absoluteFilePath() != picture;
     };
     auto over = [&] {
@@ -1454,6 +1496,27 @@ bool CWalk::doWayOut(Step &step)
         return checkSaves();
     }
 
+    if (step.kind == QLatin1String("browser and back")) {
+        if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser && !backFromTheBrowser(leaving.picture))
+            return false;
+        // Opened afresh: the history starts again.
+        if (stack->count() < countBefore) {
+            m_log.last() += QStringLiteral(" -> opened afresh");
+            if (leaving.worked && !m_answers->asked.contains(QStringLiteral("question")))
+                return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
+                                           "is not on disk")
+                                .arg(step.text)
+                                .arg(before.shown.width())
+                                .arg(before.shown.height()));
+            if (host()->currentCorrectionId() != noTool())
+                return fail(QStringLiteral("%1 opened the picture with the tool %2 current").arg(step.text,
+                                                                                            host()->currentCorrectionId()));
+            if (m_dialogs)
+                m_dialogs->clear();
+            opened();
+            return checkSaves();
+        }
+    }
     const QString now = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
     if (now != leaving.picture) {
         m_log.last() += QStringLiteral(" -> %1").arg(QFileInfo(now).fileName());
@@ -1485,6 +1548,41 @@ bool CWalk::doWayOut(Step &step)
     return check(step, before, indexBefore, countBefore);
 }
 
+// From the browser back to `picture` by a double click on its thumbnail.
+bool CWalk::backFromTheBrowser(const QString &picture)
+{
+    CThumbnailsView *view = ui().imageBrowserView;
+    QModelIndex found;
+    auto find = [&] {
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; model && row < model->rowCount() && !found.isValid(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (QFileInfo(index.data(CFileDataModel::SourcePathRole).toString()).absoluteFilePath() == picture)
+                found = index;
+        }
+        return found.isValid();
+    };
+    if (!QTest::qWaitFor(find, kWaitMs))
+        return fail(QStringLiteral("the browser shows no thumbnail of %1").arg(picture));
+    view->scrollTo(found);
+    if (!QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(found).center()); }, kWaitMs))
+        return fail(QStringLiteral("the thumbnail of %1 did not come into view").arg(picture));
+    const QPoint at = view->visualRect(found).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor(
+            [&] {
+                return ui().stackedWidget->currentWidget() != ui().pageImageBrowser
+                       && QFileInfo(engine()->openedImagePath()).absoluteFilePath() == picture
+                       && !QApplication::activeModalWidget() && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("a double click on the thumbnail of %1 did not bring it back (%2 shown)")
+                        .arg(picture, engine()->openedImagePath()));
+    m_log.last() += QStringLiteral(" (back by its thumbnail)");
+    return settle() || fail(QStringLiteral("the window did not settle"));
+}
+
 // After a way out that kept the window and its picture.
 bool CWalk::checkWayOut(const Step &step, const Edit &before, const Leaving &leaving)
 {
@@ -1506,6 +1604,9 @@ bool CWalk::checkWayOut(const Step &step, const Edit &before, const Leaving &lea
         if (!leaves)
             return true;
         const int boxes = m_dialogs ? m_dialogs->size() - leaving.dialogsBefore : 0;
+        if (m_answers->asked.contains(QStringLiteral("saving question")))
+            return fail(QStringLiteral("%1 asked about the saves under way with the tool %2 still open").arg(step.text,
+                                                                                                     after.tool));
         if (asked)
             return fail(QStringLiteral("%1 asked to save with the tool %2 still open").arg(step.text, after.tool));
         if (boxes != 1)
@@ -1530,13 +1631,12 @@ bool CWalk::checkSaves()
         for (const QFileInfo &file : files) {
             if (asked.contains(file.absoluteFilePath()))
                 continue;
-            // A save may write under a name of its own beside the one asked for.
+            // A save may write under a name of its own beside the one asked
+            // for while the saver works; once it is idle none is left.
             bool beside = false;
-            for (const Save &save : *m_saves) {
-                beside = beside
-                         || (save.state == Save::InFlight && file.fileName().contains(QFileInfo(save.path).fileName()));
-            }
-            if (!beside)
+            for (const Save &save : *m_saves)
+                beside = beside || file.fileName().contains(QFileInfo(save.path).fileName());
+            if (!beside || !CBackgroundSaver::instance().isProcessing())
                 return fail(QStringLiteral("%1 was written, and nobody asked for it").arg(file.absoluteFilePath()));
         }
     }

@@ -8,7 +8,7 @@
 // nothing outside the picture, and a tool opened is current and shown.
 // It also leaves: Ctrl+Q and SIGTERM, the next and previous picture, each
 // question answered Cancel, "Don't save" or Save; Save As at random moments,
-// over the opened picture, to a folder it cannot write, with the saver held,
+// over the opened picture, where nothing can be written, with the saver held,
 // cancelled in the saving strip. Then every edit is on disk or was asked
 // about, every file is one the user asked for and is the picture the window
 // showed, and every confirmed save is written before the program ends. A walk
@@ -92,8 +92,8 @@ QStringList childEnvironment(const QString &folder);
 class CWalk
 {
 public:
-    // The walk's pictures, the files it saves and a folder it cannot write
-    // go to a folder of its own under `saveFolder`.
+    // The walk's pictures and the files it saves go to a folder of its own
+    // under `saveFolder`.
     CWalk(quint32 seed, int steps, const QString &saveFolder);
     ~CWalk();
 
@@ -121,6 +121,7 @@ private:
     bool doWayOut(Step &step);
     bool checkWayOut(const Step &step, const Edit &before, const Leaving &leaving);
     bool checkSaves();
+    bool backFromTheBrowser(const QString &picture);
     bool checkEnd(const QString &when);
     bool saveAs(Step &step, const QString &name, bool quitAfter);
     bool nudge(const QString &slider, bool right, int presses);
@@ -155,7 +156,7 @@ private:
     // The ways out.
     QString m_pictures;   // the two pictures the walk edits, copies
     QString m_out;        // where Save As writes
-    QString m_readOnly;   // a folder nobody can write
+    QString m_readOnly;   // a file: names under it cannot be written
     QStringList m_sources;
     QStringList m_replaced; // sources a Save As wrote over
     int m_names = 0;
