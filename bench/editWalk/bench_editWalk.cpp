@@ -204,6 +204,12 @@ int main(int argc, char *argv[])
                 walksThere = 1;
         }
         run += walksThere;
+        std::printf("so far: walks %ld, steps %ld, failed %d, %.1f s\n", run, stepsRun, int(failedSeeds.size()),
+                    clock.elapsed() / 1000.0);
+        QStringList counts;
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            counts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        std::printf("so far kinds: %s\n", qPrintable(counts.join(QStringLiteral("; "))));
         std::fflush(stdout);
     }
     std::printf("walks %ld\nsteps %ld\nprocesses %ld\nseconds %.1f\n", run, stepsRun, processes,

@@ -181,6 +181,21 @@ struct WayOutAnswers
     QString lastName;
 };
 
+// The saver's report names `path` (an error report may name it below
+// another folder).
+bool namesTheSave(const QString &reported, const QString &path)
+{
+    return QFileInfo(reported).absoluteFilePath() == path || reported.endsWith(path.mid(1));
+}
+
+// The saving strip shows the errors of its saves ("Show 1 error").
+bool stripShowsErrors()
+{
+    QWidget *strip = ui().wBackgroundProgressWidget;
+    auto *label = strip ? strip->findChild<QLabel *>(QStringLiteral("errorLabel")) : nullptr;
+    return label && label->isVisible() && label->text().contains(QLatin1String("error"));
+}
+
 // The answers of the way out under way, for the walk's dialog answer.
 WayOutAnswers *g_plan = nullptr;
 
@@ -594,6 +609,8 @@ struct CWalk::Save
     bool cancelled = false; // the user cancelled it (the strip, "Quit without saving")
     bool looked = false;    // its file has been compared
     int errorsBefore = 0;   // the error windows shown when it failed
+    int failedAt = 0;       // the step it failed in
+    bool errorSeen = false; // the saving strip showed its error
     QString failure;
 };
 
@@ -691,8 +708,7 @@ bool CWalk::run()
     QObject::connect(&saver, &CBackgroundSaver::imageSaveComplete, m_context.get(),
                      [this, note](const QFileInfo &, const QFileInfo &output) {
                          for (Save &save : *m_saves) {
-                             if (save.state == Save::InFlight
-                                 && QFileInfo(save.path).absoluteFilePath() == output.absoluteFilePath()) {
+                             if (save.state == Save::InFlight && namesTheSave(output.filePath(), save.path)) {
                                  save.state = Save::Written;
                                  note(QStringLiteral("save %1 written").arg(save.order));
                                  return;
@@ -704,10 +720,12 @@ bool CWalk::run()
                      [this, note](const QFileInfo &, ApplicationCommand::SaveErrorCode code, const QFileInfo &output) {
                          for (Save &save : *m_saves) {
                              if (save.state == Save::InFlight
-                                 && (output.filePath().isEmpty()
-                                     || QFileInfo(save.path).absoluteFilePath() == output.absoluteFilePath())) {
+                                 && (output.filePath().isEmpty() || namesTheSave(output.filePath(), save.path))) {
                                  save.state = Save::Failed;
+                                 save.failedAt = m_log.size();
                                  save.failure = QStringLiteral("code %1").arg(int(code));
+                                 if (QFileInfo(output.filePath()).absoluteFilePath() != save.path)
+                                     save.failure += QStringLiteral(", reported for %1").arg(output.filePath());
                                  save.errorsBefore = m_errorsShown;
                                  note(QStringLiteral("save %1 failed, %2").arg(save.order).arg(save.failure));
                                  return;
@@ -1332,6 +1350,10 @@ bool CWalk::doWayOut(Step &step)
         if (*hiddenAt)
             return;
         *hiddenAt = true;
+        if (stripShowsErrors()) {
+            for (Save &save : *m_saves)
+                save.errorSeen = save.errorSeen || save.state == Save::Failed;
+        }
         *atEnd = *m_saves;
         *errorsAtEnd = m_errorsShown;
     };
@@ -1412,13 +1434,17 @@ bool CWalk::doWayOut(Step &step)
             m_log.last() += QStringLiteral(" (the strip showed no Cancel)");
         } else {
             clickWidget(cancel);
-            for (Save &save : *m_saves) {
-                if (save.state == Save::InFlight)
-                    save.cancelled = true;
-            }
             m_log.last() += QStringLiteral(" (Cancel clicked)");
         }
         holdSaver(false);
+        // The saves the Cancel ended are the user's: those under way, and
+        // those that failed in this step.
+        if (!settle())
+            return fail(QStringLiteral("the window did not settle after the strip's Cancel"));
+        for (Save &save : *m_saves) {
+            if (cancel && (save.state == Save::InFlight || (save.state == Save::Failed && save.failedAt == m_log.size())))
+                save.cancelled = true;
+        }
     }
     // A held saver would keep a quit waiting: it goes on now.
     if (quit || m_heldSince < m_log.size())
@@ -1431,9 +1457,13 @@ bool CWalk::doWayOut(Step &step)
                || ui().stackedWidget->currentWidget() == ui().pageImageBrowser
                || QFileInfo(engine()->openedImagePath()).absoluteFilePath() != picture;
     };
+    const bool saveAsPending = step.kind.startsWith(QLatin1String("Ctrl+S, then"));
     auto over = [&] {
         if (!window()->isVisible())
             return true;
+        // The Save As of Ctrl+S comes, whatever the quit did.
+        if (saveAsPending && !m_answers->asked.contains(QStringLiteral("Save As")))
+            return false;
         return began() && !QApplication::activeModalWidget() && window()->isEnabled()
                && !window()->isQuitCheckUnderway() && windowIsQuiet();
     };
@@ -1623,6 +1653,10 @@ bool CWalk::checkWayOut(const Step &step, const Edit &before, const Leaving &lea
 
 bool CWalk::checkSaves()
 {
+    if (stripShowsErrors()) {
+        for (Save &save : *m_saves)
+            save.errorSeen = save.errorSeen || save.state == Save::Failed;
+    }
     QStringList asked = m_sources;
     for (const Save &save : *m_saves)
         asked << save.path;
@@ -1701,7 +1735,7 @@ bool CWalk::checkEnd(const QString &when)
             return fail(QStringLiteral("%1 before the save to %2 (save %3) was written").arg(when,
                                                                                          QFileInfo(save.path).fileName())
                             .arg(save.order));
-        if (save.state == Save::Failed && m_errorsShown <= save.errorsBefore)
+        if (save.state == Save::Failed && !save.cancelled && !save.errorSeen && m_errorsShown <= save.errorsBefore)
             return fail(QStringLiteral("%1, and the save to %2 (save %3) failed (%4) with no error shown")
                             .arg(when, save.path)
                             .arg(save.order)
