@@ -196,6 +196,19 @@ bool stripShowsErrors()
     return label && label->isVisible() && label->text().contains(QLatin1String("error"));
 }
 
+// What the saving strip says, for a failure's message.
+QString stripTexts()
+{
+    QWidget *strip = ui().wBackgroundProgressWidget;
+    QStringList texts;
+    for (const QLabel *label : strip ? strip->findChildren<QLabel *>() : QList<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts << QStringLiteral("%1 \"%2\"%3").arg(label->objectName(), label->text(),
+                                                     label->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
 // The answers of the way out under way, for the walk's dialog answer.
 WayOutAnswers *g_plan = nullptr;
 
@@ -1736,10 +1749,11 @@ bool CWalk::checkEnd(const QString &when)
                                                                                          QFileInfo(save.path).fileName())
                             .arg(save.order));
         if (save.state == Save::Failed && !save.cancelled && !save.errorSeen && m_errorsShown <= save.errorsBefore)
-            return fail(QStringLiteral("%1, and the save to %2 (save %3) failed (%4) with no error shown")
+            return fail(QStringLiteral("%1, and the save to %2 (save %3) failed (%4) with no error shown; the "
+                                       "saving strip: %5")
                             .arg(when, save.path)
                             .arg(save.order)
-                            .arg(save.failure));
+                            .arg(save.failure, stripTexts()));
     }
     return true;
 }
