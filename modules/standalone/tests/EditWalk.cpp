@@ -219,9 +219,9 @@ QPushButton *buttonOf(QDialog *dialog, const char *name)
 
 // Answers the save options dialog with its OK button; any other dialog is
 // noted and closed, as a modal one would stop the walk in its own event loop
-// (a perspective tool warns of anchor points it cannot apply). With `plan`
-// the dialogs of a way out are answered as it says. The newest answer in
-// place is the one that acts. The saver's error windows are counted.
+// (a perspective tool warns of anchor points it cannot apply). During a way
+// out its dialogs are answered as the walk's answers say. The newest answer
+// in place is the one that acts. The saver's error windows are counted.
 class CDialogAnswer : public QObject
 {
 public:
