@@ -87,7 +87,8 @@ public:
     // unsaved work, and waits for a save started by the quit itself.
     int canQuit() override;
     bool isQuitEnabled() const override;
-    // Besides an unsaved edit, files the background saver is still writing.
+    // Besides an unsaved edit, an open tool (its edit is judged once it has
+    // closed) and files the background saver is still writing.
     bool hasWorkToLose() const override;
     void setImageModified(bool modified) override;
     bool isImageModified() const override;
@@ -366,9 +367,30 @@ private:
     // Preferences and update check.
     QSharedPointer<CCheckForUpdateManager> m_checkForUpdateManager;
 
+    // The way out (MainWindowSave.cpp).
+    bool closeOpenTool() override;
+    bool isToolOpen() const override;
+    // The question about saves still under way, which closes by itself when
+    // they have ended: Cancel (don't quit), Discard (quit without them) or
+    // Ignore (they ended while it was open).
+    int askAboutSavesUnderWay();
+    // The quit waits for the saver to end its files, then closes the window,
+    // or stays when one of them failed.
+    void waitForSavesBeforeQuit();
+    void onQuitWaitOver();
+    // The modified mark follows the edit once the saver's reports are in.
+    void judgeModifiedLater();
+
     // Saving and quitting.
-    bool m_saveHandedToSaver = false;
     bool m_discardingPendingSaves = false;
+    // Saves handed to the saver since the way out under way began.
+    int m_savesConfirmedOnWayOut = 0;
+    bool m_wayOutUnderway = false;
+    // The quit's wait: a save that failed meanwhile, the saver's end while it
+    // held a file, the time-out.
+    bool m_quitWaitFailed = false;
+    bool m_quitWaitSaverEnded = false;
+    QTimer *m_quitWaitTimer = nullptr;
     // Set while a save is being handed to the saver, and when the saver
     // refused it at once.
     bool m_handingOverSave = false;

@@ -311,8 +311,10 @@ void CMainWindow::setOpenedFileTitle(const QString &path)
 
 void CMainWindow::onFinishImageProcessing()
 {
+    // An open tool's view is not the edit: the mark waits for the tool to close.
     IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
-    setImageModified(engine && engine->isPictureChanged());
+    if (!isToolOpen())
+        setImageModified(engine && engine->isPictureChanged());
     if (m_processingFinished)
         return;
     // The first processing that puts a picture on the before scene counts.
@@ -343,6 +345,8 @@ void CMainWindow::onEngineParametersChanged()
         QMetaObject::invokeMethod(this, "onEngineParametersChanged", Qt::QueuedConnection);
         return;
     }
+    if (isToolOpen())
+        return;
     IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
     const bool changed = engine && engine->isPictureChanged();
     if (changed != m_modified)

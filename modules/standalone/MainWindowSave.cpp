@@ -12,6 +12,8 @@
 #include "FileSaveDialog.h"
 
 #include <BackgroundSaver.h>
+#include <CCorrectionModuleHost.h>
+#include <ICorrectionModuleInterface.h>
 #include <CEutilsValues.h>
 #include <CESupportedFileFormat.h>
 #include <CInternalSlider.h>
@@ -33,6 +35,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
@@ -62,47 +65,6 @@ struct SaveOptions
     int jpegQuality = kFullJpegQuality;
     bool tiffCompress = false;
     bool tiffConvert = false;
-};
-
-// Turns the saver's reports about one input file into one result: what the
-// quit waits on. A saver that ends while the file is in its hands is
-// restarted and sent the file again, so its end is no result by itself; it
-// only names the cause when the save finally fails.
-class CSaveResultRelay : public QObject
-{
-    Q_OBJECT
-public:
-    // `inFlight` tells whether the file has been handed to the saver.
-    CSaveResultRelay(CBackgroundSaver &saver, const QString &inputFile, std::function<bool()> inFlight)
-        : m_key(CBackgroundSaver::fileKey(inputFile))
-    {
-        connect(&saver, &CBackgroundSaver::imageSaveComplete, this, [this](const QFileInfo &input, const QFileInfo &) {
-            if (CBackgroundSaver::fileKey(input.filePath()) == m_key)
-                emit saveEnded(true);
-        });
-        connect(&saver, &CBackgroundSaver::imageSaveError, this,
-                [this](const QFileInfo &input, ApplicationCommand::SaveErrorCode error) {
-                    // Late replies about files cancelled before this save are not its result.
-                    if (error != ApplicationCommand::Canceled && CBackgroundSaver::fileKey(input.filePath()) == m_key)
-                        emit saveEnded(false);
-                });
-        if (saver.client()) {
-            connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this,
-                    [this, inFlight = std::move(inFlight)]() {
-                        if (inFlight())
-                            m_saverEnded = true;
-                    });
-        }
-    }
-    // A saver ended while it held the file.
-    bool saverEnded() const { return m_saverEnded; }
-
-signals:
-    void saveEnded(bool success);
-
-private:
-    QString m_key;
-    bool m_saverEnded = false;
 };
 
 // The application's usage-statistics handler (one of its children, made
@@ -227,9 +189,12 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
                                       &CBackgroundSaver::instance());
         m_handingOverSave = false;
         // A save the saver refused at once is a failed save, not a handed-over one.
-        if (m_handOverFailed)
+        if (m_handOverFailed) {
+            setImageModified(processEngine->isPictureChanged());
             return false;
-        m_saveHandedToSaver = true;
+        }
+        if (m_wayOutUnderway)
+            ++m_savesConfirmedOnWayOut;
         return true;
     }
     if (!processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress, options.tiffConvert,
@@ -304,65 +269,138 @@ CBaseMainWindow::HandBack CMainWindow::handBackOnSave()
     return offerSaveWithoutHost() == SaveWithoutHost::Saved ? HandBack::SavedToFile : HandBack::Kept;
 }
 
+bool CMainWindow::isToolOpen() const
+{
+    return m_app && currentCorrectionKey() != emptyCorrectionId();
+}
+
+bool CMainWindow::closeOpenTool()
+{
+    if (!isToolOpen())
+        return true;
+    const QString key = currentCorrectionKey();
+    logLine('D', QStringLiteral("Way out: %1 closes as its Return would").arg(key));
+    host()->processUserActionAndNotify(key, UserActivity::correctionApplyed());
+    recordUndoStep(QStringLiteral("Apply and close tool"));
+    // The engine refuses some edits only when it renders them: asked now, a
+    // refusal shows its message once and takes the step back out, as the
+    // rendering's own report would, and the tool stays.
+    IProcessEngine *processEngine = engine();
+    const int refusal = processEngine ? processEngine->resultRenderingError() : 0;
+    if (refusal == 0)
+        return true;
+    logLine('D', QStringLiteral("Way out ends: the tool's apply was refused (%1)").arg(refusal));
+    onImageProcessingError(refusal);
+    return false;
+}
+
+int CMainWindow::askAboutSavesUnderWay()
+{
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    const QString text = (saver.pendingFileCount() < 2 ? tr("Your image is not saved yet.")
+                                                        : tr("Some of your images are not saved yet."))
+                         + QStringLiteral("\n") + tr("Do you want to quit anyway?");
+    return CMessageBox::backgroundProcessingCancelMessage(this, text, &saver, SIGNAL(backgroundProcessingFinished()));
+}
+
 int CMainWindow::canQuit()
 {
     if (!isStandalone())
         return CBaseMainWindow::canQuit();
 
     CBackgroundSaver &saver = CBackgroundSaver::instance();
-    if (saver.isProcessing()) {
-        const QString text = (saver.pendingFileCount() < 2 ? tr("Your image is not saved yet.")
-                                                            : tr("Some of your images are not saved yet."))
-                             + QStringLiteral("\n") + tr("Do you want to quit anyway?");
-        if (CMessageBox::backgroundProcessingCancelMessage(this, text) == QMessageBox::Cancel)
-            return QMessageBox::Cancel;
-        // The user gave these files up: their failures do not mark the picture again.
-        m_discardingPendingSaves = true;
-        saver.cancelPendingTasks();
-        m_discardingPendingSaves = false;
-        // That answer was the quit: the picture they held is not asked about again.
-        setResultAccepted(false);
-        return QMessageBox::Discard;
-    }
-
-    // Made before the save starts, so that a result reported at once is kept.
-    IProcessEngine *processEngine = engine();
-    m_saveHandedToSaver = false;
-    CSaveResultRelay relay(saver, processEngine ? processEngine->storedImageFilePath() : QString(),
-                           [this]() { return m_handingOverSave || m_saveHandedToSaver; });
-    COperationCompletionWaiterWithResult waiter(&relay, SIGNAL(saveEnded(bool)));
-    const int answer = CBaseMainWindow::canQuit();
-    const bool handedOver = m_saveHandedToSaver;
-    // Until the wait below has ended the relay counts the saver's ends.
-    const auto handOverDone = qScopeGuard([this]() { m_saveHandedToSaver = false; });
-    if (answer != QMessageBox::Save || !handedOver)
-        return answer;
-
-    if (!waiter.isCompleted() && !saver.isProcessing()) {
-        logError(QStringLiteral("Background server is not active."));
-        setImageModified(true);
+    m_wayOutUnderway = true;
+    m_savesConfirmedOnWayOut = 0;
+    const auto wayOutDone = qScopeGuard([this]() { m_wayOutUnderway = false; });
+    if (!prepareToLeave())
         return QMessageBox::Cancel;
-    }
-    setEnabled(false);
-    const bool completed = waiter.startWaiting(kQuitSaveTimeoutMs);
-    setEnabled(true);
-    if (completed && waiter.isOperationSuccess())
-        return QMessageBox::Save;
 
-    // The work stays: the window remains open and the picture counts as unsaved.
-    setImageModified(true);
+    // Saves asked for before this quit: a save just confirmed for it means
+    // the user wants them written, and the quit waits for them all.
+    if (m_savesConfirmedOnWayOut == 0 && saver.isProcessing()) {
+        const int answer = askAboutSavesUnderWay();
+        if (answer == QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        if (answer == QMessageBox::Discard) {
+            // The user gave these files up: their failures do not mark the picture again.
+            m_discardingPendingSaves = true;
+            saver.cancelPendingTasks();
+            m_discardingPendingSaves = false;
+            // That answer was the quit: the picture they held is not asked about again.
+            setResultAccepted(false);
+            return QMessageBox::Discard;
+        }
+        // They ended while the question was open: what is left is the edit's question.
+    }
+
+    const int answer = askAboutWorkToLose();
+    if (answer == QMessageBox::Cancel || !saver.isProcessing())
+        return answer;
+    waitForSavesBeforeQuit();
+    return answer;
+}
+
+void CMainWindow::waitForSavesBeforeQuit()
+{
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    logLine('D', QStringLiteral("Quit waits for %1 file(s) being saved").arg(saver.pendingFileCount()));
+    m_quitWaitFailed = false;
+    m_quitWaitSaverEnded = false;
+    if (!m_quitWaitTimer) {
+        m_quitWaitTimer = new QTimer(this);
+        m_quitWaitTimer->setSingleShot(true);
+        connect(m_quitWaitTimer, &QTimer::timeout, this, &CMainWindow::onQuitWaitOver);
+        connect(&saver, &CBackgroundSaver::backgroundProcessingFinished, this, [this]() {
+            // After the other receivers of the batch's last report.
+            if (isQuitWaiting())
+                QTimer::singleShot(0, this, &CMainWindow::onQuitWaitOver);
+        });
+        connect(&saver, &CBackgroundSaver::imageSaveError, this,
+                [this](const QFileInfo &, ApplicationCommand::SaveErrorCode error) {
+                    if (isQuitWaiting() && error != ApplicationCommand::Canceled)
+                        m_quitWaitFailed = true;
+                });
+        if (saver.client()) {
+            connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this, [this]() {
+                if (isQuitWaiting() && CBackgroundSaver::instance().pendingFileCount() > 0)
+                    m_quitWaitSaverEnded = true;
+            });
+        }
+    }
+    m_quitWaitTimer->start(kQuitSaveTimeoutMs);
+    // No input reaches the window while it waits; the event loop runs on.
+    setEnabled(false);
+    startQuitWait();
+}
+
+void CMainWindow::onQuitWaitOver()
+{
+    if (!isQuitWaiting())
+        return;
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    const bool timedOut = !m_quitWaitTimer->isActive();
+    if (!timedOut && saver.isProcessing())
+        return;
+    m_quitWaitTimer->stop();
+    setEnabled(true);
+    if (!timedOut && !m_quitWaitFailed) {
+        endQuitWait(true);
+        return;
+    }
+    // The work stays: the window remains open and the edit counts as unsaved.
+    endQuitWait(false);
+    isWorkToLose();
     QString reason;
-    if (!completed)
+    if (timedOut)
         reason = tr("Saving your image is taking too long.");
-    else if (relay.saverEnded())
+    else if (m_quitWaitSaverEnded)
         reason = tr("The image saver stopped before your image was saved.");
     else
         reason = tr("Your image could not be saved.");
-    logError(QStringLiteral("Quit refused: the save started at quit did not succeed (%1)")
-                 .arg(completed ? QStringLiteral("failed") : QStringLiteral("timed out")));
+    logError(QStringLiteral("Quit refused: a save it waited for did not succeed (%1)")
+                 .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed")));
     CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The window stays open so that no work is lost."),
                          kBoxHeight);
-    return QMessageBox::Cancel;
 }
 
 bool CMainWindow::isQuitEnabled() const
@@ -372,7 +410,8 @@ bool CMainWindow::isQuitEnabled() const
 
 bool CMainWindow::hasWorkToLose() const
 {
-    return CBaseMainWindow::hasWorkToLose() || (isStandalone() && CBackgroundSaver::instance().isProcessing());
+    return isToolOpen() || CBaseMainWindow::hasWorkToLose()
+           || (isStandalone() && CBackgroundSaver::instance().isProcessing());
 }
 
 void CMainWindow::setupBackgroundSaving()
@@ -391,6 +430,19 @@ void CMainWindow::onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile)
                      .arg(inputFile.absoluteFilePath(), outputFile.absoluteFilePath()));
     // Counted only now that the file is on disk, and never waited for.
     reportImageSaved(outputFile.filePath());
+    judgeModifiedLater();
+}
+
+void CMainWindow::judgeModifiedLater()
+{
+    // After the engine has taken the report: the edit of the save that
+    // succeeded is the saved one, that of a failed save counts again.
+    QTimer::singleShot(0, this, [this]() {
+        IProcessEngine *processEngine = engine();
+        if (!processEngine || !processEngine->isPictureLoaded() || !m_processingFinished || isToolOpen())
+            return;
+        setImageModified(processEngine->isPictureChanged());
+    });
 }
 
 void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error)
@@ -398,14 +450,10 @@ void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveError
     logLine('D', QStringLiteral("BackgroundSaver imageSaveError: %1 %2").arg(file.absoluteFilePath()).arg(int(error)));
     if (m_discardingPendingSaves)
         return;
-    // The opened picture's save did not reach the disk: it is unsaved again.
-    IProcessEngine *processEngine = engine();
-    const QString opened = processEngine ? processEngine->storedImageFilePath() : QString();
-    if (!opened.isEmpty() && CBackgroundSaver::fileKey(opened) == CBackgroundSaver::fileKey(file.filePath())) {
-        if (m_handingOverSave)
-            m_handOverFailed = true;
-        setImageModified(true);
-    }
+    // Reported while the save is being handed over: the saver refused it.
+    if (m_handingOverSave)
+        m_handOverFailed = true;
+    judgeModifiedLater();
 }
 
 void CMainWindow::onMakeImageSaverCrash()

@@ -118,6 +118,10 @@ public:
     // its width and height as the crop keeps it, lies on the picture's pixels
     // under the present corrections, whatever the view shows.
     virtual bool isNormalizedRectOnThePicture(const QRectF &/*rect*/) { return true; }
+    // Whether the engine can render the present corrections: 0 when it can,
+    // else the error its rendering would report (7: the perspective points
+    // cannot be applied).
+    virtual int resultRenderingError() { return 0; }
     virtual void processLoResInitialImage() {}
     virtual void processLoResResultImage() {}
     // rect in pixels of the full-resolution processed image.

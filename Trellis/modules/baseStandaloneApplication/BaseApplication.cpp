@@ -578,7 +578,9 @@ void CBaseApplication::carryOutQuitRequest()
     m_quitRequestUnderway = true;
     const bool closing = m_mainWindow->close();
     m_quitRequestUnderway = false;
-    if (!closing) {
+    if (!closing && m_mainWindow->isQuitWaiting()) {
+        logLine('D', QStringLiteral("Quit request: the window closes once its saves have ended"));
+    } else if (!closing) {
         logLine('D', QStringLiteral("Quit request declined: the window stays open"));
         qInfo("Quit request declined");
     }

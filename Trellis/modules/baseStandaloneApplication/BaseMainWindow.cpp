@@ -91,6 +91,9 @@ CBaseMainWindow::CBaseMainWindow(CBaseApplication *application, QWidget *parent)
     m_lastUsedPictureDir = CSettings(nullptr, false).value(QStringLiteral("mw.recentFolder")).toString();
     if (m_lastUsedPictureDir.isEmpty())
         m_lastUsedPictureDir = CStorageLocation::getSamplePicturesLocation();
+    m_saveAsTimer.setSingleShot(true);
+    m_saveAsTimer.setInterval(700);
+    connect(&m_saveAsTimer, &QTimer::timeout, this, [this]() { saveOpenedFileAs(); });
 }
 
 CBaseMainWindow::~CBaseMainWindow()
@@ -170,16 +173,8 @@ bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddTo
         ~Activate() { WindowActivator::activate(w); }
     } activate{this};
 
-    if (isImageModified()) {
-        const int answer = askToSaveModifiedPicture();
-        if (answer == QMessageBox::Cancel)
-            return false;
-        if (answer == QMessageBox::Save) {
-            logLine('D', QStringLiteral("msgBox.clickedButton() == saveButton"));
-            if (!saveOpenedFileAs())
-                return false;
-        }
-    }
+    if (hasOpenedImage() && !leavePicture())
+        return false;
     logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
     QString path = filePath;
     if (path.isEmpty()) {
@@ -261,8 +256,42 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
 
 void CBaseMainWindow::saveOpenedFileAsSlot()
 {
-    QCoreApplication::processEvents();
-    QTimer::singleShot(700, this, [this]() { saveOpenedFileAs(); });
+    m_saveAsTimer.start();
+}
+
+bool CBaseMainWindow::prepareToLeave()
+{
+    // A Save As asked for opens before any question, never over one.
+    if (m_saveAsTimer.isActive()) {
+        m_saveAsTimer.stop();
+        saveOpenedFileAs();
+    }
+    return closeOpenTool();
+}
+
+bool CBaseMainWindow::isWorkToLose()
+{
+    const bool work = hasEditToLose();
+    if (hasOpenedImage())
+        setImageModified(work);
+    // Asked while modified, the window keeps the picture first in the recent files.
+    return work && isImageModified();
+}
+
+bool CBaseMainWindow::leavePicture()
+{
+    if (!prepareToLeave())
+        return false;
+    if (!isWorkToLose())
+        return true;
+    const int answer = askToSaveModifiedPicture();
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Save) {
+        logLine('D', QStringLiteral("msgBox.clickedButton() == saveButton"));
+        return saveOpenedFileAs();
+    }
+    return true;
 }
 
 bool CBaseMainWindow::saveOpenedFile()
@@ -271,6 +300,12 @@ bool CBaseMainWindow::saveOpenedFile()
     const bool wasBlocked = source ? source->blockSignals(true) : false;
     bool ok = false;
     const int mode = m_application->applicationMode();
+    // A host's Save hands the picture back: the open tool closes first.
+    if (mode != Standalone && !prepareToLeave()) {
+        if (source)
+            source->blockSignals(wasBlocked);
+        return false;
+    }
     if (mode == Photoshop) {
         const HandBack result = handBackOnSave();
         ok = result == HandBack::Returned;
@@ -306,13 +341,8 @@ bool CBaseMainWindow::closeOpenedFile()
 {
     if (m_application->applicationMode() != Standalone)
         return false;
-    if (isImageModified()) {
-        const int answer = askToSaveModifiedPicture();
-        if (answer == QMessageBox::Cancel)
-            return false;
-        if (answer == QMessageBox::Save && !saveOpenedFileAs())
-            return false;
-    }
+    if (hasOpenedImage() && !leavePicture())
+        return false;
     resetForNewImage();
     clearOpenedImage();
     return true;
@@ -320,13 +350,26 @@ bool CBaseMainWindow::closeOpenedFile()
 
 bool CBaseMainWindow::hasWorkToLose() const
 {
+    return hasEditToLose();
+}
+
+bool CBaseMainWindow::hasEditToLose() const
+{
+    // The edit against the last save, whatever the modified mark says.
     IProcessEngine *engine = m_application->processEngine();
-    return engine && engine->hasOpenedImage() && !engine->isInInitialState() && isImageModified();
+    return engine && engine->hasOpenedImage() && !engine->isInInitialState() && engine->isPictureChanged();
 }
 
 int CBaseMainWindow::canQuit()
 {
-    if (!hasWorkToLose())
+    if (!prepareToLeave())
+        return QMessageBox::Cancel;
+    return askAboutWorkToLose();
+}
+
+int CBaseMainWindow::askAboutWorkToLose()
+{
+    if (!isWorkToLose())
         return QMessageBox::Discard;
     if (!m_application->noSaveDialog()) {
         const int answer = askToSaveModifiedPicture();
@@ -383,16 +426,48 @@ void CBaseMainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_quitCheckUnderway = true;
-    const int answer = canQuit();
-    m_quitCheckUnderway = false;
-    if (answer == QMessageBox::Cancel) {
-        event->ignore();
-        return;
+    if (!m_quitDecided) {
+        m_quitCheckUnderway = true;
+        const int answer = canQuit();
+        if (m_quitWaitsForSaves) {
+            // Under way until its saves have ended (endQuitWait), which
+            // closes the window for this close.
+            m_quitWaitCloses = true;
+            event->ignore();
+            return;
+        }
+        m_quitCheckUnderway = false;
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            emit quitAttemptEnded(false);
+            return;
+        }
     }
     saveWindowState();
     m_closing = true;
     event->accept();
+    emit quitAttemptEnded(true);
+}
+
+void CBaseMainWindow::endQuitWait(bool leaving)
+{
+    if (!m_quitWaitsForSaves)
+        return;
+    m_quitWaitsForSaves = false;
+    m_quitCheckUnderway = false;
+    const bool closes = m_quitWaitCloses;
+    m_quitWaitCloses = false;
+    if (!leaving) {
+        emit quitAttemptEnded(false);
+        return;
+    }
+    if (!closes) {
+        // canQuit was asked directly, not by a close: the answer is all.
+        emit quitAttemptEnded(true);
+        return;
+    }
+    m_quitDecided = true;
+    close();
 }
 
 void CBaseMainWindow::acceptOpenableDrag(QDropEvent *event)
@@ -440,7 +515,8 @@ void CBaseMainWindow::dropEvent(QDropEvent *event)
         return;
     }
     IProcessEngine *engine = m_application->processEngine();
-    if (engine && engine->hasUnsavedCorrections()) {
+    // A tool to close or a question to ask waits until the drop is over.
+    if (engine && engine->hasOpenedImage() && (isToolOpen() || engine->hasUnsavedCorrections())) {
         CDelayedCall::invokeWithArgs(0, this, "delayedOpenImage", files.first(), true);
         event->accept();
         return;
@@ -458,14 +534,8 @@ void CBaseMainWindow::delayedOpenErrorMessage()
 
 void CBaseMainWindow::delayedOpenImage(const QString &filePath)
 {
-    const int answer = askToSaveModifiedPicture();
-    if (answer == QMessageBox::Cancel)
+    // Open only once the work is safe.
+    if (hasOpenedImage() && !leavePicture())
         return;
-    if (answer == QMessageBox::Save) {
-        ASSERT(m_application->applicationMode() == Standalone);
-        // Open only once the work is safe.
-        if (!saveOpenedFileAs())
-            return;
-    }
     openFile(filePath, true, QString());
 }

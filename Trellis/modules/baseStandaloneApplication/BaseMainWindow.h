@@ -10,6 +10,8 @@
 
 #include <SerializableUiImpl.h>
 
+#include <QtCore/QTimer>
+
 class CBaseApplication;
 
 // Set when the user saved or handed the result back; the run turns a false
@@ -39,6 +41,18 @@ public:
     virtual bool hasWorkToLose() const;
     // A close is being decided: its questions are open or it waits for its save.
     bool isQuitCheckUnderway() const { return m_quitCheckUnderway; }
+    // The quit waits for the saves it let through (the window is disabled).
+    bool isQuitWaiting() const { return m_quitWaitsForSaves; }
+
+    // The first steps of every way out of the picture or the program: a Save
+    // As still waiting to open opens now, and the open correction tool closes
+    // as its Return would. False when the tool refused to apply (its message
+    // shown): the way out ends there and nothing is lost.
+    bool prepareToLeave();
+    // Leaving the opened picture (for another, the browser, none): the
+    // first steps above, then the question about the work to lose and the
+    // save the user chooses. False: the picture stays.
+    bool leavePicture();
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }
@@ -57,6 +71,11 @@ public slots:
     void closeApp();
     bool closeOpenedFile();
 
+signals:
+    // A quit attempt (a close of the window) has ended: `leaving` is true when
+    // the window closes for good, false when the attempt was called off.
+    void quitAttemptEnded(bool leaving);
+
 private slots:
     void delayedOpenErrorMessage();
     void delayedOpenImage(const QString &filePath);
@@ -70,6 +89,25 @@ protected:
 
     // Save / Don't save / Cancel about the modified picture.
     int askToSaveModifiedPicture();
+    // Closes the open correction tool as its Return would. False when the
+    // apply was refused: the tool stays, its message has been shown.
+    virtual bool closeOpenTool() { return true; }
+    // Whether a correction tool is open.
+    virtual bool isToolOpen() const { return false; }
+    // The edit (with no tool open: the history's current state) differs from
+    // the last save that succeeded and from every save still under way.
+    bool hasEditToLose() const;
+    // Judges the edit as above, and the modified mark follows the judgement.
+    bool isWorkToLose();
+    // The quit's question about the work to lose, and the save or hand-back
+    // the user chooses: the part of canQuit after the first steps.
+    int askAboutWorkToLose();
+    // canQuit has handed saves to the saver that the quit waits for: the
+    // close is ignored, the quit stays under way until endQuitWait.
+    void startQuitWait() { m_quitWaitsForSaves = true; }
+    // The quit's saves have ended: `leaving` closes the window, otherwise the
+    // quit is called off and the window stays.
+    void endQuitWait(bool leaving);
     // Photoshop mode, quitting with work the user chose to keep: hands the
     // result back and sets the result-accepted flag. Save lets the window
     // close, Cancel keeps it.
@@ -92,6 +130,13 @@ private:
     void acceptOpenableDrag(QDropEvent *event);
 
     bool m_closing = false;
-    // canQuit of a close is running (its questions, its wait for a save).
+    // A quit attempt is under way: its questions, or its wait for its saves.
     bool m_quitCheckUnderway = false;
+    bool m_quitWaitsForSaves = false;
+    // The wait belongs to a close, which goes through when the saves succeed.
+    bool m_quitWaitCloses = false;
+    // The quit's saves have ended well: the next close goes through.
+    bool m_quitDecided = false;
+    // Save As opens shortly after its command (the menu closes first).
+    QTimer m_saveAsTimer;
 };

@@ -156,6 +156,7 @@ public slots:
     void setCurrentDictionaryAsSaveDictionary() override;
     QByteArray outlineParameters() const override;
     bool isNormalizedRectOnThePicture(const QRectF &rect) override;
+    int resultRenderingError() override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;

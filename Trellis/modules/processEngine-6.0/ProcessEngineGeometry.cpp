@@ -8,6 +8,7 @@
 #include "CEutilsPoints.h"
 #include "CEutilsValues.h"
 #include "Log.h"
+#include "ProcessEngineTasks.h"
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 
@@ -135,6 +136,30 @@ bool CProcessEngine::isNormalizedRectOnThePicture(const QRectF &rect)
     // Half a pixel either way: a corner on the picture's edge is on it.
     const QRectF pixels = QRectF(QPointF(0, 0), QSizeF(input)).adjusted(-0.5, -0.5, 0.5, 0.5);
     return std::all_of(onInput.cbegin(), onInput.cend(), [&pixels](const QPointF &p) { return pixels.contains(p); });
+}
+
+int CProcessEngine::resultRenderingError()
+{
+    if (!isPictureLoaded())
+        return 0;
+    // The checks of the rendering tasks, on a target of this thread in their correction mode.
+    constexpr unsigned kRenderMode = 2;
+    Orvane::Target *target = acquireTarget(processingFiltered(*this, processingResultDictionary()),
+                                           QStringLiteral("RenderingCheck"), kRenderMode, false);
+    if (!target)
+        return 0;
+    int code = 0;
+    if (!isKeystoningConfigurationValid(target, 0)) {
+        code = kKeystoningConfigurationInvalid;
+    } else {
+        int width = 0;
+        int height = 0;
+        if (!target->ComputeScaledOutputSize(0, width, height) || width < 1 || height < 1)
+            code = isKeystoningConfigurationValid(target, 1) ? int(CBaseImageProcessingTask::kResultFailed)
+                                                             : int(kKeystoningConfigurationInvalid);
+    }
+    releaseTarget(target, QStringLiteral("RenderingCheck"));
+    return code;
 }
 
 QVector<QPointF> CProcessEngine::convertPointsWithDictionary(const char *fromSpace, const char *toSpace,

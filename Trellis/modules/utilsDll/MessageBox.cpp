@@ -223,7 +223,8 @@ QMessageBox::StandardButton CMessageBox::saveDiscardCancelMessage(QWidget *paren
     return QMessageBox::Cancel;
 }
 
-QMessageBox::StandardButton CMessageBox::backgroundProcessingCancelMessage(QWidget *parent, const QString &text)
+QMessageBox::StandardButton CMessageBox::backgroundProcessingCancelMessage(QWidget *parent, const QString &text,
+                                                                          QObject *source, const char *ended)
 {
     ASSERT_X_RETURN_VALUE(!scripting().isScriptingMode(), QStringLiteral("Cannot be used in scripting mode!!!"),
                           QMessageBox::Cancel);
@@ -234,8 +235,20 @@ QMessageBox::StandardButton CMessageBox::backgroundProcessingCancelMessage(QWidg
     // Return must not throw away the images still being saved.
     QPushButton *quit = box.addButton(row, tr("Quit without saving"), "quitWithoutSavingButton", false);
     box.addButton(row, tr("Don't quit"), "dontQuitButton", true);
+    if (source && ended)
+        connect(source, ended, &box, SLOT(closeAsEnded()));
     box.runFixed(kBackgroundProcessingHeight);
-    return box.m_clickedButton && box.m_clickedButton == quit ? QMessageBox::Discard : QMessageBox::Cancel;
+    if (box.m_clickedButton && box.m_clickedButton == quit)
+        return QMessageBox::Discard;
+    return box.m_endedByItself && !box.m_clickedButton ? QMessageBox::Ignore : QMessageBox::Cancel;
+}
+
+void CMessageBox::closeAsEnded()
+{
+    if (m_clickedButton || !isVisible())
+        return;
+    m_endedByItself = true;
+    reject();
 }
 
 void CMessageBox::initializeScripting()

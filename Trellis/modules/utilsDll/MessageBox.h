@@ -37,7 +37,11 @@ public:
     static bool rotateQuestion(QWidget *parent, const QString &text, int height);
     static QMessageBox::StandardButton saveDiscardCancelMessage(QWidget *parent, const QString &text, int height);
     // Discard ("Quit without saving") or Cancel ("Don't quit", the default).
-    static QMessageBox::StandardButton backgroundProcessingCancelMessage(QWidget *parent, const QString &text);
+    // With a `source`, its signal `ended` (a SIGNAL() text) says the question
+    // no longer stands: the box closes and Ignore is returned.
+    static QMessageBox::StandardButton backgroundProcessingCancelMessage(QWidget *parent, const QString &text,
+                                                                         QObject *source = nullptr,
+                                                                         const char *ended = nullptr);
 
     static void showSimpleMessageBox(QWidget *parent, const QString &text, const QIcon &icon,
                                      const QString &buttonLabel, int height);
@@ -57,6 +61,9 @@ public:
 public slots:
     void onButtonClicked();
 
+private slots:
+    void closeAsEnded();
+
 private:
     QPushButton *addButton(QHBoxLayout *row, const QString &label, const char *objectName, bool isDefault);
     // Text label and icon.
@@ -66,6 +73,7 @@ private:
     // The generated form; held by pointer so that users of this header need not see it.
     QScopedPointer<Ui_CMessageBox> ui;
     QPushButton *m_clickedButton = nullptr;
+    bool m_endedByItself = false;
     QList<QMessageBox::StandardButton> m_saveDiscardCancelAnswers;
     QList<QMessageBox::StandardButton> m_yesNoAnswers;
     QList<bool> m_rotateAnswers;

@@ -813,6 +813,7 @@ private slots:
         CMainWindow *w = window();
         // This program runs without the dictionary hooks that count an
         // untouched picture as unchanged.
+        app()->processEngine()->setCurrentDictionaryAsSaveDictionary();
         w->setImageModified(false);
         QVERIFY(!w->hasWorkToLose());
         auto undo = qScopeGuard([&] {
@@ -825,6 +826,7 @@ private slots:
             engine->changeCEPropertyFloat(kCEKeystoningUpDown, 0.0);
             engine->changePropertyBool(kCEKeystoningActive, false);
             settle();
+            app()->processEngine()->setCurrentDictionaryAsSaveDictionary();
             w->setImageModified(false);
         });
         // No event is handled between the change and the question asked.
@@ -1078,6 +1080,7 @@ private slots:
         QVERIFY(next);
         // This program runs without the dictionary hooks that count an
         // untouched picture as unchanged: no save question before the next.
+        app()->processEngine()->setCurrentDictionaryAsSaveDictionary();
         w->setImageModified(false);
         QTest::mouseClick(next, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(app()->processEngine()->openedImagePath(), tall, 20000);
@@ -1117,6 +1120,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(WindowTestSupport::windowIsQuiet() && ui.actionSwitchToNextFile->isEnabled(), 20000);
         // This program runs without the dictionary hooks that count an
         // untouched picture as unchanged: no save question before the next.
+        app()->processEngine()->setCurrentDictionaryAsSaveDictionary();
         w->setImageModified(false);
         if (byKey) {
             QTest::keyClick(w->windowHandle(), Qt::Key_Right);

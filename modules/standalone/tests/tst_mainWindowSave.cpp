@@ -693,7 +693,8 @@ private slots:
         QVERIFY(save(plain.fileName() + QStringLiteral("/out.jpg"), [](QDialog *d) { click(d, "okButton"); }));
         QVERIFY(!window()->isImageModified());
         QVERIFY(failed.wait(kWaitMs));
-        QVERIFY(window()->isImageModified());
+        // Judged again once the report has been taken.
+        QTRY_VERIFY(window()->isImageModified());
         QCOMPARE(statistics.count(), 0);
         QVERIFY(waitUntilSaverIdle());
 
@@ -781,10 +782,15 @@ private slots:
             }
         });
         killer.start(20);
+        QSignalSpy ended(window(), &CBaseMainWindow::quitAttemptEnded);
         const int answer = window()->canQuit();
+        QCOMPARE(answer, int(QMessageBox::Save));
+        // The quit waits from the event loop, the window disabled.
+        QVERIFY(window()->isQuitWaiting());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
         killer.stop();
         QVERIFY(sawDisabled);
-        QCOMPARE(answer, int(QMessageBox::Save));
+        QCOMPARE(ended.first().first().toBool(), true);
         QVERIFY(QFileInfo(path).size() > 0);
         QVERIFY(window()->isEnabled());
         QVERIFY(!window()->isImageModified());

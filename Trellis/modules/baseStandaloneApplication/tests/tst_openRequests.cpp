@@ -30,6 +30,8 @@ public:
     bool hasOpenedImage() const override { return !path.isEmpty(); }
     bool isInInitialState() const override { return false; }
     bool hasUnsavedCorrections() const override { return modified; }
+    // The edit against the last save: what the window's questions judge.
+    bool isPictureChanged() const override { return modified; }
     QString path;
     bool modified = false;
 };
@@ -240,7 +242,7 @@ private slots:
         CFakeWindow *window = app()->window();
         window->opened.clear();
         app()->engine.path = m_a;
-        window->modified = true;
+        app()->engine.modified = true;
 
         QProcess second, third;
         int thirdCode = -1;
@@ -268,7 +270,7 @@ private slots:
         QCOMPARE(thirdCode, int(CBaseApplication::InitHandedOver));
         QVERIFY(hasEnded(second));
         QCOMPARE(second.exitCode(), int(CBaseApplication::InitHandedOver));
-        window->modified = false;
+        app()->engine.modified = false;
     }
 
     // An instance stalled past the sender's time-out: the sender reports the
@@ -278,7 +280,7 @@ private slots:
         CFakeWindow *window = app()->window();
         window->opened.clear();
         app()->engine.path = m_a;
-        window->modified = false;
+        app()->engine.modified = false;
 
         QProcess givenUp;
         // The sender says so in a box, which its dismisser closes.
