@@ -727,7 +727,8 @@ bool CWalk::run()
                                  return;
                              }
                          }
-                         note(QStringLiteral("the saver wrote %1, which no save asked for").arg(output.filePath()));
+                         if (output.absoluteFilePath().startsWith(m_pictures.section(QLatin1Char('/'), 0, -2)))
+                             note(QStringLiteral("the saver wrote %1, which no save asked for").arg(output.filePath()));
                      });
     QObject::connect(&saver, &CBackgroundSaver::imageSaveError, m_context.get(),
                      [this, note](const QFileInfo &, ApplicationCommand::SaveErrorCode code, const QFileInfo &output) {
@@ -1226,18 +1227,18 @@ bool CWalk::chooseWayOut(Step &step)
     const bool toolOpen = current != noTool();
     const quint32 roll = next(100);
     step.wayOut = true;
-    const quint32 a = next(4);
-    step.answer = a < 2 ? QStringLiteral("Cancel") : a == 2 ? QStringLiteral("Don't save") : QStringLiteral("Save");
+    const quint32 a = next(5);
+    step.answer = a < 3 ? QStringLiteral("Cancel") : a == 3 ? QStringLiteral("Don't save") : QStringLiteral("Save");
     step.quitWithoutSaving = next(4) == 0;
     // With nothing to lose a quit ends the walk at once: most are left for later.
     const bool nothing = !toolOpen && !workToLose(currentEdit()) && next(4) != 0;
-    if (roll < 30 && nothing) {
+    if (roll < 20 && nothing) {
         return false;
-    } else if (roll < 16) {
+    } else if (roll < 10) {
         step.kind = QStringLiteral("Ctrl+Q");
-    } else if (roll < 30) {
+    } else if (roll < 20) {
         step.kind = QStringLiteral("SIGTERM");
-    } else if (roll < 38) {
+    } else if (roll < 30) {
         // The other picture, unless a save replaced it: its own pixels are no longer the fixture's.
         const QString opened = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
         const QString other = m_sources.value(m_sources.indexOf(opened) == 0 ? 1 : 0);
@@ -1248,19 +1249,19 @@ bool CWalk::chooseWayOut(Step &step)
         if (!(forward ? ui().actionSwitchToNextFile : ui().actionSwitchToPrevFile)->isEnabled())
             return false;
         step.kind = forward ? QStringLiteral("next picture") : QStringLiteral("previous picture");
-    } else if (roll < 44) {
+    } else if (roll < 40) {
         step.kind = QStringLiteral("browser and back");
     } else if (toolOpen && roll < 90) {
         return false;
-    } else if (roll < 54) {
+    } else if (roll < 52) {
         step.kind = QStringLiteral("Ctrl+S");
         step.answer = next(10) == 0 ? QStringLiteral("no name") : next(9) == 0 ? QStringLiteral("options cancelled")
                                                                                : QStringLiteral("a new name");
-    } else if (roll < 64) {
+    } else if (roll < 58) {
         step.kind = next(2) ? QStringLiteral("Ctrl+S, then Ctrl+Q") : QStringLiteral("Ctrl+S, then SIGTERM");
-    } else if (roll < 70) {
+    } else if (roll < 66) {
         step.kind = QStringLiteral("Save As over the picture");
-    } else if (roll < 76) {
+    } else if (roll < 74) {
         step.kind = QStringLiteral("Save As where nothing can be written");
     } else if (roll < 84) {
         step.kind = QStringLiteral("two saves, the saver held");
