@@ -1180,6 +1180,53 @@ bool CWalk::workToLose(const Edit &edit) const
     return !last || last->result != edit.result;
 }
 
+// The file of the last save that succeeded is the picture the window
+// shows: an edit whose dictionary differs from that save's but renders the
+// same (a tool applied without a change) is on disk. At 1/8, within the
+// file's compression.
+bool CWalk::lastSaveShowsTheEdit() const
+{
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    if (!last || last->shown != engine()->getSizeOfProcessedResultImage())
+        return false;
+    const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+    QImageReader reader(last->path);
+    if (now.isNull() || reader.size() != last->shown)
+        return false;
+    reader.setScaledSize(now.size());
+    const QImage file = reader.read().convertToFormat(QImage::Format_RGB888);
+    if (file.size() != now.size())
+        return false;
+    qint64 sum = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        const uchar *a = now.constScanLine(y);
+        const uchar *b = file.constScanLine(y);
+        for (int i = 0; i < now.width() * 3; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+    }
+    return sum <= qint64(now.width()) * now.height() * 3 * 6;
+}
+
+// How `edit` differs from the edit of the last save that succeeded.
+QString CWalk::lastSaveDifference(const Edit &edit) const
+{
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    if (!last)
+        return QStringLiteral(" (nothing saved)");
+    Edit saved = edit;
+    saved.result = last->result;
+    saved.shown = last->shown;
+    return QStringLiteral(" (against save %1: %2)").arg(last->order).arg(difference(saved, edit, true));
+}
+
 QString CWalk::newName()
 {
     return QDir(m_out).filePath(QStringLiteral("s%1.jpg").arg(++m_names));
@@ -1519,14 +1566,17 @@ bool CWalk::doWayOut(Step &step)
                                        && step.quitWithoutSaving;
         if (!toolLeft.isEmpty())
             m_log.last() += QStringLiteral(" with %1 open").arg(toolLeft);
-        if (!discarded && !quitWithoutSaving && workToLose(left))
-            return fail(QStringLiteral("the program ended without a question%1, and the edit (%2x%3) is not on disk")
+        if (!discarded && !quitWithoutSaving && workToLose(left) && !lastSaveShowsTheEdit())
+            return fail(QStringLiteral("the program ended without a question%1, and the edit (%2x%3) is not on disk%4")
                             .arg(toolLeft.isEmpty() ? QString() : QStringLiteral(" with the tool %1 open").arg(toolLeft))
                             .arg(left.shown.width())
-                            .arg(left.shown.height()));
+                            .arg(left.shown.height())
+                            .arg(lastSaveDifference(left)));
+        // "Quit without saving" cancels the saves under way: those are the user's.
         if (quitWithoutSaving) {
             for (Save &save : *atEnd)
-                save.cancelled = save.cancelled || save.state == Save::InFlight;
+                save.cancelled = save.cancelled || save.state == Save::InFlight
+                                 || (save.state == Save::Failed && save.failedAt == m_log.size());
         }
         std::swap(*m_saves, *atEnd);
         const int errorsNow = m_errorsShown;

@@ -128,6 +128,8 @@ private:
     void holdSaver(bool hold);
     void opened();
     bool workToLose(const Edit &edit) const;
+    QString lastSaveDifference(const Edit &edit) const;
+    bool lastSaveShowsTheEdit() const;
     QString newName();
     bool fail(const QString &why);
     bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
