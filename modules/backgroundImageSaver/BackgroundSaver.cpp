@@ -111,10 +111,19 @@ QList<CBackgroundSaver::FileProcessCommand> CBackgroundSaver::pendingCommands() 
     return commands;
 }
 
-void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
-                                              const Orvane::Dictionary &corrections, int jpegQuality,
-                                              bool tiff8Bits, bool tiffCompression,
-                                              const QString &calibrationModuleFile, const QString &exifFile)
+QList<quint64> CBackgroundSaver::pendingSaveIds() const
+{
+    QList<quint64> ids;
+    ids.reserve(m_files.size());
+    for (const PendingFile &file : m_files)
+        ids.append(file.id);
+    return ids;
+}
+
+quint64 CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
+                                                 const Orvane::Dictionary &corrections, int jpegQuality,
+                                                 bool tiff8Bits, bool tiffCompression,
+                                                 const QString &calibrationModuleFile, const QString &exifFile)
 {
     PendingFile file;
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
@@ -124,9 +133,10 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
     m_isProcessing = true;
     if (m_endPending && !m_quitSent) {
         // Sent with the files in flight once the ended saver's replies are in.
+        file.id = ++m_lastId;
         m_files.append(file);
         emit backgroundProcessingStarted(1);
-        return;
+        return file.id;
     }
     if (m_quitSent || !sendCommand(file)) {
         // After the quit nothing starts a saver; a command too large for the link never leaves.
@@ -134,12 +144,15 @@ void CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QS
         failFile(file, Cmd::ProcessingError);
         if (m_files.isEmpty() && m_linkState == LinkState::None)
             endBatchWithFailures(Cmd::ProcessingError);
-        return;
+        return 0;
     }
+    file.id = ++m_lastId;
     m_files.append(file);
     emit backgroundProcessingStarted(1);
+    // Never ends a file inside this call: a failed start is reported from the event loop.
     if (m_linkState == LinkState::None)
         startSaver(true);
+    return file.id;
 }
 
 bool CBackgroundSaver::sendCommand(const PendingFile &file)
@@ -241,15 +254,18 @@ void CBackgroundSaver::handleSaverEnd()
     m_saverLinkOpen = false;
     m_linkState = LinkState::None;
     m_canceledKeys.clear();
+    m_batchEndHeld = false;
     releaseTransport();
     removeTemporaryFiles(m_client->lastSaverPid());
     // Before a new saver writes "started" under the same key.
     followUpSaverEnd();
 
     // Only the file the saver was rendering is charged; those waiting behind it go again free.
-    // One whose output it had already put in place, but not yet reported, is saved.
+    // One whose output it had already put in place, but not yet reported, is saved. A
+    // cancelled file is never sent again.
     bool anyStarted = false;
     QList<PendingFile> saved;
+    QList<PendingFile> canceled;
     QList<PendingFile> rest;
     QList<PendingFile> resend;
     QList<PendingFile> failed;
@@ -264,6 +280,10 @@ void CBackgroundSaver::handleSaverEnd()
             ++file.deaths;
             file.started = false;
         }
+        if (file.canceled) {
+            canceled.append(file);
+            continue;
+        }
         rest.append(file);
         if (!m_quitSent && file.deaths < kMaxDeaths)
             resend.append(file);
@@ -275,8 +295,10 @@ void CBackgroundSaver::handleSaverEnd()
     for (const PendingFile &file : qAsConst(saved)) {
         ++m_finishedInBatch;
         emit batchFileProcessed(file.command.outputFile, true);
-        emit imageSaveComplete(QFileInfo(file.command.inputFile), QFileInfo(file.command.outputFile));
+        endFile(file, Cmd::NoError);
     }
+    for (const PendingFile &file : qAsConst(canceled))
+        failFile(file, Cmd::Canceled);
     if (resend.isEmpty() || m_idleDeaths >= kMaxIdleDeaths) {
         m_idleDeaths = 0;
         m_files = rest;
@@ -384,13 +406,7 @@ void CBackgroundSaver::onNewCommandReceived(const Cmd::CApplicationCommand *comm
     } else if (const auto *progress = dynamic_cast<const Cmd::CProcessingProgressCommand *>(command)) {
         const int total = progress->parameter(Cmd::Keys::TotalCount).toInt();
         if (total == 0) {
-            if (m_progressWidget)
-                m_progressWidget->onProgressChanged(0, 0, 0.0);
-            emit progressChanged(0.0, 0, 0);
-            resetBatch();
-            emit batchFinished();
-            m_isProcessing = false;
-            emit backgroundProcessingFinished();
+            onSaverQueueEmpty();
             return;
         }
         const double current = progress->parameter(Cmd::Keys::ProgressCount).toDouble();
@@ -436,24 +452,100 @@ int CBackgroundSaver::indexOfReply(const QString &input, const QString &output) 
 
 void CBackgroundSaver::finishReply(const QString &input, const QString &output, int code)
 {
-    QString inputPath = input;
-    QString outputPath = output;
     const int i = indexOfReply(input, output);
     if (i >= 0) {
-        inputPath = m_files.at(i).command.inputFile;
-        outputPath = m_files.at(i).command.outputFile;
-        m_files.removeAt(i);
+        const PendingFile file = m_files.takeAt(i);
         ++m_finishedInBatch;
         m_idleDeaths = 0;
-    } else if (m_canceledKeys.removeOne(input) && code != 0) {
+        emit batchFileProcessed(file.command.outputFile, code == 0);
+        endFile(file, code);
+        if (file.canceled)
+            settleCancel();
+        return;
+    }
+    if (m_canceledKeys.removeOne(input) && code != 0) {
         // Already reported "Canceled"; a save that still went through is reported below.
         return;
     }
-    emit batchFileProcessed(outputPath, code == 0);
+    emit batchFileProcessed(output, code == 0);
     if (code == 0)
-        emit imageSaveComplete(QFileInfo(inputPath), QFileInfo(outputPath));
+        emit imageSaveComplete(QFileInfo(input), QFileInfo(output));
     else
-        emit imageSaveError(QFileInfo(inputPath), Cmd::SaveErrorCode(code), QFileInfo(outputPath));
+        emit imageSaveError(QFileInfo(input), Cmd::SaveErrorCode(code), QFileInfo(output));
+}
+
+void CBackgroundSaver::endFile(const PendingFile &file, int code)
+{
+    if (file.canceled && code != Cmd::NoError) {
+        code = Cmd::Canceled;
+        m_cancelUnwritten = true;
+    }
+    if (code == Cmd::NoError)
+        emit imageSaveComplete(QFileInfo(file.command.inputFile), QFileInfo(file.command.outputFile));
+    else
+        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::SaveErrorCode(code),
+                            QFileInfo(file.command.outputFile));
+    if (file.id != 0)
+        emit saveEnded(file.id, code == Cmd::NoError);
+}
+
+bool CBackgroundSaver::hasCanceledFiles() const
+{
+    for (const PendingFile &file : m_files) {
+        if (file.canceled)
+            return true;
+    }
+    return false;
+}
+
+void CBackgroundSaver::onSaverQueueEmpty()
+{
+    // The saver has dropped its queue: a cancelled file it had not started is not written. Its
+    // start would have been reported before this.
+    const QList<PendingFile> files = m_files;
+    m_files.clear();
+    QList<PendingFile> notStarted;
+    for (const PendingFile &file : files) {
+        if (file.canceled && !file.started)
+            notStarted.append(file);
+        else
+            m_files.append(file);
+    }
+    for (const PendingFile &file : qAsConst(notStarted)) {
+        if (!m_canceledKeys.contains(file.key))
+            m_canceledKeys.append(file.key);
+        endFile(file, Cmd::Canceled);
+    }
+    if (hasCanceledFiles()) {
+        // The batch ends once the saver says whether it wrote the file it was rendering.
+        m_batchEndHeld = true;
+        return;
+    }
+    endBatch();
+}
+
+void CBackgroundSaver::endBatch()
+{
+    m_batchEndHeld = false;
+    if (m_progressWidget) {
+        m_progressWidget->settleCanceled(m_cancelUnwritten);
+        m_progressWidget->onProgressChanged(0, 0, 0.0);
+    }
+    emit progressChanged(0.0, 0, 0);
+    resetBatch();
+    emit batchFinished();
+    m_isProcessing = false;
+    emit backgroundProcessingFinished();
+}
+
+void CBackgroundSaver::settleCancel()
+{
+    if (!m_batchEndHeld || hasCanceledFiles())
+        return;
+    m_batchEndHeld = false;
+    // Files sent since the cancel: the saver reports the end of their batch itself.
+    if (m_files.isEmpty())
+        endBatch();
 }
 
 void CBackgroundSaver::reportSaved(const QString &inputFile)
@@ -479,7 +571,7 @@ void CBackgroundSaver::reportFailed(const QString &inputFile, int error)
 void CBackgroundSaver::failFile(const PendingFile &file, Cmd::SaveErrorCode error)
 {
     ++m_finishedInBatch;
-    emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
+    endFile(file, error);
 }
 
 void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
@@ -490,9 +582,11 @@ void CBackgroundSaver::endBatchWithFailures(Cmd::SaveErrorCode error)
     emit backgroundProcessingFinished();
     emit batchFinished();
     for (const PendingFile &file : files)
-        emit imageSaveError(QFileInfo(file.command.inputFile), error, QFileInfo(file.command.outputFile));
-    if (m_progressWidget)
+        endFile(file, error);
+    if (m_progressWidget) {
+        m_progressWidget->settleCanceled(m_cancelUnwritten);
         m_progressWidget->onProgressChanged(0, 0, 0.0);
+    }
     emit progressChanged(0.0, 0, 0);
     resetBatch();
 }
@@ -501,21 +595,29 @@ void CBackgroundSaver::resetBatch()
 {
     m_finishedInBatch = 0;
     m_batchOffset = 0;
+    m_cancelUnwritten = false;
+    m_batchEndHeld = false;
 }
 
 void CBackgroundSaver::cancelPendingTasks()
 {
-    if (m_linkState != LinkState::None)
-        m_client->send(Cmd::CCancelPendingTasksCommand());
     if (m_progressWidget)
         m_progressWidget->markCanceled();
-    const QList<PendingFile> files = m_files;
-    m_files.clear();
-    for (const PendingFile &file : files) {
-        if (m_linkState != LinkState::None && !m_canceledKeys.contains(file.key))
-            m_canceledKeys.append(file.key);
-        emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::Canceled, QFileInfo(file.command.outputFile));
+    if (m_linkState == LinkState::None) {
+        // No saver holds them: nothing can write them any more.
+        const QList<PendingFile> files = m_files;
+        m_files.clear();
+        for (PendingFile file : files) {
+            file.canceled = true;
+            endFile(file, Cmd::Canceled);
+        }
+        return;
     }
+    m_client->send(Cmd::CCancelPendingTasksCommand());
+    // Each ends with the saver's word: its reply about the file, the empty queue that
+    // follows the cancel, or its end.
+    for (PendingFile &file : m_files)
+        file.canceled = true;
 }
 
 void CBackgroundSaver::closeDaemon()

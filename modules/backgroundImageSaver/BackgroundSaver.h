@@ -6,6 +6,10 @@
 // new one is started and those files are sent once more; the death counts
 // only against the file it had started, which fails when its saver dies a
 // second time in it. GUI thread only.
+//
+// Every save has its own id and ends exactly once (saveEnded), with what the
+// disk holds: a cancelled file counts as saved when the saver wrote it all the
+// same, and as cancelled only once the saver can no longer write it.
 
 #include <ApplicationCommand.h>
 #include <Singleton.h>
@@ -54,9 +58,12 @@ public:
     // Sends the quit command to a saver this object started.
     ~CBackgroundSaver() override;
 
-    void sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
-                                const Orvane::Dictionary &corrections, int jpegQuality, bool tiff8Bits,
-                                bool tiffCompression, const QString &calibrationModuleFile, const QString &exifFile);
+    // The save's id (above 0, rising in request order), or 0 when it was refused at once (its
+    // failure is reported before the return). saveEnded never comes for an id inside this call.
+    quint64 sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
+                                   const Orvane::Dictionary &corrections, int jpegQuality, bool tiff8Bits,
+                                   bool tiffCompression, const QString &calibrationModuleFile,
+                                   const QString &exifFile);
 
     // From the first file sent until the saver reports an empty queue or the
     // batch ends otherwise.
@@ -64,6 +71,8 @@ public:
     int pendingFileCount() const { return m_files.size(); }
     // The files in flight, in sending order.
     QList<FileProcessCommand> pendingCommands() const;
+    // The ids of the saves in flight (a cancelled one until its end is known), in request order.
+    QList<quint64> pendingSaveIds() const;
 
     // Entry points into the reply handling, as a finished reply of the saver
     // for that input would be handled.
@@ -101,6 +110,9 @@ signals:
     void backgroundProcessingFinished();
     void batchFileProcessed(QString strOutputFile, bool bSuccess);
     void batchFinished();
+    // Once per id, after the imageSaveComplete or imageSaveError of that save: `saved` tells
+    // whether its file was written.
+    void saveEnded(quint64 id, bool saved);
 
 private slots:
     void onStartDisplayDone();
@@ -118,6 +130,9 @@ private:
     {
         FileProcessCommand command;
         QString key;
+        quint64 id = 0;
+        // The user cancelled it; it ends once the saver can no longer write it.
+        bool canceled = false;
         // The saver reported it started on this file (its render is under way).
         bool started = false;
         // Savers that died while rendering it.
@@ -139,6 +154,15 @@ private:
     // The batch ends with every file left failing with `error`.
     void endBatchWithFailures(ApplicationCommand::SaveErrorCode error);
     void failFile(const PendingFile &file, ApplicationCommand::SaveErrorCode error);
+    // Reports the end of one save: a cancelled file not written ends as cancelled.
+    void endFile(const PendingFile &file, int code);
+    // The saver's queue is empty: the batch ends, unless a cancelled file whose rendering had
+    // started still waits for the saver's word.
+    void onSaverQueueEmpty();
+    void endBatch();
+    // After a cancelled file ended: a batch end held for it comes now.
+    void settleCancel();
+    bool hasCanceledFiles() const;
     void resetBatch();
     // The saver has gone and every reply it sent has been read.
     void handleSaverEnd();
@@ -157,6 +181,11 @@ private:
     // Files reported "Canceled" whose saver may still answer for them: its late failure is not
     // a second report.
     QStringList m_canceledKeys;
+    quint64 m_lastId = 0;
+    // A cancel in this batch left a file unwritten: its end says "Canceled".
+    bool m_cancelUnwritten = false;
+    // The saver's queue ran empty while a cancelled file's rendering still had to answer.
+    bool m_batchEndHeld = false;
     bool m_quitSent = false;
     LinkState m_linkState = LinkState::None;
     // Files of the batch that ended (saved or failed), and how many of them

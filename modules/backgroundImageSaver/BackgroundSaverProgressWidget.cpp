@@ -199,6 +199,11 @@ void CBackgroundSaverProgressWidget::markCanceled()
     m_totalCount = 0;
 }
 
+void CBackgroundSaverProgressWidget::settleCanceled(bool anyNotWritten)
+{
+    m_isCanceled = m_isCanceled && anyNotWritten;
+}
+
 void CBackgroundSaverProgressWidget::showProgress()
 {
     CDelayedCall::discard(this, kHideSlot);

@@ -41,6 +41,8 @@ public:
     void showStartingProgress();
     // The user cancelled: the end label says so and the total is 0 at once.
     void markCanceled();
+    // Before the batch ends: "Canceled" stays only when a cancelled file was not written.
+    void settleCanceled(bool anyNotWritten);
 
     ErrorCollection *errors() const { return m_errors; }
     bool isProcessing() const { return m_isProcessing; }

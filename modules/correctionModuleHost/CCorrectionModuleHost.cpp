@@ -78,6 +78,9 @@ struct CCorrectionModuleHost::Private
     // The whole edit from when the current module became current (every
     // object the history records), for cancel.
     std::unique_ptr<CUndoCommand::State> savedState;
+    // Each module's copy from its last tool session that ended: a refused
+    // step taken back out of the history reopens the tool with it.
+    QHash<ICorrectionModuleInterface *, CUndoCommand::State> endedSessions;
     // The module a cancel is handing its copy back to: it restores its part
     // through restoreState.
     ICorrectionModuleInterface *cancelling = nullptr;
@@ -199,6 +202,7 @@ void CCorrectionModuleHost::resetForNewImage()
         dropSavedState();
         d->currentModule = nullptr;
     }
+    d->endedSessions.clear();
     // Crop keeps its on/off state across images.
     for (ICorrectionModuleInterface *module : qAsConst(d->modules)) {
         if (module->key() != kCropId)
@@ -278,7 +282,7 @@ void CCorrectionModuleHost::setCurrentModule(ICorrectionModuleInterface *module)
 {
     if (module == d->currentModule)
         return;
-    dropSavedState();
+    endToolSession();
     d->currentModule = module;
     if (module) {
         saveCurrentState();
@@ -295,9 +299,18 @@ void CCorrectionModuleHost::saveCurrentState()
         return;
     }
     ASSERT(!d->currentModule->serialize().isEmpty());
+    CUndoController &undo = CUndoController::instance();
+    // A refused step taken back out reopens the tool it closed: the tool goes
+    // on with the copy of the session the step ended, not with the refused state.
+    if (undo.isRemovingLastStep()) {
+        const auto ended = d->endedSessions.constFind(d->currentModule);
+        if (ended != d->endedSessions.cend()) {
+            d->savedState = std::make_unique<CUndoCommand::State>(ended.value());
+            return;
+        }
+    }
     // Through an undo or redo the copy is the state the history is leaving:
     // the objects restored before the host already hold the new one.
-    CUndoController &undo = CUndoController::instance();
     CUndoCommand::State state = undo.isRestoring() ? undo.stateBeforeRestore() : undo.captureState();
     if (!state.contains(key()))
         state.insert(key(), serialize());
@@ -305,6 +318,17 @@ void CCorrectionModuleHost::saveCurrentState()
 }
 
 void CCorrectionModuleHost::dropSavedState() { d->savedState.reset(); }
+
+void CCorrectionModuleHost::endToolSession()
+{
+    if (d->currentModule) {
+        if (d->savedState)
+            d->endedSessions.insert(d->currentModule, *d->savedState);
+        else
+            d->endedSessions.remove(d->currentModule);
+    }
+    dropSavedState();
+}
 
 void CCorrectionModuleHost::logAction(const QString &text, bool indent)
 {
@@ -464,13 +488,13 @@ void CCorrectionModuleHost::deserialize(const QByteArray &state, bool deferred, 
         } else if (d->currentModule && d->currentModule->key() == id) {
         } else if (id.isEmpty()) {
             changed = true;
-            dropSavedState();
+            endToolSession();
             d->currentModule = nullptr;
         } else {
             changed = true;
             ICorrectionModuleInterface *module = moduleById(id);
             if (module != d->currentModule) {
-                dropSavedState();
+                endToolSession();
                 d->currentModule = module;
                 // Before the modules are restored: cancel returns to the state
                 // from before the tool became current.

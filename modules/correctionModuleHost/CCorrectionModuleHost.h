@@ -39,7 +39,8 @@ public:
     // Keeps a copy of the whole edit for cancel when the current module is
     // cancelable: the state of every object the history records, as it is
     // when the module becomes current (through an undo or redo: as it was
-    // before it). Cancel hands it back in one step.
+    // before it; through a refused step taken back out of the history: the
+    // copy of the session that step ended). Cancel hands it back in one step.
     void saveCurrentState();
 
     QGraphicsItemGroup *itemGroupFor(const QString &key) override;
@@ -72,6 +73,9 @@ private:
     // One line of the dispatch trace, at the debug level.
     static void logAction(const QString &text, bool indent = true);
     void dropSavedState();
+    // The current module stops being current: its copy is kept as its last
+    // session's.
+    void endToolSession();
     // The next state makes another module's tool current while one is: the
     // current one is to close first.
     bool isToolHandOver(const CorrectionsState &next) const;

@@ -551,14 +551,18 @@ void CCropCorrection::transformOutParamsChanged()
             m_cropGraphicsRect->applyAspectRatio(m_cropGraphicsRect->aspectRatio());
         m_manualCropJustActivated = false;
     }
-    if (m_cropType == AutoCrop && pe) {
-        QRectF automatic = pe->getAutoCropRect(false);
-        if (cleanAutoCropRect(&automatic)) {
-            m_lastUsedAutoCropRect = automatic;
-            giveRectToCropRect(automatic, false);
-        }
-    }
+    if (m_cropType == AutoCrop && pe)
+        followAutoCropRect();
     updateCropConstrains();
+}
+
+void CCropCorrection::followAutoCropRect()
+{
+    QRectF automatic = engine()->getAutoCropRect(false);
+    if (cleanAutoCropRect(&automatic)) {
+        m_lastUsedAutoCropRect = automatic;
+        giveRectToCropRect(automatic, false);
+    }
 }
 
 void CCropCorrection::updateCropConstrains()
@@ -817,6 +821,14 @@ void CCropCorrection::deserialize(const QByteArray &state, bool deferred, const 
     m_hasPendingState = false;
     m_pendingState.clear();
     applySerializedState(state);
+    // The automatic rectangle in the bytes is the engine's from when they were
+    // taken, which may be before the rendering of that edit ended. A restore
+    // that leaves the engine's output as it is brings no new output, so the
+    // rectangle and the frame follow the output the engine holds now.
+    IProcessEngine *pe = engine();
+    if (m_cropType == AutoCrop && pe && pe->isPictureLoaded()
+        && pe->lastTransformationParameters().GetValueForKey(kCECropRectAuto.toStdString()).IsValid())
+        followAutoCropRect();
 }
 
 void CCropCorrection::applySerializedState(const QByteArray &state)

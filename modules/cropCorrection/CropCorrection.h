@@ -105,6 +105,9 @@ private slots:
 
 private:
     void switchToAutoCrop();
+    // In automatic crop: the rectangle and the frame take the automatic
+    // rectangle of the engine's latest output.
+    void followAutoCropRect();
     // The manual rectangle lies on the picture's pixels.
     bool isManualCropOnThePicture() const;
     void handRatioToRect(double ratio);

@@ -354,6 +354,16 @@ private:
     bool m_imageActionsEnabled = false;
     bool m_processingFinished = false;
     bool m_openErrorShown = false;
+    // The last refused step taken back out of the history: the history's
+    // position and length after it, the engine's parameters it handed back
+    // and the error. A refusal of those same parameters is the same one.
+    struct RefusalTakenOut
+    {
+        int index = -1;
+        int count = -1;
+        QByteArray parameters;
+        int error = 0;
+    } m_refusalTakenOut;
     bool m_spacePan = false;
     bool m_forwardingEnter = false;
     bool m_sendingMenuEscape = false;
@@ -378,8 +388,6 @@ private:
     // or stays when one of them failed.
     void waitForSavesBeforeQuit();
     void onQuitWaitOver();
-    // The modified mark follows the edit once the saver's reports are in.
-    void judgeModifiedLater();
 
     // Saving and quitting.
     bool m_discardingPendingSaves = false;
@@ -390,6 +398,8 @@ private:
     // held a file, the time-out.
     bool m_quitWaitFailed = false;
     bool m_quitWaitSaverEnded = false;
+    // Its failure is being shown.
+    bool m_quitWaitEnding = false;
     QTimer *m_quitWaitTimer = nullptr;
     // Set while a save is being handed to the saver, and when the saver
     // refused it at once.

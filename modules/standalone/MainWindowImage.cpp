@@ -327,6 +327,7 @@ void CMainWindow::onFinishImageProcessing()
     CUndoController &undo = CUndoController::instance();
     undo.resetUndoStack();
     undo.createUndoCommand();
+    m_refusalTakenOut = RefusalTakenOut();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -370,6 +371,21 @@ void CMainWindow::onImageProcessingError(int errorCode)
         if (s_errorBoxShown)
             return;
         CUndoController &undo = CUndoController::instance();
+        IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
+        // The step before a refused one can hold the same refusal (a tool
+        // that another tool took over from applied in a step of its own): it
+        // goes too, and the user has been told already.
+        auto takeOut = [&] {
+            undo.removeLastStep();
+            QUndoStack *stack = undo.undoStack();
+            m_refusalTakenOut = {stack->index(), stack->count(), engine ? engine->serialize() : QByteArray(), errorCode};
+        };
+        const RefusalTakenOut &last = m_refusalTakenOut;
+        if (engine && last.error == errorCode && last.index == undo.undoStack()->index()
+            && last.count == undo.undoStack()->count() && last.parameters == engine->serialize()) {
+            takeOut();
+            return;
+        }
         QString text;
         if (errorCode == 7) {
             text = tr("Perspective correction cannot be applied from current anchor points location");
@@ -383,7 +399,7 @@ void CMainWindow::onImageProcessingError(int errorCode)
         s_errorBoxShown = true;
         CMessageBox::critical(this, text, kBoxHeight);
         if (s_errorBoxShown) {
-            undo.removeLastStep();
+            takeOut();
             s_errorBoxShown = false;
         }
         return;

@@ -185,11 +185,11 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
         setImageModified(false);
         m_handingOverSave = true;
         m_handOverFailed = false;
-        processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress, options.tiffConvert, format,
-                                      &CBackgroundSaver::instance());
+        const quint64 saveId = processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress,
+                                                             options.tiffConvert, format, &CBackgroundSaver::instance());
         m_handingOverSave = false;
         // A save the saver refused at once is a failed save, not a handed-over one.
-        if (m_handOverFailed) {
+        if (m_handOverFailed || saveId == 0) {
             setImageModified(processEngine->isPictureChanged());
             return false;
         }
@@ -361,8 +361,9 @@ void CMainWindow::waitForSavesBeforeQuit()
                         m_quitWaitFailed = true;
                 });
         if (saver.client()) {
+            // The saver stays for the next file: its end names the cause of a failure.
             connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this, [this]() {
-                if (isQuitWaiting() && CBackgroundSaver::instance().pendingFileCount() > 0)
+                if (isQuitWaiting())
                     m_quitWaitSaverEnded = true;
             });
         }
@@ -375,7 +376,7 @@ void CMainWindow::waitForSavesBeforeQuit()
 
 void CMainWindow::onQuitWaitOver()
 {
-    if (!isQuitWaiting())
+    if (!isQuitWaiting() || m_quitWaitEnding)
         return;
     CBackgroundSaver &saver = CBackgroundSaver::instance();
     const bool timedOut = !m_quitWaitTimer->isActive();
@@ -383,24 +384,27 @@ void CMainWindow::onQuitWaitOver()
         return;
     m_quitWaitTimer->stop();
     setEnabled(true);
-    if (!timedOut && !m_quitWaitFailed) {
-        endQuitWait(true);
-        return;
+    const bool saved = !timedOut && !m_quitWaitFailed;
+    if (!saved) {
+        // The work stays: the window remains open and the edit counts as
+        // unsaved. The quit is under way until the user has read why.
+        m_quitWaitEnding = true;
+        isWorkToLose();
+        QString reason;
+        if (timedOut)
+            reason = tr("Saving your image is taking too long.");
+        else if (m_quitWaitSaverEnded)
+            reason = tr("The image saver stopped before your image was saved.");
+        else
+            reason = tr("Your image could not be saved.");
+        logError(QStringLiteral("Quit refused: a save it waited for did not succeed (%1)")
+                     .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed")));
+        CMessageBox::warning(this,
+                             reason + QStringLiteral("\n") + tr("The window stays open so that no work is lost."),
+                             kBoxHeight);
+        m_quitWaitEnding = false;
     }
-    // The work stays: the window remains open and the edit counts as unsaved.
-    endQuitWait(false);
-    isWorkToLose();
-    QString reason;
-    if (timedOut)
-        reason = tr("Saving your image is taking too long.");
-    else if (m_quitWaitSaverEnded)
-        reason = tr("The image saver stopped before your image was saved.");
-    else
-        reason = tr("Your image could not be saved.");
-    logError(QStringLiteral("Quit refused: a save it waited for did not succeed (%1)")
-                 .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed")));
-    CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The window stays open so that no work is lost."),
-                         kBoxHeight);
+    endQuitWait(saved);
 }
 
 bool CMainWindow::isQuitEnabled() const
@@ -430,19 +434,6 @@ void CMainWindow::onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile)
                      .arg(inputFile.absoluteFilePath(), outputFile.absoluteFilePath()));
     // Counted only now that the file is on disk, and never waited for.
     reportImageSaved(outputFile.filePath());
-    judgeModifiedLater();
-}
-
-void CMainWindow::judgeModifiedLater()
-{
-    // After the engine has taken the report: the edit of the save that
-    // succeeded is the saved one, that of a failed save counts again.
-    QTimer::singleShot(0, this, [this]() {
-        IProcessEngine *processEngine = engine();
-        if (!processEngine || !processEngine->isPictureLoaded() || !m_processingFinished || isToolOpen())
-            return;
-        setImageModified(processEngine->isPictureChanged());
-    });
 }
 
 void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error)
@@ -453,7 +444,6 @@ void CMainWindow::onImageSaveError(QFileInfo file, ApplicationCommand::SaveError
     // Reported while the save is being handed over: the saver refused it.
     if (m_handingOverSave)
         m_handOverFailed = true;
-    judgeModifiedLater();
 }
 
 void CMainWindow::onMakeImageSaverCrash()

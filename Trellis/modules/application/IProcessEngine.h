@@ -94,11 +94,16 @@ public:
     // mode: 1 Standalone, 2 Photoshop, 3 Lightroom, 4 Aperture.
     virtual bool openImage(const QSharedPointer<COrvaneImageWrapper> &/*ptr*/, int /*mode*/) { return false; }
     virtual const COrvaneImageWrapper *image() const { return nullptr; }
-    virtual void saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
-                                bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
-                                CBackgroundSaver * /*pExternalSaver*/ = nullptr)
+    // The background saver's id of the save; 0 when it was not handed to a background saver
+    // (saved in this process) or was refused.
+    virtual quint64 saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
+                                   bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
+                                   CBackgroundSaver * /*pExternalSaver*/ = nullptr)
     {
+        return 0;
     }
+    // A save of the open image handed to a background saver has not ended yet.
+    virtual bool hasSaveInFlight() const { return false; }
     virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
                                     bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/)
     {
@@ -142,6 +147,8 @@ public:
     virtual void clearAllParameters() {}
     virtual void resetResultParameters(bool /*resetCrop*/) {}
     virtual void addToReferenceDictionary(const Orvane::Dictionary &/*dictionary*/) {}
+    // Work to lose: the edit differs from the edit of the last save that succeeded and from
+    // that of every save of this image still in flight.
     virtual bool isPictureChanged() const { return false; }
     virtual bool hasCorrections(bool /*ignoreRotation*/) const { return false; }
     virtual bool isPictureLoaded() const { return false; }

@@ -41,6 +41,7 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -579,11 +580,23 @@ void CBaseApplication::carryOutQuitRequest()
     const bool closing = m_mainWindow->close();
     m_quitRequestUnderway = false;
     if (!closing && m_mainWindow->isQuitWaiting()) {
+        // The answer comes once the saves it waits for have ended.
         logLine('D', QStringLiteral("Quit request: the window closes once its saves have ended"));
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_mainWindow, &CBaseMainWindow::quitAttemptEnded, this, [connection](bool leaving) {
+            QObject::disconnect(*connection);
+            if (!leaving)
+                logQuitRequestDeclined();
+        });
     } else if (!closing) {
-        logLine('D', QStringLiteral("Quit request declined: the window stays open"));
-        qInfo("Quit request declined");
+        logQuitRequestDeclined();
     }
+}
+
+void CBaseApplication::logQuitRequestDeclined()
+{
+    logLine('D', QStringLiteral("Quit request declined: the window stays open"));
+    qInfo("Quit request declined");
 }
 
 void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files)

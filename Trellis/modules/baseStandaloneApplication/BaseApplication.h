@@ -154,6 +154,7 @@ private:
     void onQuitWithdrawn(qint64 senderPid);
     // A quit of the window asks or waits for its save: a request now is part of it (logged).
     bool joinsTheQuitUnderWay();
+    static void logQuitRequestDeclined();
     // Rejects the visible modal message boxes; false when there was none.
     bool closeMessageBoxes();
     void carryOutQuitRequest();

@@ -203,6 +203,8 @@ bool CProcessEngine::hasUnsavedCorrections() const
 void CProcessEngine::setCurrentDictionaryAsSaveDictionary()
 {
     m_saveDictionary = m_result.get();
+    // Later than every save asked for so far: none of them replaces it when it ends.
+    m_savedOrder = ++m_saveOrder;
 }
 
 void CProcessEngine::addToReferenceDictionary(const Orvane::Dictionary &dictionary)
@@ -212,13 +214,34 @@ void CProcessEngine::addToReferenceDictionary(const Orvane::Dictionary &dictiona
 
 bool CProcessEngine::isPictureChanged() const
 {
-    if (!isPictureLoaded())
+    if (!isPictureLoaded() || !differsFrom(m_saveDictionary))
         return false;
+    // A save under way is no work to lose; once it fails, its edit is again.
+    for (const BackgroundSave &save : m_backgroundSaves) {
+        if (save.imageSerial == m_imageSerial && !differsFrom(save.edit))
+            return false;
+    }
+    return true;
+}
+
+bool CProcessEngine::hasSaveInFlight() const
+{
+    if (!m_image)
+        return false;
+    for (const BackgroundSave &save : m_backgroundSaves) {
+        if (save.imageSerial == m_imageSerial)
+            return true;
+    }
+    return false;
+}
+
+bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
+{
     const int rawKind = imageRawKind();
     const int features = imageFeatures();
     const int orientation = initialImageCameraOrientation();
     Orvane::Dictionary a = m_referenceDictionary;
-    a.AddEntriesFromDictionary(CEutils::filteredStateDictionary(m_saveDictionary, rawKind, features, orientation));
+    a.AddEntriesFromDictionary(CEutils::filteredStateDictionary(edit, rawKind, features, orientation));
     Orvane::Dictionary b = CEutils::filteredStateDictionary(m_result.get(), rawKind, features, orientation);
 
     const std::string ratioKey = kCECropRatio.toStdString();
@@ -275,7 +298,12 @@ void CProcessEngine::resetBeforeOpen()
     m_initial.set(Orvane::Dictionary());
     m_result.set(m_initial.get());
     m_saveDictionary = m_result.get();
-    m_pendingBackgroundSaves.clear();
+    // Saves of the image still in flight keep their records (and the copy they read), but no
+    // longer touch what counts as saved.
+    m_savedOrder = 0;
+    m_sourceCopyDir.reset();
+    m_sourceCopyPath.clear();
+    m_sourceFileReplaced = false;
     m_referenceDictionary.RemoveAllValues();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     bumpGeneration(true);

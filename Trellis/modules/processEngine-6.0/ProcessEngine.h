@@ -29,6 +29,7 @@
 #include <memory>
 
 class CBackgroundSaver;
+class QTemporaryDir;
 class CCachedTargetsAgentProvider;
 class CProcessEngineJob;
 class CProcessEngineSaveToFileTask;
@@ -120,8 +121,9 @@ public:
     bool isFieldOfViewWellEstimated() const override;
     void setCalibrationModule(const Orvane::CalibrationModule *module) override;
 
-    // Saves handed to a background saver that has not reported back yet.
-    bool hasPendingBackgroundSaves() const { return !m_pendingBackgroundSaves.isEmpty(); }
+    // Saves handed to a background saver that has not reported back yet, of any image.
+    bool hasPendingBackgroundSaves() const { return !m_backgroundSaves.isEmpty(); }
+    bool hasSaveInFlight() const override;
     // Backstop of the synchronous save and the Photoshop export, in ms.
     void setSynchronousWaitTimeout(int ms) { m_syncWaitTimeoutMs = ms; }
 
@@ -147,8 +149,10 @@ public slots:
     QSize getSizeOfProcessedResultImage() override;
     QSize cachedSizeOfProcessedResultImage() override;
     QVariant getAutoValue(int t, bool *bAvailable = nullptr) override;
-    void saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                        Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr) override;
+    // A save over the opened file itself first keeps a copy of the original: from then on the
+    // background saver renders this image's saves from that copy, as the window shows it.
+    quint64 saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
+                           Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr) override;
     bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
                             Orvane::FileFormat fileFormat) override;
     PixelDataPtr processOpenedImageForPS() override;
@@ -194,6 +198,9 @@ signals:
     void cafListContainsModule(bool contains);
     void cafModuleLocalUnAvailable();
     void ceParamsChanged();
+    // A save handed to a background saver ended (`saved`: its file was written); the saved
+    // edit and isPictureChanged already take it into account.
+    void backgroundSaveEnded(quint64 id, bool saved);
 
 private slots:
     // The open picture's previews are rendered again into the new profile.
@@ -221,8 +228,7 @@ private slots:
     void onRotationFailed(const void *pInitialImagePtr, RotationDirection r);
     void onSaveFailed(const void *pInitialImagePtr);
     void onSaveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
-    void onBackgroundSaveComplete(const QFileInfo &inputPath, const QFileInfo &outputPath);
-    void onBackgroundSaveError(const QFileInfo &path, int error);
+    void onBackgroundSaveEnded(quint64 id, bool saved);
     void onBeginChangeExif();
     void onEndChangeExif();
 
@@ -235,6 +241,14 @@ private:
     void removeQueuedTasksOfPriority(int priority);
     // Pushes a save task; its disappearance without a report counts as a failure.
     bool queueSaveTask(CProcessEngineSaveToFileTask *task);
+    // Whether the edit differs from `edit`, by the rules of isPictureChanged.
+    bool differsFrom(const Orvane::Dictionary &edit) const;
+    // `path` names the file the open image was opened from.
+    bool isOpenedFile(const QString &path) const;
+    // Before a save replaces the opened file: its pixels in memory and its bytes in a private
+    // copy, so that neither the window nor a later save reads the replaced file. False when
+    // that failed.
+    bool keepOriginalFile();
 
     // The tests' way to the target cache and the automatic-value slots.
     friend struct CProcessEngineTestAccess;
@@ -312,9 +326,30 @@ private:
     ThreadSafeVariable<double> m_zoomFactor{1.0};
     bool m_rotationInSplitMode = false;
     bool m_pictureLoaded = false;
-    // Result dictionaries of saves handed to a background saver, by input file.
-    QHash<QString, Orvane::Dictionary> m_pendingBackgroundSaves;
-    QPointer<CBackgroundSaver> m_connectedSaver;
+    // One save handed to a background saver, from the request to its end.
+    struct BackgroundSave
+    {
+        quint64 id = 0;
+        const QObject *saver = nullptr;
+        // m_result when it was asked for.
+        Orvane::Dictionary edit;
+        quint64 imageSerial = 0;
+        QString input;
+        QString output;
+        // Among all saves of this engine, in request order.
+        quint64 order = 0;
+        // The copy it reads, kept until it ends.
+        std::shared_ptr<QTemporaryDir> sourceCopy;
+    };
+    QList<BackgroundSave> m_backgroundSaves;
+    quint64 m_saveOrder = 0;
+    // The order of the save whose edit is m_saveDictionary (0: none of the open image).
+    quint64 m_savedOrder = 0;
+    // The open image's original bytes after a save over its file; empty before.
+    std::shared_ptr<QTemporaryDir> m_sourceCopyDir;
+    QString m_sourceCopyPath;
+    // The opened file was replaced while no copy could be made: saves of this image stay here.
+    bool m_sourceFileReplaced = false;
     int m_syncWaitTimeoutMs = 30 * 60 * 1000;
     int m_roundingPrecision = 10;
     quint64 m_imageSerial = 0;

@@ -18,9 +18,26 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <algorithm>
+
 namespace {
+
+// Both paths name one file (two missing files are one only by their paths).
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo infoA(a);
+    const QFileInfo infoB(b);
+    const QString canonicalA = infoA.canonicalFilePath();
+    const QString canonicalB = infoB.canonicalFilePath();
+    if (!canonicalA.isEmpty() && !canonicalB.isEmpty())
+        return canonicalA == canonicalB;
+    return QDir::cleanPath(infoA.absoluteFilePath()) == QDir::cleanPath(infoB.absoluteFilePath());
+}
 
 CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString &path, int jpgCompression,
                                            bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat)
@@ -112,17 +129,25 @@ private:
     CExcludeUserInpuEventLoop m_loop;
 };
 
-void CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                                    Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver)
+quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress,
+                                       bool tiffConvert, Orvane::FileFormat fileFormat,
+                                       CBackgroundSaver *pExternalSaver)
 {
     if (!m_job || !m_image)
-        return;
-    const QString inputFile = m_image->storedFilePath();
-    if (pExternalSaver && !QFileInfo(inputFile).isFile())
+        return 0;
+    if (isOpenedFile(path) && !keepOriginalFile()) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
+        emit fileSaveCompleted(false);
+        return 0;
+    }
+    const QString storedFile = m_image->storedFilePath();
+    // After a save over the opened file the saver reads the original's copy.
+    const QString inputFile = m_sourceCopyPath.isEmpty() ? storedFile : m_sourceCopyPath;
+    if (pExternalSaver && (m_sourceFileReplaced || !QFileInfo(inputFile).isFile()))
         pExternalSaver = nullptr;
     if (!pExternalSaver) {
         queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat));
-        return;
+        return 0;
     }
 
     Orvane::Dictionary corrections = processingResultDictionary();
@@ -132,22 +157,59 @@ void CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, boo
     corrections = CEutils::filteredDictionary(corrections, m_image->rawKind(), flags,
                                               CEutils::rotationFromExifOrientation(exif));
 
-    if (m_connectedSaver != pExternalSaver) {
-        if (m_connectedSaver)
-            disconnect(m_connectedSaver, nullptr, this, nullptr);
-        connect(pExternalSaver, &CBackgroundSaver::imageSaveComplete, this, &CProcessEngine::onBackgroundSaveComplete);
-        connect(pExternalSaver, &CBackgroundSaver::imageSaveError, this, &CProcessEngine::onBackgroundSaveError);
-        m_connectedSaver = pExternalSaver;
-    }
-    const QString nativeInput = QDir::toNativeSeparators(inputFile);
-    // The picture counts as saved only once the saver reports success; until
-    // then a quit still sees the changes.
-    m_pendingBackgroundSaves.insert(nativeInput, m_result.get());
-    emit fileSaveCompleted(true);
+    connect(pExternalSaver, &CBackgroundSaver::saveEnded, this, &CProcessEngine::onBackgroundSaveEnded,
+            Qt::UniqueConnection);
+    BackgroundSave record;
+    record.saver = pExternalSaver;
+    record.edit = m_result.get();
+    record.imageSerial = m_imageSerial;
+    record.input = QDir::toNativeSeparators(inputFile);
+    record.output = path;
+    record.order = ++m_saveOrder;
+    record.sourceCopy = m_sourceCopyDir;
 
     const CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
-    pExternalSaver->sendFileProcessCommand(nativeInput, path, corrections, jpgCompression, tiffConvert, tiffCompress,
-                                           modules.currentCafFilePath(), modules.exifFileName());
+    QString exifFile = modules.exifFileName();
+    if (!m_sourceCopyPath.isEmpty() && sameFile(exifFile, storedFile))
+        exifFile = m_sourceCopyPath;
+    // Saved only once the saver reports success; until then the edit is in flight, which
+    // is no work to lose unless the save fails.
+    record.id = pExternalSaver->sendFileProcessCommand(record.input, path, corrections, jpgCompression, tiffConvert,
+                                                       tiffCompress, modules.currentCafFilePath(), exifFile);
+    if (record.id != 0)
+        m_backgroundSaves.append(record);
+    emit fileSaveCompleted(record.id != 0);
+    return record.id;
+}
+
+bool CProcessEngine::isOpenedFile(const QString &path) const
+{
+    return m_image && sameFile(path, m_image->storedFilePath());
+}
+
+bool CProcessEngine::keepOriginalFile()
+{
+    // The window's renderings decode the file on first use: they must not meet the new one.
+    if (!m_image->image() || !m_image->image()->GetPixelData())
+        return false;
+    if (!m_sourceCopyPath.isEmpty() || m_sourceFileReplaced)
+        return true;
+    const QString opened = m_image->storedFilePath();
+    if (!QFileInfo(opened).isFile()) {
+        // Nothing left to copy: this image's saves render in this process from now on.
+        m_sourceFileReplaced = true;
+        return true;
+    }
+    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lnvo3-original-XXXXXX"));
+    if (!folder->isValid())
+        return false;
+    // The same name: the saver's reports and errors name the picture as the user knows it.
+    const QString copy = folder->filePath(QFileInfo(opened).fileName());
+    if (!QFile::copy(opened, copy))
+        return false;
+    m_sourceCopyDir = std::move(folder);
+    m_sourceCopyPath = copy;
+    return true;
 }
 
 bool CProcessEngine::queueSaveTask(CProcessEngineSaveToFileTask *task)
@@ -157,22 +219,23 @@ bool CProcessEngine::queueSaveTask(CProcessEngineSaveToFileTask *task)
     return m_job->pushTask(task, QVariant(), CProcessEngineJob::PushAsync);
 }
 
-void CProcessEngine::onBackgroundSaveComplete(const QFileInfo &inputPath, const QFileInfo &)
+void CProcessEngine::onBackgroundSaveEnded(quint64 id, bool saved)
 {
-    const QString key = QDir::toNativeSeparators(inputPath.filePath());
-    const auto it = m_pendingBackgroundSaves.find(key);
-    if (it == m_pendingBackgroundSaves.end())
+    const QObject *saver = sender();
+    const auto it = std::find_if(m_backgroundSaves.begin(), m_backgroundSaves.end(),
+                                 [&](const BackgroundSave &save) { return save.id == id && save.saver == saver; });
+    if (it == m_backgroundSaves.end())
         return;
-    const Orvane::Dictionary saved = it.value();
-    m_pendingBackgroundSaves.erase(it);
-    if (m_image && QDir::toNativeSeparators(m_image->storedFilePath()) == key)
-        m_saveDictionary = saved;
-}
-
-void CProcessEngine::onBackgroundSaveError(const QFileInfo &path, int error)
-{
-    if (m_pendingBackgroundSaves.remove(QDir::toNativeSeparators(path.filePath())) > 0)
-        ORVANE_NAMESPACE::logLine('D', QStringLiteral("Background save of %1 failed: %2").arg(path.filePath()).arg(error));
+    const BackgroundSave save = *it;
+    m_backgroundSaves.erase(it);
+    if (!saved)
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("Background save of %1 to %2 failed").arg(save.input, save.output));
+    // A later save of the same image that already succeeded keeps its edit.
+    else if (m_image && save.imageSerial == m_imageSerial && save.order > m_savedOrder) {
+        m_saveDictionary = save.edit;
+        m_savedOrder = save.order;
+    }
+    emit backgroundSaveEnded(id, saved);
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
@@ -180,6 +243,10 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
 {
     if (!m_job || !m_image)
         return false;
+    if (isOpenedFile(path) && !keepOriginalFile()) {
+        ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
+        return false;
+    }
     ORVANE_NAMESPACE::COperationCompletionWaiterWithResult waiter(this, SIGNAL(fileSaveCompleted(bool)));
     CProcessEngineSaveToFileTask *task = makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat);
     // The task's report reaches this thread before its deletion does, so a

@@ -6,6 +6,7 @@
 #include "Log.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
 
@@ -142,6 +143,7 @@ void CUndoController::removeLastStep()
     const int index = stack->index();
     if (index == 0)
         return;
+    const QScopedValueRollback<bool> removing(m_removingLastStep, true);
     if (index == 1) {
         stack->undo();
         stack->clear();

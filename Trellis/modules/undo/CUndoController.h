@@ -58,6 +58,9 @@ public:
     // state from just before it began (what the history is leaving).
     bool isRestoring() const { return m_restoreDepth > 0; }
     const CUndoCommand::State &stateBeforeRestore() const { return m_stateBeforeRestore; }
+    // While removeLastStep hands back the state from before the step taken
+    // out: the state it leaves is one that was refused, no state to go back to.
+    bool isRemovingLastStep() const { return m_removingLastStep; }
 
 signals:
     // A step (or the baseline) is about to take the objects' state, after
@@ -102,6 +105,7 @@ private:
     int m_restoreDepth = 0;
     // The step below the index was recorded, not handed back, since the last push.
     bool m_lastStepRecorded = false;
+    bool m_removingLastStep = false;
     CUndoCommand::State m_stateBeforeRestore;
     bool m_disabled = true;
     bool m_captureBaseline = false;

@@ -9,6 +9,7 @@
 #include "ReportCommands.h"
 
 #include "EngineRender.h"
+#include "GatedSaver.h"
 
 #include <DrawnPhoto.h>
 #include <Settings.h>
@@ -234,6 +235,7 @@ private slots:
     void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
     void aDeathInTheSecondSaveOfOneOutputSendsItAgain();
     void cancelReportsEveryPendingFileAndWritesNone();
+    void twoSavesOfOneFileToOneOutputEndByTheirOwnReplies();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
     void savedPicturesAreTheInProcessRendersWithTheModuleList();
@@ -242,7 +244,7 @@ private slots:
 private:
     QString photo(const QString &name, int width, int height);
     QString output(const QString &name) const { return m_out->filePath(name); }
-    void save(const QString &input, const QString &outputFile);
+    quint64 save(const QString &input, const QString &outputFile);
     // Saves a picture as `name` with the link test peer as its saver, which sends back what it
     // receives; the input, or nothing when the link did not come up.
     QString saveThroughPeer(const QString &name);
@@ -260,6 +262,11 @@ private:
     std::unique_ptr<QSignalSpy> m_progress;
     std::unique_ptr<QSignalSpy> m_batchEnds;
     CRecordingStatistics m_statistics;
+    // Every save's end: once per id, right after that save's own report.
+    QList<quint64> m_ended;
+    int m_reportsSinceEnd = 0;
+    bool m_lastReportSaved = false;
+    QStringList m_endFaults;
 };
 
 void TestBackgroundSaver::initTestCase()
@@ -285,10 +292,30 @@ void TestBackgroundSaver::init()
     m_done = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::imageSaveCompleated);
     m_progress = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::progressChanged);
     m_batchEnds = std::make_unique<QSignalSpy>(m_saver.get(), &CBackgroundSaver::batchFinished);
+    m_ended.clear();
+    m_endFaults.clear();
+    m_reportsSinceEnd = 0;
+    connect(m_saver.get(), &CBackgroundSaver::imageSaveComplete, this, [this] {
+        ++m_reportsSinceEnd;
+        m_lastReportSaved = true;
+    });
+    connect(m_saver.get(), &CBackgroundSaver::imageSaveError, this, [this] {
+        ++m_reportsSinceEnd;
+        m_lastReportSaved = false;
+    });
+    connect(m_saver.get(), &CBackgroundSaver::saveEnded, this, [this](quint64 id, bool saved) {
+        if (m_ended.contains(id))
+            m_endFaults.append(QStringLiteral("%1 ended twice").arg(id));
+        if (m_reportsSinceEnd == 0 || m_lastReportSaved != saved)
+            m_endFaults.append(QStringLiteral("%1 ended without its report").arg(id));
+        m_ended.append(id);
+        m_reportsSinceEnd = 0;
+    });
 }
 
 void TestBackgroundSaver::cleanup()
 {
+    QVERIFY2(m_endFaults.isEmpty(), qPrintable(m_endFaults.join(QStringLiteral(", "))));
     m_completed.reset();
     m_errors.reset();
     m_done.reset();
@@ -308,10 +335,10 @@ QString TestBackgroundSaver::photo(const QString &name, int width, int height)
     return path;
 }
 
-void TestBackgroundSaver::save(const QString &input, const QString &outputFile)
+quint64 TestBackgroundSaver::save(const QString &input, const QString &outputFile)
 {
-    m_saver->sendFileProcessCommand(QDir::toNativeSeparators(input), outputFile, Orvane::Dictionary(), 90, false,
-                                    false, QString(), QString());
+    return m_saver->sendFileProcessCommand(QDir::toNativeSeparators(input), outputFile, Orvane::Dictionary(), 90,
+                                           false, false, QString(), QString());
 }
 
 QString TestBackgroundSaver::saveThroughPeer(const QString &name)
@@ -372,13 +399,17 @@ void TestBackgroundSaver::batchIsSavedInOrderWithRisingCounts()
     // Made before the batch, and the later two bigger: the batch must still
     // run when the late file comes, however slowly the first one is seen done.
     const QString late = photo(QStringLiteral("late.jpg"), 1200, 800);
+    QList<quint64> ids;
     for (int i = 0; i < 3; ++i) {
         inputs.append(i == 0 ? photo(QStringLiteral("p%1.jpg").arg(i), 1200, 800)
                              : photo(QStringLiteral("p%1.jpg").arg(i), 3000, 2000));
-        save(inputs.last(), output(QStringLiteral("p%1.jpg").arg(i)));
+        ids.append(save(inputs.last(), output(QStringLiteral("p%1.jpg").arg(i))));
     }
     QVERIFY(m_saver->isProcessing());
     QCOMPARE(m_saver->pendingFileCount(), 3);
+    // Each its own id, rising in request order.
+    QVERIFY(ids.first() > 0 && ids.at(0) < ids.at(1) && ids.at(1) < ids.at(2));
+    QCOMPARE(m_saver->pendingSaveIds(), ids);
     QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1, kWaitMs);
     // A file added during the batch raises its total.
     inputs.append(late);
@@ -388,6 +419,7 @@ void TestBackgroundSaver::batchIsSavedInOrderWithRisingCounts()
     QCOMPARE(savedInputs(), inputs);
     QVERIFY(m_errors->isEmpty());
     QCOMPARE(m_done->count(), 4);
+    QCOMPARE(m_ended.size(), 4);
     QVERIFY(!m_saver->isProcessing());
     QCOMPARE(m_saver->pendingFileCount(), 0);
     QVERIFY(countsRise(*m_progress));
@@ -735,16 +767,38 @@ void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
         save(photo(QStringLiteral("c%1.jpg").arg(i), 4000, 3000), output(QStringLiteral("c%1.tif").arg(i)));
     QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
     const int pending = m_saver->pendingFileCount();
+    const int savedBefore = m_completed->count();
     m_saver->cancelPendingTasks();
-    QCOMPARE(m_saver->pendingFileCount(), 0);
-    QCOMPARE(m_errors->count(), pending);
-    QCOMPARE(errorCodes(), QList<int>(QVector<int>(pending, Cmd::Canceled).toList()));
+    // Each ends once the saver has answered for it.
     QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QCOMPARE(m_saver->pendingFileCount(), 0);
+    QCOMPARE(m_completed->count() - savedBefore + m_errors->count(), pending);
+    QCOMPARE(errorCodes(), QList<int>(QVector<int>(m_errors->count(), Cmd::Canceled).toList()));
+    QVERIFY(m_errors->count() >= pending - 1);
     QTest::qWait(200);
-    // Only a file that was already finished before the cancel is written.
-    QCOMPARE(m_errors->count(), pending);
+    // Only a file that was finished before the cancel took effect is written.
+    QCOMPARE(m_completed->count() - savedBefore + m_errors->count(), pending);
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden).size(), m_completed->count());
-    QCOMPARE(m_completed->count(), 5 - pending);
+}
+
+// One picture saved twice to one output not there yet, both in the saver's hands before it
+// starts: it writes the first and refuses the second (the output now exists). Each reply ends
+// its own save, in order.
+void TestBackgroundSaver::twoSavesOfOneFileToOneOutputEndByTheirOwnReplies()
+{
+    CGatedSaver gate;
+    QVERIFY(gate.isPlaced());
+    const QString input = photo(QStringLiteral("same.jpg"), 800, 600);
+    const quint64 first = save(input, output(QStringLiteral("same.jpg")));
+    const quint64 second = save(input, output(QStringLiteral("same.jpg")));
+    QCOMPARE(m_saver->pendingSaveIds(), (QList<quint64>{first, second}));
+    QSignalSpy ended(m_saver.get(), &CBackgroundSaver::saveEnded);
+    QVERIFY(gate.open());
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 2, kWaitMs);
+    QCOMPARE(ended.at(0), (QList<QVariant>{first, true}));
+    QCOMPARE(ended.at(1), (QList<QVariant>{second, false}));
+    QCOMPARE(errorCodes(), QList<int>{Cmd::OutputFileExists});
+    QVERIFY(m_saver->pendingSaveIds().isEmpty());
 }
 
 void TestBackgroundSaver::crashedSaverIsReportedAsCrashed()
@@ -766,9 +820,11 @@ void TestBackgroundSaver::commandTooLargeForTheLinkFailsAtOnce()
 {
     const Orvane::Dictionary huge{{"note", Orvane::Value(std::string(17 * 1024 * 1024, 'x'))}};
     const QString input = photo(QStringLiteral("h.jpg"), 100, 100);
-    m_saver->sendFileProcessCommand(input, output(QStringLiteral("h.jpg")), huge, 90, false, false, QString(),
-                                    QString());
+    QCOMPARE(m_saver->sendFileProcessCommand(input, output(QStringLiteral("h.jpg")), huge, 90, false, false, QString(),
+                                             QString()),
+             quint64(0));
     QCOMPARE(errorCodes(), QList<int>{Cmd::ProcessingError});
+    QVERIFY(m_ended.isEmpty());
     QCOMPARE(m_errors->first().at(0).value<QFileInfo>().filePath(), input);
     QCOMPARE(m_saver->pendingFileCount(), 0);
     QVERIFY(!m_saver->isProcessing());

@@ -12,8 +12,10 @@
 #include <DrawnPhoto.h>
 #include <LanguageManager.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -48,6 +50,8 @@ private slots:
     void batchCountsUpAndEndsDone();
     void aSaveDuringTheStartWaitJoinsThatStart();
     void cancelEndsCanceledWithoutErrors();
+    void aCancelEndsWithWhatTheSaverWrote_data();
+    void aCancelEndsWithWhatTheSaverWrote();
     void missingDestinationShowsTheErrorWindow();
     void errorsAreGroupedByReason();
     void aLaterSaveClearsEveryCodeButCanceled();
@@ -209,6 +213,50 @@ void TestSavingStrip::cancelEndsCanceledWithoutErrors()
     QTRY_VERIFY_WITH_TIMEOUT(label("errorLabel")->text() == QStringLiteral("Canceled!"), kWaitMs);
     QCOMPARE(m_strip->errors()->count(), 0);
     screenshot(m_host.get(), QStringLiteral("savingStrip_canceled"));
+}
+
+// Cancel pressed while the saver renders, or once it has already written the file but its
+// report has not been read yet: the strip and the save's end say what the disk holds.
+void TestSavingStrip::aCancelEndsWithWhatTheSaverWrote_data()
+{
+    QTest::addColumn<bool>("writtenFirst");
+    QTest::addColumn<QString>("endLabel");
+    QTest::newRow("written before the cancel") << true << QStringLiteral("Done!");
+    QTest::newRow("cancelled while it renders") << false << QStringLiteral("Canceled!");
+}
+
+void TestSavingStrip::aCancelEndsWithWhatTheSaverWrote()
+{
+    QFETCH(bool, writtenFirst);
+    QFETCH(QString, endLabel);
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    QSignalSpy ended(m_saver.get(), &CBackgroundSaver::saveEnded);
+    const QString output = m_dir->filePath(QStringLiteral("late.jpg"));
+    const quint64 id = m_saver->sendFileProcessCommand(photo(QStringLiteral("late-in.jpg"), 6000, 4000), output,
+                                                       Orvane::Dictionary(), 90, false, false, QString(), QString());
+    QVERIFY(id > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    if (writtenFirst) {
+        // Without the event loop the saver's report of the file waits unread: the saver puts a
+        // complete file in place before it reports.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(output) && waited.elapsed() < kWaitMs)
+            QThread::msleep(5);
+        QVERIFY2(QFileInfo::exists(output), "the saver wrote nothing");
+    }
+    m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->click();
+    QCOMPARE(m_strip->totalCount(), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_saver->isProcessing() && !label("errorLabel")->text().isEmpty()
+                                  && !m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isVisible(),
+                              qPrintable(label("errorLabel")->text()), kWaitMs);
+    QCOMPARE(label("errorLabel")->text(), endLabel);
+    QCOMPARE(m_strip->errors()->count(), 0);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).toULongLong(), id);
+    QCOMPARE(ended.first().at(1).toBool(), writtenFirst);
+    QCOMPARE(QFileInfo::exists(output), writtenFirst);
+    QVERIFY(m_saver->pendingSaveIds().isEmpty());
 }
 
 void TestSavingStrip::missingDestinationShowsTheErrorWindow()

@@ -43,6 +43,8 @@ private slots:
     void cancelAfterAnUndoThatReopensTheTool();
     void cancelAfterUndoAndRedoInsideTheTool_data();
     void cancelAfterUndoAndRedoInsideTheTool();
+    void cancelAfterARefusedApplyTakenBackOut_data();
+    void cancelAfterARefusedApplyTakenBackOut();
     void toolPointsStream();
 
 private:
@@ -415,6 +417,76 @@ void HostTest::cancelAfterUndoAndRedoInsideTheTool()
     QVERIFY(host.cancelCurrentCorrection());
     QCOMPARE(modules.keystoning->state, QStringLiteral("before the tool"));
     QCOMPARE(host.currentCorrectionId(), kEmpty);
+}
+
+// An Apply whose rendering is refused is taken back out of the history: the
+// tool is current again with the points it could not apply, and cancel
+// returns to the copy from when the tool became current (opened, or reopened
+// by an undo), not to the refused state; undo and redo go on from there.
+void HostTest::cancelAfterARefusedApplyTakenBackOut_data()
+{
+    QTest::addColumn<bool>("reopenedByAnUndo");
+    QTest::newRow("tool opened") << false;
+    QTest::newRow("tool reopened by an undo") << true;
+}
+
+void HostTest::cancelAfterARefusedApplyTakenBackOut()
+{
+    QFETCH(bool, reopenedByAnUndo);
+    // Lives until the end: the history keeps calling what is registered. Its
+    // state replaces that of the earlier tests' hosts under the same key.
+    static CCorrectionModuleHost host;
+    static SixModules modules(host, nullptr);
+    static const bool registered = [] {
+        Singleton<CUndoController>::instance().registerObject(&host);
+        return true;
+    }();
+    Q_UNUSED(registered)
+    CUndoController &undo = Singleton<CUndoController>::instance();
+    undo.setApplicationInterface(TestApplication::instance());
+    undo.resetUndoStack();
+    const QString keystoning = QStringLiteral("Keystoning");
+    auto apply = [&](const QString &state) {
+        host.processUserActionAndNotify(keystoning, QStringLiteral("CorrectionApplyed"));
+        modules.keystoning->state = state;
+        undo.createUndoCommand(QStringLiteral("Apply and close tool"));
+        QCOMPARE(host.currentCorrectionId(), kEmpty);
+    };
+    modules.keystoning->state = QStringLiteral("before the tool");
+    undo.createUndoCommand(QStringLiteral("baseline"));
+    host.processUserActionAndNotify(keystoning, QStringLiteral("SpecificCorrectionActivated"),
+                                    QStringLiteral("RectangleCorrection"));
+    modules.keystoning->state = QStringLiteral("tool opened");
+    undo.createUndoCommand(QStringLiteral("Activate rectangle correction"));
+    QString copy = QStringLiteral("before the tool");
+    if (reopenedByAnUndo) {
+        apply(QStringLiteral("applied"));
+        undo.undo();
+        QCOMPARE(host.currentCorrectionId(), keystoning);
+        copy = QStringLiteral("applied");
+    }
+    modules.keystoning->state = QStringLiteral("points crossed");
+    undo.createUndoCommand(QStringLiteral("Point moved"));
+    apply(QStringLiteral("refused"));
+    const int refusedAt = undo.undoStack()->index();
+
+    undo.removeLastStep();
+    QVERIFY(!undo.isRemovingLastStep());
+    QCOMPARE(undo.undoStack()->index(), refusedAt - 1);
+    QCOMPARE(undo.undoStack()->count(), undo.undoStack()->index());
+    QCOMPARE(host.currentCorrectionId(), keystoning);
+    QCOMPARE(modules.keystoning->state, QStringLiteral("points crossed"));
+    undo.undo();
+    QCOMPARE(modules.keystoning->state, QStringLiteral("tool opened"));
+    QCOMPARE(host.currentCorrectionId(), keystoning);
+    undo.redo();
+    QCOMPARE(modules.keystoning->state, QStringLiteral("points crossed"));
+    QCOMPARE(host.currentCorrectionId(), keystoning);
+
+    QVERIFY(host.cancelCurrentCorrection());
+    QCOMPARE(modules.keystoning->state, copy);
+    QCOMPARE(host.currentCorrectionId(), kEmpty);
+    QCOMPARE(undo.busyCounter(), 0);
 }
 
 void HostTest::toolPointsStream()

@@ -82,6 +82,13 @@ public:
         return true;
     }
     Orvane::Dictionary resultDictionary() const override { return parameters; }
+    Orvane::Dictionary lastTransformationParameters() const override
+    {
+        Orvane::Dictionary output;
+        if (hasOutput)
+            output.SetValueForKey(kCECropRectAuto.toStdString(), Orvane::Value(true));
+        return output;
+    }
     QByteArray outlineParameters() const override { return outline; }
 
     double cropRatio(bool *present = nullptr) const
@@ -103,6 +110,8 @@ public:
     int rotation = 0;
     int features = 0;
     QRectF autoCrop{0, 0, 1, 1};
+    // The engine holds the output of a rendering ("CropRectAuto" in it).
+    bool hasOutput = false;
     QRectF storedCropRect;
     Orvane::Dictionary parameters;
     QByteArray outline;

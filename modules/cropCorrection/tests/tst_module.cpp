@@ -114,6 +114,8 @@ private slots:
     void stateFollowsSceneSize();
     void onlyNewestRestoreApplies();
     void newImageDropsPendingRestore();
+    void restoreFollowsTheEngineAutoCropRect_data();
+    void restoreFollowsTheEngineAutoCropRect();
     void stateOfSizelessScene();
     void storedGuardsAreLowered();
 
@@ -314,6 +316,47 @@ void TestCropModule::newImageDropsPendingRestore()
     emit f.engine.transformOutParamsChanged();
     QCOMPARE(f.module.cropType(), int(CCropCorrection::AutoCrop));
     QCOMPARE(f.rect->normalizedCropRect(), QRectF(0, 0, 1, 1));
+}
+
+void TestCropModule::restoreFollowsTheEngineAutoCropRect_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<bool>("hasOutput");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("automatic crop") << false << true << true;
+    QTest::newRow("automatic crop, no rendering yet") << false << false << false;
+    QTest::newRow("manual crop") << true << true << false;
+}
+
+// The bytes were taken before the rendering of their edit ended; an
+// immediate restore brings no new output, so in automatic crop the rectangle
+// and the frame are the engine's output, not the bytes' older copy.
+void TestCropModule::restoreFollowsTheEngineAutoCropRect()
+{
+    QFETCH(bool, manual);
+    QFETCH(bool, hasOutput);
+    QFETCH(bool, follows);
+    Fixture f;
+    const QRectF older(0.2, 0.2, 0.5, 0.5);
+    const QRectF rendered(0.1, 0.15, 0.7, 0.6);
+    f.engine.autoCrop = older;
+    emit f.engine.transformOutParamsChanged();
+    if (manual)
+        f.manual(QRectF(100, 100, 300, 200));
+    const QByteArray state = f.module.serialize();
+    f.engine.autoCrop = rendered;
+    f.engine.hasOutput = hasOutput;
+
+    f.module.deserialize(state, false);
+    const QRectF expected = follows ? rendered : older;
+    QVERIFY2(closeTo(f.module.lastUsedAutoCropRect(), expected, 1e-9),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(f.module.lastUsedAutoCropRect().x())
+                            .arg(f.module.lastUsedAutoCropRect().y())
+                            .arg(f.module.lastUsedAutoCropRect().width())
+                            .arg(f.module.lastUsedAutoCropRect().height())));
+    if (!manual)
+        QVERIFY(closeTo(f.rect->cropRect(), expected, 1e-9));
 }
 
 void TestCropModule::stateOfSizelessScene()

@@ -991,10 +991,6 @@ bool CWalk::doStep()
         // that was to leave it did not happen.
         if (!step.opens.isEmpty() && host()->currentCorrectionId() != step.opens)
             step.opens.clear();
-        // An error box that came up as Escape was pressed took the key (a
-        // rendering of the tool's points was refused): the tool stays.
-        if (step.escape && host()->currentCorrectionId() != noTool())
-            step.escape = false;
     }
     return check(step, before, indexBefore, countBefore);
 }

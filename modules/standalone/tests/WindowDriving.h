@@ -161,12 +161,13 @@ inline ToolHandle toolHandle(const QString &tool, bool second)
     return handle;
 }
 
-// Drags `tool`'s handle by `offset` view pixels through the window system,
-// with `modifiers` held at the press and the release; true when the drag made
-// an undo step. With `expectStep` false a drag that makes none is waited for
-// only until the window is quiet.
-inline bool dragToolHandle(const QString &tool, bool second, const QPoint &offset, Qt::KeyboardModifiers modifiers,
-                           bool expectStep = true)
+// Drags the handle that `find` gives (of `tool`) by `offset` view pixels
+// through the window system, with `modifiers` held at the press and the
+// release; true when the drag made an undo step. With `expectStep` false a
+// drag that makes none is waited for only until the window is quiet.
+template<typename Find>
+bool dragHandle(const QString &tool, Find find, const QPoint &offset, Qt::KeyboardModifiers modifiers,
+                bool expectStep = true)
 {
     QGraphicsView *view = ui().graphicsViewSingle;
     ToolHandle handle;
@@ -175,7 +176,7 @@ inline bool dragToolHandle(const QString &tool, bool second, const QPoint &offse
         [&] {
             if (!quiet())
                 return false;
-            handle = toolHandle(tool, second);
+            handle = find();
             return handle.item && view->items(handle.inViewport(view)).contains(handle.item);
         },
         20000);
@@ -225,6 +226,13 @@ inline bool dragToolHandle(const QString &tool, bool second, const QPoint &offse
     if (!expectStep)
         return QTest::qWaitFor(quiet, 20000) && undoStack()->index() > index;
     return QTest::qWaitFor([&] { return undoStack()->index() > index && quiet(); }, 20000);
+}
+
+// The same for `tool`'s first handle (`second` false) or its second.
+inline bool dragToolHandle(const QString &tool, bool second, const QPoint &offset, Qt::KeyboardModifiers modifiers,
+                           bool expectStep = true)
+{
+    return dragHandle(tool, [&] { return toolHandle(tool, second); }, offset, modifiers, expectStep);
 }
 
 // A key to the window once it is quiet and active, and the wait until the

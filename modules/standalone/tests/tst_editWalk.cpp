@@ -1,9 +1,11 @@
 // One edit state in the real main window: the rows where the crop meets the
-// perspective and horizon tools and the history, and a seeded walk of random
-// user steps that checks Escape, undo and redo, "Constrain to image" and the
-// tools shown after every step, and the ways out and the saves. A walk that
-// fails prints its seed and steps; LNVO3_EDIT_WALK=seed:steps replays it alone.
+// perspective and horizon tools and the history, a refused perspective Apply
+// and what follows it, and a seeded walk of random user steps that checks
+// Escape, undo and redo, "Constrain to image" and the tools shown after every
+// step, and the ways out and the saves. A walk that fails prints its seed and
+// steps; LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
+#include "ShownDialogs.h"
 #include "WindowDriving.h"
 
 #include <CEutils.h>
@@ -13,6 +15,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSlider>
 
@@ -30,12 +33,13 @@ namespace {
 // 31 an undo onto a crop, 59 "Constrain to image" after a perspective change.
 // Later ones found faults the one edit state had left: 300030 the refusal of
 // a perspective rendering replaced by Escape took Escape's step back out of
-// the history.
+// the history; 500028 an undo that left the engine's output as it was kept
+// the crop's automatic rectangle from before its edit's rendering ended.
 const struct
 {
     quint32 seed;
     int steps;
-} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}};
+} kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}};
 
 // Set in the process that runs one walk.
 const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";
@@ -104,6 +108,32 @@ private:
             *position = undoStack()->index();
         openAndDrag(button, tool);
         return !QTest::currentTestFailed();
+    }
+
+    // The perspective rectangle tool opened by its button (at the history
+    // position `opened`), its top-left node dragged past the bottom-right one
+    // by `past`; `moved` is that node.
+    void crossTheRectangleNodes(ToolHandle *moved, QPoint *past, int *opened)
+    {
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        clickInTheColumn(button);
+        const QString tool = QStringLiteral("Keystoning");
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, kLoadedMachineTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        *opened = undoStack()->index();
+        QGraphicsView *view = ui().graphicsViewSingle;
+        *moved = toolHandle(tool, false);
+        CRectangleNode *bottomRight = nullptr;
+        for (CRectangleNode *node : visibleNodes(view)) {
+            const QPointF p = node->scenePos();
+            if (!bottomRight || p.x() + p.y() > bottomRight->scenePos().x() + bottomRight->scenePos().y())
+                bottomRight = node;
+        }
+        QVERIFY(moved->item && bottomRight && bottomRight != moved->item);
+        *past = view->mapFromScene(bottomRight->scenePos()) - moved->inViewport(view) + QPoint(60, 40);
+        QVERIFY2(dragToolHandle(tool, false, *past, Qt::NoModifier), "the drag made no undo step");
     }
 
     void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -272,6 +302,156 @@ private slots:
         }
         QVERIFY(engine()->getSizeOfProcessedResultImage() != before);
         verifyNoAreaOutside("the slider's change");
+    }
+
+    // The rectangle tool with its top-left node dragged past the bottom-right
+    // one cannot be applied: Return says so once and the tool stays, with the
+    // copy from when it became current. Undo and redo still move through the
+    // tool's steps and Escape's, Escape gives the edit from before the tool,
+    // and nodes put right again apply.
+    void refusedApply_data()
+    {
+        QTest::addColumn<bool>("undoRedo");
+        QTest::addColumn<bool>("validDrag");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("Escape") << false << false << true << 1;
+        QTest::newRow("Return refused twice, Escape") << false << false << true << 2;
+        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true << 1;
+        QTest::newRow("a valid drag, Escape") << false << true << true << 1;
+        QTest::newRow("a valid drag, Return") << false << true << false << 1;
+    }
+    void refusedApply()
+    {
+        QFETCH(bool, undoRedo);
+        QFETCH(bool, validDrag);
+        QFETCH(bool, escape);
+        QFETCH(int, refusals);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit untouched = EditWalk::currentEdit();
+        CShownDialogs dialogs;
+        auto boxes = [&] { return dialogs.texts.join(QLatin1Char('|')); };
+        const QString tool = QStringLiteral("Keystoning");
+        ToolHandle moved;
+        QPoint past;
+        int opened = 0;
+        crossTheRectangleNodes(&moved, &past, &opened);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit crossed = EditWalk::currentEdit();
+        const int crossedAt = undoStack()->index();
+
+        for (int refusal = 1; refusal <= refusals; ++refusal) {
+            pressAndSettle(Qt::Key_Return);
+            QVERIFY2(QTest::qWaitFor([&] { return dialogs.texts.size() >= refusal && windowIsQuiet(); },
+                                     kLoadedMachineTimeoutMs),
+                     qPrintable(boxes()));
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            QVERIFY2(dialogs.texts.size() == refusal, qPrintable(boxes()));
+            QVERIFY2(dialogs.texts.last().contains(QLatin1String("cannot be applied from current anchor points")),
+                     qPrintable(boxes()));
+            QCOMPARE(undoStack()->index(), crossedAt);
+            verifySameEdit(crossed, EditWalk::currentEdit(), "the refused Return");
+        }
+
+        if (undoRedo) {
+            QVERIFY(ui().actionUndo->isEnabled());
+            QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+            QCOMPARE(undoStack()->index(), opened);
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            QVERIFY(ui().actionRedo->isEnabled());
+            QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            verifySameEdit(crossed, EditWalk::currentEdit(), "an undo and a redo after the refusal");
+        }
+        if (validDrag) {
+            // Back to a little beside where it started.
+            QVERIFY2(dragHandle(tool, [&] { return moved; }, QPoint(30, 20) - past, Qt::NoModifier),
+                     "the drag back made no undo step");
+        }
+        const Edit inTheTool = EditWalk::currentEdit();
+        const int leftAt = undoStack()->index();
+        pressAndSettle(escape ? Qt::Key_Escape : Qt::Key_Return);
+        QVERIFY2(dialogs.texts.size() == refusals, qPrintable(boxes()));
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QCOMPARE(undoStack()->index(), leftAt + 1);
+        if (!escape) {
+            QVERIFY(!EditWalk::difference(untouched, EditWalk::currentEdit(), true).isEmpty());
+            return;
+        }
+        verifySameEdit(untouched, EditWalk::currentEdit(), "Escape after the refusal");
+        QCOMPARE(sizeText(engine()->getSizeOfProcessedResultImage()), sizeText(untouched.shown));
+        if (!undoRedo)
+            return;
+        QVERIFY(ui().actionUndo->isEnabled());
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(host()->currentCorrectionId(), tool);
+        verifySameEdit(inTheTool, EditWalk::currentEdit(), "an undo of Escape");
+        QVERIFY(ui().actionUndo->isEnabled());
+        QVERIFY(ui().actionRedo->isEnabled());
+        QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifySameEdit(untouched, EditWalk::currentEdit(), "a redo of Escape");
+        QVERIFY2(dialogs.texts.size() == refusals, qPrintable(boxes()));
+    }
+
+    // Another module's tool asked for with the rectangle tool's nodes crossed:
+    // the rectangle tool closes as its Return would, which is refused. The
+    // box shows once, the rectangle tool stays with its nodes and its copy,
+    // and Escape gives the edit from before it.
+    void refusedHandOver_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("C") << QString();
+        QTest::newRow("the crop button") << "cropTool";
+        QTest::newRow("the horizon line tool") << "horizonHTool";
+    }
+    void refusedHandOver()
+    {
+        QFETCH(QString, button);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit untouched = EditWalk::currentEdit();
+        CShownDialogs dialogs;
+        const QString tool = QStringLiteral("Keystoning");
+        ToolHandle moved;
+        QPoint past;
+        int opened = 0;
+        crossTheRectangleNodes(&moved, &past, &opened);
+        if (QTest::currentTestFailed())
+            return;
+        const Edit crossed = EditWalk::currentEdit();
+        const int crossedAt = undoStack()->index();
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        if (button.isEmpty()) {
+            press(Qt::Key_C);
+        } else {
+            auto *widget = ui().settingsWidget->findChild<QAbstractButton *>(button);
+            QVERIFY(widget);
+            clickInTheColumn(widget);
+        }
+        // Both the other tool's step and the closing one go.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !dialogs.texts.isEmpty() && host()->currentCorrectionId() == tool
+                                && undoStack()->index() == crossedAt && windowIsQuiet();
+                     },
+                     kLoadedMachineTimeoutMs),
+                 qPrintable(QStringLiteral("%1 current, history %2/%3, boxes: %4")
+                                .arg(host()->currentCorrectionId())
+                                .arg(undoStack()->index())
+                                .arg(undoStack()->count())
+                                .arg(dialogs.texts.join(QLatin1Char('|')))));
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(dialogs.texts.join(QLatin1Char('|'))));
+        QVERIFY(dialogs.texts.first().contains(QLatin1String("cannot be applied from current anchor points")));
+        verifySameEdit(crossed, EditWalk::currentEdit(), "the refused hand-over");
+        pressAndSettle(Qt::Key_Escape);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        verifySameEdit(untouched, EditWalk::currentEdit(), "Escape after the refused hand-over");
+        QVERIFY2(dialogs.texts.size() == 1, qPrintable(dialogs.texts.join(QLatin1Char('|'))));
     }
 
     // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.

@@ -1574,24 +1574,29 @@ private slots:
     // A quit right after the first save since the start: Ctrl+Q at once, or a
     // quit signal that came while the Save As dialog was open. The question
     // about the image still being saved holds nothing back: the saver starts
-    // and the file is written while it is open. "Don't quit" keeps the run,
-    // whose next quit asks nothing; "Quit without saving" ends it. Either way
-    // the user is asked once.
+    // while it is open. When the file is written meanwhile the question
+    // closes by itself and, the edit saved, the run ends; "Don't quit" keeps
+    // the run, whose next quit asks nothing once the file is written; "Quit
+    // without saving" ends it. The user is asked once.
     void quitRightAfterTheFirstSave_data()
     {
         QTest::addColumn<int>("quitSignal");
-        QTest::addColumn<bool>("quit");
-        QTest::newRow("Ctrl+Q, don't quit") << 0 << false;
-        QTest::newRow("Ctrl+Q, quit without saving") << 0 << true;
-        QTest::newRow("terminate, don't quit") << int(SIGTERM) << false;
-        QTest::newRow("terminate, quit without saving") << int(SIGTERM) << true;
-        QTest::newRow("interrupt, don't quit") << int(SIGINT) << false;
-        QTest::newRow("interrupt, quit without saving") << int(SIGINT) << true;
+        // The keys pressed in the question while the saver is held; empty:
+        // the saver goes on and the question is left to end by itself.
+        QTest::addColumn<QString>("answer");
+        const QString ends, dontQuit = QStringLiteral("Return"), quit = QStringLiteral("shift+Tab space");
+        QTest::newRow("Ctrl+Q, the save ends") << 0 << ends;
+        QTest::newRow("Ctrl+Q, don't quit") << 0 << dontQuit;
+        QTest::newRow("Ctrl+Q, quit without saving") << 0 << quit;
+        QTest::newRow("terminate, the save ends") << int(SIGTERM) << ends;
+        QTest::newRow("terminate, don't quit") << int(SIGTERM) << dontQuit;
+        QTest::newRow("interrupt, quit without saving") << int(SIGINT) << quit;
     }
     void quitRightAfterTheFirstSave()
     {
         QFETCH(int, quitSignal);
-        QFETCH(bool, quit);
+        QFETCH(QString, answer);
+        const QString quit = QStringLiteral("shift+Tab space");
         CGatedSaverRun run;
         QVERIFY(!run.program.isEmpty());
         QTemporaryDir dir;
@@ -1636,22 +1641,18 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(boxShown, kRunTimeoutMs), output.constData());
 
-        // With the question open the saver starts and writes the file. Its
-        // start is due 600 ms after the save; half the run's allowance leaves
-        // the test's own time for the report when it never comes.
+        // With the question open the saver starts. Its start is due 600 ms
+        // after the save; half the run's allowance leaves the test's own time
+        // for the report when it never comes.
         QVERIFY2(QTest::qWaitFor([&run]() { return run.saverStarted(); }, kRunTimeoutMs / 2), output.constData());
-        QVERIFY(run.openGate());
-        QVERIFY2(QTest::qWaitFor(written, kRunTimeoutMs), output.constData());
-        QVERIFY2(visibleWindows(running).contains(box), output.constData());
         QCOMPARE(output.count("Dialog shown: "), 3);
-
-        if (quit) {
-            // Return would keep the run; "Quit without saving" is one Shift+Tab away.
-            QVERIFY2(pressKeys(QStringLiteral("shift+Tab"), box) && pressKeys(QStringLiteral("space"), box),
-                     output.constData());
+        if (answer.isEmpty()) {
+            QVERIFY(run.openGate());
+            QVERIFY2(QTest::qWaitFor(written, kRunTimeoutMs), output.constData());
+            // The question no longer stands, and nothing is left to ask.
             QVERIFY2(running.waitForFinished(kRunTimeoutMs), output.constData());
-        } else {
-            QVERIFY2(pressKeys(QStringLiteral("Return"), box), output.constData());
+        } else if (answer == QLatin1String("Return")) {
+            QVERIFY2(pressKeys(answer, box), output.constData());
             const auto answered = [&]() { return !visibleWindows(running).contains(box); };
             QVERIFY2(QTest::qWaitFor(answered, kRunTimeoutMs), output.constData());
             if (quitSignal != 0) {
@@ -1659,17 +1660,38 @@ private slots:
                 QVERIFY2(QTest::qWaitFor(declined, kRunTimeoutMs), output.constData());
             }
             QCOMPARE(running.state(), QProcess::Running);
+            QVERIFY(run.openGate());
+            QVERIFY2(QTest::qWaitFor(written, kRunTimeoutMs), output.constData());
             // The picture is saved: the next quit asks nothing.
             QVERIFY2(pressKeysUntil(QStringLiteral("ctrl+q"), window,
                                     [&running]() { return running.state() == QProcess::NotRunning; }),
                      output.constData());
+        } else {
+            // The saver past its start (its own program, no longer the gate's
+            // shell) holds the file when the answer comes.
+            QVERIFY(run.openGate());
+            const auto saverRuns = [&running]() {
+                const qint64 saver = childNamed(running.processId(), "lnvo3_saver");
+                return saver != 0
+                       && QFileInfo(QStringLiteral("/proc/%1/exe").arg(saver)).symLinkTarget().endsWith(
+                           QLatin1String("/lnvo3_saver"));
+            };
+            QVERIFY2(QTest::qWaitFor(saverRuns, kRunTimeoutMs), output.constData());
+            // Return would keep the run; "Quit without saving" is one Shift+Tab
+            // away. A save that ended first has closed the question already:
+            // the run ends either way.
+            for (const QString &key : answer.split(QLatin1Char(' ')))
+                pressKeys(key, box);
+            QVERIFY2(running.waitForFinished(kRunTimeoutMs), output.constData());
         }
         QCOMPARE(running.exitStatus(), QProcess::NormalExit);
         // A quit of a Standalone run (a sanitizer's finding ends it with a code of its own).
         QCOMPARE(running.exitCode(), 3);
         QVERIFY2(output.count("Dialog shown: ") == 3, output.constData());
-        QVERIFY2(!output.contains("QProcess: Destroyed"), output.constData());
-        QVERIFY(written());
+        // A saver still rendering the file given up may be ended with the
+        // program (it writes by renaming a complete file); an idle one quits.
+        if (answer != quit)
+            QVERIFY2(!output.contains("QProcess: Destroyed"), output.constData());
     }
 
     // Ctrl+Q, Save, and while the quit waits for that save a quit signal

@@ -240,13 +240,16 @@ private slots:
         QCOMPARE(command.corrections.GetValueForKey(kCEOutputICCProfile.toStdString()).AsString(),
                  kCEAsShot.toStdString());
         QVERIFY(engine.hasPendingBackgroundSaves());
-        QVERIFY(engine.isPictureChanged());
+        // Under way: no work to lose, but not saved yet.
+        QVERIFY(engine.hasSaveInFlight());
+        QVERIFY(!engine.isPictureChanged());
 
         if (succeeds)
             saver.reportSaved(command.inputFile);
         else
             saver.reportFailed(command.inputFile, 1);
         QVERIFY(!engine.hasPendingBackgroundSaves());
+        QVERIFY(!engine.hasSaveInFlight());
         QCOMPARE(engine.isPictureChanged(), !succeeds);
     }
 
