@@ -40,6 +40,8 @@
 #include <QtWidgets/QToolBar>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -114,6 +116,9 @@ const Tool kTools[] = {{"verticalTool", "Keystoning", "perspective vertical"},
                        {"tiltshiftTool", "TiltShift", "miniature effect"}};
 
 const char *const kSliders[] = {"sliderUpDown", "sliderLeftRight", "angleSlider"};
+
+// The longest the saver is held.
+constexpr int kSaverHoldMs = 3000;
 
 // The share of steps that leave, save or hold the saver.
 constexpr quint32 kWayOutPercent = 14;
@@ -1233,8 +1238,16 @@ void CWalk::holdSaver(bool hold)
     if (hold && !m_heldPid) {
         const auto *client = CBackgroundSaver::instance().client();
         const qint64 pid = client ? client->lastSaverPid() : 0;
-        if (pid > 0 && ::kill(pid_t(pid), 0) == 0 && ::kill(pid_t(pid), SIGSTOP) == 0)
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0 && ::kill(pid_t(pid), SIGSTOP) == 0) {
             m_heldPid = int(pid);
+            // Stopped, the saver may hold the settings' lock that the window
+            // then waits for without turning its event loop: it goes on by
+            // itself after a while, whatever the window does.
+            std::thread([pid] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSaverHoldMs));
+                ::kill(pid_t(pid), SIGCONT);
+            }).detach();
+        }
     } else if (!hold && m_heldPid) {
         ::kill(pid_t(m_heldPid), SIGCONT);
         m_heldPid = 0;
