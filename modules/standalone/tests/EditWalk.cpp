@@ -1500,10 +1500,12 @@ bool CWalk::doWayOut(Step &step)
                 kWaitMs);
         QWidget *strip = ui().wBackgroundProgressWidget;
         QAbstractButton *cancel = strip ? strip->findChild<QAbstractButton *>(QStringLiteral("cancelButton")) : nullptr;
+        bool clicked = false;
         if (!cancel || !QTest::qWaitFor([&] { return cancel->isVisible() && cancel->isEnabled(); }, kWaitMs)) {
             m_log.last() += QStringLiteral(" (the strip showed no Cancel)");
         } else {
             clickWidget(cancel);
+            clicked = true;
             m_log.last() += QStringLiteral(" (Cancel clicked)");
         }
         holdSaver(false);
@@ -1512,7 +1514,7 @@ bool CWalk::doWayOut(Step &step)
         if (!settle())
             return fail(QStringLiteral("the window did not settle after the strip's Cancel"));
         for (Save &save : *m_saves) {
-            if (cancel && (save.state == Save::InFlight || (save.state == Save::Failed && save.failedAt == m_log.size())))
+            if (clicked && (save.state == Save::InFlight || (save.state == Save::Failed && save.failedAt == m_log.size())))
                 save.cancelled = true;
         }
     }
