@@ -15,14 +15,18 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+
+using ORVANE_NAMESPACE::QuitRequest::hasEnded;
 
 namespace {
 
@@ -70,18 +74,65 @@ const char kPhotoshopPluginFile[] = "libPhotoshopPlugin-connectorlnvo3.so";
 // How often the wait for a program asked to quit looks whether it has ended.
 constexpr int kEndPollMs = 100;
 
-// Gone, or ended and not yet collected by its parent.
-bool hasEnded(pid_t pid)
+// Kept for the life of the process: a handler still running in another
+// thread as the next one is put back never writes to a closed descriptor.
+int s_declinePipe[2] = {-1, -1};
+
+void onContinue(int, siginfo_t *info, void *)
 {
-    if (::kill(pid, 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end < 0 || line.mid(end + 2, 1) == "Z";
+    if (!info || info->si_code != SI_QUEUE || info->si_value.sival_int != ORVANE_NAMESPACE::QuitRequest::kDeclineValue)
+        return;
+    const int savedErrno = errno;
+    const pid_t sender = info->si_pid;
+    [[maybe_unused]] const ssize_t written = ::write(s_declinePipe[1], &sender, sizeof sender);
+    errno = savedErrno;
 }
+
+// While it lives, the programs that turn this process's quit request down
+// (QuitRequest::decline) are noted; made before the requests go out.
+class CQuitDeclines
+{
+public:
+    CQuitDeclines()
+    {
+        if (s_declinePipe[0] < 0 && ::pipe2(s_declinePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        struct sigaction action = {};
+        action.sa_sigaction = onContinue;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
+        m_listening = ::sigaction(SIGCONT, &action, &m_previous) == 0;
+        // An answer to an earlier request is no answer to this one.
+        drain();
+        m_declined.clear();
+    }
+    ~CQuitDeclines()
+    {
+        if (m_listening)
+            ::sigaction(SIGCONT, &m_previous, nullptr);
+    }
+    CQuitDeclines(const CQuitDeclines &) = delete;
+    CQuitDeclines &operator=(const CQuitDeclines &) = delete;
+
+    // The processes that declined so far.
+    const QSet<pid_t> &declined()
+    {
+        drain();
+        return m_declined;
+    }
+
+private:
+    void drain()
+    {
+        pid_t sender = 0;
+        while (m_listening && ::read(s_declinePipe[0], &sender, sizeof sender) == ssize_t(sizeof sender))
+            m_declined.insert(sender);
+    }
+
+    struct sigaction m_previous = {};
+    bool m_listening = false;
+    QSet<pid_t> m_declined;
+};
 
 QString ownFolder()
 {
@@ -249,19 +300,24 @@ QList<IInstallerHost::RunningApplication> CLinuxInstallerHost::runningApplicatio
 void CLinuxInstallerHost::askToQuit(const RunningApplication &application)
 {
     // The program takes SIGTERM as a quit request and asks about unsaved work
-    // first; the set-up waits until it has ended or the user stops waiting.
+    // first; the set-up waits until it has ended, it says that it stays, or
+    // the user stops waiting.
+    CQuitDeclines declines;
     QList<pid_t> asked;
     for (const Process &process : userProcesses()) {
         if (process.application.name == application.name && process.application.bundleId == application.bundleId
             && ORVANE_NAMESPACE::QuitRequest::send(process.pid))
             asked.append(process.pid);
     }
-    if (asked.isEmpty() || waitForEnd(asked, application.name))
+    const std::function<bool(pid_t)> settled = [&declines](pid_t pid) {
+        return hasEnded(pid) || declines.declined().contains(pid);
+    };
+    if (asked.isEmpty() || waitForEnd(asked, application.name, settled))
         return;
     // A program still waiting for one of its dialogs would otherwise close
     // by itself later, long after the set-up gave up.
     for (const pid_t pid : qAsConst(asked)) {
-        if (!hasEnded(pid))
+        if (!settled(pid))
             ORVANE_NAMESPACE::QuitRequest::withdraw(pid);
     }
     alert(QCoreApplication::translate("CLinuxInstallerHost", "The set-up cannot go on while %1 is running.")
@@ -269,11 +325,15 @@ void CLinuxInstallerHost::askToQuit(const RunningApplication &application)
           localized(QStringLiteral("Close")));
 }
 
-bool CLinuxInstallerHost::waitForEnd(const QList<pid_t> &processes, const QString &name)
+bool CLinuxInstallerHost::waitForEnd(const QList<pid_t> &processes, const QString &name,
+                                     const std::function<bool(pid_t)> &settled)
 {
     const auto allEnded = [&processes]() { return std::all_of(processes.begin(), processes.end(), hasEnded); };
-    if (allEnded())
-        return true;
+    const auto allSettled = [&processes, &settled]() {
+        return std::all_of(processes.begin(), processes.end(), settled);
+    };
+    if (allSettled())
+        return allEnded();
     QMessageBox box(QMessageBox::Information, QLatin1String(kProductName),
                     QCoreApplication::translate("CLinuxInstallerHost",
                                                 "Waiting for %1 to close. If it asks about unsaved changes, "
@@ -283,8 +343,8 @@ bool CLinuxInstallerHost::waitForEnd(const QList<pid_t> &processes, const QStrin
     box.setObjectName(QStringLiteral("quitWaitBox"));
     box.addButton(QCoreApplication::translate("CLinuxInstallerHost", "Stop waiting"), QMessageBox::RejectRole);
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &box, [&box, &allEnded]() {
-        if (allEnded())
+    QObject::connect(&poll, &QTimer::timeout, &box, [&box, &allSettled]() {
+        if (allSettled())
             box.accept();
     });
     poll.start(kEndPollMs);

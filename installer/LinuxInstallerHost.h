@@ -47,8 +47,9 @@ public:
     bool isDirectory(const QString &path) override;
     QList<RunningApplication> runningApplications() override;
     // Asks the program to quit as a logout does (SIGTERM), then waits for it
-    // to end; when the user stops waiting, withdraws the request and says
-    // that the set-up cannot go on.
+    // to end. When it says that it stays (its user kept it), or the user
+    // stops waiting, which withdraws the request, the set-up cannot go on,
+    // and says so.
     void askToQuit(const RunningApplication &application) override;
     bool installationSucceeded() override { return m_installed; }
     QString localized(const QString &key) override;
@@ -67,9 +68,10 @@ public:
     bool launch(const QString &program, const QStringList &arguments, QString *error) override;
 
 private:
-    // Waits, showing why, until every process has ended; false when the user
-    // stopped waiting first.
-    bool waitForEnd(const QList<pid_t> &processes, const QString &name);
+    // Waits, showing why, until every process has `settled` (ended, or said
+    // that it stays); true when all have ended. False when one stays, or the
+    // user stopped waiting first.
+    bool waitForEnd(const QList<pid_t> &processes, const QString &name, const std::function<bool(pid_t)> &settled);
 
     QString m_programFolder;
     QString m_setupFolder;

@@ -14,6 +14,7 @@
 #include <PhotoshopHostImage.h>
 #include <OrvaneImageWrapper.h>
 #include <PhotoshopRun.h>
+#include <QuitRequest.h>
 
 #include <ApplicationTypes.h>
 #include <IProcessEngine.h>
@@ -41,7 +42,6 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
-#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -52,6 +52,8 @@ namespace {
 constexpr int kBoxHeight = 165;
 constexpr int kFileOpenDelayMs = 500;
 constexpr int kHandOverTimeoutMs = 5000;
+// How long a start waits for a running instance that closes to end.
+constexpr int kClosingInstanceTimeoutMs = 60000;
 // How often a quit request looks again whether the window can be asked.
 constexpr int kQuitRetryMs = 200;
 
@@ -94,6 +96,8 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
       m_photoshopData(std::make_unique<PhotoshopClientDataStructure>()), m_startTime(QDateTime::currentDateTime())
 {
     m_singleInstance = new CSingleInstance(singleInstanceId(rawArguments(argc, argv)), this);
+    // A start's message that meets a quit under way waits for its outcome.
+    m_singleInstance->setHoldWhile([this]() { return m_mainWindow && m_mainWindow->isQuitCheckUnderway(); });
     installTestDialogDismisser(this);
 
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
@@ -235,6 +239,17 @@ void CBaseApplication::setMode(int mode, CCrashWatcher *crashWatcher)
     markStartedInCrashFlag(crashWatcher);
 }
 
+bool CBaseApplication::ensureMainWindow()
+{
+    if (m_mainWindow)
+        return true;
+    m_mainWindow = createMainWindow();
+    if (!m_mainWindow)
+        return false;
+    connect(m_mainWindow, &CBaseMainWindow::quitAttemptEnded, this, &CBaseApplication::onQuitAttemptEnded);
+    return true;
+}
+
 void CBaseApplication::showMainWindowMaximized()
 {
     m_mainWindow->showMaximized();
@@ -330,9 +345,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializeHostEditor(const QStri
     m_noSaveDialog =
         commandLine.value(QStringLiteral("no-save-dialog")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     processEngine();
-    if (!m_mainWindow)
-        m_mainWindow = createMainWindow();
-    if (!m_mainWindow || !m_mainWindow->openFile(files.first(), true, QString()))
+    if (!ensureMainWindow() || !m_mainWindow->openFile(files.first(), true, QString()))
         return InitFailed;
     showMainWindowMaximized();
     return InitWindowShown;
@@ -346,7 +359,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
     QStringList files;
     for (const QString &file : givenFiles)
         files.append(QFileInfo(file).absoluteFilePath());
-    if (m_singleInstance->isRunning()) {
+    bool runHere = false;
+    while (!runHere && m_singleInstance->isRunning()) {
         logLine('D', QStringLiteral("another instance is running!"));
         const QString message = files.isEmpty() ? g_bringToTopMessage : QString();
         switch (m_singleInstance->send(message, files, kHandOverTimeoutMs)) {
@@ -357,7 +371,16 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
             // Not our program: this start does its work itself.
             logError(QStringLiteral("The single-instance socket is not this user's; opening here: ")
                      + files.join(g_filesSeparator));
+            runHere = true;
             break;
+        case CSingleInstance::SendResult::InstanceLeaving:
+            // Its user chose to close it: this start does its work itself, or
+            // hands it to whichever start came first.
+            logLine('D', QStringLiteral("The running instance closes; this start goes on once it has ended"));
+            if (m_singleInstance->waitUntilGone(kClosingInstanceTimeoutMs))
+                break;
+            logError(QStringLiteral("The running instance that closes did not end"));
+            [[fallthrough]];
         case CSingleInstance::SendResult::NoAnswer:
             logError(QStringLiteral("The running instance did not take the hand-over: ")
                      + files.join(g_filesSeparator));
@@ -392,9 +415,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
     }
 
     processEngine();
-    if (!m_mainWindow)
-        m_mainWindow = createMainWindow();
-    if (!m_mainWindow) {
+    if (!ensureMainWindow()) {
         ASSERT(false);
         return InitFailed;
     }
@@ -437,9 +458,7 @@ CBaseApplication::AppInitCode CBaseApplication::initializePhotoshop(CCommandLine
     processEngine();
     if (!photoshopWindowRequested(*m_photoshopData))
         return InitWindowShown;
-    if (!m_mainWindow)
-        m_mainWindow = createMainWindow();
-    if (!m_mainWindow)
+    if (!ensureMainWindow())
         return InitFailed;
     m_mainWindow->resetForNewImage();
     if (!m_mainWindow->openHostImage(m_hostImageWrapper))
@@ -505,11 +524,16 @@ void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 {
     logLine('D', QStringLiteral("Quit requested by signal %1 from %2").arg(signalNumber).arg(senderPid));
     qInfo("Quit requested by signal %d", signalNumber);
-    // The question of the request before is open, or a quit from the window
-    // asks or waits for its save: this one asks nothing new.
-    if (m_quitRequestUnderway || joinsTheQuitUnderWay())
-        return;
     m_quitRequesters.insert(senderPid);
+    // The question of the request before is open, or a quit from the window
+    // asks or waits for its save: this one asks nothing new, and its sender
+    // learns that quit's outcome.
+    if (m_quitRequestUnderway) {
+        awaitQuitOutcome();
+        return;
+    }
+    if (joinsTheQuitUnderWay())
+        return;
     // From the event loop, not from the pipe's activation: the question and
     // the save wait run nested loops, and after them the dispatch of that
     // activation would go on to the notifiers behind the pipe's with what
@@ -519,6 +543,8 @@ void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 
 void CBaseApplication::onQuitWithdrawn(qint64 senderPid)
 {
+    // A sender that stopped waiting needs no answer.
+    m_quitOutcomeAwaited.remove(senderPid);
     // A request already carried out is the user's to answer; one that another
     // sender made too still stands.
     if (!m_quitRequesters.remove(senderPid) || !m_quitRequesters.isEmpty())
@@ -531,10 +557,45 @@ bool CBaseApplication::joinsTheQuitUnderWay()
 {
     if (!m_mainWindow || !m_mainWindow->isQuitCheckUnderway())
         return false;
-    m_quitRequesters.clear();
+    awaitQuitOutcome();
     logLine('D', QStringLiteral("Quit request joins the quit under way"));
     qInfo("Quit request joins the quit under way");
     return true;
+}
+
+void CBaseApplication::awaitQuitOutcome()
+{
+    m_quitOutcomeAwaited.unite(m_quitRequesters);
+    m_quitRequesters.clear();
+}
+
+void CBaseApplication::onQuitAttemptEnded(bool leaving)
+{
+    if (leaving) {
+        // Whoever waits for this instance sees it end; a start that meets it
+        // now does its work itself.
+        m_quitOutcomeAwaited.clear();
+        m_singleInstance->refuseMessages();
+        for (const QStringList &files : qAsConst(m_openRequests))
+            logError(QStringLiteral("The program closes before it opened the requested files: ")
+                     + files.join(g_filesSeparator));
+        return;
+    }
+    declineQuitRequests();
+    m_singleInstance->takeHeldMessages();
+}
+
+void CBaseApplication::declineQuitRequests()
+{
+    if (m_quitOutcomeAwaited.isEmpty())
+        return;
+    logQuitRequestDeclined();
+    // The kernel (0) waits for nothing; a sender that has gone is not told.
+    for (const qint64 pid : qAsConst(m_quitOutcomeAwaited)) {
+        if (pid > 0)
+            QuitRequest::decline(pid_t(pid));
+    }
+    m_quitOutcomeAwaited.clear();
 }
 
 bool CBaseApplication::closeMessageBoxes()
@@ -572,25 +633,16 @@ void CBaseApplication::carryOutQuitRequest()
     }
     if (joinsTheQuitUnderWay())
         return;
-    m_quitRequesters.clear();
+    awaitQuitOutcome();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     bringMainWindowToFront();
     m_quitRequestUnderway = true;
     const bool closing = m_mainWindow->close();
     m_quitRequestUnderway = false;
-    if (!closing && m_mainWindow->isQuitWaiting()) {
-        // The answer comes once the saves it waits for have ended.
-        logLine('D', QStringLiteral("Quit request: the window closes once its saves have ended"));
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_mainWindow, &CBaseMainWindow::quitAttemptEnded, this, [connection](bool leaving) {
-            QObject::disconnect(*connection);
-            if (!leaving)
-                logQuitRequestDeclined();
-        });
-    } else if (!closing) {
-        logQuitRequestDeclined();
-    }
+    // A close refused before any quit attempt began ends no attempt.
+    if (!closing && !m_mainWindow->isQuitCheckUnderway())
+        declineQuitRequests();
 }
 
 void CBaseApplication::logQuitRequestDeclined()

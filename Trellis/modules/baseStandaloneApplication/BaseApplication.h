@@ -61,8 +61,9 @@ public:
     // being saved too, and the run ends normally. With nothing to lose, the
     // open message boxes are closed and the run ends; otherwise a request
     // that comes while a dialog is open waits for it, and its sender may
-    // withdraw it meanwhile. One that comes while its own question is open is
-    // dropped.
+    // withdraw it meanwhile. One that comes while a quit is under way joins
+    // it. A sender whose request the user turns down is told so
+    // (QuitRequest::decline) rather than left waiting for an end.
     void takeQuitSignals();
     void markStartedInCrashFlag(CCrashWatcher *crashWatcher);
 
@@ -154,6 +155,12 @@ private:
     void onQuitWithdrawn(qint64 senderPid);
     // A quit of the window asks or waits for its save: a request now is part of it (logged).
     bool joinsTheQuitUnderWay();
+    // The senders of the requests not yet carried out wait for the outcome of the quit under way.
+    void awaitQuitOutcome();
+    void onQuitAttemptEnded(bool leaving);
+    void declineQuitRequests();
+    // Creates the main window once, and follows its quit attempts.
+    bool ensureMainWindow();
     static void logQuitRequestDeclined();
     // Rejects the visible modal message boxes; false when there was none.
     bool closeMessageBoxes();
@@ -189,4 +196,6 @@ private:
     // for a terminal's Ctrl+C), and whether one is being carried out.
     QSet<qint64> m_quitRequesters;
     bool m_quitRequestUnderway = false;
+    // The senders of requests that a quit attempt under way carries out or joined.
+    QSet<qint64> m_quitOutcomeAwaited;
 };

@@ -1,12 +1,14 @@
 #include "SingleInstance.h"
 
 #include <Log.h>
+#include <QuitRequest.h>
 #include <SharedUtils.h>
 #include <storageLocation.h>
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
@@ -33,6 +35,12 @@ constexpr quint32 kMaxFiles = 10000;
 // its files opened later by an instance that was stalled meanwhile.
 constexpr char kAck = 'A';
 constexpr char kCommit = 'C';
+// Instead of kAck: the instance decides whether it closes, and its answer
+// (kAck or kRefuse) follows; or it closes and takes nothing.
+constexpr char kWait = 'W';
+constexpr char kRefuse = 'R';
+// How often a start waits for a closing instance to end.
+constexpr int kGonePollMs = 50;
 constexpr auto kStreamVersion = QDataStream::Qt_5_15;
 
 QByteArray encodeMessage(const QString &message, const QStringList &files)
@@ -76,14 +84,29 @@ bool decodePayload(const QByteArray &payload, QString &message, QStringList &fil
     return in.atEnd();
 }
 
+bool peerCredentials(qintptr socketDescriptor, struct ucred &cred)
+{
+    socklen_t len = sizeof cred;
+    return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred;
+}
+
 } // namespace
+
+struct CSingleInstance::Connection
+{
+    enum class State { Reading, Held, Acknowledged, Done };
+
+    QPointer<QLocalSocket> socket;
+    State state = State::Reading;
+    // The decoded message, from its arrival until the sender confirms it.
+    QString message;
+    QStringList files;
+};
 
 bool CSingleInstance::peerIsThisUser(qintptr socketDescriptor)
 {
     struct ucred cred {};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred
-           && cred.uid == ::geteuid();
+    return peerCredentials(socketDescriptor, cred) && cred.uid == ::geteuid();
 }
 
 CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
@@ -193,57 +216,117 @@ void CSingleInstance::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        // The decoded message, held from the acknowledgement until the sender confirms it.
-        auto received = std::make_shared<std::pair<QString, QStringList>>();
-        auto acknowledged = std::make_shared<bool>(false);
-        const auto takeConfirmation = [this, socket, received, acknowledged]() {
-            char confirmation = 0;
-            if (socket->read(&confirmation, 1) != 1)
-                return;
-            *acknowledged = false;
-            if (confirmation != kCommit) {
-                logError(QStringLiteral("Single instance: unexpected confirmation refused"));
-                socket->abort();
-                return;
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        connect(socket, &QLocalSocket::readyRead, this, [this, connection]() { readFrom(connection); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, connection]() {
+            QLocalSocket *socket = connection->socket;
+            if (connection->state == Connection::State::Acknowledged && socket && socket->bytesAvailable() > 0)
+                takeConfirmation(*connection);
+            const QString what = connection->files.isEmpty() ? connection->message
+                                                             : connection->files.join(QLatin1Char(','));
+            if (connection->state == Connection::State::Acknowledged)
+                logError(QStringLiteral("Single instance: the sender gave up before it confirmed; dropped: ") + what);
+            if (connection->state == Connection::State::Held) {
+                m_held.removeOne(connection);
+                logError(QStringLiteral("Single instance: the sender gave up while its message was held; dropped: ")
+                         + what);
             }
-            const auto message = std::move(*received);
-            emit messageReceived(message.first, message.second);
-        };
-        connect(socket, &QLocalSocket::readyRead, this, [socket, received, acknowledged, takeConfirmation]() {
-            if (*acknowledged) {
-                takeConfirmation();
-                return;
-            }
-            if (socket->bytesAvailable() < qint64(sizeof(quint32)))
-                return;
-            QDataStream peek(socket->peek(sizeof(quint32)));
-            peek.setVersion(kStreamVersion);
-            quint32 size = 0;
-            peek >> size;
-            if (size > kMaxMessageBytes) {
-                logError(QStringLiteral("Single instance: oversized message refused"));
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
-                return;
-            socket->read(sizeof(quint32));
-            if (!decodePayload(socket->read(size), received->first, received->second)) {
-                logError(QStringLiteral("Single instance: malformed message refused"));
-                socket->abort();
-                return;
-            }
-            *acknowledged = true;
-            socket->write(&kAck, 1);
-            socket->flush();
+            connection->state = Connection::State::Done;
         });
-        connect(socket, &QLocalSocket::disconnected, this, [socket, received, acknowledged, takeConfirmation]() {
-            if (*acknowledged && socket->bytesAvailable() > 0)
-                takeConfirmation();
-            if (*acknowledged)
-                logError(QStringLiteral("Single instance: the sender gave up before it confirmed; dropped: ")
-                         + (received->second.isEmpty() ? received->first : received->second.join(QLatin1Char(','))));
-        });
+    }
+}
+
+void CSingleInstance::readFrom(const std::shared_ptr<Connection> &connection)
+{
+    QLocalSocket *socket = connection->socket;
+    if (!socket)
+        return;
+    if (connection->state == Connection::State::Acknowledged) {
+        takeConfirmation(*connection);
+        return;
+    }
+    if (connection->state != Connection::State::Reading)
+        return;
+    if (socket->bytesAvailable() < qint64(sizeof(quint32)))
+        return;
+    QDataStream peek(socket->peek(sizeof(quint32)));
+    peek.setVersion(kStreamVersion);
+    quint32 size = 0;
+    peek >> size;
+    if (size > kMaxMessageBytes) {
+        logError(QStringLiteral("Single instance: oversized message refused"));
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
+        return;
+    socket->read(sizeof(quint32));
+    if (!decodePayload(socket->read(size), connection->message, connection->files)) {
+        logError(QStringLiteral("Single instance: malformed message refused"));
+        socket->abort();
+        return;
+    }
+    if (m_refusing) {
+        refuse(*connection);
+        return;
+    }
+    if (m_holdWhile && m_holdWhile()) {
+        logLine('D', QStringLiteral("Single instance: message held until this instance knows whether it closes"));
+        qInfo("Single instance: message held until this instance knows whether it closes");
+        connection->state = Connection::State::Held;
+        m_held.append(connection);
+        socket->write(&kWait, 1);
+        socket->flush();
+        return;
+    }
+    acknowledge(*connection);
+}
+
+void CSingleInstance::acknowledge(Connection &connection)
+{
+    connection.state = Connection::State::Acknowledged;
+    connection.socket->write(&kAck, 1);
+    connection.socket->flush();
+}
+
+void CSingleInstance::takeConfirmation(Connection &connection)
+{
+    char confirmation = 0;
+    if (connection.socket->read(&confirmation, 1) != 1)
+        return;
+    connection.state = Connection::State::Done;
+    if (confirmation != kCommit) {
+        logError(QStringLiteral("Single instance: unexpected confirmation refused"));
+        connection.socket->abort();
+        return;
+    }
+    emit messageReceived(std::exchange(connection.message, QString()), std::exchange(connection.files, {}));
+}
+
+void CSingleInstance::refuse(Connection &connection)
+{
+    logLine('D', QStringLiteral("Single instance: closing; the message is left to its sender"));
+    connection.state = Connection::State::Done;
+    connection.socket->write(&kRefuse, 1);
+    connection.socket->flush();
+    connection.socket->disconnectFromServer();
+}
+
+void CSingleInstance::takeHeldMessages()
+{
+    for (const std::shared_ptr<Connection> &connection : std::exchange(m_held, {})) {
+        if (connection->socket && connection->state == Connection::State::Held)
+            acknowledge(*connection);
+    }
+}
+
+void CSingleInstance::refuseMessages()
+{
+    m_refusing = true;
+    for (const std::shared_ptr<Connection> &connection : std::exchange(m_held, {})) {
+        if (connection->socket && connection->state == Connection::State::Held)
+            refuse(*connection);
     }
 }
 
@@ -271,6 +354,8 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
         QThread::msleep(quint64(qMin(50, left())));
     }
     // Not a word to a server of another user, whoever it claims to be.
+    struct ucred server {};
+    m_runningPid = peerCredentials(socket.socketDescriptor(), server) ? server.pid : 0;
     if (!peerIsThisUser(socket.socketDescriptor())) {
         logError(QStringLiteral("Single instance: the server on ") + path
                  + QStringLiteral(" is not this user's; nothing sent"));
@@ -283,7 +368,20 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
     if (!socket.waitForReadyRead(left()))
         return SendResult::NoAnswer;
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != kAck)
+    if (socket.read(&answer, 1) != 1)
+        return SendResult::NoAnswer;
+    if (answer == kWait) {
+        // The running instance asks its user whether to close: the answer
+        // there decides, however long it takes. Gone without a word, it closed.
+        logLine('D', QStringLiteral("Single instance: the running instance decides whether it closes; waiting"));
+        while (socket.bytesAvailable() == 0 && socket.waitForReadyRead(-1)) {
+        }
+        if (socket.read(&answer, 1) != 1)
+            return SendResult::InstanceLeaving;
+    }
+    if (answer == kRefuse)
+        return SendResult::InstanceLeaving;
+    if (answer != kAck)
         return SendResult::NoAnswer;
     // Past this point the running instance acts on the message.
     socket.write(&kCommit, 1);
@@ -293,4 +391,17 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
     }
     socket.disconnectFromServer();
     return SendResult::Confirmed;
+}
+
+bool CSingleInstance::waitUntilGone(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // An unknown process (0) is not taken for one that has ended.
+        if (!isRunning() || (m_runningPid > 0 && QuitRequest::hasEnded(pid_t(m_runningPid))))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kGonePollMs);
+    }
 }

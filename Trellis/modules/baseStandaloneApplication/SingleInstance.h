@@ -10,9 +10,14 @@
 // time. Only a confirmed message is delivered (messageReceived), and only a
 // confirmed one counts as sent, so both sides agree even when one of them
 // stalls past the time-out. A malformed or oversized message is dropped with
-// a log line. GUI thread only.
+// a log line. While the instance decides whether it closes, a message is held
+// and its sender waits for the outcome; an instance that closes refuses
+// messages, and their senders do their work themselves. GUI thread only.
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
 
 class QLocalServer;
 
@@ -45,23 +50,47 @@ public:
         Confirmed,           // the running instance acts on the message
         NoAnswer,            // no server, or none that acknowledged in time
         ServerOfAnotherUser, // nothing was sent: the socket is not this user's
+        InstanceLeaving,     // the running instance closes (or went) and took nothing
     };
     // Connects (waiting for a holder that does not listen yet), checks that
     // the server runs as this user and waits up to `timeoutMs` in all for its
-    // acknowledgement.
+    // acknowledgement. An instance that holds the message makes it wait for
+    // as long as that instance takes to decide.
     SendResult send(const QString &message, const QStringList &files, int timeoutMs = 5000);
     // Whether send() confirmed the message.
     bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
+    // After InstanceLeaving: waits up to `timeoutMs` until that instance has
+    // ended, or has given the lock up (this one holds it then). False when
+    // it still runs.
+    bool waitUntilGone(int timeoutMs);
+
+    // A message that arrives while `holding` answers true is held: its sender
+    // waits until takeHeldMessages() or refuseMessages().
+    void setHoldWhile(std::function<bool()> holding) { m_holdWhile = std::move(holding); }
+    // The held messages are acknowledged now, as if they had just come.
+    void takeHeldMessages();
+    // This instance closes: the held messages and all later ones are refused.
+    void refuseMessages();
 
 signals:
     void messageReceived(const QString &message, const QStringList &files);
 
 private:
+    struct Connection;
     void onNewConnection();
+    void readFrom(const std::shared_ptr<Connection> &connection);
+    void acknowledge(Connection &connection);
+    void takeConfirmation(Connection &connection);
+    void refuse(Connection &connection);
 
     QString m_id;
     QString m_socketName;
     QLocalServer *m_server = nullptr;
     int m_lockFd = -1;
     bool m_running = false;
+    std::function<bool()> m_holdWhile;
+    QList<std::shared_ptr<Connection>> m_held;
+    bool m_refusing = false;
+    // The process of the instance the last send() reached.
+    qint64 m_runningPid = 0;
 };

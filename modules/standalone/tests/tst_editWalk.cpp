@@ -315,11 +315,16 @@ private slots:
         QTest::addColumn<bool>("validDrag");
         QTest::addColumn<bool>("escape");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("Escape") << false << false << true << 1;
-        QTest::newRow("Return refused twice, Escape") << false << false << true << 2;
-        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true << 1;
-        QTest::newRow("a valid drag, Escape") << false << true << true << 1;
-        QTest::newRow("a valid drag, Return") << false << true << false << 1;
+        // The first refusal comes from a quit (Ctrl+Q), which closes the tool
+        // as Return would: the quit ends there and the window stays.
+        QTest::addColumn<bool>("quitFirst");
+        QTest::newRow("Escape") << false << false << true << 1 << false;
+        QTest::newRow("Return refused twice, Escape") << false << false << true << 2 << false;
+        QTest::newRow("undo and redo, Escape, undo and redo") << true << false << true << 1 << false;
+        QTest::newRow("a valid drag, Escape") << false << true << true << 1 << false;
+        QTest::newRow("a valid drag, Return") << false << true << false << 1 << false;
+        QTest::newRow("Ctrl+Q refused, Escape") << false << false << true << 1 << true;
+        QTest::newRow("Ctrl+Q refused, a valid drag, Return") << false << true << false << 1 << true;
     }
     void refusedApply()
     {
@@ -327,6 +332,7 @@ private slots:
         QFETCH(bool, validDrag);
         QFETCH(bool, escape);
         QFETCH(int, refusals);
+        QFETCH(bool, quitFirst);
         start(false);
         if (QTest::currentTestFailed())
             return;
@@ -344,7 +350,11 @@ private slots:
         const int crossedAt = undoStack()->index();
 
         for (int refusal = 1; refusal <= refusals; ++refusal) {
-            pressAndSettle(Qt::Key_Return);
+            if (quitFirst && refusal == 1)
+                pressAndSettle(Qt::Key_Q, Qt::ControlModifier);
+            else
+                pressAndSettle(Qt::Key_Return);
+            QVERIFY(window()->isVisible());
             QVERIFY2(QTest::qWaitFor([&] { return dialogs.texts.size() >= refusal && windowIsQuiet(); },
                                      kLoadedMachineTimeoutMs),
                      qPrintable(boxes()));

@@ -13,6 +13,7 @@
 #include <storageLocation.h>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 #include <QtCore/QProcess>
@@ -377,17 +378,20 @@ bool holdsPicture(const QString &folder, const QString &pattern)
 }
 
 // Answers the set-up's boxes: Yes to closing the program, "Stop waiting"
-// once `stopWhen` holds; every other box is recorded and closed.
+// once `stopWhen` holds (and `stopped` tells that it did); every other box is
+// recorded and closed. While the set-up waits, `whileWaiting` runs at each look.
 class CSetupBoxes : public QObject
 {
 public:
-    explicit CSetupBoxes(std::function<bool()> stopWhen) : m_stopWhen(std::move(stopWhen))
+    explicit CSetupBoxes(std::function<bool()> stopWhen, std::function<void()> whileWaiting = {})
+        : m_stopWhen(std::move(stopWhen)), m_whileWaiting(std::move(whileWaiting))
     {
         connect(&m_poll, &QTimer::timeout, this, &CSetupBoxes::look);
         m_poll.start(50);
     }
     QStringList shown;
     bool waited = false;
+    bool stopped = false;
 
 private:
     void look()
@@ -397,8 +401,12 @@ private:
             return;
         if (box->objectName() == QLatin1String("quitWaitBox")) {
             waited = true;
-            if (m_stopWhen && m_stopWhen())
+            if (m_whileWaiting)
+                m_whileWaiting();
+            if (!stopped && m_stopWhen && m_stopWhen()) {
+                stopped = true;
                 box->buttons().first()->click();
+            }
             return;
         }
         if (box->property("answered").toBool())
@@ -413,8 +421,28 @@ private:
         }
     }
     std::function<bool()> m_stopWhen;
+    std::function<void()> m_whileWaiting;
     QTimer m_poll;
 };
+
+// Answers the program's question about an unsaved edit with real keys: Escape
+// cancels; "Don't save" is two Shift+Tabs left of the default Save.
+bool answerEditQuestion(const QString &questionWindow, bool dontSave)
+{
+    if (!dontSave)
+        return pressKeys(QStringLiteral("Escape"), questionWindow);
+    return pressKeys(QStringLiteral("shift+Tab"), questionWindow) && pressKeys(QStringLiteral("shift+Tab"), questionWindow)
+           && pressKeys(QStringLiteral("space"), questionWindow);
+}
+
+// Presses Ctrl+Q in `window` with an unsaved edit and keeps the question open
+// (the run answers "keep:CMessageBox"); its window goes to `question`.
+bool openQuitQuestion(QProcess &running, const QString &window, const QByteArray &errors, QString *question)
+{
+    const QStringList windows = visibleWindows(running);
+    return pressKeysUntilADialog(QStringLiteral("ctrl+q"), window, errors)
+           && QTest::qWaitFor([&]() { return !(*question = newWindow(running, windows)).isEmpty(); }, kRunTimeoutMs);
+}
 
 // The socket of the standalone program's single instance, in the folder the
 // program finds with this process's environment.
@@ -1443,32 +1471,57 @@ private slots:
     }
 
     // The set-up's request to close the program, through its component pane:
-    // the program asks about its unsaved edit; after "Don't save" the set-up's
-    // wait ends by itself, after Cancel the user stops waiting and is told
-    // that the set-up cannot go on while the program runs.
+    // the program asks about its unsaved edit, or the request joins the
+    // question its user's Ctrl+Q opened already. After "Don't save" the
+    // set-up's wait ends with the program; after Cancel the set-up is told at
+    // once that the program stays, and says that it cannot go on. Nobody
+    // stops the wait: the test does only when it outlasts the answer by far.
     void setupAsksTheProgramToQuit_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("askedFirst");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("don't save") << "discardButton" << true;
-        QTest::newRow("cancel") << "cancelButton" << false;
+        QTest::newRow("don't save") << false << true;
+        QTest::newRow("cancel") << false << false;
+        QTest::newRow("Ctrl+Q first, don't save") << true << true;
+        QTest::newRow("Ctrl+Q first, cancel") << true << false;
     }
     void setupAsksTheProgramToQuit()
     {
-        QFETCH(QString, answer);
+        QFETCH(bool, askedFirst);
         QFETCH(bool, ends);
         QTemporaryDir dir;
         const QString picture = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
         QProcess running;
         QByteArray errors;
-        QVERIFY2(startWithUnsavedEdit(running, errors, picture, {answer}), errors.constData());
+        QString window;
+        const QString answer = askedFirst ? QStringLiteral("keep:CMessageBox")
+                                          : QLatin1String(ends ? "discardButton" : "cancelButton");
+        QVERIFY2(startWithUnsavedEdit(running, errors, picture, {answer}, &window), errors.constData());
+        QString question;
+        if (askedFirst)
+            QVERIFY2(openQuitQuestion(running, window, errors, &question), errors.constData());
 
         CLinuxInstallerHost host(QFileInfo(programPath()).absolutePath());
         OrvaneFindInstalledProgramsPane pane(host);
         pane.didEnterPane();
-        CSetupBoxes boxes([&errors]() { return errors.contains("Quit request declined"); });
+        bool answered = !askedFirst;
+        const auto answerOnceJoined = [&]() {
+            if (!answered && errors.contains("Quit request joins the quit under way"))
+                answered = answerEditQuestion(question, ends);
+        };
+        QDeadlineTimer patience(QDeadlineTimer::Forever);
+        const auto outlastsTheAnswer = [&]() {
+            const bool answeredThere = running.state() == QProcess::NotRunning
+                                       || (askedFirst ? answered : errors.contains("Quit request declined"));
+            if (answeredThere && patience.isForever())
+                patience.setRemainingTime(kRunTimeoutMs / 4);
+            return patience.hasExpired();
+        };
+        CSetupBoxes boxes(outlastsTheAnswer, answerOnceJoined);
         QVERIFY(!pane.shouldExitPane(true));
         QVERIFY(boxes.waited);
+        QVERIFY2(answered, errors.constData());
+        QVERIFY2(!boxes.stopped, errors.constData());
         QVERIFY2(errors.contains("Dialog shown: The picture has been modified."), errors.constData());
         if (ends) {
             // The set-up's wait has ended with the program.
@@ -1484,6 +1537,56 @@ private slots:
                                                QStringLiteral("The set-up cannot go on while Orvane Lineavo 3 is running.")}));
             running.kill();
             QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        }
+    }
+
+    // A second start hands its picture over while the running instance's own
+    // quit question is open: the second start waits for the answer. Cancel:
+    // the picture opens in the running instance, after the question about the
+    // edit there, and the second start ends with 0. "Don't save": the
+    // instance ends, and the second start opens the picture itself.
+    void secondStartDuringTheQuitQuestion_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("don't save") << true;
+    }
+    void secondStartDuringTheQuitQuestion()
+    {
+        QFETCH(bool, quit);
+        QTemporaryDir dir;
+        const QString edited = makeJpeg(dir.path(), QStringLiteral("edited.jpg"));
+        const QString autumn = dir.filePath(QStringLiteral("Autumn.jpg"));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Autumn.jpg")), autumn));
+        QProcess running;
+        QByteArray errors;
+        QString window;
+        // The quit question stays open for the keys; the open's question about the edit gets "Don't save".
+        QVERIFY2(startWithUnsavedEdit(running, errors, edited,
+                                      {QStringLiteral("keep:CMessageBox"), QStringLiteral("discardButton")}, &window),
+                 errors.constData());
+        QString question;
+        QVERIFY2(openQuitQuestion(running, window, errors, &question), errors.constData());
+
+        CWatchedRun second({autumn});
+        const auto held = [&]() { return !second.isRunning() || errors.contains("message held"); };
+        QVERIFY_REPORTING(second.waitFor(held) && second.isRunning(), second.report("second start") + errors);
+        QVERIFY(answerEditQuestion(question, quit));
+        const QByteArray opened = "Image opened: " + autumn.toUtf8();
+        if (!quit) {
+            QVERIFY_REPORTING(second.waitForEnd(), second.report("second start"));
+            QCOMPARE(second.exitCode(), 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(errors.contains(opened), errors.constData(), kRunTimeoutMs);
+            QCOMPARE(errors.count("Dialog shown: The picture has been modified."), 2);
+            QCOMPARE(running.state(), QProcess::Running);
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        } else {
+            QVERIFY2(running.waitForFinished(kRunTimeoutMs), errors.constData());
+            QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(running.exitCode(), 3);
+            QVERIFY_REPORTING(second.waitForEndOrOwnWindow() && second.isRunning() && second.errors.contains(opened),
+                              second.report("second start"));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -77,6 +78,63 @@ private slots:
         QVERIFY(delivered);
         QCOMPARE(spy.at(0).at(0).toString(), message);
         QCOMPARE(spy.at(0).at(1).toStringList(), files);
+    }
+
+    // A message that comes while the instance decides whether it closes is
+    // held: its sender waits for the outcome, however long. Taken, it is
+    // delivered and confirmed; refused, the sender learns that the instance
+    // closes, nothing is delivered, and every later message is refused too.
+    void heldMessageWaitsForTheOutcome_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("the instance stays") << false;
+        QTest::newRow("the instance closes") << true;
+    }
+    void heldMessageWaitsForTheOutcome()
+    {
+        QFETCH(bool, closes);
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Held");
+        CSingleInstance running(id);
+        QVERIFY(!running.isRunning());
+        bool asked = false;
+        running.setHoldWhile([&asked]() { return asked = true; });
+        QSignalSpy spy(&running, &CSingleInstance::messageReceived);
+
+        CSingleInstance second(id);
+        QVERIFY(second.isRunning());
+        const auto sendFromAThread = [&second](const QString &file, std::atomic<int> &result) {
+            return std::unique_ptr<QThread>(QThread::create([&second, file, &result]() {
+                result = int(second.send(QString(), {file}, 200));
+            }));
+        };
+        std::atomic<int> result{-1};
+        // A held sender is not bound by its time-out.
+        const QDeadlineTimer senderTimeOut(200);
+        std::unique_ptr<QThread> sender = sendFromAThread(QStringLiteral("/p/a.jpg"), result);
+        sender->start();
+        QTRY_VERIFY(asked && senderTimeOut.hasExpired());
+        QVERIFY2(sender->isRunning(), qPrintable(QStringLiteral("the sender ended with %1").arg(result.load())));
+        QCOMPARE(spy.count(), 0);
+
+        running.setHoldWhile({});
+        if (closes)
+            running.refuseMessages();
+        else
+            running.takeHeldMessages();
+        QTRY_VERIFY(sender->isFinished());
+        if (closes) {
+            QCOMPARE(result.load(), int(CSingleInstance::SendResult::InstanceLeaving));
+            // A later start is told at once.
+            std::unique_ptr<QThread> later = sendFromAThread(QStringLiteral("/p/b.jpg"), result);
+            later->start();
+            QTRY_VERIFY(later->isFinished());
+            QCOMPARE(result.load(), int(CSingleInstance::SendResult::InstanceLeaving));
+            QCOMPARE(spy.count(), 0);
+        } else {
+            QCOMPARE(result.load(), int(CSingleInstance::SendResult::Confirmed));
+            QTRY_COMPARE(spy.count(), 1);
+            QCOMPARE(spy.at(0).at(1).toStringList(), QStringList{QStringLiteral("/p/a.jpg")});
+        }
     }
 
     // Frames a local process can write to the socket: each is dropped, no message arrives, and
