@@ -3,10 +3,14 @@
 #include "WindowDriving.h"
 
 #include <BackgroundSaver.h>
+#include <BaseApplication.h>
+#include <QuitSignals.h>
 #include <CBaseGraphicsScene.h>
 #include <CEutils.h>
 #include <CInternalSlider.h>
 #include <DataExchangeClientSide.h>
+#include <FileDataModel.h>
+#include <ThumbnailsView.h>
 #include <IImageProcessingDataProvider.h>
 #include <OrvaneImageWrapper.h>
 
@@ -19,19 +23,31 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <functional>
 #include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace WindowTestSupport;
 
@@ -101,6 +117,12 @@ const Tool kTools[] = {{"verticalTool", "Keystoning", "perspective vertical"},
 
 const char *const kSliders[] = {"sliderUpDown", "sliderLeftRight", "angleSlider"};
 
+// The longest the saver is held.
+constexpr int kSaverHoldMs = 3000;
+
+// The share of steps that leave, save or hold the saver.
+constexpr quint32 kWayOutPercent = 14;
+
 QString paneOf(const QString &module)
 {
     if (module == QLatin1String("Keystoning"))
@@ -148,10 +170,63 @@ bool constrainIsOn()
     return box && box->isChecked();
 }
 
+// How the walk answers the dialogs of a way out, and what they asked.
+struct WayOutAnswers
+{
+    // The button of "The picture has been modified…" and of the question
+    // about saves still under way.
+    const char *question = "cancelButton";
+    const char *savingQuestion = "dontQuitButton";
+    // The names given to Save As in turn; none left cancels it.
+    QStringList names;
+    bool optionsOk = true;
+    // Called as the save options are confirmed, with the name given.
+    std::function<void(const QString &)> confirmed;
+    QStringList asked;
+    QString lastName;
+};
+
+// The saver's report names `path` (an error report may name it below
+// another folder).
+bool namesTheSave(const QString &reported, const QString &path)
+{
+    return QFileInfo(reported).absoluteFilePath() == path || reported.endsWith(path.mid(1));
+}
+
+// The saving strip shows the errors of its saves ("Show 1 error").
+bool stripShowsErrors()
+{
+    QWidget *strip = ui().wBackgroundProgressWidget;
+    auto *label = strip ? strip->findChild<QLabel *>(QStringLiteral("errorLabel")) : nullptr;
+    return label && label->isVisible() && label->text().contains(QLatin1String("error"));
+}
+
+// What the saving strip says, for a failure's message.
+QString stripTexts()
+{
+    QWidget *strip = ui().wBackgroundProgressWidget;
+    QStringList texts;
+    for (const QLabel *label : strip ? strip->findChildren<QLabel *>() : QList<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts << QStringLiteral("%1 \"%2\"%3").arg(label->objectName(), label->text(),
+                                                     label->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+// The answers of the way out under way, for the walk's dialog answer.
+WayOutAnswers *g_plan = nullptr;
+
+QPushButton *buttonOf(QDialog *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
 // Answers the save options dialog with its OK button; any other dialog is
 // noted and closed, as a modal one would stop the walk in its own event loop
-// (a perspective tool warns of anchor points it cannot apply). The newest
-// answer in place is the one that acts.
+// (a perspective tool warns of anchor points it cannot apply). During a way
+// out its dialogs are answered as the walk's answers say. The newest answer
+// in place is the one that acts. The saver's error windows are counted.
 class CDialogAnswer : public QObject
 {
 public:
@@ -166,31 +241,87 @@ public:
         answers().removeOne(this);
     }
     QStringList others;
+    // Counts the error windows and the message boxes not answered here.
+    int *errorsShown = nullptr;
+    // Called as the main window hides: the program ends.
+    std::function<void()> hidden;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (!dialog || event->type() != QEvent::Show || !dialog->isWindow() || answers().last() != this)
+        if (hidden && event->type() == QEvent::Hide && watched == window())
+            hidden();
+        if (event->type() != QEvent::Show || answers().last() != this)
             return false;
-        const bool options = qstrcmp(dialog->metaObject()->className(), "CFileSaveDialog") == 0;
-        if (!options) {
-            QStringList texts;
-            for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-                if (!label->text().isEmpty())
-                    texts << label->text();
+        if (errorsShown && watched->inherits("CErrorDialog") && static_cast<QWidget *>(watched)->isWindow())
+            ++*errorsShown;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !dialog->isWindow())
+            return false;
+        const QString className = QString::fromLatin1(dialog->metaObject()->className());
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                texts << label->text();
+        }
+        std::function<void(QDialog *)> answer = [](QDialog *d) { d->reject(); };
+        WayOutAnswers *way = g_plan;
+        if (className == QLatin1String("CFileSaveDialog")) {
+            if (way)
+                way->asked << QStringLiteral("options");
+            if (!way || way->optionsOk) {
+                if (way && way->confirmed)
+                    way->confirmed(way->lastName);
+                answer = [](QDialog *d) {
+                    if (QPushButton *ok = buttonOf(d, "okButton"))
+                        ok->click();
+                };
             }
-            others << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
-                          + texts.join(QLatin1Char(' '));
+        } else if (className == QLatin1String("QFileDialog") && way) {
+            way->asked << QStringLiteral("Save As");
+            const QString name = way->names.isEmpty() ? QString() : way->names.takeFirst();
+            way->lastName = name;
+            if (!name.isEmpty()) {
+                answer = [name](QDialog *d) {
+                    static_cast<QFileDialog *>(d)->selectFile(name);
+                    d->accept();
+                };
+            }
+        } else if (buttonOf(dialog, "saveButton") && buttonOf(dialog, "discardButton")) {
+            const char *button = way ? way->question : "cancelButton";
+            if (way)
+                way->asked << QStringLiteral("question");
+            answer = [button](QDialog *d) {
+                if (QPushButton *b = buttonOf(d, button))
+                    b->click();
+            };
+        } else if (buttonOf(dialog, "quitWithoutSavingButton")) {
+            const char *button = way ? way->savingQuestion : "dontQuitButton";
+            if (way)
+                way->asked << QStringLiteral("saving question");
+            answer = [button](QDialog *d) {
+                if (QPushButton *b = buttonOf(d, button))
+                    b->click();
+            };
+        } else if (way && (qobject_cast<QMessageBox *>(dialog) || buttonOf(dialog, "yesButton"))) {
+            // Replace the file that is there: the user named it.
+            way->asked << QStringLiteral("replace");
+            answer = [](QDialog *d) {
+                auto *box = qobject_cast<QMessageBox *>(d);
+                QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : buttonOf(d, "yesButton");
+                if (yes)
+                    yes->click();
+                else
+                    d->reject();
+            };
+        } else {
+            others << className + QStringLiteral(": ") + texts.join(QLatin1Char(' '));
+            if (errorsShown)
+                ++*errorsShown;
         }
         QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard, options] {
-            if (!guard)
-                return;
-            auto *ok = guard->findChild<QPushButton *>(QStringLiteral("okButton"));
-            if (options && ok)
-                ok->click();
-            else
-                guard->reject();
+        QTimer::singleShot(0, dialog, [guard, answer] {
+            if (guard)
+                answer(guard);
         });
         return false;
     }
@@ -476,11 +607,55 @@ struct CWalk::Step
     bool history = false; // undo or redo
     bool escape = false;
     bool needsHandles = false;
+    bool wayOut = false;  // a step that leaves or saves
+    QString answer;       // to the question, or how Save As is answered
+    bool quitWithoutSaving = false; // the answer to the question about saves under way
+};
+
+// A save the user confirmed (the options dialog's OK), from then to its end.
+struct CWalk::Save
+{
+    enum State { InFlight, Written, Failed };
+    QString path;
+    int order = 0;
+    int opening = 0;   // of the picture opened then
+    QString result;    // the edit: the result dictionary
+    QSize shown;
+    bool noArea = false; // with Constrain to image and a crop: no area outside the picture
+    QString toolOpen;    // the tool current as it was confirmed, if any
+    State state = InFlight;
+    bool cancelled = false; // the user cancelled it (the strip, "Quit without saving")
+    bool looked = false;    // its file has been compared
+    int errorsBefore = 0;   // the error windows shown when it failed
+    int failedAt = 0;       // the step it failed in
+    bool errorSeen = false; // the saving strip showed its error
+    QString failure;
+};
+
+struct CWalk::Answers : WayOutAnswers
+{
+};
+
+// What a way out did, seen from outside.
+struct CWalk::Leaving
+{
+    QString picture;   // the picture open before it
+    int opening = 0;
+    bool toolOpen = false;
+    bool worked = false; // there was work to lose as the walk sees it, the tool aside
+    int dialogsBefore = 0;
 };
 
 CWalk::CWalk(quint32 seed, int steps, const QString &saveFolder)
-    : m_seed(seed), m_steps(steps), m_saveFolder(saveFolder), m_random(seed)
+    : m_seed(seed), m_steps(steps), m_saveFolder(saveFolder), m_random(seed),
+      m_saves(std::make_unique<QList<Save>>()), m_context(std::make_unique<QObject>()),
+      m_answers(std::make_unique<Answers>())
 {
+}
+
+CWalk::~CWalk()
+{
+    holdSaver(false);
 }
 
 QString CWalk::replay() const
@@ -514,22 +689,109 @@ bool CWalk::settle()
 
 bool CWalk::run()
 {
+    // The walk's own folder: its two pictures, copies it may write over, the
+    // files it saves and a file that names where nobody can write.
+    const QString root = QDir(m_saveFolder).filePath(QStringLiteral("walk-%1").arg(m_seed));
+    QDir(root).removeRecursively();
+    m_pictures = QDir(root).filePath(QStringLiteral("pictures"));
+    m_out = QDir(root).filePath(QStringLiteral("out"));
+    m_readOnly = QDir(root).filePath(QStringLiteral("locked"));
+    QString error;
+    const QString bright = brightPicture(m_saveFolder, &error);
+    // Names under a file, not a folder: nobody can write there, not even root.
+    QFile blocker(m_readOnly);
+    if (bright.isEmpty() || !QDir().mkpath(m_pictures) || !QDir().mkpath(m_out)
+        || !blocker.open(QIODevice::WriteOnly) || blocker.write("not a folder\n") <= 0)
+        return fail(QStringLiteral("cannot set up the walk's folder %1: %2").arg(root, error));
+    m_sources.clear();
+    for (const char *name : {"A.jpg", "B.jpg"}) {
+        const QString path = QDir(m_pictures).filePath(QString::fromLatin1(name));
+        if (!QFile::copy(bright, path))
+            return fail(QStringLiteral("cannot copy the picture to %1").arg(path));
+        m_sources << path;
+    }
+    if (!startOn(m_sources.first(), &error))
+        return fail(error);
+    // The browser shows the walk's folder: the next and previous picture are its two.
+    QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, m_pictures),
+                              Q_ARG(bool, false), Q_ARG(bool, true));
+    if (!QTest::qWaitFor([] { return ui().actionSwitchToNextFile->isEnabled() && windowIsQuiet(); }, kWaitMs))
+        return fail(QStringLiteral("the window offers no next picture in %1").arg(m_pictures));
+
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
+    auto note = [this](const QString &what) {
+        if (!m_log.isEmpty())
+            m_log.last() += QStringLiteral(" (%1)").arg(what);
+    };
+    QObject::connect(&saver, &CBackgroundSaver::imageSaveComplete, m_context.get(),
+                     [this, note](const QFileInfo &, const QFileInfo &output) {
+                         for (Save &save : *m_saves) {
+                             if (save.state == Save::InFlight && namesTheSave(output.filePath(), save.path)) {
+                                 save.state = Save::Written;
+                                 note(QStringLiteral("save %1 written").arg(save.order));
+                                 return;
+                             }
+                         }
+                         if (output.absoluteFilePath().startsWith(m_pictures.section(QLatin1Char('/'), 0, -2)))
+                             note(QStringLiteral("the saver wrote %1, which no save asked for").arg(output.filePath()));
+                     });
+    QObject::connect(&saver, &CBackgroundSaver::imageSaveError, m_context.get(),
+                     [this, note](const QFileInfo &, ApplicationCommand::SaveErrorCode code, const QFileInfo &output) {
+                         for (Save &save : *m_saves) {
+                             if (save.state == Save::InFlight
+                                 && (output.filePath().isEmpty() || namesTheSave(output.filePath(), save.path))) {
+                                 save.state = Save::Failed;
+                                 save.failedAt = m_log.size();
+                                 save.failure = QStringLiteral("code %1").arg(int(code));
+                                 if (QFileInfo(output.filePath()).absoluteFilePath() != save.path)
+                                     save.failure += QStringLiteral(", reported for %1").arg(output.filePath());
+                                 save.errorsBefore = m_errorsShown;
+                                 note(QStringLiteral("save %1 failed, %2").arg(save.order).arg(save.failure));
+                                 return;
+                             }
+                         }
+                         note(QStringLiteral("the saver failed on %1 (code %2), which no save asked for")
+                                  .arg(output.filePath())
+                                  .arg(int(code)));
+                     });
+
     CDialogAnswer dialogs;
+    dialogs.errorsShown = &m_errorsShown;
+    dialogs.hidden = [this] {
+        if (m_hiddenHook)
+            m_hiddenHook();
+    };
     m_dialogs = &dialogs.others;
     const bool passed = walk();
     m_dialogs = nullptr;
+    holdSaver(false);
     return passed;
 }
 
 bool CWalk::walk()
 {
-    m_hasCopy = false;
-    m_atIndex.clear();
-    m_atIndex.insert(undoStack()->index(), currentEdit());
+    opened();
     for (int i = 0; i < m_steps; ++i) {
         if (!doStep())
             return false;
+        if (m_programEnded)
+            return true;
     }
+    // Every save asked for ends first: each is written or says why not.
+    holdSaver(false);
+    m_log << QStringLiteral("the saves end");
+    if (!QTest::qWaitFor(
+            [this] {
+                for (const Save &save : *m_saves) {
+                    if (save.state == Save::InFlight && !save.cancelled)
+                        return false;
+                }
+                return !CBackgroundSaver::instance().isProcessing();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("the saves asked for did not end"));
+    if (!checkEnd(QStringLiteral("the walk ended")))
+        return false;
     // The walk ends as a user does: the open tool applied, the picture saved.
     if (host()->currentCorrectionId() != noTool()) {
         m_log << QStringLiteral("Return (to save)");
@@ -564,6 +826,11 @@ bool CWalk::doStep()
     Step step;
     // Steps that cannot be taken in this state are chosen again.
     for (int attempt = 0; attempt < 50 && step.kind.isEmpty(); ++attempt) {
+        if (next(100) < kWayOutPercent) {
+            if (!chooseWayOut(step))
+                step = Step();
+            continue;
+        }
         const quint32 roll = next(100);
         if (roll < 22) {
             const Tool &tool = kTools[next(sizeof kTools / sizeof kTools[0])];
@@ -637,6 +904,8 @@ bool CWalk::doStep()
 
     if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
         return fail(QStringLiteral("the window did not take the focus"));
+    if (step.wayOut)
+        return doWayOut(step);
     if (!step.opens.isEmpty()) {
         if (step.text == QLatin1String("C")) {
             press(Qt::Key_C);
@@ -662,6 +931,25 @@ bool CWalk::doStep()
         } else {
             m_log.last() += QStringLiteral(" (no handle in the view)");
         }
+    } else if (step.kind == QLatin1String("cross the nodes")) {
+        // The rectangle's top-left node dragged past the bottom-right one.
+        QGraphicsView *view = ui().graphicsViewSingle;
+        CRectangleNode *first = nullptr;
+        CRectangleNode *last = nullptr;
+        for (CRectangleNode *node : visibleNodes(view)) {
+            const QPointF p = node->scenePos();
+            if (!first || p.x() + p.y() < first->scenePos().x() + first->scenePos().y())
+                first = node;
+            if (!last || p.x() + p.y() > last->scenePos().x() + last->scenePos().y())
+                last = node;
+        }
+        if (!first || first == last) {
+            m_log.last() += QStringLiteral(" (no nodes)");
+        } else {
+            const QPoint offset =
+                view->mapFromScene(last->scenePos()) - view->mapFromScene(first->scenePos()) + QPoint(30, 30);
+            dragToolHandle(current, false, offset, Qt::NoModifier, false);
+        }
     } else if (step.kind == QLatin1String("Return")) {
         press(Qt::Key_Return);
     } else if (step.escape) {
@@ -672,25 +960,8 @@ bool CWalk::doStep()
         press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
     } else if (step.kind == QLatin1String("slider nudge")) {
         const QStringList words = step.text.split(QLatin1Char(' '));
-        CESlider *owner = paletteSlider(words.value(0));
-        QSlider *inner = owner ? owner->innerSlider() : nullptr;
-        if (!inner || !showInTheColumn(inner)) {
-            m_log.last() += QStringLiteral(" (not there)");
-        } else {
-            // A click on its handle gives the slider the focus and keeps its value.
-            const QRect handle = static_cast<SliderWithHandleFunction *>(inner)->handleRect();
-            clickWidget(inner, handle.center());
-            if (!settle())
-                return fail(QStringLiteral("the window did not settle after the click on the slider"));
-            if (!inner->hasFocus())
-                return fail(QStringLiteral("the slider %1 took no focus from the click").arg(words.value(0)));
-            const int presses = words.value(2).mid(1).toInt();
-            for (int i = 0; i < presses; ++i) {
-                press(words.value(1) == QLatin1String("Right") ? Qt::Key_Right : Qt::Key_Left);
-                if (!settle())
-                    return fail(QStringLiteral("the window did not settle after a slider key"));
-            }
-        }
+        if (!nudge(words.value(0), words.value(1) == QLatin1String("Right"), words.value(2).mid(1).toInt()))
+            return false;
     } else if (step.kind == QLatin1String("Constrain to image")) {
         auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
         if (!showInTheColumn(box))
@@ -711,8 +982,13 @@ bool CWalk::doStep()
         else
             clickWidget(button);
     }
+    // Saves held in the step before go on.
+    if (m_heldSince < m_log.size())
+        holdSaver(false);
     if (!settle())
         return fail(QStringLiteral("the window did not settle"));
+    if (!checkSaves())
+        return false;
     if (m_dialogs && !m_dialogs->isEmpty()) {
         m_log.last() += QStringLiteral(" (dialog closed: %1)").arg(m_dialogs->join(QLatin1Char('|')));
         m_dialogs->clear();
@@ -839,6 +1115,707 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
                             .arg(crop->cropType() == CCropCorrection::ManualCrop ? QStringLiteral("manual")
                                                                                   : QStringLiteral("automatic")));
         }
+    }
+    return true;
+}
+
+// ---- the ways out ----
+
+bool takeQuitSignals(QString *error)
+{
+    auto *application = qobject_cast<CBaseApplication *>(QCoreApplication::instance());
+    if (!application) {
+        *error = QStringLiteral("no application");
+        return false;
+    }
+    if (!application->findChild<CQuitSignals *>())
+        application->takeQuitSignals();
+    const CQuitSignals *quitSignals = application->findChild<CQuitSignals *>();
+    if (!quitSignals || !quitSignals->isInstalled()) {
+        *error = QStringLiteral("the quit signals could not be taken");
+        return false;
+    }
+    return true;
+}
+
+QStringList childEnvironment(const QString &folder)
+{
+    const QString run = QDir(folder).filePath(QStringLiteral("run"));
+    const QString temporary = QDir(folder).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(run);
+    QDir().mkpath(temporary);
+    ::chmod(QFile::encodeName(run).constData(), 0700);
+    QStringList environment;
+    for (const QString &entry : QProcess::systemEnvironment()) {
+        if (!entry.startsWith(QLatin1String("XDG_RUNTIME_DIR=")) && !entry.startsWith(QLatin1String("TMPDIR=")))
+            environment << entry;
+    }
+    environment << QStringLiteral("XDG_RUNTIME_DIR=") + run << QStringLiteral("TMPDIR=") + temporary;
+    return environment;
+}
+
+void CWalk::opened()
+{
+    ++m_opening;
+    m_hasCopy = false;
+    m_atIndex.clear();
+    const Edit edit = currentEdit();
+    m_atIndex.insert(undoStack()->index(), edit);
+    m_initial = edit.result;
+}
+
+bool CWalk::workToLose(const Edit &edit) const
+{
+    // A picture as opened, or given back its first state, has nothing to lose.
+    if (edit.result == m_initial || engine()->isInInitialState())
+        return false;
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening != m_opening)
+            continue;
+        if (save.state == Save::InFlight && !save.cancelled && save.result == edit.result)
+            return false;
+        if (save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    return !last || last->result != edit.result;
+}
+
+// The file of the last save that succeeded is the picture the window
+// shows: an edit whose dictionary differs from that save's but renders the
+// same (a tool applied without a change) is on disk. At 1/8, within the
+// file's compression.
+bool CWalk::lastSaveShowsTheEdit() const
+{
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    if (!last || last->shown != engine()->getSizeOfProcessedResultImage())
+        return false;
+    const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+    QImageReader reader(last->path);
+    if (now.isNull() || reader.size() != last->shown)
+        return false;
+    reader.setScaledSize(now.size());
+    const QImage file = reader.read().convertToFormat(QImage::Format_RGB888);
+    if (file.size() != now.size())
+        return false;
+    qint64 sum = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        const uchar *a = now.constScanLine(y);
+        const uchar *b = file.constScanLine(y);
+        for (int i = 0; i < now.width() * 3; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+    }
+    return sum <= qint64(now.width()) * now.height() * 3 * 6;
+}
+
+// How `edit` differs from the edit of the last save that succeeded.
+QString CWalk::lastSaveDifference(const Edit &edit) const
+{
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    if (!last)
+        return QStringLiteral(" (nothing saved)");
+    Edit saved = edit;
+    saved.result = last->result;
+    saved.shown = last->shown;
+    return QStringLiteral(" (against save %1: %2)").arg(last->order).arg(difference(saved, edit, true));
+}
+
+QString CWalk::newName()
+{
+    return QDir(m_out).filePath(QStringLiteral("s%1.jpg").arg(++m_names));
+}
+
+void CWalk::holdSaver(bool hold)
+{
+    if (hold && !m_heldPid) {
+        const auto *client = CBackgroundSaver::instance().client();
+        const qint64 pid = client ? client->lastSaverPid() : 0;
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0 && ::kill(pid_t(pid), SIGSTOP) == 0) {
+            m_heldPid = int(pid);
+            // Stopped, the saver may hold the settings' lock that the window
+            // then waits for without turning its event loop: it goes on by
+            // itself after a while, whatever the window does.
+            std::thread([pid] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSaverHoldMs));
+                ::kill(pid_t(pid), SIGCONT);
+            }).detach();
+        }
+    } else if (!hold && m_heldPid) {
+        ::kill(pid_t(m_heldPid), SIGCONT);
+        m_heldPid = 0;
+    }
+}
+
+bool CWalk::nudge(const QString &slider, bool right, int presses)
+{
+    CESlider *owner = paletteSlider(slider);
+    QSlider *inner = owner ? owner->innerSlider() : nullptr;
+    if (!inner || !showInTheColumn(inner)) {
+        m_log.last() += QStringLiteral(" (%1 not there)").arg(slider);
+        return true;
+    }
+    // A click on its handle gives the slider the focus and keeps its value.
+    const QRect handle = static_cast<SliderWithHandleFunction *>(inner)->handleRect();
+    clickWidget(inner, handle.center());
+    if (!settle())
+        return fail(QStringLiteral("the window did not settle after the click on the slider"));
+    if (!inner->hasFocus())
+        return fail(QStringLiteral("the slider %1 took no focus from the click").arg(slider));
+    for (int i = 0; i < presses; ++i) {
+        press(right ? Qt::Key_Right : Qt::Key_Left);
+        if (!settle())
+            return fail(QStringLiteral("the window did not settle after a slider key"));
+    }
+    return true;
+}
+
+bool CWalk::chooseWayOut(Step &step)
+{
+    const QString current = host()->currentCorrectionId();
+    const bool toolOpen = current != noTool();
+    const quint32 roll = next(100);
+    step.wayOut = true;
+    const quint32 a = next(5);
+    step.answer = a < 3 ? QStringLiteral("Cancel") : a == 3 ? QStringLiteral("Don't save") : QStringLiteral("Save");
+    step.quitWithoutSaving = next(4) == 0;
+    // With nothing to lose a quit ends the walk at once: most are left for later.
+    const bool nothing = !toolOpen && !workToLose(currentEdit()) && next(4) != 0;
+    if (roll < 20 && nothing) {
+        return false;
+    } else if (roll < 10) {
+        step.kind = QStringLiteral("Ctrl+Q");
+    } else if (roll < 20) {
+        step.kind = QStringLiteral("SIGTERM");
+    } else if (roll < 30) {
+        // The other picture, unless a save replaced it: its own pixels are no longer the fixture's.
+        const QString opened = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
+        const QString other = m_sources.value(m_sources.indexOf(opened) == 0 ? 1 : 0);
+        if (m_replaced.contains(other))
+            return false;
+        // The window offers them when it has a neighbour to go to (not while a tool is open).
+        const bool forward = next(2) == 0;
+        if (!(forward ? ui().actionSwitchToNextFile : ui().actionSwitchToPrevFile)->isEnabled())
+            return false;
+        step.kind = forward ? QStringLiteral("next picture") : QStringLiteral("previous picture");
+    } else if (roll < 40) {
+        step.kind = QStringLiteral("browser and back");
+    } else if (toolOpen && roll < 90) {
+        return false;
+    } else if (roll < 52) {
+        step.kind = QStringLiteral("Ctrl+S");
+        step.answer = next(10) == 0 ? QStringLiteral("no name") : next(9) == 0 ? QStringLiteral("options cancelled")
+                                                                               : QStringLiteral("a new name");
+    } else if (roll < 58) {
+        step.kind = next(2) ? QStringLiteral("Ctrl+S, then Ctrl+Q") : QStringLiteral("Ctrl+S, then SIGTERM");
+    } else if (roll < 66) {
+        step.kind = QStringLiteral("Save As over the picture");
+    } else if (roll < 74) {
+        step.kind = QStringLiteral("Save As where nothing can be written");
+    } else if (roll < 84) {
+        step.kind = QStringLiteral("two saves, the saver held");
+        step.answer = next(2) ? QStringLiteral("the second locked") : QStringLiteral("both written");
+    } else if (roll < 90) {
+        step.kind = QStringLiteral("Save As cancelled in the strip");
+    } else {
+        auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        if (current != QLatin1String("Keystoning") || !rect || !rect->isChecked())
+            return false;
+        step.kind = QStringLiteral("cross the nodes");
+        step.wayOut = false;
+        step.text = step.kind;
+        return true;
+    }
+    const bool asks = step.kind.contains(QLatin1String("Ctrl+Q")) || step.kind.contains(QLatin1String("SIGTERM"))
+                      || (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save")))
+                      || step.kind == QLatin1String("browser and back");
+    step.text = step.kind;
+    if (step.kind == QLatin1String("Ctrl+S") || step.kind == QLatin1String("two saves, the saver held"))
+        step.text += QStringLiteral(": ") + step.answer;
+    else if (asks)
+        step.text += QStringLiteral(": ") + step.answer
+                     + (step.quitWithoutSaving ? QStringLiteral(", Quit without saving") : QString());
+    return true;
+}
+
+// Save As by Ctrl+S: the name given, the options confirmed (`name` empty:
+// the file dialog cancelled). Waits until its dialogs are done, unless a
+// quit follows at once.
+bool CWalk::saveAs(Step &step, const QString &name, bool quitAfter)
+{
+    m_answers->names = name.isEmpty() ? QStringList() : QStringList{name};
+    const int asked = m_answers->asked.count(QStringLiteral("Save As"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    if (quitAfter)
+        return true;
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
+                       && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("%1: Save As did not open and close; asked: %2").arg(step.text,
+                                                                                   m_answers->asked.join(QLatin1Char(','))));
+    return true;
+}
+
+bool CWalk::doWayOut(Step &step)
+{
+    QUndoStack *stack = undoStack();
+    const Edit before = currentEdit();
+    const int indexBefore = stack->index();
+    const int countBefore = stack->count();
+    Leaving leaving;
+    leaving.picture = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
+    leaving.opening = m_opening;
+    leaving.toolOpen = before.tool != noTool();
+    leaving.worked = !leaving.toolOpen && workToLose(before);
+    leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
+
+    *m_answers = Answers();
+    m_answers->question = step.answer == QLatin1String("Save")         ? "saveButton"
+                          : step.answer == QLatin1String("Don't save") ? "discardButton"
+                                                                       : "cancelButton";
+    m_answers->savingQuestion = step.quitWithoutSaving ? "quitWithoutSavingButton" : "dontQuitButton";
+    m_answers->optionsOk = step.answer != QLatin1String("options cancelled");
+    m_answers->confirmed = [this](const QString &name) {
+        Save save;
+        save.path = QFileInfo(name).absoluteFilePath();
+        save.order = m_saves->size() + 1;
+        save.opening = m_opening;
+        const Edit edit = currentEdit();
+        save.result = edit.result;
+        save.shown = edit.shown;
+        save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
+        CCropCorrection *crop = cropModule();
+        save.noArea = save.toolOpen.isEmpty() && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop"))
+                      && crop && crop->cropType() != CCropCorrection::NoCrop;
+        if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
+            m_replaced << save.path;
+        m_saves->append(save);
+        m_log.last() += QStringLiteral(" (confirmed %1, %2x%3)")
+                            .arg(QFileInfo(save.path).fileName())
+                            .arg(save.shown.width())
+                            .arg(save.shown.height());
+    };
+    g_plan = m_answers.get();
+    struct Unplan {
+        ~Unplan() { g_plan = nullptr; }
+    } unplan;
+    // The saves as the program ends, taken as the window hides.
+    auto atEnd = std::make_shared<QList<Save>>();
+    auto errorsAtEnd = std::make_shared<int>(-1);
+    auto hiddenAt = std::make_shared<bool>(false);
+    const bool quit = step.kind.contains(QLatin1String("Ctrl+Q")) || step.kind.contains(QLatin1String("SIGTERM"));
+    if (quit && !QTest::qWaitFor([] { return window()->isQuitEnabled() && windowIsQuiet(); }, kWaitMs))
+        return fail(QStringLiteral("the window did not allow a quit"));
+    m_hiddenHook = [this, atEnd, errorsAtEnd, hiddenAt] {
+        if (*hiddenAt)
+            return;
+        *hiddenAt = true;
+        if (stripShowsErrors()) {
+            for (Save &save : *m_saves)
+                save.errorSeen = save.errorSeen || save.state == Save::Failed;
+        }
+        *atEnd = *m_saves;
+        *errorsAtEnd = m_errorsShown;
+    };
+
+    auto sendQuit = [&](const QString &how) {
+        if (how.contains(QLatin1String("SIGTERM")))
+            ::kill(::getpid(), SIGTERM);
+        else
+            press(Qt::Key_Q, Qt::ControlModifier);
+    };
+    if (step.kind == QLatin1String("Ctrl+Q") || step.kind == QLatin1String("SIGTERM")) {
+        if (step.answer == QLatin1String("Save"))
+            m_answers->names = QStringList{newName()};
+        sendQuit(step.kind);
+    } else if (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"))) {
+        if (step.answer == QLatin1String("Save"))
+            m_answers->names = QStringList{newName()};
+        press(step.kind.startsWith(QLatin1String("next")) ? Qt::Key_Right : Qt::Key_Left);
+    } else if (step.kind == QLatin1String("browser and back")) {
+        if (step.answer == QLatin1String("Save"))
+            m_answers->names = QStringList{newName()};
+        // The tool bar's button that closes the picture and shows the browser.
+        QWidget *button = ui().toolBar->widgetForAction(ui().action_Close);
+        if (!button || !button->isVisible())
+            return fail(QStringLiteral("the tool bar shows no button to the browser"));
+        clickWidget(button);
+    } else if (step.kind == QLatin1String("Ctrl+S")) {
+        if (!saveAs(step, step.answer == QLatin1String("no name") ? QString() : newName(), false))
+            return false;
+    } else if (step.kind.startsWith(QLatin1String("Ctrl+S, then"))) {
+        // The quit comes while Save As still waits on its timer.
+        saveAs(step, newName(), true);
+        if (step.answer == QLatin1String("Save"))
+            m_answers->names << newName();
+        sendQuit(step.kind);
+    } else if (step.kind == QLatin1String("Save As over the picture")) {
+        if (!saveAs(step, leaving.picture, false))
+            return false;
+    } else if (step.kind == QLatin1String("Save As where nothing can be written")) {
+        if (!saveAs(step, QDir(m_readOnly).filePath(QStringLiteral("s%1.jpg").arg(++m_names)), false))
+            return false;
+    } else if (step.kind == QLatin1String("two saves, the saver held")) {
+        holdSaver(true);
+        if (!saveAs(step, newName(), false))
+            return false;
+        // The first save started the saver: it is held as soon as it runs.
+        if (!m_heldPid)
+            QTest::qWaitFor(
+                [this] {
+                    holdSaver(true);
+                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+                },
+                kWaitMs);
+        if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
+            return false;
+        if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
+            return fail(QStringLiteral("the window did not take the focus"));
+        const QString second = step.answer == QLatin1String("the second locked")
+                                   ? QDir(m_readOnly).filePath(QStringLiteral("s%1.jpg").arg(++m_names))
+                                   : newName();
+        if (!saveAs(step, second, false))
+            return false;
+        m_heldSince = m_log.size();
+    } else if (step.kind == QLatin1String("Save As cancelled in the strip")) {
+        holdSaver(true);
+        if (!saveAs(step, newName(), false))
+            return false;
+        if (!m_heldPid)
+            QTest::qWaitFor(
+                [this] {
+                    holdSaver(true);
+                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+                },
+                kWaitMs);
+        QWidget *strip = ui().wBackgroundProgressWidget;
+        QAbstractButton *cancel = strip ? strip->findChild<QAbstractButton *>(QStringLiteral("cancelButton")) : nullptr;
+        bool clicked = false;
+        if (!cancel || !QTest::qWaitFor([&] { return cancel->isVisible() && cancel->isEnabled(); }, kWaitMs)) {
+            m_log.last() += QStringLiteral(" (the strip showed no Cancel)");
+        } else {
+            clickWidget(cancel);
+            clicked = true;
+            m_log.last() += QStringLiteral(" (Cancel clicked)");
+        }
+        holdSaver(false);
+        // The saves the Cancel ended are the user's: those under way, and
+        // those that failed in this step.
+        if (!settle())
+            return fail(QStringLiteral("the window did not settle after the strip's Cancel"));
+        for (Save &save : *m_saves) {
+            if (clicked && (save.state == Save::InFlight || (save.state == Save::Failed && save.failedAt == m_log.size())))
+                save.cancelled = true;
+        }
+    }
+    // A held saver would keep a quit waiting: it goes on now.
+    if (quit || m_heldSince < m_log.size())
+        holdSaver(false);
+
+    // The way out ends: the program, or the window back to the user.
+    const QString picture = leaving.picture;
+    auto began = [&] {
+        return !window()->isVisible() || !m_answers->asked.isEmpty() || (m_dialogs && m_dialogs->size() > leaving.dialogsBefore)
+               || ui().stackedWidget->currentWidget() == ui().pageImageBrowser
+               || QFileInfo(engine()->openedImagePath()).absoluteFilePath() != picture;
+    };
+    const bool saveAsPending = step.kind.startsWith(QLatin1String("Ctrl+S, then"));
+    auto over = [&] {
+        if (!window()->isVisible())
+            return true;
+        // The Save As of Ctrl+S comes, whatever the quit did.
+        if (saveAsPending && !m_answers->asked.contains(QStringLiteral("Save As")))
+            return false;
+        return began() && !QApplication::activeModalWidget() && window()->isEnabled()
+               && !window()->isQuitCheckUnderway() && windowIsQuiet();
+    };
+    QCoreApplication::processEvents();
+    const bool ended = QTest::qWaitFor(over, kWaitMs) && (window()->isVisible() ? settle() : true);
+    m_hiddenHook = nullptr;
+    if (!ended) {
+        QWidget *modal = QApplication::activeModalWidget();
+        return fail(QStringLiteral("%1 did not end: asked %2, boxes %3, modal %4, window %5%6%7")
+                        .arg(step.text, m_answers->asked.join(QLatin1Char(',')),
+                             m_dialogs ? m_dialogs->mid(leaving.dialogsBefore).join(QLatin1Char('|')) : QString(),
+                             modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"),
+                             window()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                             window()->isQuitCheckUnderway() ? QStringLiteral(", quit check under way") : QString(),
+                             began() ? QString() : QStringLiteral(", nothing happened")));
+    }
+    if (!m_answers->asked.isEmpty())
+        m_log.last() += QStringLiteral(" (asked: %1)").arg(m_answers->asked.join(QLatin1Char(',')));
+    if (m_dialogs && m_dialogs->size() > leaving.dialogsBefore)
+        m_log.last() += QStringLiteral(" (boxes: %1)").arg(m_dialogs->mid(leaving.dialogsBefore).join(QLatin1Char('|')));
+
+    if (!window()->isVisible()) {
+        m_programEnded = true;
+        m_log.last() += QStringLiteral(" -> the program ends");
+        if (!quit)
+            return fail(QStringLiteral("%1 ended the program").arg(step.text));
+        // What the user leaves: the edit with the open tool applied, as the
+        // way out is to apply it (here applied after the fact to learn it).
+        QString toolLeft;
+        if (host()->currentCorrectionId() != noTool()) {
+            toolLeft = host()->currentCorrectionId();
+            QMetaObject::invokeMethod(window(), "onApplyCorrectionByEnterKey");
+            QTest::qWaitFor(windowIsQuiet, kWaitMs);
+        }
+        const Edit left = currentEdit();
+        const bool askedQuestion = m_answers->asked.contains(QStringLiteral("question"));
+        const bool discarded = askedQuestion && step.answer != QLatin1String("Cancel");
+        const bool quitWithoutSaving = m_answers->asked.contains(QStringLiteral("saving question"))
+                                       && step.quitWithoutSaving;
+        if (!toolLeft.isEmpty())
+            m_log.last() += QStringLiteral(" with %1 open").arg(toolLeft);
+        if (!discarded && !quitWithoutSaving && workToLose(left) && !lastSaveShowsTheEdit())
+            return fail(QStringLiteral("the program ended without a question%1, and the edit (%2x%3) is not on disk%4")
+                            .arg(toolLeft.isEmpty() ? QString() : QStringLiteral(" with the tool %1 open").arg(toolLeft))
+                            .arg(left.shown.width())
+                            .arg(left.shown.height())
+                            .arg(lastSaveDifference(left)));
+        // "Quit without saving" cancels the saves under way: those are the user's.
+        if (quitWithoutSaving) {
+            for (Save &save : *atEnd)
+                save.cancelled = save.cancelled || save.state == Save::InFlight
+                                 || (save.state == Save::Failed && save.failedAt == m_log.size());
+        }
+        std::swap(*m_saves, *atEnd);
+        const int errorsNow = m_errorsShown;
+        m_errorsShown = *errorsAtEnd >= 0 ? *errorsAtEnd : m_errorsShown;
+        const bool endOk = checkEnd(QStringLiteral("the program ended"));
+        std::swap(*m_saves, *atEnd);
+        m_errorsShown = errorsNow;
+        if (!endOk)
+            return false;
+        // The files written meanwhile are still compared.
+        return checkSaves();
+    }
+
+    if (step.kind == QLatin1String("browser and back")) {
+        if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser && !backFromTheBrowser(leaving.picture))
+            return false;
+        // Opened afresh: the history starts again.
+        if (stack->count() < countBefore) {
+            m_log.last() += QStringLiteral(" -> opened afresh");
+            if (leaving.worked && !m_answers->asked.contains(QStringLiteral("question")))
+                return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
+                                           "is not on disk")
+                                .arg(step.text)
+                                .arg(before.shown.width())
+                                .arg(before.shown.height()));
+            if (host()->currentCorrectionId() != noTool())
+                return fail(QStringLiteral("%1 opened the picture with the tool %2 current").arg(step.text,
+                                                                                            host()->currentCorrectionId()));
+            if (m_dialogs)
+                m_dialogs->clear();
+            opened();
+            return checkSaves();
+        }
+    }
+    const QString now = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
+    if (now != leaving.picture) {
+        m_log.last() += QStringLiteral(" -> %1").arg(QFileInfo(now).fileName());
+        if (quit || !step.kind.endsWith(QLatin1String("picture")))
+            return fail(QStringLiteral("%1 opened %2").arg(step.text, now));
+        if (!m_sources.contains(now) || now == leaving.picture)
+            return fail(QStringLiteral("%1 opened %2, not the other picture of the folder").arg(step.text, now));
+        if (leaving.worked && !m_answers->asked.contains(QStringLiteral("question")))
+            return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk")
+                            .arg(step.text)
+                            .arg(before.shown.width())
+                            .arg(before.shown.height()));
+        if (host()->currentCorrectionId() != noTool())
+            return fail(QStringLiteral("%1 opened %2 with the tool %3 current").arg(step.text, now,
+                                                                               host()->currentCorrectionId()));
+        opened();
+        return checkSaves();
+    }
+    if (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"))
+        && step.answer != QLatin1String("Cancel") && !leaving.toolOpen && leaving.worked
+        && m_answers->asked.contains(QStringLiteral("question")) && step.answer == QLatin1String("Don't save"))
+        return fail(QStringLiteral("%1: \"Don't save\" kept the picture").arg(step.text));
+    if (m_dialogs)
+        m_dialogs->clear();
+    if (!checkWayOut(step, before, leaving))
+        return false;
+    if (!checkSaves())
+        return false;
+    return check(step, before, indexBefore, countBefore);
+}
+
+// From the browser back to `picture` by a double click on its thumbnail.
+bool CWalk::backFromTheBrowser(const QString &picture)
+{
+    CThumbnailsView *view = ui().imageBrowserView;
+    QModelIndex found;
+    auto find = [&] {
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; model && row < model->rowCount() && !found.isValid(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (QFileInfo(index.data(CFileDataModel::SourcePathRole).toString()).absoluteFilePath() == picture)
+                found = index;
+        }
+        return found.isValid();
+    };
+    if (!QTest::qWaitFor(find, kWaitMs))
+        return fail(QStringLiteral("the browser shows no thumbnail of %1").arg(picture));
+    view->scrollTo(found);
+    if (!QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(found).center()); }, kWaitMs))
+        return fail(QStringLiteral("the thumbnail of %1 did not come into view").arg(picture));
+    const QPoint at = view->visualRect(found).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor(
+            [&] {
+                return ui().stackedWidget->currentWidget() != ui().pageImageBrowser
+                       && QFileInfo(engine()->openedImagePath()).absoluteFilePath() == picture
+                       && !QApplication::activeModalWidget() && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("a double click on the thumbnail of %1 did not bring it back (%2 shown)")
+                        .arg(picture, engine()->openedImagePath()));
+    m_log.last() += QStringLiteral(" (back by its thumbnail)");
+    return settle() || fail(QStringLiteral("the window did not settle"));
+}
+
+// After a way out that kept the window and its picture.
+bool CWalk::checkWayOut(const Step &step, const Edit &before, const Leaving &leaving)
+{
+    const Edit after = currentEdit();
+    const bool asked = m_answers->asked.contains(QStringLiteral("question"));
+    const bool leaves = step.kind.contains(QLatin1String("Ctrl+Q")) || step.kind.contains(QLatin1String("SIGTERM"))
+                        || (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save")));
+    if (step.kind == QLatin1String("two saves, the saver held"))
+        return true;
+    if (!leaving.toolOpen) {
+        // Nothing was to change: the window shows the edit from before it.
+        const QString differs = difference(before, after, true);
+        if (!differs.isEmpty())
+            return fail(QStringLiteral("after %1 the window shows an edit that was not there: %2").arg(step.text, differs));
+        return true;
+    }
+    if (after.tool == before.tool) {
+        // The tool could not apply what it holds: it says so once and stays, and nothing is asked.
+        if (!leaves)
+            return true;
+        const int boxes = m_dialogs ? m_dialogs->size() - leaving.dialogsBefore : 0;
+        if (m_answers->asked.contains(QStringLiteral("saving question")))
+            return fail(QStringLiteral("%1 asked about the saves under way with the tool %2 still open").arg(step.text,
+                                                                                                     after.tool));
+        if (asked)
+            return fail(QStringLiteral("%1 asked to save with the tool %2 still open").arg(step.text, after.tool));
+        if (boxes != 1)
+            return fail(QStringLiteral("%1 kept the tool %2 open with %3 boxes shown").arg(step.text, after.tool).arg(boxes));
+        const QString differs = difference(before, after, true);
+        if (!differs.isEmpty())
+            return fail(QStringLiteral("%1 kept the tool %2 open with another edit: %3").arg(step.text, after.tool, differs));
+        return true;
+    }
+    if (after.tool != noTool())
+        return fail(QStringLiteral("%1 made %2 current").arg(step.text, after.tool));
+    return true;
+}
+
+bool CWalk::checkSaves()
+{
+    if (stripShowsErrors()) {
+        for (Save &save : *m_saves)
+            save.errorSeen = save.errorSeen || save.state == Save::Failed;
+    }
+    QStringList asked = m_sources;
+    for (const Save &save : *m_saves)
+        asked << save.path;
+    for (const QString &folder : {m_pictures, m_out, m_readOnly}) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &file : files) {
+            if (asked.contains(file.absoluteFilePath()))
+                continue;
+            // A save may write under a name of its own beside the one asked
+            // for while the saver works; once it is idle none is left.
+            bool beside = false;
+            for (const Save &save : *m_saves)
+                beside = beside || file.fileName().contains(QFileInfo(save.path).fileName());
+            if (!beside || !CBackgroundSaver::instance().isProcessing())
+                return fail(QStringLiteral("%1 was written, and nobody asked for it").arg(file.absoluteFilePath()));
+        }
+    }
+    for (int i = 0; i < m_saves->size(); ++i) {
+        Save &save = (*m_saves)[i];
+        if (!save.toolOpen.isEmpty())
+            return fail(QStringLiteral("the save to %1 was confirmed with the tool %2 still open: it writes the "
+                                       "tool's view, not the picture the window shows once the tool is applied")
+                            .arg(QFileInfo(save.path).fileName(), save.toolOpen));
+        if (save.state != Save::Written || save.looked)
+            continue;
+        // With another save of that file under way the file is looked at
+        // once it ends; a later one written is the file.
+        bool later = false;
+        bool underWay = false;
+        for (int j = 0; j < m_saves->size(); ++j) {
+            const Save &other = m_saves->at(j);
+            if (j == i || other.path != save.path)
+                continue;
+            underWay = underWay || (other.state == Save::InFlight && !other.cancelled);
+            later = later || (j > i && other.state == Save::Written);
+        }
+        if (underWay)
+            continue;
+        save.looked = true;
+        if (later)
+            continue;
+        QImageReader reader(save.path);
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return fail(QStringLiteral("the saved file %1 does not read: %2").arg(save.path, reader.errorString()));
+        if (size != save.shown)
+            return fail(QStringLiteral("%1 is %2x%3, and the window showed %4x%5 as it was saved (save %6)")
+                            .arg(QFileInfo(save.path).fileName())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(save.shown.width())
+                            .arg(save.shown.height())
+                            .arg(save.order));
+        if (save.noArea) {
+            reader.setScaledSize(size / 8);
+            QPoint at;
+            const int black = blackPixels(reader.read(), &at);
+            if (black > 0)
+                return fail(QStringLiteral("%1, saved with Constrain to image and a crop, has %2 pixels outside the "
+                                           "picture at 1/8, the first at %3,%4")
+                                .arg(QFileInfo(save.path).fileName())
+                                .arg(black)
+                                .arg(at.x())
+                                .arg(at.y()));
+        }
+    }
+    return true;
+}
+
+bool CWalk::checkEnd(const QString &when)
+{
+    if (!checkSaves())
+        return false;
+    for (const Save &save : *m_saves) {
+        if (save.state == Save::InFlight && !save.cancelled)
+            return fail(QStringLiteral("%1 before the save to %2 (save %3) was written").arg(when,
+                                                                                         QFileInfo(save.path).fileName())
+                            .arg(save.order));
+        if (save.state == Save::Failed && !save.cancelled && !save.errorSeen && m_errorsShown <= save.errorsBefore)
+            return fail(QStringLiteral("%1, and the save to %2 (save %3) failed (%4) with no error shown; the "
+                                       "saving strip: %5")
+                            .arg(when, save.path)
+                            .arg(save.order)
+                            .arg(save.failure, stripTexts()));
     }
     return true;
 }

@@ -5,9 +5,17 @@
 // system. After every step it checks what a user relies on: Escape gives the
 // edit from when the tool became current, a history position gives one edit
 // whether undo or redo reached it, with "Constrain to image" the output shows
-// nothing outside the picture, and a tool opened is current and shown. At its
-// end it saves through the saver and compares the file's size with the
-// window's. Shared by the window test and the bench program.
+// nothing outside the picture, and a tool opened is current and shown.
+// It also leaves: Ctrl+Q and SIGTERM, the next and previous picture, each
+// question answered Cancel, "Don't save" or Save; Save As at random moments,
+// over the opened picture, where nothing can be written, with the saver held,
+// cancelled in the saving strip. Then every edit is on disk or was asked
+// about, every file is one the user asked for and is the picture the window
+// showed, and every confirmed save is written before the program ends. A walk
+// whose answer ends the program stops there: the window cannot be used
+// again, so each such walk runs in a process of its own. Otherwise it ends
+// with a save through the saver, the file's size the window's. Shared by the
+// window test and the bench program.
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
 #include <QtCore/QSize>
@@ -16,6 +24,8 @@
 #include <QtGui/QImage>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace EditWalk {
@@ -70,10 +80,22 @@ QSize saveThroughTheSaver(const QString &path, QString *error);
 // Makes `saverProgram` the saver the window starts; false when it cannot.
 bool useSaver(const QString &saverProgram, QString *error);
 
+// SIGTERM is taken by the application as the program takes it; false when
+// its handlers could not be set up.
+bool takeQuitSignals(QString *error);
+
+// The environment of a process that runs one walk: its own single-instance
+// lock and temporary folder under `folder`, so it does not hand its start
+// over to the process that started it.
+QStringList childEnvironment(const QString &folder);
+
 class CWalk
 {
 public:
+    // The walk's pictures and the files it saves go to a folder of its own
+    // under `saveFolder`.
     CWalk(quint32 seed, int steps, const QString &saveFolder);
+    ~CWalk();
 
     // Runs the steps, checking after each; false at the first failure.
     bool run();
@@ -86,11 +108,29 @@ public:
     QString report() const;
     // How often each kind of step ran.
     const QMap<QString, int> &kinds() const { return m_kinds; }
+    // An answer ended the program: this process's window is done.
+    bool programEnded() const { return m_programEnded; }
 
 private:
     struct Step;
+    struct Save;
+    struct Leaving;
     bool walk();
     bool doStep();
+    bool chooseWayOut(Step &step);
+    bool doWayOut(Step &step);
+    bool checkWayOut(const Step &step, const Edit &before, const Leaving &leaving);
+    bool checkSaves();
+    bool backFromTheBrowser(const QString &picture);
+    bool checkEnd(const QString &when);
+    bool saveAs(Step &step, const QString &name, bool quitAfter);
+    bool nudge(const QString &slider, bool right, int presses);
+    void holdSaver(bool hold);
+    void opened();
+    bool workToLose(const Edit &edit) const;
+    QString lastSaveDifference(const Edit &edit) const;
+    bool lastSaveShowsTheEdit() const;
+    QString newName();
     bool fail(const QString &why);
     bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
     bool settle();
@@ -114,6 +154,25 @@ private:
     QStringList m_copyIgnores;
     // The edit at each history position, since the step that made it.
     QMap<int, Edit> m_atIndex;
+
+    // The ways out.
+    QString m_pictures;   // the two pictures the walk edits, copies
+    QString m_out;        // where Save As writes
+    QString m_readOnly;   // a file: names under it cannot be written
+    QStringList m_sources;
+    QStringList m_replaced; // sources a Save As wrote over
+    int m_names = 0;
+    int m_opening = 0;      // counts the pictures opened
+    QString m_initial;      // the result dictionary of the picture as opened
+    std::unique_ptr<QList<Save>> m_saves;
+    std::unique_ptr<QObject> m_context;
+    int m_errorsShown = 0;
+    int m_heldPid = 0;
+    int m_heldSince = 0; // the step that held the saver for the one after it
+    std::function<void()> m_hiddenHook;
+    bool m_programEnded = false;
+    struct Answers;
+    std::unique_ptr<Answers> m_answers;
 };
 
 } // namespace EditWalk

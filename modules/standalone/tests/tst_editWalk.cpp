@@ -2,8 +2,8 @@
 // perspective and horizon tools and the history, a refused perspective Apply
 // and what follows it, and a seeded walk of random user steps that checks
 // Escape, undo and redo, "Constrain to image" and the tools shown after every
-// step. A walk that fails prints its seed and steps;
-// LNVO3_EDIT_WALK=seed:steps replays it alone.
+// step, and the ways out and the saves. A walk that fails prints its seed and
+// steps; LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
 #include "ShownDialogs.h"
 #include "WindowDriving.h"
@@ -12,6 +12,7 @@
 #include <DictionaryHooks.h>
 #include <RecordingLogger.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
@@ -39,6 +40,10 @@ const struct
     quint32 seed;
     int steps;
 } kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}};
+
+// Set in the process that runs one walk.
+const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";
+constexpr int kChildMs = 500000;
 
 QString sizeText(const QSize &size)
 {
@@ -178,6 +183,8 @@ private slots:
         QVERIFY2(EditWalk::useSaver(QStringLiteral(LNVO3_SAVER), &error), qPrintable(error));
         m_picture = EditWalk::brightPicture(m_folder.path(), &error);
         QVERIFY2(!m_picture.isEmpty(), qPrintable(error));
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QVERIFY2(EditWalk::takeQuitSignals(&error), qPrintable(error));
         QCOMPARE(app()->initialize(nullptr), CBaseApplication::InitWindowShown);
         QVERIFY(window());
         window()->resize(1400, 900);
@@ -471,19 +478,42 @@ private slots:
         for (const auto &walk : kWalks)
             QTest::addRow("seed %u, %d steps", walk.seed, walk.steps) << uint(walk.seed) << walk.steps;
     }
+    // A walk may end the program: each runs in a process of its own, this
+    // program again with the walk's seed.
     void walk()
     {
         QFETCH(uint, seed);
         QFETCH(int, steps);
         QVERIFY(steps > 0);
-        start(false);
-        if (QTest::currentTestFailed())
+        if (!qEnvironmentVariableIsSet(kChildVariable)) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            QStringList environment = EditWalk::childEnvironment(
+                m_folder.filePath(QStringLiteral("process-%1").arg(seed)));
+            environment << QStringLiteral("LNVO3_EDIT_WALK=%1:%2").arg(seed).arg(steps)
+                        << QString::fromLatin1(kChildVariable) + QStringLiteral("=1");
+            child.setEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
+            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+            const bool finished = child.waitForFinished(kChildMs);
+            const QByteArray output = child.readAll();
+            if (!finished)
+                child.kill(), child.waitForFinished();
+            const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+            if (!passed)
+                std::fprintf(stderr, "%s\n", output.constData());
+            QVERIFY2(passed, qPrintable(QStringLiteral("the walk's process %1 (exit code %2)")
+                                            .arg(finished ? QStringLiteral("failed") : QStringLiteral("did not end"))
+                                            .arg(child.exitCode())));
             return;
+        }
         EditWalk::CWalk walk(seed, steps, m_folder.path());
         const bool passed = walk.run();
         // The steps go to the output whole: a check's message is cut short.
         if (!passed)
             std::fprintf(stderr, "%s", qPrintable(walk.report()));
+        if (walk.programEnded())
+            std::fprintf(stderr, "the walk ended with the program after %d steps\n", int(walk.steps().size()));
         QVERIFY2(passed, qPrintable(walk.failure()));
     }
 };
