@@ -111,6 +111,15 @@ QList<CBackgroundSaver::FileProcessCommand> CBackgroundSaver::pendingCommands() 
     return commands;
 }
 
+bool CBackgroundSaver::isCancelRequested(quint64 id) const
+{
+    for (const PendingFile &file : m_files) {
+        if (file.id == id)
+            return file.canceled;
+    }
+    return false;
+}
+
 QList<quint64> CBackgroundSaver::pendingSaveIds() const
 {
     QList<quint64> ids;
@@ -618,6 +627,7 @@ void CBackgroundSaver::cancelPendingTasks()
     // follows the cancel, or its end.
     for (PendingFile &file : m_files)
         file.canceled = true;
+    emit cancelRequested();
 }
 
 void CBackgroundSaver::closeDaemon()

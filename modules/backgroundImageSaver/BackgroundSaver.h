@@ -73,6 +73,9 @@ public:
     QList<FileProcessCommand> pendingCommands() const;
     // The ids of the saves in flight (a cancelled one until its end is known), in request order.
     QList<quint64> pendingSaveIds() const;
+    // The user cancelled this save while it is still in flight: it may end
+    // without a file.
+    bool isCancelRequested(quint64 id) const;
 
     // Entry points into the reply handling, as a finished reply of the saver
     // for that input would be handled.
@@ -113,6 +116,8 @@ signals:
     // Once per id, after the imageSaveComplete or imageSaveError of that save: `saved` tells
     // whether its file was written.
     void saveEnded(quint64 id, bool saved);
+    // The user cancelled the saves in flight (their ends come later).
+    void cancelRequested();
 
 private slots:
     void onStartDisplayDone();

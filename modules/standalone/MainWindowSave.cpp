@@ -426,6 +426,8 @@ void CMainWindow::setupBackgroundSaving()
         saver.setStatisticHandler(statistics);
     connect(&saver, &CBackgroundSaver::imageSaveComplete, this, &CMainWindow::onImageSaveComplete);
     connect(&saver, &CBackgroundSaver::imageSaveError, this, &CMainWindow::onImageSaveError);
+    // A cancelled save no longer holds its edit: the mark shows it at once.
+    connect(&saver, &CBackgroundSaver::cancelRequested, this, &CMainWindow::onEngineParametersChanged);
 }
 
 void CMainWindow::onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile)

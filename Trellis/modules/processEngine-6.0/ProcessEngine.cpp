@@ -1,6 +1,7 @@
 #include "ProcessEngine.h"
 
 #include "AgentProviders.h"
+#include "BackgroundSaver.h"
 #include "CEParameterKeys.h"
 #include "CEutils.h"
 #include "CEutilsPoints.h"
@@ -216,9 +217,13 @@ bool CProcessEngine::isPictureChanged() const
 {
     if (!isPictureLoaded() || !differsFrom(m_saveDictionary))
         return false;
-    // A save under way is no work to lose; once it fails, its edit is again.
+    // A save under way is no work to lose; once it fails, its edit is again,
+    // and so is the edit of a save the user cancelled, which may end without
+    // a file.
     for (const BackgroundSave &save : m_backgroundSaves) {
-        if (save.imageSerial == m_imageSerial && !differsFrom(save.edit))
+        const auto *saver = qobject_cast<const CBackgroundSaver *>(save.saver);
+        if (save.imageSerial == m_imageSerial && !(saver && saver->isCancelRequested(save.id))
+            && !differsFrom(save.edit))
             return false;
     }
     return true;
