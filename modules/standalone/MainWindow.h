@@ -384,6 +384,8 @@ private:
     // they have ended: Cancel (don't quit), Discard (quit without them) or
     // Ignore (they ended while it was open).
     int askAboutSavesUnderWay();
+    // Files the background saver still holds, or is about to be sent.
+    bool hasSavesUnderWay() const;
     // The quit waits for the saver to end its files, then closes the window,
     // or stays when one of them failed.
     void waitForSavesBeforeQuit();

@@ -294,6 +294,13 @@ bool CMainWindow::closeOpenTool()
     return false;
 }
 
+bool CMainWindow::hasSavesUnderWay() const
+{
+    // A batch can report its queue empty while a later save is on its way to the saver.
+    const CBackgroundSaver &saver = CBackgroundSaver::instance();
+    return saver.isProcessing() || !saver.pendingSaveIds().isEmpty();
+}
+
 int CMainWindow::askAboutSavesUnderWay()
 {
     CBackgroundSaver &saver = CBackgroundSaver::instance();
@@ -317,7 +324,7 @@ int CMainWindow::canQuit()
 
     // Saves asked for before this quit: a save just confirmed for it means
     // the user wants them written, and the quit waits for them all.
-    if (m_savesConfirmedOnWayOut == 0 && saver.isProcessing()) {
+    if (m_savesConfirmedOnWayOut == 0 && hasSavesUnderWay()) {
         const int answer = askAboutSavesUnderWay();
         if (answer == QMessageBox::Cancel)
             return QMessageBox::Cancel;
@@ -334,7 +341,7 @@ int CMainWindow::canQuit()
     }
 
     const int answer = askAboutWorkToLose();
-    if (answer == QMessageBox::Cancel || !saver.isProcessing())
+    if (answer == QMessageBox::Cancel || !hasSavesUnderWay())
         return answer;
     waitForSavesBeforeQuit();
     return answer;
@@ -350,11 +357,13 @@ void CMainWindow::waitForSavesBeforeQuit()
         m_quitWaitTimer = new QTimer(this);
         m_quitWaitTimer->setSingleShot(true);
         connect(m_quitWaitTimer, &QTimer::timeout, this, &CMainWindow::onQuitWaitOver);
-        connect(&saver, &CBackgroundSaver::backgroundProcessingFinished, this, [this]() {
-            // After the other receivers of the batch's last report.
+        // After the other receivers of each save's last report.
+        const auto lookAgain = [this]() {
             if (isQuitWaiting())
                 QTimer::singleShot(0, this, &CMainWindow::onQuitWaitOver);
-        });
+        };
+        connect(&saver, &CBackgroundSaver::backgroundProcessingFinished, this, lookAgain);
+        connect(&saver, &CBackgroundSaver::saveEnded, this, lookAgain);
         connect(&saver, &CBackgroundSaver::imageSaveError, this,
                 [this](const QFileInfo &, ApplicationCommand::SaveErrorCode error) {
                     if (isQuitWaiting() && error != ApplicationCommand::Canceled)
@@ -378,9 +387,8 @@ void CMainWindow::onQuitWaitOver()
 {
     if (!isQuitWaiting() || m_quitWaitEnding)
         return;
-    CBackgroundSaver &saver = CBackgroundSaver::instance();
     const bool timedOut = !m_quitWaitTimer->isActive();
-    if (!timedOut && saver.isProcessing())
+    if (!timedOut && hasSavesUnderWay())
         return;
     m_quitWaitTimer->stop();
     setEnabled(true);

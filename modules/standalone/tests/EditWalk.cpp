@@ -1644,9 +1644,11 @@ bool CWalk::doWayOut(Step &step)
         && step.answer != QLatin1String("Cancel") && !leaving.toolOpen && leaving.worked
         && m_answers->asked.contains(QStringLiteral("question")) && step.answer == QLatin1String("Don't save"))
         return fail(QStringLiteral("%1: \"Don't save\" kept the picture").arg(step.text));
+    // The boxes of the step are counted first.
+    const bool wayOutHeld = checkWayOut(step, before, leaving);
     if (m_dialogs)
         m_dialogs->clear();
-    if (!checkWayOut(step, before, leaving))
+    if (!wayOutHeld)
         return false;
     if (!checkSaves())
         return false;
