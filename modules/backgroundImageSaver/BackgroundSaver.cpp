@@ -49,17 +49,6 @@ const QString kDefaultReportHost = QStringLiteral("crashreports.orvanelabs.com")
 const QString kReportPath = QStringLiteral("/CollectDumpInfo/WSCollectDump.asmx");
 const QString kReportNamespace = QStringLiteral("http://webservices.orvanelabs.com/CollectDump");
 
-// A regular file by device, inode, size and time of change; empty when there is none. The saver
-// replaces an output by renaming a complete file over it, which always gives another identity.
-QByteArray fileIdentity(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QByteArray();
-    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
-           + QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.'
-           + QByteArray::number(qint64(st.st_ctim.tv_nsec));
-}
 } // namespace
 
 CBackgroundSaver::CBackgroundSaver(QObject *parent)
@@ -93,6 +82,18 @@ CBackgroundSaver::~CBackgroundSaver()
     m_client->disconnect(this);
     m_client.reset();
     delete m_transportFactory;
+}
+
+// A regular file by device, inode, size and time of change; empty when there is none. The saver
+// replaces an output by renaming a complete file over it, which always gives another identity.
+QByteArray CBackgroundSaver::fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QByteArray();
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
+           + QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_ctim.tv_nsec));
 }
 
 QString CBackgroundSaver::fileKey(const QString &path)

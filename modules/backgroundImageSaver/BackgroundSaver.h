@@ -96,6 +96,10 @@ public:
 
     // A file's key: its absolute, cleaned path with native separators, in its own case.
     static QString fileKey(const QString &path);
+    // A regular file by device, inode, size and time of change; empty when
+    // there is none. The saver replaces an output by renaming a complete file
+    // over it, which always gives another identity.
+    static QByteArray fileIdentity(const QString &path);
 
 public slots:
     void cancelPendingTasks();

@@ -178,9 +178,10 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     if (withDialog && !askSaveOptions(format, &options.jpegQuality, &options.tiffCompress, &options.tiffConvert))
         return false;
 
-    // The saver reads the opened file itself; an opened file that is gone is saved here.
+    // The saver reads the opened file itself; an opened file that is gone, or
+    // was replaced since it was opened, is saved here.
     const bool background = mode == kStandalone && !Singleton<CScripting>::instance().isScriptingMode()
-                            && QFileInfo(processEngine->storedImageFilePath()).isFile();
+                            && !processEngine->savesInThisProcess();
     if (background) {
         setImageModified(false);
         m_handingOverSave = true;

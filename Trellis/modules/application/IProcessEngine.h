@@ -109,6 +109,10 @@ public:
     {
         return false;
     }
+    // The background saver reads the opened file, or its original's copy:
+    // true when neither still holds the picture shown (gone, or replaced
+    // since it was opened), and saves render in this process.
+    virtual bool savesInThisProcess() { return false; }
     virtual QSharedPointer<Orvane::PixelData> processOpenedImageForPS() { return {}; }
     virtual void setCurrentDictionaryAsSaveDictionary() {}
     virtual bool isImageProcessingNeeded(const QByteArray &/*oldState*/, const QByteArray &/*newState*/)

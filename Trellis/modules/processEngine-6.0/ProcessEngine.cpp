@@ -309,6 +309,7 @@ void CProcessEngine::resetBeforeOpen()
     m_sourceCopyDir.reset();
     m_sourceCopyPath.clear();
     m_sourceFileReplaced = false;
+    m_openedFileIdentity.clear();
     m_referenceDictionary.RemoveAllValues();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     bumpGeneration(true);
@@ -335,6 +336,7 @@ bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
         }
         m_image = ptr;
         ++m_imageSerial;
+        m_openedFileIdentity = CBackgroundSaver::fileIdentity(m_image->storedFilePath());
         const QSize size = m_image->size();
         m_originalImageSize = size;
         m_roundingPrecision = (size.width() > 0 && size.height() > 0)

@@ -124,6 +124,7 @@ public:
     // Saves handed to a background saver that has not reported back yet, of any image.
     bool hasPendingBackgroundSaves() const { return !m_backgroundSaves.isEmpty(); }
     bool hasSaveInFlight() const override;
+    bool savesInThisProcess() override;
     // Backstop of the synchronous save and the Photoshop export, in ms.
     void setSynchronousWaitTimeout(int ms) { m_syncWaitTimeoutMs = ms; }
 
@@ -350,6 +351,8 @@ private:
     QString m_sourceCopyPath;
     // The opened file was replaced while no copy could be made: saves of this image stay here.
     bool m_sourceFileReplaced = false;
+    // The opened file as it was opened (device, inode, size, change time).
+    QByteArray m_openedFileIdentity;
     int m_syncWaitTimeoutMs = 30 * 60 * 1000;
     int m_roundingPrecision = 10;
     quint64 m_imageSerial = 0;

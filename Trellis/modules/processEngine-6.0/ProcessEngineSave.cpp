@@ -17,6 +17,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -141,6 +142,7 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
         return 0;
     }
     const QString storedFile = m_image->storedFilePath();
+    savesInThisProcess();
     // After a save over the opened file the saver reads the original's copy.
     const QString inputFile = m_sourceCopyPath.isEmpty() ? storedFile : m_sourceCopyPath;
     if (pExternalSaver && (m_sourceFileReplaced || !QFileInfo(inputFile).isFile()))
@@ -185,6 +187,21 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
 bool CProcessEngine::isOpenedFile(const QString &path) const
 {
     return m_image && sameFile(path, m_image->storedFilePath());
+}
+
+bool CProcessEngine::savesInThisProcess()
+{
+    if (!m_image)
+        return false;
+    const QString storedFile = m_image->storedFilePath();
+    // Replaced since it was opened (an earlier picture's save over it): the
+    // saver would read another picture than the one shown.
+    if (m_sourceCopyPath.isEmpty() && !m_sourceFileReplaced && !m_openedFileIdentity.isEmpty()
+        && CBackgroundSaver::fileIdentity(storedFile) != m_openedFileIdentity) {
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("%1 was replaced since it was opened: saved here").arg(storedFile));
+        m_sourceFileReplaced = true;
+    }
+    return m_sourceFileReplaced || (m_sourceCopyPath.isEmpty() && !QFileInfo(storedFile).isFile());
 }
 
 bool CProcessEngine::keepOriginalFile()
