@@ -14,7 +14,10 @@
 #include <ProcessEngineJob.h>
 
 #include <QtCore/QDirIterator>
+#include <QtGui/QImageReader>
 #include <QtCore/QProcess>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -253,22 +256,45 @@ private slots:
         QCOMPARE(engine.isPictureChanged(), !succeeds);
     }
 
+    // The saver reads the opened file: one that is gone, or that another
+    // picture's save replaced since it was opened, no longer holds the
+    // picture shown, which is then saved here.
+    void backgroundSaverIsBypassedWhenTheFileIsGone_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("gone") << false;
+        QTest::newRow("replaced since it was opened") << true;
+    }
     void backgroundSaverIsBypassedWhenTheFileIsGone()
     {
+        QFETCH(bool, replaced);
         QTemporaryDir out;
         const QString copy = out.filePath(QStringLiteral("copy.jpg"));
         QVERIFY(QFile::copy(m_photo, copy));
         CBackgroundSaver saver;
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(copy)));
-        QVERIFY(QFile::remove(copy));
+        // Saved upright, as the picture is shown.
+        QImageReader upright(m_photo);
+        upright.setAutoTransform(true);
+        const QSize shown = upright.read().size();
+        QVERIFY(!engine.savesInThisProcess());
+        if (replaced) {
+            // As the saver replaces a file: a complete one renamed over it.
+            const QString other = out.filePath(QStringLiteral("other.jpg"));
+            QVERIFY(QImage(64, 48, QImage::Format_RGB32).save(other));
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(copy).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(copy));
+        }
+        QVERIFY(engine.savesInThisProcess());
         QSignalSpy completed(&engine, &CProcessEngine::fileSaveCompleted);
         const QString target = out.filePath(QStringLiteral("here.jpg"));
         engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver);
         QCOMPARE(saver.pendingFileCount(), 0);
         QVERIFY(completed.wait(30000));
         QCOMPARE(completed.first().first().toBool(), true);
-        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(QImage(target).size(), shown);
     }
 
     void photoshopExportHasTheProcessedSize()
