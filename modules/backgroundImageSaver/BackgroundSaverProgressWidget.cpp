@@ -207,10 +207,12 @@ void CBackgroundSaverProgressWidget::settleCanceled(bool anyNotWritten)
 void CBackgroundSaverProgressWidget::showProgress()
 {
     CDelayedCall::discard(this, kHideSlot);
-    if (!m_isProcessing && !isVisible())
+    // A strip still sliding shut opens again too: else it would end hidden over the new batch.
+    if (m_isHiding || (!m_isProcessing && !isVisible()))
         // The form's height: after a slide shut the strip's own height is 0
         // and its size hint is not the 81 px of the form.
         CAnimationManager::instance().animate(this, CAnimationManager::ExpandHeight, kStripHeight);
+    m_isHiding = false;
     m_cancelButton->show();
     updateErrorLabel(false);
     m_progressBar->startAnimation();
@@ -328,6 +330,7 @@ void CBackgroundSaverProgressWidget::onLinkActivated(const QString &link)
 void CBackgroundSaverProgressWidget::runHideAnimation()
 {
     CAnimationManager::instance().animate(this, CAnimationManager::CollapseHeight);
+    m_isHiding = true;
     m_totalCount = 0;
     m_processedCount = 0;
     m_errors->clear();

@@ -82,6 +82,8 @@ private:
 
     bool m_isProcessing = false;
     bool m_isCanceled = false;
+    // Sliding shut (or shut by that slide) since the last batch.
+    bool m_isHiding = false;
     ErrorCollection *m_errors;
     bool m_isErrorDialogShown = false;
     bool m_isErrorListSeen = false;

@@ -23,11 +23,16 @@ void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code, c
 {
     ASSERT(code != Cmd::NoError);
     if (code == Cmd::Canceled) {
-        m_cancelled.append(file);
+        m_cancelled.append({code, file, output});
         return;
     }
-    if (m_cancelled.contains(file))
-        return;
+    // Only a report of the cancelled output itself; another save of that input that fails is
+    // an error of its own.
+    for (const Error &cancelled : qAsConst(m_cancelled)) {
+        if (cancelled.input == file
+            && (cancelled.output.filePath().isEmpty() || output.filePath().isEmpty() || samePath(cancelled.output, output)))
+            return;
+    }
     m_errors.append({code, file, output});
     emit errorsChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The files of the saving batches on screen that could not be written, by
-// reason, and the files cancelled meanwhile (whose later errors are ignored).
+// reason, and the files cancelled meanwhile (whose later errors of the same
+// output are ignored).
 
 #include <ApplicationCommand.h>
 
@@ -27,7 +28,6 @@ public:
 
     // The inputs by ascending code; within a code the most recent first.
     QMultiMap<ApplicationCommand::SaveErrorCode, QFileInfo> errors() const;
-    const QList<QFileInfo> &cancelledFiles() const { return m_cancelled; }
 
 signals:
     void errorsChanged();
@@ -41,5 +41,5 @@ private:
     };
     // In the order received.
     QList<Error> m_errors;
-    QList<QFileInfo> m_cancelled;
+    QList<Error> m_cancelled;
 };

@@ -7,6 +7,7 @@
 #include "DataExchangeClientSide.h"
 #include "ErrorCollection.h"
 #include "ErrorDialog.h"
+#include "WidgetAnimation.h"
 
 #include <AppStyleSheets.h>
 #include <DrawnPhoto.h>
@@ -56,7 +57,9 @@ private slots:
     void errorsAreGroupedByReason();
     void aLaterSaveClearsEveryCodeButCanceled();
     void aFailedOutputStaysBesideAnotherSavedFromTheSameInput();
+    void aFailureAfterACancelledSaveOfTheSameInputIsShown();
     void aSecondBatchSlidesOpenToTheFullHeight();
+    void aBatchWhileTheStripSlidesShutOpensItAgain();
 
 private:
     QString photo(const QString &name, int width = 2400, int height = 1600);
@@ -362,6 +365,43 @@ void TestSavingStrip::aFailedOutputStaysBesideAnotherSavedFromTheSameInput()
     screenshot(m_host.get(), QStringLiteral("savingStrip_oneOfTwoOutputsFailed"));
 }
 
+// A save cancelled while it renders, then, with "Canceled!" still shown, a save of the same
+// picture where nothing can be written (below a plain file): that failure is the strip's end.
+void TestSavingStrip::aFailureAfterACancelledSaveOfTheSameInputIsShown()
+{
+    QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
+    QSignalSpy ended(m_saver.get(), &CBackgroundSaver::saveEnded);
+    const QString input = photo(QStringLiteral("again.jpg"), 6000, 4000);
+    const quint64 cancelled = m_saver->sendFileProcessCommand(input, m_dir->filePath(QStringLiteral("again.tif")),
+                                                              Orvane::Dictionary(), 90, false, false, QString(),
+                                                              QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), kWaitMs);
+    m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_saver->isProcessing() && label("errorLabel")->text() == QStringLiteral("Canceled!"),
+                              qPrintable(label("errorLabel")->text()), kWaitMs);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first(), (QList<QVariant>{cancelled, false}));
+
+    QFile plain(m_dir->filePath(QStringLiteral("plainfile")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("not a folder");
+    plain.close();
+    const QString target = plain.fileName() + QStringLiteral("/out.jpg");
+    QSignalSpy failed(m_saver.get(), &CBackgroundSaver::imageSaveError);
+    const quint64 id = m_saver->sendFileProcessCommand(input, target, Orvane::Dictionary(), 90, false, false,
+                                                       QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 2, kWaitMs);
+    QCOMPARE(ended.last(), (QList<QVariant>{id, false}));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(1).value<Cmd::SaveErrorCode>(), Cmd::OutputFolderNotFound);
+    QCOMPARE(failed.first().at(2).value<QFileInfo>().filePath(), target);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_saver->isProcessing() && !m_strip->isProcessing()
+                                  && !m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isVisible(),
+                              qPrintable(label("errorLabel")->text()), kWaitMs);
+    QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
+    QCOMPARE(m_strip->errors()->errors().values(Cmd::OutputFolderNotFound), QList<QFileInfo>{QFileInfo(input)});
+}
+
 void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()
 {
     for (int batch = 0; batch < 2; ++batch) {
@@ -373,6 +413,27 @@ void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()
         QVERIFY(QMetaObject::invokeMethod(m_strip, "runHideAnimation"));
         QTRY_VERIFY(!m_strip->isVisible());
     }
+}
+
+void TestSavingStrip::aBatchWhileTheStripSlidesShutOpensItAgain()
+{
+    m_strip->onFilesAddedForProcessing(1);
+    m_strip->onProgressChanged(0, 1, 10.0);
+    QTRY_COMPARE(m_strip->height(), 81);
+    m_strip->onProgressChanged(0, 0, 0.0);
+    QVERIFY(QMetaObject::invokeMethod(m_strip, "runHideAnimation"));
+    // The next batch comes while the strip is still sliding shut.
+    QVERIFY(m_strip->isVisible());
+    m_strip->onFilesAddedForProcessing(1);
+    m_strip->onProgressChanged(0, 1, 10.0);
+    m_strip->onImageSaveError(QFileInfo(m_dir->filePath(QStringLiteral("in.jpg"))), Cmd::OutputFolderNotFound,
+                              QFileInfo(m_dir->filePath(QStringLiteral("plainfile/out.jpg"))));
+    m_strip->onProgressChanged(0, 0, 0.0);
+    QTRY_VERIFY(!CAnimationManager::instance().isAnimationRunning(m_strip));
+    QVERIFY2(m_strip->isVisible() && m_strip->height() == 81,
+             qPrintable(QStringLiteral("visible %1, height %2").arg(m_strip->isVisible()).arg(m_strip->height())));
+    QVERIFY(label("errorLabel")->isVisible());
+    QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
 }
 
 QTEST_MAIN(TestSavingStrip)
