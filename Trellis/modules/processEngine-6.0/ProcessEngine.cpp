@@ -271,12 +271,35 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     const std::string rotationKey = kCEOutputRotation.toStdString();
     const int rotA = a.GetValueForKey(rotationKey, Orvane::Value(0)).AsInt();
     const int rotB = b.GetValueForKey(rotationKey, Orvane::Value(0)).AsInt();
-    if (rotA == rotB)
-        return a != b;
-    if (rotB != orientation)
+    if (rotA != rotB) {
+        if (rotB != orientation)
+            return true;
+        b.RemoveValueForKey(rotationKey);
+    }
+    if (a != b)
         return true;
-    b.RemoveValueForKey(rotationKey);
-    return a != b;
+    // The state filter may drop the crop's automatic choice together with the
+    // ratio it holds; once a correction reshapes the picture, an automatic and
+    // a whole-picture crop no longer give the same picture. An inactive crop
+    // (a tool showing the picture whole) leaves the choice for later.
+    Orvane::Dictionary untouched = m_referenceDictionary;
+    untouched.AddEntriesFromDictionary(
+        CEutils::filteredStateDictionary(m_initial.get(), rawKind, features, orientation));
+    untouched.RemoveValueForKey(ratioKey);
+    b.RemoveValueForKey(ratioKey);
+    if (b == untouched)
+        return false;
+    Orvane::Dictionary rawA = m_referenceDictionary;
+    rawA.AddEntriesFromDictionary(edit);
+    const Orvane::Dictionary rawB = m_result.get();
+    const std::string activeKey = kCECropActive.toStdString();
+    const std::string autoKey = kCECropAuto.toStdString();
+    const auto isTrue = [](const Orvane::Dictionary &d, const std::string &key, bool byDefault) {
+        return d.GetValueForKey(key, Orvane::Value(byDefault)).AsBool();
+    };
+    if (!isTrue(rawA, activeKey, false) || !isTrue(rawB, activeKey, false))
+        return false;
+    return isTrue(rawA, autoKey, true) != isTrue(rawB, autoKey, true);
 }
 
 // --- Opening and resetting --------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "BackgroundSaver.h"
 #include "CEParameterKeys.h"
+#include "CEutils.h"
 #include "ExivTags.h"
 #include "RecordingLogger.h"
 
@@ -88,6 +89,30 @@ QStringList filesUnder(const QString &dir)
     return files;
 }
 
+// The program's state filter for the crop: an automatic crop keeps no
+// rectangle and is the default; a manual one without a rectangle is the whole
+// picture; a ratio of -1 is none.
+Orvane::Dictionary cropStateFilter(const Orvane::Dictionary &d, int, int, int)
+{
+    Orvane::Dictionary r = d;
+    const std::string active = kCECropActive.toStdString();
+    const std::string automatic = kCECropAuto.toStdString();
+    const std::string rect = kCECropRect.toStdString();
+    const std::string ratio = kCECropRatio.toStdString();
+    if (r.GetValueForKey(automatic).AsBool())
+        r.RemoveValueForKey(rect);
+    if (r.GetValueForKey(ratio, Orvane::Value(0.0)).AsDouble() == -1.0)
+        r.RemoveValueForKey(ratio);
+    if (r.HasValueForKey(automatic) && !r.GetValueForKey(automatic).AsBool() && !r.HasValueForKey(rect)) {
+        r.RemoveValueForKey(automatic);
+        r.RemoveValueForKey(ratio);
+    }
+    if (r.GetValueForKey(automatic).AsBool())
+        r.RemoveValueForKey(automatic);
+    r.RemoveValueForKey(active);
+    return r;
+}
+
 } // namespace
 
 class TestEngineSave : public QObject
@@ -134,6 +159,50 @@ private slots:
         QVERIFY(written);
         QCOMPARE(written->size(), QSize(600, 900));
         QCOMPARE(filesUnder(out.path()), QStringList{name});
+    }
+
+    // After a save, switching the automatic crop on or off under a correction
+    // changes the picture, though the state filter keeps nothing of the crop.
+    void autoCropChangeAfterASave_data()
+    {
+        QTest::addColumn<bool>("autoBefore");
+        QTest::addColumn<bool>("ownShapeRatio");
+        QTest::addColumn<double>("upDown");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("auto crop off, no ratio") << true << false << 0.2 << true;
+        QTest::newRow("auto crop off, the picture's own ratio") << true << true << 0.2 << true;
+        QTest::newRow("auto crop on, no ratio") << false << false << 0.2 << true;
+        QTest::newRow("auto crop on, the picture's own ratio") << false << true << 0.2 << true;
+        QTest::newRow("auto crop off, nothing corrected") << true << true << 0.0 << false;
+        QTest::newRow("auto crop on, nothing corrected") << false << false << 0.0 << false;
+    }
+    void autoCropChangeAfterASave()
+    {
+        QFETCH(bool, autoBefore);
+        QFETCH(bool, ownShapeRatio);
+        QFETCH(double, upDown);
+        QFETCH(bool, changed);
+        CEutils::setStateHook(&cropStateFilter);
+        auto restore = qScopeGuard([] { CEutils::setStateHook(nullptr); });
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        const QSize size = engine.originalImageSize();
+        Orvane::Dictionary crop;
+        crop.SetValueForKey(kCECropActive.toStdString(), Orvane::Value(true));
+        crop.SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(autoBefore));
+        crop.SetValueForKey(kCECropRatio.toStdString(),
+                            Orvane::Value(ownShapeRatio ? double(size.width()) / size.height() : -1.0));
+        QVERIFY(engine.addCEDictionaryParameters(crop));
+        if (upDown != 0.0)
+            QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, upDown));
+        QVERIFY(engine.saveOpenedFileSync(out.filePath(QStringLiteral("saved.jpg")), 90, false, true,
+                                          int(Orvane::kFileFormatNone)));
+        QVERIFY(!engine.isPictureChanged());
+        QVERIFY(engine.changePropertyBool(kCECropAuto, !autoBefore));
+        QCOMPARE(engine.isPictureChanged(), changed);
+        QVERIFY(engine.changePropertyBool(kCECropAuto, autoBefore));
+        QVERIFY(!engine.isPictureChanged());
     }
 
     void failedSaveLeavesNothingBehind_data()
