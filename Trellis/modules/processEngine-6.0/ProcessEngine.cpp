@@ -280,8 +280,7 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
         return true;
     // The state filter may drop the crop's automatic choice together with the
     // ratio it holds; once a correction reshapes the picture, an automatic and
-    // a whole-picture crop no longer give the same picture. An inactive crop
-    // (a tool showing the picture whole) leaves the choice for later.
+    // a whole-picture crop no longer give the same picture.
     Orvane::Dictionary untouched = m_referenceDictionary;
     untouched.AddEntriesFromDictionary(
         CEutils::filteredStateDictionary(m_initial.get(), rawKind, features, orientation));
@@ -297,7 +296,14 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     const auto isTrue = [](const Orvane::Dictionary &d, const std::string &key, bool byDefault) {
         return d.GetValueForKey(key, Orvane::Value(byDefault)).AsBool();
     };
-    if (!isTrue(rawA, activeKey, false) || !isTrue(rawB, activeKey, false))
+    const bool activeA = isTrue(rawA, activeKey, false);
+    const bool activeB = isTrue(rawB, activeKey, false);
+    // The crop switched on or off: the edit is judged with no tool open (a
+    // tool that shows the picture whole is closed first), so this is the
+    // user's.
+    if (activeA != activeB)
+        return true;
+    if (!activeA)
         return false;
     return isTrue(rawA, autoKey, true) != isTrue(rawB, autoKey, true);
 }

@@ -169,12 +169,16 @@ private slots:
         QTest::addColumn<bool>("ownShapeRatio");
         QTest::addColumn<double>("upDown");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("auto crop off, no ratio") << true << false << 0.2 << true;
-        QTest::newRow("auto crop off, the picture's own ratio") << true << true << 0.2 << true;
-        QTest::newRow("auto crop on, no ratio") << false << false << 0.2 << true;
-        QTest::newRow("auto crop on, the picture's own ratio") << false << true << 0.2 << true;
-        QTest::newRow("auto crop off, nothing corrected") << true << true << 0.0 << false;
-        QTest::newRow("auto crop on, nothing corrected") << false << false << 0.0 << false;
+        // Switched: the automatic choice, or the crop itself (off outside the tools).
+        QTest::addColumn<bool>("cropSwitched");
+        QTest::newRow("auto crop off, no ratio") << true << false << 0.2 << true << false;
+        QTest::newRow("auto crop off, the picture's own ratio") << true << true << 0.2 << true << false;
+        QTest::newRow("auto crop on, no ratio") << false << false << 0.2 << true << false;
+        QTest::newRow("auto crop on, the picture's own ratio") << false << true << 0.2 << true << false;
+        QTest::newRow("auto crop off, nothing corrected") << true << true << 0.0 << false << false;
+        QTest::newRow("auto crop on, nothing corrected") << false << false << 0.0 << false << false;
+        QTest::newRow("crop off after an automatic crop") << true << true << 0.2 << true << true;
+        QTest::newRow("crop off, nothing corrected") << true << true << 0.0 << false << true;
     }
     void autoCropChangeAfterASave()
     {
@@ -182,6 +186,9 @@ private slots:
         QFETCH(bool, ownShapeRatio);
         QFETCH(double, upDown);
         QFETCH(bool, changed);
+        QFETCH(bool, cropSwitched);
+        const CCEDualString &switched = cropSwitched ? kCECropActive : kCECropAuto;
+        const bool before = cropSwitched ? true : autoBefore;
         CEutils::setStateHook(&cropStateFilter);
         auto restore = qScopeGuard([] { CEutils::setStateHook(nullptr); });
         QTemporaryDir out;
@@ -199,9 +206,9 @@ private slots:
         QVERIFY(engine.saveOpenedFileSync(out.filePath(QStringLiteral("saved.jpg")), 90, false, true,
                                           int(Orvane::kFileFormatNone)));
         QVERIFY(!engine.isPictureChanged());
-        QVERIFY(engine.changePropertyBool(kCECropAuto, !autoBefore));
+        QVERIFY(engine.changePropertyBool(switched, !before));
         QCOMPARE(engine.isPictureChanged(), changed);
-        QVERIFY(engine.changePropertyBool(kCECropAuto, autoBefore));
+        QVERIFY(engine.changePropertyBool(switched, before));
         QVERIFY(!engine.isPictureChanged());
     }
 
