@@ -133,12 +133,15 @@ CProcessEngine::~CProcessEngine()
 
 Orvane::Dictionary CProcessEngine::processingResultDictionary() const
 {
-    Orvane::Dictionary copy = m_result.get();
+    return withKeystoningPoints(m_result.get(), m_resultKeystoningPoints.get());
+}
+
+Orvane::Dictionary CProcessEngine::withKeystoningPoints(Orvane::Dictionary copy, const Orvane::ValueArray &points)
+{
     if (copy.GetValueForKey(kCEKeystoningMode.toStdString()).AsString() == "Auto") {
         copy.RemoveValueForKey(kCEKeystoningPoints.toStdString());
         return copy;
     }
-    const Orvane::ValueArray points = m_resultKeystoningPoints.get();
     if (points.Count() > 0) {
         copy.SetValueForKey(kCEKeystoningPoints.toStdString(), Orvane::Value(points));
     } else {

@@ -273,6 +273,9 @@ private:
     // The stored keystoning points (normalised, original image) in the frame
     // the result renders them in; empty without an image or points.
     Orvane::ValueArray keystoningPointsForRendering(const Orvane::ValueArray &points);
+    // `result` with the perspective points a rendering takes (`points`, in the
+    // rendered picture), or without points and mode when there are none.
+    static Orvane::Dictionary withKeystoningPoints(Orvane::Dictionary result, const Orvane::ValueArray &points);
     // Applies the rotation rule of the displayed image to a stored rectangle.
     QRectF rotatedRect(const QRectF &rect) const;
     bool isCurrent(const void *pInitialImagePtr, bool isBeforeImage, const ImageProcessingResult &result) const;

@@ -145,21 +145,9 @@ int CProcessEngine::resultRenderingError()
     // What the next rendering takes: the perspective points it renders are
     // converted from the stored ones when their change is taken up, which
     // may not have happened yet.
-    Orvane::Dictionary parameters = m_result.get();
-    const std::string pointsKey = kCEKeystoningPoints.toStdString();
-    if (parameters.GetValueForKey(kCEKeystoningMode.toStdString()).AsString() != "Auto") {
-        const Orvane::Value stored = parameters.GetValueForKey(pointsKey);
-        const Orvane::ValueArray points =
-            keystoningPointsForRendering(stored.IsValid() ? stored.AsValueArray() : Orvane::ValueArray());
-        if (points.Count() > 0) {
-            parameters.SetValueForKey(pointsKey, Orvane::Value(points));
-        } else {
-            parameters.RemoveValueForKey(pointsKey);
-            parameters.RemoveValueForKey(kCEKeystoningMode.toStdString());
-        }
-    } else {
-        parameters.RemoveValueForKey(pointsKey);
-    }
+    const Orvane::Value stored = m_result.get().GetValueForKey(kCEKeystoningPoints.toStdString());
+    const Orvane::Dictionary parameters = withKeystoningPoints(
+        m_result.get(), keystoningPointsForRendering(stored.IsValid() ? stored.AsValueArray() : Orvane::ValueArray()));
     // The checks of the rendering tasks, on a target of this thread in their correction mode.
     constexpr unsigned kRenderMode = 2;
     Orvane::Target *target = acquireTarget(processingFiltered(*this, parameters), QStringLiteral("RenderingCheck"),

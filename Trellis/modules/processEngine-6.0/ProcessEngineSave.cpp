@@ -142,10 +142,9 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
         return 0;
     }
     const QString storedFile = m_image->storedFilePath();
-    savesInThisProcess();
     // After a save over the opened file the saver reads the original's copy.
     const QString inputFile = m_sourceCopyPath.isEmpty() ? storedFile : m_sourceCopyPath;
-    if (pExternalSaver && (m_sourceFileReplaced || !QFileInfo(inputFile).isFile()))
+    if (pExternalSaver && (savesInThisProcess() || !QFileInfo(inputFile).isFile()))
         pExternalSaver = nullptr;
     if (!pExternalSaver) {
         queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat));

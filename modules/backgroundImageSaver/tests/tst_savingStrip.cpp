@@ -244,9 +244,12 @@ void TestSavingStrip::aCancelEndsWithWhatTheSaverWrote()
         // complete file in place before it reports.
         QElapsedTimer waited;
         waited.start();
+        // A poll, not a wait with events: those would read the report the test holds back.
         while (!QFileInfo::exists(output) && waited.elapsed() < kWaitMs)
             QThread::msleep(5);
-        QVERIFY2(QFileInfo::exists(output), "the saver wrote nothing");
+        QVERIFY2(QFileInfo::exists(output),
+                 qPrintable(QStringLiteral("the saver wrote nothing; the folder holds: ")
+                            + QDir(m_dir->path()).entryList(QDir::Files).join(QStringLiteral(", "))));
     }
     m_strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->click();
     QCOMPARE(m_strip->totalCount(), 0);
