@@ -316,6 +316,8 @@ void CMainWindow::setupViews()
         connect(engineQ, SIGNAL(rotationProcessed(RotationDirection)), this, SLOT(onEngineParametersChanged()));
         // The end of a background save decides whether its edit is saved or work to lose again.
         connect(engineQ, SIGNAL(backgroundSaveEnded(quint64,bool)), this, SLOT(onEngineParametersChanged()));
+        connect(engineQ, SIGNAL(localSaveEnded(quint64,bool,QString)), this,
+                SLOT(onLocalSaveEnded(quint64,bool,QString)));
         // A state handed back by undo, redo or Escape changes the parameters
         // without a change signal of the engine's.
         connect(CUndoController::instance().undoStack(), &QUndoStack::indexChanged, this,

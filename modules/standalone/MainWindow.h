@@ -157,6 +157,8 @@ signals:
     void firstTimeShowed();
     void updateImageSavedStatistics(const QString &format);
     void screenModeChanged();
+    // The saver's and this process's saves have all ended.
+    void savesUnderWayEnded();
 
 private slots:
     void setBackgroundColor(int color, bool saveChanges);
@@ -183,6 +185,8 @@ private slots:
     void onFileWasRenamed(QFileInfo oldFilename, QFileInfo newFilename);
     void delayedDoOpenFolder(QString folderPath);
     void onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile);
+    void onLocalSaveEnded(quint64 id, bool saved, const QString &output);
+    void lookAtSavesUnderWay();
     void onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error);
 
 public slots:

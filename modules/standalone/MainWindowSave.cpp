@@ -178,10 +178,10 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     if (withDialog && !askSaveOptions(format, &options.jpegQuality, &options.tiffCompress, &options.tiffConvert))
         return false;
 
-    // The saver reads the opened file itself; an opened file that is gone, or
-    // was replaced since it was opened, is saved here.
-    const bool background = mode == kStandalone && !Singleton<CScripting>::instance().isScriptingMode()
-                            && !processEngine->savesInThisProcess();
+    // The saver reads the opened file itself; the engine renders here, without
+    // waiting, the picture of a file that is gone or was replaced since it
+    // was opened.
+    const bool background = mode == kStandalone && !Singleton<CScripting>::instance().isScriptingMode();
     if (background) {
         setImageModified(false);
         m_handingOverSave = true;
@@ -299,7 +299,36 @@ bool CMainWindow::hasSavesUnderWay() const
 {
     // A batch can report its queue empty while a later save is on its way to the saver.
     const CBackgroundSaver &saver = CBackgroundSaver::instance();
-    return saver.isProcessing() || !saver.pendingSaveIds().isEmpty();
+    const IProcessEngine *processEngine = m_app ? m_app->processEngine() : nullptr;
+    return saver.isProcessing() || !saver.pendingSaveIds().isEmpty()
+           || (processEngine && processEngine->hasSaveInThisProcess());
+}
+
+void CMainWindow::lookAtSavesUnderWay()
+{
+    // After the other receivers of the report that may have been the last.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasSavesUnderWay())
+            emit savesUnderWayEnded();
+    });
+}
+
+void CMainWindow::onLocalSaveEnded(quint64, bool saved, const QString &output)
+{
+    lookAtSavesUnderWay();
+    if (isQuitWaiting()) {
+        m_quitWaitFailed = m_quitWaitFailed || !saved;
+        QTimer::singleShot(0, this, &CMainWindow::onQuitWaitOver);
+    }
+    if (saved) {
+        reportImageSaved(output);
+        return;
+    }
+    // No strip shows a save made here: its failure gets a box of its own,
+    // once the report's other receivers are done.
+    logLine('D', QStringLiteral("The save to %1 made here failed").arg(output));
+    if (!isQuitWaiting())
+        QTimer::singleShot(0, this, [this] { CMessageBox::warning(this, tr("Your image could not be saved."), kBoxHeight); });
 }
 
 int CMainWindow::askAboutSavesUnderWay()
@@ -308,7 +337,7 @@ int CMainWindow::askAboutSavesUnderWay()
     const QString text = (saver.pendingFileCount() < 2 ? tr("Your image is not saved yet.")
                                                         : tr("Some of your images are not saved yet."))
                          + QStringLiteral("\n") + tr("Do you want to quit anyway?");
-    return CMessageBox::backgroundProcessingCancelMessage(this, text, &saver, SIGNAL(backgroundProcessingFinished()));
+    return CMessageBox::backgroundProcessingCancelMessage(this, text, this, SIGNAL(savesUnderWayEnded()));
 }
 
 int CMainWindow::canQuit()
@@ -424,7 +453,7 @@ bool CMainWindow::isQuitEnabled() const
 bool CMainWindow::hasWorkToLose() const
 {
     return isToolOpen() || CBaseMainWindow::hasWorkToLose()
-           || (isStandalone() && CBackgroundSaver::instance().isProcessing());
+           || (isStandalone() && hasSavesUnderWay());
 }
 
 void CMainWindow::setupBackgroundSaving()
@@ -437,6 +466,8 @@ void CMainWindow::setupBackgroundSaving()
     connect(&saver, &CBackgroundSaver::imageSaveError, this, &CMainWindow::onImageSaveError);
     // A cancelled save no longer holds its edit: the mark shows it at once.
     connect(&saver, &CBackgroundSaver::cancelRequested, this, &CMainWindow::onEngineParametersChanged);
+    connect(&saver, &CBackgroundSaver::backgroundProcessingFinished, this, &CMainWindow::lookAtSavesUnderWay);
+    connect(&saver, &CBackgroundSaver::saveEnded, this, &CMainWindow::lookAtSavesUnderWay);
 }
 
 void CMainWindow::onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile)

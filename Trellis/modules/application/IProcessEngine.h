@@ -94,16 +94,19 @@ public:
     // mode: 1 Standalone, 2 Photoshop, 3 Lightroom, 4 Aperture.
     virtual bool openImage(const QSharedPointer<COrvaneImageWrapper> &/*ptr*/, int /*mode*/) { return false; }
     virtual const COrvaneImageWrapper *image() const { return nullptr; }
-    // The background saver's id of the save; 0 when it was not handed to a background saver
-    // (saved in this process) or was refused.
+    // The save's id: the background saver's, or one of this process's own
+    // (the save is rendered here, without waiting, and ends in
+    // localSaveEnded); 0 when it was refused.
     virtual quint64 saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
                                    bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
                                    CBackgroundSaver * /*pExternalSaver*/ = nullptr)
     {
         return 0;
     }
-    // A save of the open image handed to a background saver has not ended yet.
+    // A save of the open image has not ended yet.
     virtual bool hasSaveInFlight() const { return false; }
+    // A save rendered in this process, of any image, has not ended yet.
+    virtual bool hasSaveInThisProcess() const { return false; }
     virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
                                     bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/)
     {

@@ -316,6 +316,8 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
 void CProcessEngine::resetBeforeOpen()
 {
     CDelayedCall::discard(this);
+    // A save the user asked for is written before its job goes.
+    finishSavesInThisProcess();
     // Results already queued for the old image reach the slots while it is
     // still the open one.
     if (m_image)
@@ -938,6 +940,7 @@ void CProcessEngine::onBeginChangeExif()
 {
     if (!m_job)
         return;
+    finishSavesInThisProcess();
     m_job->stop(true);
     resetAutoValues();
 }
@@ -1018,6 +1021,8 @@ void CProcessEngine::rotateImageFromInitialState(int direction, bool bCurrentVie
     direction = ((direction % 4) + 4) % 4;
     if (!m_image || direction == currentImageRotation())
         return;
+    // A save asked for before the turn is the picture before it.
+    finishSavesInThisProcess();
     if (m_job)
         m_job->stop(false);
     if (m_rotationPending) {

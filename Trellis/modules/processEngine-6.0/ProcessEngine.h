@@ -124,6 +124,7 @@ public:
     // Saves handed to a background saver that has not reported back yet, of any image.
     bool hasPendingBackgroundSaves() const { return !m_backgroundSaves.isEmpty(); }
     bool hasSaveInFlight() const override;
+    bool hasSaveInThisProcess() const override;
     bool savesInThisProcess() override;
     // Backstop of the synchronous save and the Photoshop export, in ms.
     void setSynchronousWaitTimeout(int ms) { m_syncWaitTimeoutMs = ms; }
@@ -202,6 +203,8 @@ signals:
     // A save handed to a background saver ended (`saved`: its file was written); the saved
     // edit and isPictureChanged already take it into account.
     void backgroundSaveEnded(quint64 id, bool saved);
+    // A save made in this process ended (then also backgroundSaveEnded).
+    void localSaveEnded(quint64 id, bool saved, const QString &output);
 
 private slots:
     // The open picture's previews are rendered again into the new profile.
@@ -230,6 +233,7 @@ private slots:
     void onSaveFailed(const void *pInitialImagePtr);
     void onSaveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
     void onBackgroundSaveEnded(quint64 id, bool saved);
+    void onLocalSaveEnded(quint64 id, bool saved);
     void onBeginChangeExif();
     void onEndChangeExif();
 
@@ -241,7 +245,12 @@ private:
     bool isOpenImage(const void *pInitialImagePtr) const;
     void removeQueuedTasksOfPriority(int priority);
     // Pushes a save task; its disappearance without a report counts as a failure.
-    bool queueSaveTask(CProcessEngineSaveToFileTask *task);
+    bool queueSaveTask(CProcessEngineSaveToFileTask *task, quint64 recordId = 0);
+    // Takes the record of a save that ended (`saver` null: made here) and
+    // counts its edit as saved if it was; its output, null when none.
+    QString endSave(quint64 id, const QObject *saver, bool saved);
+    // Runs the queued saves of this process to their end (the job is about to go).
+    void finishSavesInThisProcess();
     // Whether the edit differs from `edit`, by the rules of isPictureChanged.
     bool differsFrom(const Orvane::Dictionary &edit) const;
     // `path` names the file the open image was opened from.
@@ -349,6 +358,7 @@ private:
     quint64 m_saveOrder = 0;
     // The order of the save whose edit is m_saveDictionary (0: none of the open image).
     quint64 m_savedOrder = 0;
+    quint64 m_localSaveSerial = 0;
     // The open image's original bytes after a save over its file; empty before.
     std::shared_ptr<QTemporaryDir> m_sourceCopyDir;
     QString m_sourceCopyPath;

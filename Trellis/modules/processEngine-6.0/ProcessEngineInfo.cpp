@@ -136,8 +136,10 @@ void CProcessEngine::setCalibrationModule(const Orvane::CalibrationModule *modul
     if (engineHasIt && jobHasIt)
         return;
     // Renderings under way were made with the old module.
-    if (!jobHasIt)
+    if (!jobHasIt) {
+        finishSavesInThisProcess();
         m_job->stop(true);
+    }
     const bool engineChanged = m_agentProvider->setProfile(profile);
     const bool jobChanged = jobProvider->setProfile(profile);
     if (engineChanged || jobChanged) {

@@ -41,43 +41,67 @@ bool sameFile(const QString &a, const QString &b)
 }
 
 CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString &path, int jpgCompression,
-                                           bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat)
+                                           bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat,
+                                           quint64 recordId = 0)
 {
     // An empty path is still queued: the task reports the failure.
     ASSERT_X(!path.isEmpty(), QStringLiteral("empty path to save to"));
-    return new CProcessEngineSaveToFileTask(engine, tiffConvert, path, jpgCompression, tiffCompress, fileFormat);
+    // A recorded save is a task of its own: a later one never replaces it in the queue.
+    const QString taskId =
+        recordId ? QStringLiteral("SaveTaskId-%1").arg(recordId) : QStringLiteral("SaveTaskId");
+    auto *task = new CProcessEngineSaveToFileTask(engine, tiffConvert, path, jpgCompression, tiffCompress,
+                                                  fileFormat, taskId);
+    task->setReportsToReceiver(recordId == 0);
+    return task;
 }
 
-// Tells the engine when a save task went without a report: replaced by a
-// later save, removed with its job, or cancelled before it ran.
+// Follows one save task to its end. Without a record it tells the engine
+// only when the task went without a report (replaced by a later save,
+// removed with its job, or cancelled before it ran); with one, it reports
+// the record's end whatever happened.
 class CSaveTaskWatcher : public QObject
 {
     Q_OBJECT
 public:
-    CSaveTaskWatcher(CProcessEngineSaveToFileTask *task, QObject *parent) : QObject(parent), m_owner(task->owner())
+    CSaveTaskWatcher(CProcessEngineSaveToFileTask *task, quint64 recordId, QObject *parent)
+        : QObject(parent), m_owner(task->owner()), m_recordId(recordId)
     {
         // Queued like the engine's own connections, and made before them, so
         // a report always arrives here first and the deletion last.
-        connect(task, &CProcessEngineSaveTask::saveFailed, this, &CSaveTaskWatcher::onReport, Qt::QueuedConnection);
-        connect(task, &CProcessEngineSaveToFileTask::saveImageToFileCompleted, this, &CSaveTaskWatcher::onReport,
+        connect(task, &CProcessEngineSaveTask::saveFailed, this, [this] { onReport(false); }, Qt::QueuedConnection);
+        connect(task, &CProcessEngineSaveToFileTask::saveImageToFileCompleted, this, [this] { onReport(true); },
                 Qt::QueuedConnection);
         connect(task, &QObject::destroyed, this, &CSaveTaskWatcher::onTaskGone, Qt::QueuedConnection);
     }
+    quint64 recordId() const { return m_recordId; }
 
 signals:
     void vanished(const void *pInitialImagePtr);
+    void recordEnded(quint64 id, bool saved);
 
-private slots:
-    void onReport() { m_reported = true; }
+private:
+    void onReport(bool saved)
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        if (m_recordId)
+            emit recordEnded(m_recordId, saved);
+    }
     void onTaskGone()
     {
-        if (!m_reported)
-            emit vanished(m_owner);
+        if (!m_reported) {
+            m_reported = true;
+            if (m_recordId)
+                emit recordEnded(m_recordId, false);
+            else
+                emit vanished(m_owner);
+        }
         deleteLater();
     }
 
-private:
     const void *m_owner;
+    const quint64 m_recordId;
     bool m_reported = false;
 };
 
@@ -147,8 +171,23 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     if (pExternalSaver && (savesInThisProcess() || !QFileInfo(inputFile).isFile()))
         pExternalSaver = nullptr;
     if (!pExternalSaver) {
-        queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat));
-        return 0;
+        // Rendered here from the pixels shown, with a record like the saver's:
+        // nothing waits for it, and it ends in localSaveEnded.
+        BackgroundSave record;
+        record.id = ++m_localSaveSerial;
+        record.edit = m_result.get();
+        record.imageSerial = m_imageSerial;
+        record.input = storedFile;
+        record.output = path;
+        record.order = ++m_saveOrder;
+        if (!queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, record.id),
+                           record.id)) {
+            emit fileSaveCompleted(false);
+            return 0;
+        }
+        m_backgroundSaves.append(record);
+        emit fileSaveCompleted(true);
+        return record.id;
     }
 
     Orvane::Dictionary corrections = processingResultDictionary();
@@ -228,30 +267,62 @@ bool CProcessEngine::keepOriginalFile()
     return true;
 }
 
-bool CProcessEngine::queueSaveTask(CProcessEngineSaveToFileTask *task)
+bool CProcessEngine::queueSaveTask(CProcessEngineSaveToFileTask *task, quint64 recordId)
 {
-    auto *watcher = new CSaveTaskWatcher(task, this);
+    auto *watcher = new CSaveTaskWatcher(task, recordId, this);
     connect(watcher, &CSaveTaskWatcher::vanished, this, &CProcessEngine::onSaveFailed);
+    connect(watcher, &CSaveTaskWatcher::recordEnded, this, &CProcessEngine::onLocalSaveEnded);
     return m_job->pushTask(task, QVariant(), CProcessEngineJob::PushAsync);
+}
+
+bool CProcessEngine::hasSaveInThisProcess() const
+{
+    return std::any_of(m_backgroundSaves.begin(), m_backgroundSaves.end(),
+                       [](const BackgroundSave &save) { return !save.saver; });
+}
+
+void CProcessEngine::finishSavesInThisProcess()
+{
+    if (!m_job || !hasSaveInThisProcess())
+        return;
+    ORVANE_NAMESPACE::logLine('D', QStringLiteral("The saves made here end before the image closes"));
+    m_job->wait(true);
+    // Their reports, queued from the worker, reach their watchers now.
+    for (CSaveTaskWatcher *watcher : findChildren<CSaveTaskWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+        QCoreApplication::sendPostedEvents(watcher, QEvent::MetaCall);
+}
+
+void CProcessEngine::onLocalSaveEnded(quint64 id, bool saved)
+{
+    const QString output = endSave(id, nullptr, saved);
+    if (output.isNull())
+        return;
+    emit localSaveEnded(id, saved, output);
+    emit backgroundSaveEnded(id, saved);
 }
 
 void CProcessEngine::onBackgroundSaveEnded(quint64 id, bool saved)
 {
-    const QObject *saver = sender();
+    if (!endSave(id, sender(), saved).isNull())
+        emit backgroundSaveEnded(id, saved);
+}
+
+QString CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved)
+{
     const auto it = std::find_if(m_backgroundSaves.begin(), m_backgroundSaves.end(),
                                  [&](const BackgroundSave &save) { return save.id == id && save.saver == saver; });
     if (it == m_backgroundSaves.end())
-        return;
+        return QString();
     const BackgroundSave save = *it;
     m_backgroundSaves.erase(it);
     if (!saved)
-        ORVANE_NAMESPACE::logLine('D', QStringLiteral("Background save of %1 to %2 failed").arg(save.input, save.output));
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("The save of %1 to %2 failed").arg(save.input, save.output));
     // A later save of the same image that already succeeded keeps its edit.
     else if (m_image && save.imageSerial == m_imageSerial && save.order > m_savedOrder) {
         m_saveDictionary = save.edit;
         m_savedOrder = save.order;
     }
-    emit backgroundSaveEnded(id, saved);
+    return save.output.isNull() ? QStringLiteral("") : save.output;
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,

@@ -497,8 +497,9 @@ void CProcessEngineBaseRotationTask::reportError(bool, int)
 
 // --- Saving -----------------------------------------------------------------
 
-CProcessEngineSaveTask::CProcessEngineSaveTask(IImageProcessingDataProvider *provider, bool eightBits)
-    : CProcessEngineTask(QStringLiteral("SaveTaskId"), QRectF(), provider), m_eightBits(eightBits),
+CProcessEngineSaveTask::CProcessEngineSaveTask(IImageProcessingDataProvider *provider, bool eightBits,
+                                               const QString &taskId)
+    : CProcessEngineTask(taskId, QRectF(), provider), m_eightBits(eightBits),
       m_snapshot(CProcessEngineTaskSnapshot::take(provider, false))
 {
     m_snapshot.dictionary.SetValueForKey(kCEOutputICCProfile.toStdString(), Orvane::Value(kCEAsShot.toStdString()));
@@ -534,8 +535,9 @@ void CProcessEngineSaveTask::onOutputComputed(int, int, IOrvaneAgentProvider *, 
 
 CProcessEngineSaveToFileTask::CProcessEngineSaveToFileTask(IImageProcessingDataProvider *provider, bool eightBits,
                                                            const QString &path, int jpegQuality,
-                                                           bool tiffCompression, Orvane::FileFormat fileFormat)
-    : CProcessEngineSaveTask(provider, eightBits), m_path(path), m_jpegQuality(jpegQuality),
+                                                           bool tiffCompression, Orvane::FileFormat fileFormat,
+                                                           const QString &taskId)
+    : CProcessEngineSaveTask(provider, eightBits, taskId), m_path(path), m_jpegQuality(jpegQuality),
       m_tiffCompression(tiffCompression), m_fileFormat(fileFormat)
 {
 }
@@ -543,7 +545,7 @@ CProcessEngineSaveToFileTask::CProcessEngineSaveToFileTask(IImageProcessingDataP
 void CProcessEngineSaveToFileTask::connectReceiver(QObject *receiver)
 {
     CProcessEngineSaveTask::connectReceiver(receiver);
-    if (!receiver)
+    if (!receiver || !m_reportsToReceiver)
         return;
     connect(this, SIGNAL(saveFailed(const void *)), receiver, SLOT(onSaveFailed(const void *)));
     connect(this, SIGNAL(saveImageToFileCompleted(const void *, Orvane::FileFormat)), receiver,

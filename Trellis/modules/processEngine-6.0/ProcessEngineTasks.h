@@ -258,7 +258,8 @@ class CProcessEngineSaveTask : public CProcessEngineTask
 {
     Q_OBJECT
 public:
-    CProcessEngineSaveTask(IImageProcessingDataProvider *provider, bool eightBits);
+    CProcessEngineSaveTask(IImageProcessingDataProvider *provider, bool eightBits,
+                           const QString &taskId = QStringLiteral("SaveTaskId"));
 
     int priority() const override { return ProcessEnginePriority::Save; }
 
@@ -285,9 +286,13 @@ class CProcessEngineSaveToFileTask : public CProcessEngineSaveTask
     Q_OBJECT
 public:
     CProcessEngineSaveToFileTask(IImageProcessingDataProvider *provider, bool eightBits, const QString &path,
-                                 int jpegQuality, bool tiffCompression, Orvane::FileFormat fileFormat);
+                                 int jpegQuality, bool tiffCompression, Orvane::FileFormat fileFormat,
+                                 const QString &taskId = QStringLiteral("SaveTaskId"));
 
     void connectReceiver(QObject *receiver) override;
+    // A save with a record of its own reports only through its own signals,
+    // never as the receiver's one save.
+    void setReportsToReceiver(bool reports) { m_reportsToReceiver = reports; }
 
 signals:
     void saveImageToFileCompleted(const void *pInitialImagePtr, Orvane::FileFormat fileFormat);
@@ -301,6 +306,7 @@ private:
     int m_jpegQuality;
     bool m_tiffCompression;
     Orvane::FileFormat m_fileFormat;
+    bool m_reportsToReceiver = true;
 };
 
 // Writes pixels with a copy of the image's EXIF record that names this

@@ -6,6 +6,7 @@
 #include <BaseApplication.h>
 #include <QuitSignals.h>
 #include <CBaseGraphicsScene.h>
+#include <CEParameterKeys.h>
 #include <CEutils.h>
 #include <CInternalSlider.h>
 #include <DataExchangeClientSide.h>
@@ -13,6 +14,7 @@
 #include <ThumbnailsView.h>
 #include <IImageProcessingDataProvider.h>
 #include <OrvaneImageWrapper.h>
+#include <ProcessEngine.h>
 
 #include <OrvaneCorrectionEngine/CorrectionEngine.h>
 #include <OrvaneFramework/Image.h>
@@ -382,6 +384,33 @@ QStringList differingEntries(const QByteArray &a, const QByteArray &b, int depth
     return differing.isEmpty() ? QStringList{QString()} : differing;
 }
 
+// An inactive perspective stage's entries at their defaults are the same
+// picture as no entries: a tool that closes writes them, a picture opened
+// afresh has none.
+Orvane::Dictionary withoutIdlePerspective(Orvane::Dictionary result)
+{
+    const Orvane::Value active = result.GetValueForKey(kCEKeystoningActive.toStdString());
+    if (active.IsValid() && active.AsBool())
+        return result;
+    const std::pair<const CCEDualString *, double> defaults[] = {{&kCEKeystoningUpDown, 0},
+                                                             {&kCEKeystoningLeftRight, 0},
+                                                             {&kCEKeystoningHVRatio, 0},
+                                                             {&kCEKeystoningBlendingIntensity, 100}};
+    for (const auto &entry : defaults) {
+        const Orvane::Value value = result.GetValueForKey(entry.first->toStdString());
+        if (value.IsValid() && value.AsDouble() != entry.second)
+            return result;
+    }
+    const Orvane::Value mode = result.GetValueForKey(kCEKeystoningMode.toStdString());
+    if (mode.IsValid() && !mode.AsString().empty())
+        return result;
+    for (const auto &entry : defaults)
+        result.RemoveValueForKey(entry.first->toStdString());
+    result.RemoveValueForKey(kCEKeystoningMode.toStdString());
+    result.RemoveValueForKey(kCEKeystoningActive.toStdString());
+    return result;
+}
+
 } // namespace
 
 Edit currentEdit()
@@ -391,7 +420,7 @@ Edit currentEdit()
     map.remove(kCurrentToolEntry);
     edit.modules = bytesOf(map);
     edit.tool = host()->currentCorrectionId();
-    edit.result = QString::fromStdString(engine()->resultDictionary().StringRepr());
+    edit.result = QString::fromStdString(withoutIdlePerspective(engine()->resultDictionary()).StringRepr());
     edit.shown = engine()->getSizeOfProcessedResultImage();
     return edit;
 }
@@ -754,6 +783,26 @@ bool CWalk::run()
                                   .arg(output.filePath())
                                   .arg(int(code)));
                      });
+    // A save the engine makes itself (its file gone or replaced since it was
+    // opened) ends there, not in the saver.
+    if (auto *processEngine = qobject_cast<CProcessEngine *>(engine()->asQObject())) {
+        QObject::connect(processEngine, &CProcessEngine::localSaveEnded, m_context.get(),
+                         [this, note](quint64, bool saved, const QString &output) {
+                             for (Save &save : *m_saves) {
+                                 if (save.state != Save::InFlight || !namesTheSave(output, save.path))
+                                     continue;
+                                 save.state = saved ? Save::Written : Save::Failed;
+                                 if (!saved) {
+                                     save.failedAt = m_log.size();
+                                     save.failure = QStringLiteral("made here");
+                                     save.errorsBefore = m_errorsShown;
+                                 }
+                                 note(QStringLiteral("save %1 %2 here").arg(save.order).arg(saved ? "written" : "failed"));
+                                 return;
+                             }
+                             note(QStringLiteral("the engine saved %1, which no save asked for").arg(output));
+                         });
+    }
 
     CDialogAnswer dialogs;
     dialogs.errorsShown = &m_errorsShown;
@@ -786,7 +835,7 @@ bool CWalk::walk()
                     if (save.state == Save::InFlight && !save.cancelled)
                         return false;
                 }
-                return !CBackgroundSaver::instance().isProcessing();
+                return !CBackgroundSaver::instance().isProcessing() && !engine()->hasSaveInThisProcess();
             },
             kWaitMs))
         return fail(QStringLiteral("the saves asked for did not end"));

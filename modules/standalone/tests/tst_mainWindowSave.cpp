@@ -33,6 +33,7 @@
 #include <HiResImageLoaderTask.h>
 #include <ImageLoaderResult.h>
 #include <ProcessEngineJob.h>
+#include <WorkerGate.h>
 #include <RecordingLogger.h>
 #include <Scripting.h>
 #include <Settings.h>
@@ -1228,6 +1229,78 @@ private slots:
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The opened file gone: its saves are rendered in this process, with no
+    // wait in the window. The save is handed over at once; a quit meanwhile
+    // asks whether to go without it, and the question closes once it ends.
+    // Written: nothing is left to ask. Failed: its own box says so, and the
+    // edit is work to lose again.
+    void aSaveMadeHereEndsOnItsOwn_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("fails") << true;
+    }
+    void aSaveMadeHereEndsOnItsOwn()
+    {
+        QFETCH(bool, fails);
+        const QString copy = target(QStringLiteral("gone.jpg"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_photo, copy));
+        QVERIFY(open(copy));
+        const auto back = qScopeGuard([this] {
+            window()->setImageModified(false);
+            engine()->setCurrentDictionaryAsSaveDictionary();
+            QVERIFY(open(m_photo));
+        });
+        QVERIFY(QFile::remove(copy));
+        edit();
+        QFile plain(m_dir.filePath(QStringLiteral("plain-here.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+        plain.close();
+        const QString path = fails ? plain.fileName() + QStringLiteral("/out.jpg") : target(QStringLiteral("made-here.jpg"));
+        QFile::remove(path);
+        QSignalSpy ended(engine()->asQObject(), SIGNAL(localSaveEnded(quint64, bool, QString)));
+
+        CWorkerGate gate;
+        const auto respond = [&gate](QDialog *d) {
+            QStringList texts;
+            for (const QLabel *label : d->findChildren<QLabel *>())
+                texts << label->text();
+            const QString all = texts.join(QLatin1Char(' '));
+            if (all.contains(text("Your image is not saved yet.")))
+                gate.open(); // the save ends, and the question with it
+            else if (all.contains(QStringLiteral("modified")))
+                click(d, "cancelButton");
+            else
+                d->reject();
+        };
+        QVERIFY(save(path, [](QDialog *d) { click(d, "okButton"); }));
+        // Handed over, not waited for.
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(engine()->hasSaveInThisProcess());
+        QCOMPARE(saver().pendingFileCount(), 0);
+        QVERIFY(!window()->isImageModified());
+        for (int i = 0; i < 3; ++i)
+            m_driver->answer(QStringLiteral("CMessageBox"), respond);
+        const int answer = window()->canQuit();
+        gate.open();
+        const QString texts = m_driver->textsOf(QStringLiteral("CMessageBox"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(ended.first().at(1).toBool(), !fails);
+        QVERIFY2(texts.startsWith(text("Your image is not saved yet.")), qPrintable(texts));
+        if (!fails) {
+            QCOMPARE(answer, int(QMessageBox::Discard));
+            QVERIFY2(!texts.contains(QStringLiteral("modified")), qPrintable(texts));
+            QVERIFY(QImage(path).size() == engine()->getSizeOfProcessedResultImage());
+            return;
+        }
+        QCOMPARE(answer, int(QMessageBox::Cancel));
+        QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
+        QVERIFY2(texts.contains(QStringLiteral("modified")), qPrintable(texts));
+        QVERIFY(window()->isImageModified());
     }
 
     // A save the saver refuses at once (here: after it was told to quit) is

@@ -2,6 +2,7 @@
 // failures that leave the old file alone, the background saver's hand-over,
 // waits that end when their task is gone, and the Photoshop export.
 #include "EngineFixture.h"
+#include "WorkerGate.h"
 
 #include "BackgroundSaver.h"
 #include "CEParameterKeys.h"
@@ -28,45 +29,6 @@
 using namespace EngineFixture;
 
 namespace {
-
-// Holds the pool's single worker on a task of its own job until opened, so that what the
-// engine pushes meanwhile stays queued and the order of events is the test's.
-class CWorkerGate
-{
-public:
-    CWorkerGate()
-    {
-        m_job.pushTask(new Task(m_state));
-        while (!m_state->started.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~CWorkerGate() { open(); }
-    void open() { m_state->open.store(true); }
-
-private:
-    struct State
-    {
-        std::atomic<bool> started{false};
-        std::atomic<bool> open{false};
-    };
-    class Task : public CBaseTask
-    {
-    public:
-        explicit Task(std::shared_ptr<State> state) : CBaseTask(QStringLiteral("WorkerGate")), m_state(std::move(state)) {}
-        void run(CProcessEngineJob *, Orvane::Progress *) override
-        {
-            m_state->started.store(true);
-            while (!m_state->open.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        int priority() const override { return 0; }
-
-    private:
-        std::shared_ptr<State> m_state;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    CProcessEngineJob m_job;
-};
 
 bool setExif(const QString &path)
 {
@@ -269,24 +231,63 @@ private slots:
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("never.jpg"))));
     }
 
-    // Both saves are queued behind the held worker: the second replaces the first, which
-    // reports failure and writes nothing.
-    void saveReplacedByALaterOneReportsFailure()
+    // Saves made here are records of their own: two queued behind the held
+    // worker are both handed over at once and both written, each ending once,
+    // in order; one queued as its image closes is written before it goes.
+    void savesMadeHereAreEachWritten_data()
     {
+        QTest::addColumn<bool>("closeImage");
+        QTest::newRow("two queued") << false;
+        QTest::newRow("the image closes") << true;
+    }
+    void savesMadeHereAreEachWritten()
+    {
+        QFETCH(bool, closeImage);
         QTemporaryDir out;
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_photo)));
-        QList<bool> results;
-        connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { results << ok; });
-        CWorkerGate gate;
-        engine.saveOpenedFile(out.filePath(QStringLiteral("first.jpg")), 90, false, true, Orvane::kFileFormatNone);
-        engine.saveOpenedFile(out.filePath(QStringLiteral("second.jpg")), 90, false, true, Orvane::kFileFormatNone);
-        QTRY_COMPARE_WITH_TIMEOUT(results, QList<bool>{false}, 30000);
-        gate.open();
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
-        QCOMPARE(results, (QList<bool>{false, true}));
-        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("first.jpg"))));
-        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("second.jpg"))));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+        QList<bool> handedOver;
+        connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { handedOver << ok; });
+        QList<QPair<quint64, bool>> ended;
+        connect(&engine, &CProcessEngine::localSaveEnded, this,
+                [&](quint64 id, bool saved, const QString &) { ended << qMakePair(id, saved); });
+        const QString first = out.filePath(QStringLiteral("first.jpg"));
+        const QString second = out.filePath(QStringLiteral("second.jpg"));
+        quint64 firstId = 0;
+        quint64 secondId = 0;
+        {
+            CWorkerGate gate;
+            firstId = engine.saveOpenedFile(first, 90, false, true, Orvane::kFileFormatNone);
+            if (!closeImage)
+                secondId = engine.saveOpenedFile(second, 90, false, true, Orvane::kFileFormatNone);
+            QVERIFY(firstId != 0);
+            QVERIFY(closeImage || (secondId != 0 && secondId != firstId));
+            QCOMPARE(handedOver, closeImage ? QList<bool>{true} : (QList<bool>{true, true}));
+            // Under way: no work to lose, and the quit has something to wait for.
+            QVERIFY(engine.hasSaveInThisProcess());
+            QVERIFY(!engine.isPictureChanged());
+            if (closeImage) {
+                // The close waits for the worker, which the gate holds until then.
+                std::thread opener([&gate] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    gate.open();
+                });
+                engine.resetBeforeOpen();
+                opener.join();
+                QCOMPARE(ended, (QList<QPair<quint64, bool>>{{firstId, true}}));
+            }
+        }
+        if (!closeImage)
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 30000);
+        QVERIFY(!engine.hasSaveInThisProcess());
+        QCOMPARE(ended.first(), qMakePair(firstId, true));
+        QVERIFY(QFileInfo::exists(first));
+        if (!closeImage) {
+            QCOMPARE(ended.last(), qMakePair(secondId, true));
+            QVERIFY(QFileInfo::exists(second));
+            QVERIFY(!engine.isPictureChanged());
+        }
     }
 
     void backgroundSaverCountsOnlyOnSuccess_data()
@@ -364,12 +365,15 @@ private slots:
             QVERIFY(QFile::remove(copy));
         }
         QVERIFY(engine.savesInThisProcess());
-        QSignalSpy completed(&engine, &CProcessEngine::fileSaveCompleted);
+        QSignalSpy ended(&engine, &CProcessEngine::localSaveEnded);
         const QString target = out.filePath(QStringLiteral("here.jpg"));
-        engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver);
+        const quint64 id = engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver);
+        QVERIFY(id != 0);
         QCOMPARE(saver.pendingFileCount(), 0);
-        QVERIFY(completed.wait(30000));
-        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(engine.hasSaveInThisProcess());
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended.first().at(0).toULongLong(), id);
+        QCOMPARE(ended.first().at(1).toBool(), true);
         QCOMPARE(QImage(target).size(), shown);
     }
 
@@ -391,26 +395,27 @@ private slots:
         QVERIFY(!engine.saveOpenedFileSync(m_dir.filePath(QStringLiteral("x.jpg")), 90, false, true, -1));
     }
 
-    // A save still queued when a rotation comes: the rotation cancels it, it reports failure
-    // and writes nothing; the rotation completes (run under the sanitizers).
+    // A save still queued when a rotation comes is written first, with the
+    // picture as it was asked for; the rotation completes (run under the
+    // sanitizers).
     void saveThenRotate()
     {
         QTemporaryDir out;
         CProcessEngine engine;
         QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        const QSize before = engine.getSizeOfProcessedResultImage();
         QList<bool> saved;
-        connect(&engine, &CProcessEngine::fileSaveCompleted, this, [&](bool ok) { saved << ok; });
+        connect(&engine, &CProcessEngine::localSaveEnded, this, [&](quint64, bool ok) { saved << ok; });
         QSignalSpy rotated(&engine, &CProcessEngine::rotationCompleted);
-        CWorkerGate gate;
-        engine.saveOpenedFile(out.filePath(QStringLiteral("rotated.jpg")), 90, false, true, Orvane::kFileFormatNone);
-        engine.rotateImageFromInitialState(2, false);
-        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
-        gate.open();
+        const QString target = out.filePath(QStringLiteral("rotated.jpg"));
+        QVERIFY(engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone) != 0);
+        engine.rotateImageFromCurrentState(1, false);
+        QCOMPARE(saved, QList<bool>{true});
         QVERIFY(rotated.wait(30000));
         QCOMPARE(rotated.first().at(0).toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(!engine.isProcessingActive(), 30000);
-        QCOMPARE(saved, QList<bool>{false});
-        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("rotated.jpg"))));
+        QCOMPARE(QImage(target).size(), before);
+        QCOMPARE(engine.getSizeOfProcessedResultImage(), before.transposed());
     }
 
 private:
