@@ -8,7 +8,6 @@
 #include "CEutilsValues.h"
 #include "ExcludeUserInpuEventLoop.h"
 #include "Log.h"
-#include "OperationCompletionWaiter.h"
 #include "ProcessEngineJob.h"
 #include "ProcessEngineTasks.h"
 #include "Singleton.h"
@@ -334,19 +333,36 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
         ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
         return false;
     }
-    ORVANE_NAMESPACE::COperationCompletionWaiterWithResult waiter(this, SIGNAL(fileSaveCompleted(bool)));
+    // The caller (a host's hand-back, a script) needs the file before it goes
+    // on; the user's input waits meanwhile, so the edit saved is the edit asked for.
+    CExcludeUserInpuEventLoop loop(QCoreApplication::instance());
+    enum { Waiting, Saved, Failed, TimedOut } result = Waiting;
+    const auto end = [&result, &loop](decltype(result) how) {
+        if (result != Waiting)
+            return;
+        result = how;
+        loop.exit(0);
+    };
+    const QMetaObject::Connection reported =
+        connect(this, &CProcessEngine::fileSaveCompleted, &loop, [&end](bool ok) { end(ok ? Saved : Failed); });
     CProcessEngineSaveToFileTask *task = makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat);
     // The task's report reaches this thread before its deletion does, so a
     // deletion seen first means it went without a report.
-    connect(task, &QObject::destroyed, &waiter,
-            static_cast<void (ORVANE_NAMESPACE::COperationCompletionWaiter::*)()>(
-                &ORVANE_NAMESPACE::COperationCompletionWaiter::onOperationCompleted),
-            Qt::QueuedConnection);
-    if (!queueSaveTask(task))
+    connect(task, &QObject::destroyed, &loop, [&end] { end(Failed); }, Qt::QueuedConnection);
+    if (!queueSaveTask(task)) {
+        disconnect(reported);
         return false;
-    if (!waiter.startWaiting(m_syncWaitTimeoutMs))
+    }
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, [&end] { end(TimedOut); });
+    timeout.start(m_syncWaitTimeoutMs);
+    if (result == Waiting)
+        loop.exec();
+    disconnect(reported);
+    if (result == TimedOut)
         ORVANE_NAMESPACE::logLine('W', QStringLiteral("The save of %1 timed out").arg(path));
-    return waiter.isOperationSuccess();
+    return result == Saved;
 }
 
 PixelDataPtr CProcessEngine::processOpenedImageForPS()

@@ -17,9 +17,12 @@
 
 #include <QtCore/QDirIterator>
 #include <QtGui/QImageReader>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QWidget>
 #include <QtCore/QProcess>
 
 #include <cstdio>
+#include <functional>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +32,25 @@
 using namespace EngineFixture;
 
 namespace {
+
+class CKeyCounter : public QWidget
+{
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++keys; }
+};
+
+// Calls `call` after `turns` turns of the event loop that runs then.
+void afterTurns(int turns, QObject *context, const std::function<void()> &call)
+{
+    if (turns == 0) {
+        call();
+        return;
+    }
+    QTimer::singleShot(0, context, [turns, context, call] { afterTurns(turns - 1, context, call); });
+}
 
 bool setExif(const QString &path)
 {
@@ -229,6 +251,34 @@ private slots:
         QVERIFY(!engine.saveOpenedFileSync(out.filePath(QStringLiteral("never.jpg")), 90, false, true,
                                            Orvane::kFileFormatNone));
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("never.jpg"))));
+    }
+
+    // A save its caller waits for (a host's hand-back) takes no user input
+    // meanwhile: a key pressed during it never reaches the window.
+    void synchronousSaveHoldsTheUserInput()
+    {
+        QTemporaryDir out;
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        CKeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int keysDuringSave = -1;
+        {
+            CWorkerGate gate;
+            // Pressed once the wait runs; looked at a few turns of its loop later.
+            QTimer::singleShot(0, &engine, [&] {
+                // As the window system delivers it, through the application's filters.
+                QTest::keyClick(window.windowHandle(), Qt::Key_A);
+                afterTurns(5, &engine, [&] {
+                    keysDuringSave = window.keys;
+                    gate.open();
+                });
+            });
+            QVERIFY(engine.saveOpenedFileSync(out.filePath(QStringLiteral("held.jpg")), 90, false, true,
+                                              Orvane::kFileFormatNone));
+        }
+        QCOMPARE(keysDuringSave, 0);
     }
 
     // Saves made here are records of their own: two queued behind the held
