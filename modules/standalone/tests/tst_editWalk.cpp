@@ -39,13 +39,16 @@ namespace {
 // saving its edit, so leaving the picture at once asked nothing; 104107 a
 // quit waiting for two saves ended when the saver reported its queue empty
 // after the first; 102002 a save's failure after a cancelled save of the same
-// picture was not shown; 105027 Auto crop after a save was no work to lose.
+// picture was not shown; 105027 Auto crop after a save was no work to lose;
+// 101082 a picture reopened while a save over its file was under way is
+// saved in this process, which the saver never hears of; 104080 a picture
+// opened afresh and one whose perspective tool closed must compare equal.
 const struct
 {
     quint32 seed;
     int steps;
 } kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}, {105005, 25}, {104107, 25},
-               {102002, 25}, {105027, 25}};
+               {102002, 25}, {105027, 25}, {101082, 25}, {104080, 25}};
 
 // Set in the process that runs one walk.
 const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";
