@@ -247,8 +247,8 @@ private:
     // Pushes a save task; its disappearance without a report counts as a failure.
     bool queueSaveTask(CProcessEngineSaveToFileTask *task, quint64 recordId = 0);
     // Takes the record of a save that ended (`saver` null: made here) and
-    // counts its edit as saved if it was; its output, null when none.
-    QString endSave(quint64 id, const QObject *saver, bool saved);
+    // counts its edit as saved if it was; false when there is no such record.
+    bool endSave(quint64 id, const QObject *saver, bool saved, QString *output = nullptr);
     // Runs the queued saves of this process to their end (the job is about to go).
     void finishSavesInThisProcess();
     // Whether the edit differs from `edit`, by the rules of isPictureChanged.

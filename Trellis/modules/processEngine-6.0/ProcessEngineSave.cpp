@@ -72,7 +72,6 @@ public:
                 Qt::QueuedConnection);
         connect(task, &QObject::destroyed, this, &CSaveTaskWatcher::onTaskGone, Qt::QueuedConnection);
     }
-    quint64 recordId() const { return m_recordId; }
 
 signals:
     void vanished(const void *pInitialImagePtr);
@@ -293,8 +292,8 @@ void CProcessEngine::finishSavesInThisProcess()
 
 void CProcessEngine::onLocalSaveEnded(quint64 id, bool saved)
 {
-    const QString output = endSave(id, nullptr, saved);
-    if (output.isNull())
+    QString output;
+    if (!endSave(id, nullptr, saved, &output))
         return;
     emit localSaveEnded(id, saved, output);
     emit backgroundSaveEnded(id, saved);
@@ -302,16 +301,16 @@ void CProcessEngine::onLocalSaveEnded(quint64 id, bool saved)
 
 void CProcessEngine::onBackgroundSaveEnded(quint64 id, bool saved)
 {
-    if (!endSave(id, sender(), saved).isNull())
+    if (endSave(id, sender(), saved))
         emit backgroundSaveEnded(id, saved);
 }
 
-QString CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved)
+bool CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved, QString *output)
 {
     const auto it = std::find_if(m_backgroundSaves.begin(), m_backgroundSaves.end(),
                                  [&](const BackgroundSave &save) { return save.id == id && save.saver == saver; });
     if (it == m_backgroundSaves.end())
-        return QString();
+        return false;
     const BackgroundSave save = *it;
     m_backgroundSaves.erase(it);
     if (!saved)
@@ -321,7 +320,9 @@ QString CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved)
         m_saveDictionary = save.edit;
         m_savedOrder = save.order;
     }
-    return save.output.isNull() ? QStringLiteral("") : save.output;
+    if (output)
+        *output = save.output;
+    return true;
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
