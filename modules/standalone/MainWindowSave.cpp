@@ -380,7 +380,11 @@ int CMainWindow::canQuit()
 void CMainWindow::waitForSavesBeforeQuit()
 {
     CBackgroundSaver &saver = CBackgroundSaver::instance();
-    logLine('D', QStringLiteral("Quit waits for %1 file(s) being saved").arg(saver.pendingFileCount()));
+    const IProcessEngine *processEngine = engine();
+    logLine('D', QStringLiteral("Quit waits for the saves under way: %1 file(s) in the saver%2")
+                     .arg(saver.pendingFileCount())
+                     .arg(processEngine && processEngine->hasSaveInThisProcess() ? QStringLiteral(", and here")
+                                                                                  : QString()));
     m_quitWaitFailed = false;
     m_quitWaitSaverEnded = false;
     if (!m_quitWaitTimer) {

@@ -234,7 +234,7 @@ bool CProcessEngine::savesInThisProcess()
     // saver would read another picture than the one shown.
     if (m_sourceCopyPath.isEmpty() && !m_sourceFileReplaced && !m_openedFileIdentity.isEmpty()
         && CBackgroundSaver::fileIdentity(storedFile) != m_openedFileIdentity) {
-        ORVANE_NAMESPACE::logLine('D', QStringLiteral("%1 was replaced since it was opened: saved here").arg(storedFile));
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("%1 is gone or was replaced since it was opened: saved here").arg(storedFile));
         m_sourceFileReplaced = true;
     }
     return m_sourceFileReplaced || (m_sourceCopyPath.isEmpty() && !QFileInfo(storedFile).isFile());

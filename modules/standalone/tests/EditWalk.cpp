@@ -672,6 +672,11 @@ struct CWalk::Leaving
     int opening = 0;
     bool toolOpen = false;
     bool worked = false; // there was work to lose as the walk sees it, the tool aside
+    bool onDisk = false; // that edit renders as the last file written (a tool applied without a change)
+    // Left without a question, the edit is lost unless it is on disk: by
+    // then (`stillToLose`: a save under way at the start may have ended
+    // written meanwhile) or as another edit that renders the same.
+    bool lost(bool stillToLose) const { return worked && stillToLose && !onDisk; }
     int dialogsBefore = 0;
 };
 
@@ -1426,6 +1431,7 @@ bool CWalk::doWayOut(Step &step)
     leaving.opening = m_opening;
     leaving.toolOpen = before.tool != noTool();
     leaving.worked = !leaving.toolOpen && workToLose(before);
+    leaving.onDisk = leaving.worked && lastSaveShowsTheEdit();
     leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
 
     *m_answers = Answers();
@@ -1656,7 +1662,7 @@ bool CWalk::doWayOut(Step &step)
         // Opened afresh: the history starts again.
         if (stack->count() < countBefore) {
             m_log.last() += QStringLiteral(" -> opened afresh");
-            if (leaving.worked && !m_answers->asked.contains(QStringLiteral("question")))
+            if (leaving.lost(workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
                 return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
                                            "is not on disk")
                                 .arg(step.text)
@@ -1678,7 +1684,7 @@ bool CWalk::doWayOut(Step &step)
             return fail(QStringLiteral("%1 opened %2").arg(step.text, now));
         if (!m_sources.contains(now) || now == leaving.picture)
             return fail(QStringLiteral("%1 opened %2, not the other picture of the folder").arg(step.text, now));
-        if (leaving.worked && !m_answers->asked.contains(QStringLiteral("question")))
+        if (leaving.lost(workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
             return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk")
                             .arg(step.text)
                             .arg(before.shown.width())
