@@ -598,24 +598,31 @@ bool useSaver(const QString &saverProgram, QString *error)
     return true;
 }
 
-QSize saveThroughTheSaver(const QString &path, QString *error)
+QSize saveThroughTheWindow(const QString &path, QString *error)
 {
     QFile::remove(path);
     CDialogAnswer answer;
     CBackgroundSaver &saver = CBackgroundSaver::instance();
     QSignalSpy done(&saver, &CBackgroundSaver::imageSaveComplete);
     QSignalSpy failed(&saver, &CBackgroundSaver::imageSaveError);
+    // A picture whose file was replaced since it was opened is saved in this process.
+    QSignalSpy here(engine()->asQObject(), SIGNAL(localSaveEnded(quint64, bool, QString)));
     if (!window()->saveOpenedFileTo(path)) {
         *error = QStringLiteral("Save As did not start; dialogs: %1").arg(answer.others.join(QLatin1Char('|')));
         return QSize();
     }
     const bool ended = QTest::qWaitFor(
-        [&] { return (done.count() > 0 || failed.count() > 0) && !saver.isProcessing(); }, kWaitMs);
-    if (!ended || failed.count() > 0 || !answer.others.isEmpty()) {
-        *error = QStringLiteral("the saver %1; dialogs: %2")
-                     .arg(!ended ? QStringLiteral("did not end") : failed.count() ? QStringLiteral("failed")
-                                                                                    : QStringLiteral("saved"),
-                          answer.others.join(QLatin1Char('|')));
+        [&] {
+            return (done.count() > 0 || failed.count() > 0 || here.count() > 0) && !saver.isProcessing()
+                   && !engine()->hasSaveInThisProcess();
+        },
+        kWaitMs);
+    const bool failedHere = here.count() > 0 && !here.first().at(1).toBool();
+    if (!ended || failed.count() > 0 || failedHere || !answer.others.isEmpty()) {
+        const QString how = !ended                            ? QStringLiteral("did not end")
+                            : failed.count() > 0 || failedHere ? QStringLiteral("failed")
+                                                               : QStringLiteral("saved");
+        *error = QStringLiteral("the save %1; dialogs: %2").arg(how, answer.others.join(QLatin1Char('|')));
         return QSize();
     }
     QImageReader reader(path);
@@ -858,7 +865,7 @@ bool CWalk::walk()
     m_log << QStringLiteral("save");
     QString error;
     const QSize shown = engine()->getSizeOfProcessedResultImage();
-    const QSize saved = saveThroughTheSaver(
+    const QSize saved = saveThroughTheWindow(
         QDir(m_saveFolder).filePath(QStringLiteral("walk-%1.jpg").arg(m_seed)), &error);
     ++m_kinds[QStringLiteral("save")];
     if (!saved.isValid())

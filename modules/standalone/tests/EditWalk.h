@@ -72,10 +72,11 @@ QString brightPicture(const QString &folder, QString *error);
 // reset, the single view shown; false with the reason in `error`.
 bool startOn(const QString &path, QString *error);
 
-// Saves the picture to `path` through the window's Save As and the saver
-// process, the options dialog confirmed; the saved picture's size, or an
+// Saves the picture to `path` through the window's Save As, the options
+// dialog confirmed: in the saver process, or here when the picture's file
+// was replaced since it was opened. The saved picture's size, or an
 // invalid size with the reason in `error`.
-QSize saveThroughTheSaver(const QString &path, QString *error);
+QSize saveThroughTheWindow(const QString &path, QString *error);
 
 // Makes `saverProgram` the saver the window starts; false when it cannot.
 bool useSaver(const QString &saverProgram, QString *error);
