@@ -1158,7 +1158,7 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
     // With a crop in effect and "Constrain to image" the output shows nothing
     // outside the picture (with the crop off the whole frame shows).
     CCropCorrection *crop = cropModule();
-    if (!toolAfter && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
+    if (!toolAfter && m_sourceBright && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
         && crop->cropType() != CCropCorrection::NoCrop) {
         const QImage output = renderedResult(3);
         if (output.isNull())
@@ -1223,6 +1223,10 @@ void CWalk::opened()
     const Edit edit = currentEdit();
     m_atIndex.insert(undoStack()->index(), edit);
     m_initial = edit.result;
+    QImageReader reader(engine()->openedImagePath());
+    reader.setScaledSize(reader.size() / 8);
+    const QImage source = reader.read();
+    m_sourceBright = !source.isNull() && blackPixels(source, nullptr) == 0;
 }
 
 bool CWalk::workToLose(const Edit &edit) const
@@ -1457,8 +1461,9 @@ bool CWalk::doWayOut(Step &step)
         save.shown = edit.shown;
         save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
         CCropCorrection *crop = cropModule();
-        save.noArea = save.toolOpen.isEmpty() && constrainIsOn() && host()->isModuleEnabled(QStringLiteral("Crop"))
-                      && crop && crop->cropType() != CCropCorrection::NoCrop;
+        save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
+                      && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
+                      && crop->cropType() != CCropCorrection::NoCrop;
         if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
             m_replaced << save.path;
         m_saves->append(save);

@@ -165,6 +165,10 @@ private:
     int m_names = 0;
     int m_opening = 0;      // counts the pictures opened
     QString m_initial;      // the result dictionary of the picture as opened
+    // The picture as opened has nothing black of its own, so anything black
+    // in its output lies outside it (not so once a save over its file with
+    // the area outside shown has been opened).
+    bool m_sourceBright = true;
     std::unique_ptr<QList<Save>> m_saves;
     std::unique_ptr<QObject> m_context;
     int m_errorsShown = 0;
