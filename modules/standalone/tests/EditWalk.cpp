@@ -1444,6 +1444,9 @@ bool CWalk::doWayOut(Step &step)
     leaving.worked = !leaving.toolOpen && workToLose(before);
     leaving.onDisk = leaving.worked && lastSaveShowsTheEdit();
     leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
+    // A picture opened again starts a history of its own; a refused way out
+    // may shorten the history too (the refused step's redo branch goes).
+    QSignalSpy reopened(engine()->asQObject(), SIGNAL(fileOpenCompleted(bool)));
 
     *m_answers = Answers();
     m_answers->question = step.answer == QLatin1String("Save")         ? "saveButton"
@@ -1672,7 +1675,7 @@ bool CWalk::doWayOut(Step &step)
         if (ui().stackedWidget->currentWidget() == ui().pageImageBrowser && !backFromTheBrowser(leaving.picture))
             return false;
         // Opened afresh: the history starts again.
-        if (stack->count() < countBefore) {
+        if (!reopened.isEmpty()) {
             m_log.last() += QStringLiteral(" -> opened afresh");
             if (leaving.lost(workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
                 return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
