@@ -515,15 +515,42 @@ bool nodeOnScreen(const QPoint &point)
     return white && dark;
 }
 
+// Whether the node's dark centre is at `point`, within a pixel.
+bool nodeCentredAt(const QPoint &point)
+{
+    if (!nodeOnScreen(point))
+        return false;
+    const QImage centre = QGuiApplication::primaryScreen()->grabWindow(0, point.x() - 1, point.y() - 1, 3, 3).toImage();
+    for (int y = 0; y < centre.height(); ++y) {
+        for (int x = 0; x < centre.width(); ++x) {
+            if (qGray(centre.pixel(x, y)) <= 25)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Drags a tool's node until the screen shows it at `to`: a window busy
 // rendering takes no press.
 bool dragNode(const QPoint &from, const QPoint &to)
 {
     if (!QTest::qWaitFor([&from]() { return nodeOnScreen(from); }, kRunTimeoutMs / 4))
         return false;
+    QPoint at = from;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (dragMouse(from, to) && QTest::qWaitFor([&to]() { return nodeOnScreen(to); }, kRunTimeoutMs / 4))
+        if (dragMouse(at, to) && QTest::qWaitFor([&to]() { return nodeCentredAt(to); }, kRunTimeoutMs / 8))
             return true;
+        // The node may have stopped on the way (a move that came while the
+        // window rendered was not taken): the next drag starts where it is.
+        const QPoint path = to - at;
+        const int length = std::max(std::abs(path.x()), std::abs(path.y()));
+        for (int i = length; i >= 0; --i) {
+            const QPoint on = at + path * i / std::max(length, 1);
+            if (nodeCentredAt(on)) {
+                at = on;
+                break;
+            }
+        }
     }
     return false;
 }
