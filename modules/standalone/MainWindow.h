@@ -403,6 +403,8 @@ private:
     // The quit's wait: a save that failed meanwhile, the saver's end while it
     // held a file, the time-out.
     bool m_quitWaitFailed = false;
+    // A save its caller waits for (a host's, a script's) is under way.
+    bool m_savingHere = false;
     bool m_quitWaitSaverEnded = false;
     // Its failure is being shown.
     bool m_quitWaitEnding = false;

@@ -198,8 +198,13 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
             ++m_savesConfirmedOnWayOut;
         return true;
     }
-    if (!processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress, options.tiffConvert,
-                                           format))
+    // The save's wait runs timers and signals: a quit request meanwhile waits
+    // for it (isQuitEnabled) and comes again from its own timer.
+    m_savingHere = true;
+    const bool saved = processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress,
+                                                         options.tiffConvert, format);
+    m_savingHere = false;
+    if (!saved)
         return false;
     reportImageSaved(path);
     return true;
@@ -451,7 +456,7 @@ void CMainWindow::onQuitWaitOver()
 
 bool CMainWindow::isQuitEnabled() const
 {
-    return ui.action_Exit->isEnabled();
+    return ui.action_Exit->isEnabled() && !m_savingHere;
 }
 
 bool CMainWindow::hasWorkToLose() const

@@ -1431,6 +1431,23 @@ bool CWalk::saveAs(Step &step, const QString &name, bool quitAfter)
     return true;
 }
 
+// Save As with a new name, the saver held: a save that started it is held
+// as soon as it runs.
+bool CWalk::saveAsWithTheSaverHeld(Step &step)
+{
+    holdSaver(true);
+    if (!saveAs(step, newName(), false))
+        return false;
+    if (!m_heldPid)
+        QTest::qWaitFor(
+            [this] {
+                holdSaver(true);
+                return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+            },
+            kWaitMs);
+    return true;
+}
+
 bool CWalk::doWayOut(Step &step)
 {
     QUndoStack *stack = undoStack();
@@ -1536,17 +1553,8 @@ bool CWalk::doWayOut(Step &step)
         if (!saveAs(step, QDir(m_readOnly).filePath(QStringLiteral("s%1.jpg").arg(++m_names)), false))
             return false;
     } else if (step.kind == QLatin1String("two saves, the saver held")) {
-        holdSaver(true);
-        if (!saveAs(step, newName(), false))
+        if (!saveAsWithTheSaverHeld(step))
             return false;
-        // The first save started the saver: it is held as soon as it runs.
-        if (!m_heldPid)
-            QTest::qWaitFor(
-                [this] {
-                    holdSaver(true);
-                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
-                },
-                kWaitMs);
         if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
             return false;
         if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
@@ -1558,16 +1566,8 @@ bool CWalk::doWayOut(Step &step)
             return false;
         m_heldSince = m_log.size();
     } else if (step.kind == QLatin1String("Save As cancelled in the strip")) {
-        holdSaver(true);
-        if (!saveAs(step, newName(), false))
+        if (!saveAsWithTheSaverHeld(step))
             return false;
-        if (!m_heldPid)
-            QTest::qWaitFor(
-                [this] {
-                    holdSaver(true);
-                    return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
-                },
-                kWaitMs);
         QWidget *strip = ui().wBackgroundProgressWidget;
         QAbstractButton *cancel = strip ? strip->findChild<QAbstractButton *>(QStringLiteral("cancelButton")) : nullptr;
         bool clicked = false;

@@ -125,6 +125,7 @@ private:
     bool backFromTheBrowser(const QString &picture);
     bool checkEnd(const QString &when);
     bool saveAs(Step &step, const QString &name, bool quitAfter);
+    bool saveAsWithTheSaverHeld(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void opened();
