@@ -90,20 +90,21 @@ public:
         CTsanReadLocker locker(&m_filesInProgressLock);
         return m_filesInProgress.contains(key);
     }
-    bool hasWork() const
+    bool hasRequests() const
     {
-        {
-            CTsanReadLocker locker(&m_filesInProgressLock);
-            if (!m_filesInProgress.isEmpty())
-                return true;
-        }
+        CTsanReadLocker locker(&m_requestsLock);
+        return !m_requests.isEmpty();
+    }
+    // Pending first: a file goes from there to in progress under both locks.
+    bool hasFiles() const
+    {
         {
             CTsanReadLocker locker(&m_pendingFilesLock);
             if (!m_pendingFiles.isEmpty())
                 return true;
         }
-        CTsanReadLocker locker(&m_requestsLock);
-        return !m_requests.isEmpty();
+        CTsanReadLocker locker(&m_filesInProgressLock);
+        return !m_filesInProgress.isEmpty();
     }
     bool isRunning() const { return !StartFinishPredicate(false, *this).done(); }
     void resume() { clearStopRequest(); }
@@ -291,7 +292,11 @@ int CFilesScanner::runPriority() const
 
 bool CFilesScanner::isIdle() const
 {
-    return StartFinishPredicate(false, *this).done() && !m_pimpl->isRunning() && !m_pimpl->hasWork();
+    // The stages in the order a file goes through them (a request, the
+    // enumeration's run, pending, in progress): one that moves on meanwhile is
+    // still seen at the next stage, never missed between two.
+    return !m_pimpl->hasRequests() && StartFinishPredicate(false, *this).done() && !m_pimpl->hasFiles()
+           && !m_pimpl->isRunning();
 }
 
 void CFilesScanner::scan(IFilesSource *source, bool ownsSource, const FilesScannerOptions &options)
@@ -362,16 +367,8 @@ void CFilesScanner::removeFile(const QFileInfo &file)
 
 bool CFilesScanner::containsFilesOfDir(const QDir &dir) const
 {
-    bool empty = false;
-    {
-        CTsanReadLocker locker(&m_pimpl->m_filesInProgressLock);
-        empty = m_pimpl->m_filesInProgress.isEmpty();
-    }
-    if (empty) {
-        CTsanReadLocker locker(&m_pimpl->m_pendingFilesLock);
-        if (m_pimpl->m_pendingFiles.isEmpty())
-            return false;
-    }
+    if (!m_pimpl->hasFiles())
+        return false;
     QDirIterator it(dir, QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         it.next();
