@@ -2,6 +2,7 @@
 
 #include "LinuxFileWatcher.h"
 #include "ThumbnailsView.h"
+#include "FilePathKey.h"
 
 #include <DelayedCall.h>
 #include <FileUtils.h>
@@ -196,7 +197,7 @@ void CFileWatcherObserver::notifyViews(const QFileInfo &fi, Notification which)
 
 void CFileWatcherObserver::onFileAdded(QFileInfo fi)
 {
-    m_pendingRemovals.removeAll(fi);
+    removeFileInfosOfPath(m_pendingRemovals, fi);
     notifyViews(fi, Added);
 }
 
@@ -207,7 +208,7 @@ void CFileWatcherObserver::onFileModified(QFileInfo fi)
 
 void CFileWatcherObserver::onFileRenamed(QFileInfo oldFileInfo, QFileInfo newFileInfo)
 {
-    m_pendingRemovals.removeAll(oldFileInfo);
+    removeFileInfosOfPath(m_pendingRemovals, oldFileInfo);
     emit fileRenamed(oldFileInfo, newFileInfo);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DelayedCall.h"
 #include "Log.h"
+#include "FilePathKey.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileSystemWatcher>
@@ -10,30 +11,54 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
 struct EntryState
 {
+    quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
-    qint64 modified = 0;
+    qint64 modifiedNs = 0;
+    qint64 bornNs = -1; // -1: the file system gives no birth time
     bool isDir = false;
 };
+
+qint64 nanoseconds(const struct statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The same file, not only the same inode number: a removed file's number is
+// often handed at once to the next file created. A rename keeps the device,
+// inode, size, modification and birth times; its change time moves.
+bool sameFile(const EntryState &a, const EntryState &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs &&
+           (a.bornNs < 0 || b.bornNs < 0 || a.bornNs == b.bornNs);
+}
 
 using Snapshot = QHash<QString, EntryState>; // by name
 
 bool statPath(const QString &path, EntryState *state)
 {
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    struct statx st;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &st) != 0)
         return false;
-    state->inode = quint64(st.st_ino);
-    state->size = qint64(st.st_size);
-    state->modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    state->isDir = S_ISDIR(st.st_mode);
+    state->device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+    state->inode = quint64(st.stx_ino);
+    state->size = qint64(st.stx_size);
+    state->modifiedNs = nanoseconds(st.stx_mtime);
+    state->bornNs = (st.stx_mask & STATX_BTIME) ? nanoseconds(st.stx_btime) : -1;
+    state->isDir = S_ISDIR(st.stx_mode);
     return true;
 }
 
@@ -83,6 +108,9 @@ public:
             if (flags == -1 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
                 ORVANE_NAMESPACE::logLine('W', QStringLiteral("folder watcher: its descriptor stays blocking"));
         }
+        moveFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (moveFd < 0)
+            ORVANE_NAMESPACE::logLine('W', QStringLiteral("folder watcher: renames are told from file identities"));
         timer.setSingleShot(true);
         timer.setInterval(CLinuxFileWatcher::kLatencyMs);
         QObject::connect(&timer, &QTimer::timeout, q, [this] { processPending(); });
@@ -94,6 +122,12 @@ public:
             dirtyFiles.insert(CLinuxFileWatcher::normalizedPath(path));
             arm();
         });
+    }
+
+    ~CLinuxFileWatcherPrivate()
+    {
+        if (moveFd >= 0)
+            ::close(moveFd);
     }
 
     // Not restarted by later changes, so a steady stream still reports once a second.
@@ -156,15 +190,98 @@ public:
                 unwatch(parent);
         }
     }
+    // The kernel's own account of the renames in a watched folder, read at
+    // each batch (no notifier: the folder's changes already start one).
+    void watchMoves(const QString &key)
+    {
+        if (moveFd < 0 || moveWatches.contains(key))
+            return;
+        const int wd =
+            ::inotify_add_watch(moveFd, QFile::encodeName(key).constData(), IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
+        if (wd < 0) {
+            movesUnknown.insert(key);
+            return;
+        }
+        moveWatches.insert(key, wd);
+        moveFolders.insert(wd, key);
+    }
+    void unwatchMoves(const QString &key)
+    {
+        movesUnknown.remove(key);
+        const auto it = moveWatches.find(key);
+        if (it == moveWatches.end())
+            return;
+        ::inotify_rm_watch(moveFd, *it);
+        moveFolders.remove(*it);
+        moveWatches.erase(it);
+    }
+    // Appends to `moves` each moved-from and moved-to pair of one cookie read
+    // since the last call; a half read last time is matched this time.
+    void readMoves()
+    {
+        if (moveFd < 0)
+            return;
+        QHash<quint32, QString> halves;
+        alignas(struct inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(moveFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            for (const char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(p);
+                p += sizeof(struct inotify_event) + event->len;
+                if (event->mask & IN_Q_OVERFLOW) {
+                    // This batch's events and perhaps the next one's are lost.
+                    movesLostBatches = 2;
+                    continue;
+                }
+                const auto folder = moveFolders.constFind(event->wd);
+                if (folder == moveFolders.cend() || event->len == 0)
+                    continue;
+                const QString path = *folder + QLatin1Char('/') + QFile::decodeName(event->name);
+                if (event->mask & IN_MOVED_FROM) {
+                    halves.insert(event->cookie, path);
+                } else if (event->mask & IN_MOVED_TO) {
+                    QString from = halves.take(event->cookie);
+                    if (from.isEmpty())
+                        from = movedFrom.take(event->cookie);
+                    if (!from.isEmpty())
+                        moves.append({from, path});
+                }
+            }
+        }
+        movedFrom = halves;
+    }
+    // Where the kernel says the file at `path` went through the renames
+    // known, in their order, or an empty text when it reports none; the moves
+    // followed are marked used.
+    QString renamedTo(const QString &path, QVector<bool> &used) const
+    {
+        QString at = path;
+        bool moved = false;
+        for (int i = 0; i < moves.size(); ++i) {
+            if (moves.at(i).from == at) {
+                at = moves.at(i).to;
+                used[i] = true;
+                moved = true;
+            }
+        }
+        return moved ? at : QString();
+    }
+
     void startWatching(const QString &key, Dir &dir)
     {
         watch(key);
+        watchMoves(key);
         watchFiles(key, dir.snapshot);
         addParent(parentOf(key));
     }
     void stopWatching(const QString &key, const Dir &dir)
     {
         unwatchFiles(key, dir.snapshot);
+        unwatchMoves(key);
         if (!parents.contains(key))
             unwatch(key);
         releaseParent(parentOf(key));
@@ -181,7 +298,7 @@ public:
 
     void removePendingAdded(const QFileInfo &file)
     {
-        pendingAdded.removeAll(file);
+        removeFileInfosOfPath(pendingAdded, file);
     }
     void announceAdded(const QFileInfo &file)
     {
@@ -189,8 +306,11 @@ public:
             emit q->fileDirRemoved(file);
             return;
         }
-        if (pendingAdded.contains(file))
-            return;
+        const QString key = filePathKey(file.absoluteFilePath());
+        for (const QFileInfo &pending : qAsConst(pendingAdded)) {
+            if (filePathKey(pending.absoluteFilePath()) == key)
+                return;
+        }
         pendingAdded.append(file);
         CDelayedCall::invoke(CLinuxFileWatcher::kPendingAddedMs, q, "clearPendingAdded", true);
         emit q->fileDirAdded(file);
@@ -282,13 +402,22 @@ public:
             it->snapshot = now;
             watchFiles(path, now);
         }
+        // A removed entry and an added one are one file renamed when the
+        // kernel reported that rename (read after the folders, so every
+        // rename they show is in; one read too early waits for the next
+        // batch) and the file is still the same. Where the kernel's account
+        // is lost, the file's identity alone decides. Otherwise a removal and
+        // a new file, even one given the removed file's inode.
+        readMoves();
+        QVector<bool> used(moves.size(), false);
+        const bool movesLost = moveFd < 0 || movesLostBatches > 0;
         for (const Change &gone : removed) {
             int match = -1;
-            for (int i = 0; i < added.size(); ++i) {
-                if (added.at(i).state.inode == gone.state.inode) {
+            const QString to = renamedTo(gone.path, used);
+            const bool unknown = movesLost || movesUnknown.contains(parentOf(gone.path));
+            for (int i = 0; i < added.size() && match < 0 && (unknown || !to.isEmpty()); ++i) {
+                if ((unknown || added.at(i).path == to) && sameFile(added.at(i).state, gone.state))
                     match = i;
-                    break;
-                }
             }
             unwatch(gone.path);
             reported.insert(gone.path);
@@ -306,6 +435,18 @@ public:
             reported.insert(item.path);
             announceAdded(QFileInfo(item.path));
         }
+        // Renames not seen in these folders yet show in the next batch's.
+        QList<Move> later;
+        for (int i = 0; i < moves.size(); ++i) {
+            if (!used.at(i) && !carried.contains(i))
+                later.append(moves.at(i));
+        }
+        moves = later;
+        carried.clear();
+        for (int i = 0; i < moves.size(); ++i)
+            carried.insert(i);
+        if (movesLostBatches > 0)
+            --movesLostBatches;
 
         for (const QString &path : changedFiles) {
             if (reported.contains(path) || !dirs.contains(parentOf(path)))
@@ -334,6 +475,20 @@ public:
     QSet<QString> dirtyFiles;
     QSet<QString> refused;
     QList<QFileInfo> pendingAdded;
+
+    struct Move
+    {
+        QString from;
+        QString to;
+    };
+    int moveFd = -1;
+    QHash<QString, int> moveWatches; // folder -> watch
+    QHash<int, QString> moveFolders; // watch -> folder
+    QSet<QString> movesUnknown;      // folders the kernel refuses to report renames of
+    QHash<quint32, QString> movedFrom; // halves of pairs, matched at the next read
+    QList<Move> moves;                 // in the order they happened
+    QSet<int> carried;                 // moves already kept over from the last batch
+    int movesLostBatches = 0;
 };
 
 CLinuxFileWatcher::CLinuxFileWatcher(QObject *parent) : CFileWatcher(parent), d(new CLinuxFileWatcherPrivate(this))

@@ -1,6 +1,7 @@
 #include "FileDataModel.h"
 
 #include "FileItemAttributesProvider.h"
+#include "FilePathKey.h"
 #include "FilesCollectionListPrivate.h"
 #include "ItemLocks.h"
 #include "ThumbnailsManager.h"
@@ -384,7 +385,7 @@ void CFileDataModel::addEntry(QFileInfo entrySrc, FilesScannerOptions opts)
 {
     if (!entrySrc.isFile())
         return;
-    m_removedFiles.removeAll(entrySrc);
+    removeFileInfosOfPath(m_removedFiles, entrySrc);
     m_filesScanner.addFile(entrySrc, opts);
 }
 

@@ -251,7 +251,7 @@ int CFileDataModel::renameEntry(const QFileInfo &oldFilePath, const QFileInfo &n
         m_filesCollection.clueItem(item);
     else
         ASSERT_X(false, QStringLiteral("a renamed item without row"));
-    m_removedFiles.removeAll(oldFilePath);
+    removeFileInfosOfPath(m_removedFiles, oldFilePath);
     if (m_thumbnailsManager)
         m_thumbnailsManager->renameDiskCacheEntry(oldFilePath, newFilePath);
     emit fileWasRenamed(oldFilePath, newFilePath);

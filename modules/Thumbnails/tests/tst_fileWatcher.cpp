@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -38,6 +39,47 @@ bool shell(const QString &command)
 QString pathOf(const QSignalSpy &spy, int row, int column = 0)
 {
     return spy.at(row).at(column).value<QFileInfo>().filePath();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// The names the spy's signals carry, "old>new" for renames, sorted.
+QStringList namesOf(const QSignalSpy &spy)
+{
+    QStringList names;
+    for (const QList<QVariant> &args : spy) {
+        QStringList parts;
+        for (const QVariant &arg : args)
+            parts << arg.value<QFileInfo>().fileName();
+        names << parts.join(QLatin1Char('>'));
+    }
+    names.sort();
+    return names;
+}
+
+// Steps run in this process, between two looks of the watcher: "rm A",
+// "mv A B", "write A text" (a new file, or a rewrite in place).
+bool runSteps(const QDir &dir, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        const QByteArray a = QFile::encodeName(dir.filePath(w.value(1)));
+        const QByteArray b = QFile::encodeName(dir.filePath(w.value(2)));
+        if (w.first() == QLatin1String("rm") && ::unlink(a.constData()) != 0)
+            return false;
+        if (w.first() == QLatin1String("mv") && ::rename(a.constData(), b.constData()) != 0)
+            return false;
+        if (w.first() == QLatin1String("write")) {
+            QFile file(dir.filePath(w.value(1)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(w.value(2).toUtf8()) != w.value(2).size())
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -126,6 +168,70 @@ private slots:
         writeFile(tmp.filePath("sub/deep.jpg"));
         QTest::qWait(1500);
         QVERIFY(added.isEmpty() && removed.isEmpty() && modified.isEmpty() && renamed.isEmpty());
+    }
+
+    // Changes that land in one batch. A removed entry and an added one are
+    // one file renamed only when the kernel reported that rename and the file
+    // is still the one it was.
+    void changesWithinOneBatch_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("steps");
+        // The new file must be given the inode of the file removed just before.
+        QTest::addColumn<QString>("reusesInodeOf");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::newRow("a removal and a creation that reuse the inode")
+            << QStringList{"A.jpg"} << QStringList{"rm A.jpg", "write R.jpg cathedral"} << QStringLiteral("A.jpg")
+            << QStringList{"A.jpg"} << QStringList{"R.jpg"} << QStringList{};
+        QTest::newRow("a removal then a rename")
+            << QStringList{"Autumn.jpg", "Cups.jpg"} << QStringList{"rm Autumn.jpg", "mv Cups.jpg Cups2.jpg"}
+            << QString() << QStringList{"Autumn.jpg"} << QStringList{} << QStringList{"Cups.jpg>Cups2.jpg"};
+        QTest::newRow("two renames in a row")
+            << QStringList{"A.jpg"} << QStringList{"mv A.jpg B.jpg", "mv B.jpg C.jpg"} << QString() << QStringList{}
+            << QStringList{} << QStringList{"A.jpg>C.jpg"};
+        QTest::newRow("a rename then a rewrite of the renamed file")
+            << QStringList{"A.jpg"} << QStringList{"mv A.jpg B.jpg", "write B.jpg another-picture"} << QString()
+            << QStringList{"A.jpg"} << QStringList{"B.jpg"} << QStringList{};
+    }
+    void changesWithinOneBatch()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, reusesInodeOf);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, renamed);
+        // The file system hands a freed inode to the next new file most of
+        // the time, not always: a fresh folder and watcher until it does.
+        for (int attempt = 0;; ++attempt) {
+            QTemporaryDir tmp;
+            const QDir dir(tmp.path());
+            for (const QString &name : files)
+                writeFile(dir.filePath(name), name.toUtf8());
+            const quint64 freed = reusesInodeOf.isEmpty() ? 0 : inodeOf(dir.filePath(reusesInodeOf));
+            CLinuxFileWatcher watcher;
+            QVERIFY(watcher.addWatchingDir(tmp.path()));
+            QSignalSpy removedSpy(&watcher, &CFileWatcher::fileDirRemoved);
+            QSignalSpy addedSpy(&watcher, &CFileWatcher::fileDirAdded);
+            QSignalSpy renamedSpy(&watcher, &CFileWatcher::fileDirRenamed);
+            QVERIFY(runSteps(dir, steps));
+            if (freed != 0 && inodeOf(dir.filePath(added.first())) != freed) {
+                QVERIFY2(attempt < 50, "the file system never gave the new file the removed file's inode in 50 tries");
+                continue;
+            }
+            const int expected = removed.size() + added.size() + renamed.size();
+            const auto seen = [&] { return removedSpy.count() + addedSpy.count() + renamedSpy.count(); };
+            QVERIFY2(QTest::qWaitFor([&] { return seen() >= expected; }, 5000),
+                     qPrintable(QStringLiteral("removed %1, added %2, renamed %3")
+                                    .arg(namesOf(removedSpy).join(','), namesOf(addedSpy).join(','),
+                                         namesOf(renamedSpy).join(','))));
+            QCOMPARE(namesOf(removedSpy), removed);
+            QCOMPARE(namesOf(addedSpy), added);
+            QCOMPARE(namesOf(renamedSpy), renamed);
+            break;
+        }
     }
 
     void aFileBeingWrittenGivesAboutOneEventASecond()
