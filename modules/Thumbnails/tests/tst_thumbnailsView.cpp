@@ -1,3 +1,4 @@
+#include "RandomFolderChanges.h"
 #include "ThumbnailsTestFiles.h"
 
 #include <FileDataModel.h>
@@ -713,8 +714,10 @@ private slots:
         QVERIFY(removed.wait(1000));
         // Ten files, each to both views, in arrival order.
         QCOMPARE(removed.count(), 20);
-        for (int i = 0; i < 10; ++i)
-            QCOMPARE(removed.at(2 * i).at(0).value<QFileInfo>(), sent.at(i));
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(removed.at(2 * i).at(0).value<QFileInfo>().filePath(), sent.at(i).filePath());
+            QCOMPARE(removed.at(2 * i + 1).at(0).value<QFileInfo>().filePath(), sent.at(i).filePath());
+        }
 
         first->clear();
         QCOMPARE(watcher->m_removes, 0);
@@ -787,6 +790,122 @@ private slots:
         QVERIFY(sawRename);
         f.view.clear();
         recent.view.clear();
+    }
+
+    // Changes made together by another program, through the real watcher,
+    // observer and model: the view ends with the folder's files, each showing
+    // its own picture.
+    void observerChangesTogether_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("steps");
+        // The new file must be given the inode of the file removed just before.
+        QTest::addColumn<bool>("reusesInode");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::newRow("a removal and a creation that reuse the inode")
+            << QStringList{"A.jpg"} << QStringList{"rm A.jpg", "cp 2 R.jpg"} << true << QStringList{"A.jpg"}
+            << QStringList{};
+        QTest::newRow("a removal then a rename of another file")
+            << QStringList{"Autumn.jpg", "Cups.jpg"} << QStringList{"rm Autumn.jpg", "mv Cups.jpg Cups2.jpg"} << false
+            << QStringList{"Autumn.jpg"} << QStringList{"Cups.jpg>Cups2.jpg"};
+        QTest::newRow("a removal then a rename of that name")
+            << QStringList{"A.jpg", "B.jpg"} << QStringList{"rm A.jpg", "mv B.jpg A.jpg"} << false << QStringList{"B.jpg"}
+            << QStringList{};
+    }
+    void observerChangesTogether()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, reusesInode);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, renamed);
+        const auto names = [](const QSignalSpy &spy) {
+            QStringList list;
+            for (const QList<QVariant> &args : spy)
+                list << (args.at(1).canConvert<QFileInfo>() ? args.at(0).value<QFileInfo>().fileName() + QLatin1Char('>') +
+                                                                  args.at(1).value<QFileInfo>().fileName()
+                                                            : args.at(0).value<QFileInfo>().fileName());
+            list.sort();
+            return list;
+        };
+        const auto inode = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+        };
+        // The file system hands a freed inode to the next new file most of
+        // the time, not always: a fresh folder until it does.
+        for (int attempt = 0;; ++attempt) {
+            ViewFixture f(700, 400);
+            QTemporaryDir tmp;
+            const QDir dir(tmp.path());
+            QMap<QString, int> expected;
+            for (int i = 0; i < files.size(); ++i) {
+                QVERIFY(RandomFolderChanges::copyIn(dir.filePath(files.at(i)), i));
+                expected[files.at(i)] = i;
+            }
+            QVERIFY(f.showFolder(tmp.path(), 3));
+            QVERIFY2(QTest::qWaitFor([&] { return RandomFolderChanges::differences(f.proxy, expected).isEmpty(); },
+                                     10000),
+                     qPrintable(RandomFolderChanges::differences(f.proxy, expected).join('\n')));
+            CFileWatcherObserver &observer = CFileWatcherObserver::instance();
+            QSignalSpy removedSpy(&observer, &CFileWatcherObserver::fileRemoved);
+            QSignalSpy renamedSpy(&observer, &CFileWatcherObserver::fileRenamed);
+            const quint64 freed = inode(dir.filePath(files.first()));
+            QString created;
+            for (const QString &step : steps) {
+                const QStringList w = step.split(' ');
+                if (w.at(0) == "rm") {
+                    QVERIFY(QFile::remove(dir.filePath(w.at(1))));
+                    expected.remove(w.at(1));
+                } else if (w.at(0) == "mv") {
+                    QVERIFY(::rename(QFile::encodeName(dir.filePath(w.at(1))).constData(),
+                                     QFile::encodeName(dir.filePath(w.at(2))).constData()) == 0);
+                    expected[w.at(2)] = expected.take(w.at(1));
+                } else {
+                    QVERIFY(RandomFolderChanges::copyIn(dir.filePath(w.at(2)), w.at(1).toInt()));
+                    expected[w.at(2)] = w.at(1).toInt();
+                    created = dir.filePath(w.at(2));
+                }
+            }
+            if (reusesInode && inode(created) != freed) {
+                QVERIFY2(attempt < 50, "the file system never gave the new file the removed file's inode in 50 tries");
+                f.view.clear();
+                continue;
+            }
+            QStringList left;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             left = RandomFolderChanges::differences(f.proxy, expected);
+                             return left.isEmpty() && removedSpy.count() >= removed.size();
+                         },
+                         8000),
+                     qPrintable(left.join('\n') + QStringLiteral("\nremoved: ") + names(removedSpy).join(',')));
+            QCOMPARE(names(removedSpy), removed);
+            QCOMPARE(names(renamedSpy), renamed);
+            f.view.clear();
+            break;
+        }
+    }
+
+    // Seeded random changes as another program makes them.
+    void browserFollowsRandomChanges_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void browserFollowsRandomChanges()
+    {
+        QFETCH(quint32, seed);
+        ViewFixture f(700, 400);
+        QTemporaryDir tmp;
+        QVERIFY(f.showFolder(tmp.path(), 4));
+        QVERIFY(QTest::qWaitFor([&] { return f.view.fileModel()->filesScanner().isIdle(); }, 5000));
+        QStringList log;
+        const QStringList left = RandomFolderChanges::run(f.proxy, tmp.path(), seed, 10, &log);
+        QVERIFY2(left.isEmpty(), qPrintable(log.join('\n') + QStringLiteral("\n--\n") + left.join('\n')));
+        f.view.clear();
     }
 
     void queuedLoadsDropped()
