@@ -381,7 +381,7 @@ private slots:
         QVERIFY(collection.receiveFileItem(QFileInfo(file)));
         QCOMPARE(collection.items().smartItemBySourcePath(QFileInfo(file)), item);
         QCOMPARE(item->key(), key);
-        QCOMPARE(item->attribute(A::faDiskCacheFile).value<QFileInfo>(), QFileInfo("/cache/x"));
+        QCOMPARE(item->attribute(A::faDiskCacheFile).value<QFileInfo>().filePath(), QStringLiteral("/cache/x"));
         QVERIFY(item->attribute(A::faNeedsRefresh).toBool());
         QCOMPARE(item->attribute(A::faIsoLevel).toUInt(), 0u);
 
