@@ -883,6 +883,7 @@ private slots:
                      qPrintable(left.join('\n') + QStringLiteral("\nremoved: ") + names(removedSpy).join(',')));
             QCOMPARE(names(removedSpy), removed);
             QCOMPARE(names(renamedSpy), renamed);
+            f.view.grab().save(screenshotPath(QStringLiteral("changesTogether-%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
             f.view.clear();
             break;
         }
