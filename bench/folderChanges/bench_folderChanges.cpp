@@ -54,6 +54,7 @@ int main(int argc, char **argv)
         }
         std::printf("total: %d sequences of %d changes, %d with differences, %d differences\n", sequences, changes,
                     failed, differences);
+        std::fflush(stdout);
         return 0;
     }
 
