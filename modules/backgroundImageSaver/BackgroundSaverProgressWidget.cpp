@@ -319,7 +319,10 @@ void CBackgroundSaverProgressWidget::onImageSaveError(const QFileInfo &file, Cmd
 void CBackgroundSaverProgressWidget::onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile,
                                                          quint64 id)
 {
+    const int before = m_errors->count();
     m_errors->removeSavedFile(inputFile, outputFile, id);
+    if (m_errors->count() != before)
+        updateErrorLabel(!m_isProcessing);
 }
 
 void CBackgroundSaverProgressWidget::onFilesAddedForProcessing(int count)
