@@ -1403,6 +1403,8 @@ private slots:
                                                               errors, ApplicationCommand::SaveErrorCode(code))
                                                               .toList()));
         QTRY_VERIFY(window()->isImageModified());
+        // Slid fully open.
+        QTRY_COMPARE(strip->height(), 81);
         saveShot(window(), QStringLiteral("failedSave-%1.png").arg(how));
     }
 
