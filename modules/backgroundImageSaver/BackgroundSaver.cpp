@@ -133,11 +133,12 @@ QList<quint64> CBackgroundSaver::pendingSaveIds() const
 quint64 CBackgroundSaver::sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
                                                  const Orvane::Dictionary &corrections, int jpegQuality,
                                                  bool tiff8Bits, bool tiffCompression,
-                                                 const QString &calibrationModuleFile, const QString &exifFile)
+                                                 const QString &calibrationModuleFile, const QString &exifFile,
+                                                 bool mayReplaceOutput)
 {
     PendingFile file;
     file.command = {inputFile,     outputFile, corrections, jpegQuality, tiff8Bits, tiffCompression,
-                    calibrationModuleFile, exifFile};
+                    calibrationModuleFile, exifFile, mayReplaceOutput};
     file.key = fileKey(inputFile);
 
     m_isProcessing = true;
@@ -169,7 +170,7 @@ bool CBackgroundSaver::sendCommand(const PendingFile &file)
 {
     const FileProcessCommand &c = file.command;
     const Cmd::CFileProcessCommand command(c.jpegQuality, c.tiff8Bits, c.tiffCompression, c.corrections, file.key,
-                                           c.outputFile, c.calibrationModuleFile, c.exifFile);
+                                           c.outputFile, c.calibrationModuleFile, c.exifFile, c.mayReplaceOutput);
     return m_client->send(command);
 }
 
@@ -479,9 +480,9 @@ void CBackgroundSaver::finishReply(const QString &input, const QString &output, 
     }
     emit batchFileProcessed(output, code == 0);
     if (code == 0)
-        emit imageSaveComplete(QFileInfo(input), QFileInfo(output));
+        emit imageSaveComplete(QFileInfo(input), QFileInfo(output), 0);
     else
-        emit imageSaveError(QFileInfo(input), Cmd::SaveErrorCode(code), QFileInfo(output));
+        emit imageSaveError(QFileInfo(input), Cmd::SaveErrorCode(code), QFileInfo(output), 0);
 }
 
 void CBackgroundSaver::endFile(const PendingFile &file, int code)
@@ -491,10 +492,10 @@ void CBackgroundSaver::endFile(const PendingFile &file, int code)
         m_cancelUnwritten = true;
     }
     if (code == Cmd::NoError)
-        emit imageSaveComplete(QFileInfo(file.command.inputFile), QFileInfo(file.command.outputFile));
+        emit imageSaveComplete(QFileInfo(file.command.inputFile), QFileInfo(file.command.outputFile), file.id);
     else
         emit imageSaveError(QFileInfo(file.command.inputFile), Cmd::SaveErrorCode(code),
-                            QFileInfo(file.command.outputFile));
+                            QFileInfo(file.command.outputFile), file.id);
     if (file.id != 0)
         emit saveEnded(file.id, code == Cmd::NoError);
 }

@@ -51,6 +51,8 @@ public:
         bool tiffCompression = false;
         QString calibrationModuleFile;
         QString exifFile;
+        // The user agreed to replace a file at the output (or there was none when asked).
+        bool mayReplaceOutput = false;
     };
 
     // Public for Singleton<CBackgroundSaver> and for tests; the program uses instance().
@@ -60,10 +62,12 @@ public:
 
     // The save's id (above 0, rising in request order), or 0 when it was refused at once (its
     // failure is reported before the return). saveEnded never comes for an id inside this call.
+    // mayReplaceOutput: a file at the output may be replaced; without it one found there, also one
+    // that appears while the saver writes, is kept and the save fails with OutputFileExists.
     quint64 sendFileProcessCommand(const QString &inputFile, const QString &outputFile,
                                    const Orvane::Dictionary &corrections, int jpegQuality, bool tiff8Bits,
                                    bool tiffCompression, const QString &calibrationModuleFile,
-                                   const QString &exifFile);
+                                   const QString &exifFile, bool mayReplaceOutput = false);
 
     // From the first file sent until the saver reports an empty queue or the
     // batch ends otherwise.
@@ -107,10 +111,12 @@ public slots:
     void crashDaemon();
 
 signals:
-    void imageSaveComplete(QFileInfo inputPath, QFileInfo outputPath);
+    // id: the save's (0 for a reply that no save in flight answers to).
+    void imageSaveComplete(QFileInfo inputPath, QFileInfo outputPath, quint64 id);
     void imageSaveStarted(QFileInfo inputPath, QFileInfo outputPath);
-    // outputPath: the file that was not written (empty when the saver's reply names none).
-    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error, QFileInfo outputPath);
+    // outputPath: the file that was not written (empty when the saver's reply names none); id: the
+    // save's, 0 for one refused before it had one or a reply that no save in flight answers to.
+    void imageSaveError(QFileInfo path, ApplicationCommand::SaveErrorCode error, QFileInfo outputPath, quint64 id);
     void imageSaveCompleated(bool res);
     void progressChanged(double currentProgress, int processedCount, int totalCount);
     void backgroundProcessingStarted(int addedFilesCount);

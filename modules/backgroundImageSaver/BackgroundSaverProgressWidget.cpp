@@ -168,19 +168,24 @@ void CBackgroundSaverProgressWidget::onProgressChanged(int processedCount, int t
         return;
     }
     if (m_isProcessing) {
-        m_cancelButton->hide();
-        m_progressBar->setValue(m_progressBar->maximum());
-        m_progressBar->stopAnimation();
-        updateStatusLabel(3);
-        updateErrorLabel(true);
-        m_remainingTimer.reset();
+        showBatchEnd();
         if ((!m_errors->isErrorExist() && !m_isErrorDialogShown) || m_isErrorListSeen)
             CDelayedCall::invoke(kHideDelayMs, this, kHideSlot, true);
-        CDelayedCall::discard(this, kRefreshSlot);
     }
     syncStatusIcon();
     m_isProcessing = false;
     m_totalCount = 0;
+}
+
+void CBackgroundSaverProgressWidget::showBatchEnd()
+{
+    m_cancelButton->hide();
+    m_progressBar->setValue(m_progressBar->maximum());
+    m_progressBar->stopAnimation();
+    updateStatusLabel(3);
+    updateErrorLabel(true);
+    m_remainingTimer.reset();
+    CDelayedCall::discard(this, kRefreshSlot);
 }
 
 void CBackgroundSaverProgressWidget::showStartingProgress()
@@ -286,18 +291,38 @@ void CBackgroundSaverProgressWidget::updateLabels(uint flags)
 }
 
 void CBackgroundSaverProgressWidget::onImageSaveError(const QFileInfo &file, Cmd::SaveErrorCode error,
-                                                      const QFileInfo &outputFile)
+                                                      const QFileInfo &outputFile, quint64 id)
 {
     ASSERT(error != Cmd::NoError);
     const int before = m_errors->count();
-    m_errors->addError(file, error, outputFile);
-    if (m_errors->count() != before)
+    m_errors->addError(file, error, outputFile, id);
+    if (m_errors->count() == before)
+        return;
+    // Not seen yet, unless the error window shows it now.
+    m_isErrorListSeen = m_isErrorListSeen && m_isErrorDialogShown;
+    if (m_isProcessing) {
         updateErrorLabel(false);
+        return;
+    }
+    // No batch on screen (its saver died before it reported anything, or a failure came after
+    // the batch's end): the strip opens, or stays, at the end with the error link.
+    CDelayedCall::discard(this, kHideSlot);
+    if (m_isHiding || !isVisible())
+        CAnimationManager::instance().animate(this, CAnimationManager::ExpandHeight, kStripHeight);
+    m_isHiding = false;
+    if (m_progressBar->maximum() <= 0)
+        m_progressBar->setMaximum(1);
+    showBatchEnd();
+    syncStatusIcon();
 }
 
-void CBackgroundSaverProgressWidget::onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile)
+void CBackgroundSaverProgressWidget::onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile,
+                                                         quint64 id)
 {
-    m_errors->removeSavedFile(inputFile, outputFile);
+    const int before = m_errors->count();
+    m_errors->removeSavedFile(inputFile, outputFile, id);
+    if (m_errors->count() != before)
+        updateErrorLabel(!m_isProcessing);
 }
 
 void CBackgroundSaverProgressWidget::onFilesAddedForProcessing(int count)

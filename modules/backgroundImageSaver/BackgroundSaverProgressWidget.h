@@ -52,9 +52,11 @@ signals:
     void cancelRequest();
 
 public slots:
+    // id: the save's (see ErrorCollection). A failure that comes while no batch is shown opens the
+    // strip at its end, with the error link.
     void onImageSaveError(const QFileInfo &file, ApplicationCommand::SaveErrorCode error,
-                          const QFileInfo &outputFile = QFileInfo());
-    void onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile);
+                          const QFileInfo &outputFile = QFileInfo(), quint64 id = 0);
+    void onImageSaveComplete(const QFileInfo &inputFile, const QFileInfo &outputFile, quint64 id = 0);
     void onFilesAddedForProcessing(int count);
     void onLinkActivated(const QString &link);
 
@@ -71,6 +73,8 @@ private:
     void updateStatusLabel(int state);
     void updateLabels(uint flags);
     void showProgress();
+    // The end of a batch: bar full and still, Cancel hidden, the end label.
+    void showBatchEnd();
     void syncStatusIcon();
 
     QLabel *m_statusLabel = nullptr;

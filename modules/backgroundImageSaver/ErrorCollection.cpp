@@ -2,48 +2,35 @@
 
 #include <Log.h>
 
-#include <QtCore/QDir>
-
 namespace Cmd = ApplicationCommand;
-
-namespace {
-// By path: QFileInfo's own equality takes any two missing files for the same one.
-bool samePath(const QFileInfo &a, const QFileInfo &b)
-{
-    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
-}
-} // namespace
 
 ErrorCollection::ErrorCollection(QObject *parent)
     : QObject(parent)
 {
 }
 
-void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code, const QFileInfo &output)
+void ErrorCollection::addError(const QFileInfo &file, Cmd::SaveErrorCode code, const QFileInfo &output, quint64 id)
 {
     ASSERT(code != Cmd::NoError);
     if (code == Cmd::Canceled) {
-        m_cancelled.append({code, file, output});
+        if (id != 0)
+            m_cancelled.append(id);
         return;
     }
-    // Only a report of the cancelled output itself; another save of that input that fails is
-    // an error of its own.
-    for (const Error &cancelled : qAsConst(m_cancelled)) {
-        if (cancelled.input == file
-            && (cancelled.output.filePath().isEmpty() || output.filePath().isEmpty() || samePath(cancelled.output, output)))
-            return;
-    }
-    m_errors.append({code, file, output});
+    // Only the cancelled save's own late report; any other save that fails is an error of its
+    // own, whatever files it names.
+    if (id != 0 && m_cancelled.contains(id))
+        return;
+    m_errors.append({code, file, output, id});
     emit errorsChanged();
 }
 
-void ErrorCollection::removeSavedFile(const QFileInfo &file, const QFileInfo &output)
+void ErrorCollection::removeSavedFile(const QFileInfo &, const QFileInfo &, quint64 id)
 {
-    // Every code but Canceled (which never stands here): a save that worked leaves no earlier
-    // error of that output standing. Another output of the same input is another file.
-    const bool anyOutput = output.filePath().isEmpty();
+    if (id == 0)
+        return;
     for (auto it = m_errors.begin(); it != m_errors.end();) {
-        if (it->input == file && (anyOutput || it->output.filePath().isEmpty() || samePath(it->output, output)))
+        if (it->id == id)
             it = m_errors.erase(it);
         else
             ++it;

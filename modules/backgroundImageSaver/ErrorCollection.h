@@ -1,8 +1,7 @@
 #pragma once
-// The files of the saving batches on screen that could not be written, by
-// reason, and the files cancelled meanwhile (whose later errors of the same
-// output are ignored).
-
+// The saves of the saving batches on screen that could not be written, by
+// reason. Each is kept by its save's id: a cancelled save's later failure is
+// no error of its own, and another save of the same files is another save.
 #include <ApplicationCommand.h>
 
 #include <QtCore/QFileInfo>
@@ -16,12 +15,12 @@ class ErrorCollection : public QObject
 public:
     explicit ErrorCollection(QObject *parent = nullptr);
 
-    // `output`: the file that could not be written; empty when the saver did not say.
-    void addError(const QFileInfo &file, ApplicationCommand::SaveErrorCode code, const QFileInfo &output = QFileInfo());
-    // `output` of `file` was saved after all: every earlier error of that output goes. An
-    // error without its output goes with any save of its input, as does every error of the
-    // input when the saved output is not known.
-    void removeSavedFile(const QFileInfo &file, const QFileInfo &output = QFileInfo());
+    // `output`: the file that could not be written; empty when the saver did not say. `id`: the
+    // save's; 0 stands for a save of its own that nothing later refers to.
+    void addError(const QFileInfo &file, ApplicationCommand::SaveErrorCode code, const QFileInfo &output = QFileInfo(),
+                  quint64 id = 0);
+    // The save `id` was written after all (a cancelled one the saver finished): its error goes.
+    void removeSavedFile(const QFileInfo &file, const QFileInfo &output = QFileInfo(), quint64 id = 0);
     void clear();
     int count() const;
     bool isErrorExist() const;
@@ -38,8 +37,10 @@ private:
         ApplicationCommand::SaveErrorCode code;
         QFileInfo input;
         QFileInfo output;
+        quint64 id;
     };
     // In the order received.
     QList<Error> m_errors;
-    QList<Error> m_cancelled;
+    // The ids of the saves reported cancelled.
+    QList<quint64> m_cancelled;
 };

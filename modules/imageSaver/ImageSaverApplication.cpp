@@ -147,7 +147,8 @@ void CImageSaverApplication::handleFileProcess(const Cmd::CApplicationCommand &c
     data->tiffCompression = command.parameter(Cmd::Keys::TiffCompressionBool).toBool();
     data->cafFileName = command.parameter(Cmd::Keys::CafFileName).toString();
     data->exifFileName = command.parameter(Cmd::Keys::OriginalExifFileName).toString();
-    data->outputExisted = QFile::exists(data->outputFile.absoluteFilePath());
+    // The main program's word, given when it asked the user: a file there now is not that word.
+    data->mayReplaceOutput = command.parameter(Cmd::Keys::MayReplaceOutput).toBool();
     if (m_taskQueue)
         m_taskQueue->addTask(data);
     CDelayedCall::discard(this, "quit");

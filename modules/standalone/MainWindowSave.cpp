@@ -172,6 +172,10 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     if (!processEngine)
         return false;
     const Orvane::FileFormat format = Orvane::GetFileFormatFromPath(path.toUtf8().constData());
+    // The user's word on the file there is the one given when asked (Save As asks about a file
+    // it finds; Save names the opened file): one that appears later, even while the options
+    // are asked, is not replaced.
+    const bool mayReplaceOutput = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     const int mode = m_app->applicationMode();
     const bool withDialog = mode == kStandalone || (mode == kPhotoshop && !isPhotoshopHostAlive());
     SaveOptions options;
@@ -187,7 +191,8 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
         m_handingOverSave = true;
         m_handOverFailed = false;
         const quint64 saveId = processEngine->saveOpenedFile(path, options.jpegQuality, options.tiffCompress,
-                                                             options.tiffConvert, format, &CBackgroundSaver::instance());
+                                                             options.tiffConvert, format, &CBackgroundSaver::instance(),
+                                                             mayReplaceOutput);
         m_handingOverSave = false;
         // A save the saver refused at once is a failed save, not a handed-over one.
         if (m_handOverFailed || saveId == 0) {

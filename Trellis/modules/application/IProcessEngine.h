@@ -96,10 +96,11 @@ public:
     virtual const COrvaneImageWrapper *image() const { return nullptr; }
     // The save's id: the background saver's, or one of this process's own
     // (the save is rendered here, without waiting, and ends in
-    // localSaveEnded); 0 when it was refused.
+    // localSaveEnded); 0 when it was refused. mayReplaceOutput: the user agreed to replace a file
+    // at the path; without it the saver keeps one it finds there, also one that appears meanwhile.
     virtual quint64 saveOpenedFile(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
                                    bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
-                                   CBackgroundSaver * /*pExternalSaver*/ = nullptr)
+                                   CBackgroundSaver * /*pExternalSaver*/ = nullptr, bool /*mayReplaceOutput*/ = false)
     {
         return 0;
     }

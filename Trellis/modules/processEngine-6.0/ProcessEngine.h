@@ -154,7 +154,8 @@ public slots:
     // A save over the opened file itself first keeps a copy of the original: from then on the
     // background saver renders this image's saves from that copy, as the window shows it.
     quint64 saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                           Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr) override;
+                           Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr,
+                           bool mayReplaceOutput = false) override;
     bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
                             Orvane::FileFormat fileFormat) override;
     PixelDataPtr processOpenedImageForPS() override;

@@ -154,7 +154,7 @@ private:
 
 quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, bool tiffCompress,
                                        bool tiffConvert, Orvane::FileFormat fileFormat,
-                                       CBackgroundSaver *pExternalSaver)
+                                       CBackgroundSaver *pExternalSaver, bool mayReplaceOutput)
 {
     if (!m_job || !m_image)
         return 0;
@@ -213,7 +213,8 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     // Saved only once the saver reports success; until then the edit is in flight, which
     // is no work to lose unless the save fails.
     record.id = pExternalSaver->sendFileProcessCommand(record.input, path, corrections, jpgCompression, tiffConvert,
-                                                       tiffCompress, modules.currentCafFilePath(), exifFile);
+                                                       tiffCompress, modules.currentCafFilePath(), exifFile,
+                                                       mayReplaceOutput);
     if (record.id != 0)
         m_backgroundSaves.append(record);
     emit fileSaveCompleted(record.id != 0);

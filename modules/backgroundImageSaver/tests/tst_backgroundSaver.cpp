@@ -244,7 +244,7 @@ private slots:
 private:
     QString photo(const QString &name, int width, int height);
     QString output(const QString &name) const { return m_out->filePath(name); }
-    quint64 save(const QString &input, const QString &outputFile);
+    quint64 save(const QString &input, const QString &outputFile, bool mayReplace = false);
     // Saves a picture as `name` with the link test peer as its saver, which sends back what it
     // receives; the input, or nothing when the link did not come up.
     QString saveThroughPeer(const QString &name);
@@ -335,10 +335,10 @@ QString TestBackgroundSaver::photo(const QString &name, int width, int height)
     return path;
 }
 
-quint64 TestBackgroundSaver::save(const QString &input, const QString &outputFile)
+quint64 TestBackgroundSaver::save(const QString &input, const QString &outputFile, bool mayReplace)
 {
     return m_saver->sendFileProcessCommand(QDir::toNativeSeparators(input), outputFile, Orvane::Dictionary(), 90,
-                                           false, false, QString(), QString());
+                                           false, false, QString(), QString(), mayReplace);
 }
 
 QString TestBackgroundSaver::saveThroughPeer(const QString &name)
@@ -745,8 +745,8 @@ void TestBackgroundSaver::aDeathInTheSecondSaveOfOneOutputSendsItAgain()
         existing.write("the previous version");
     }
     QSignalSpy started(m_saver.get(), &CBackgroundSaver::imageSaveStarted);
-    save(small, out);
-    save(big, out);
+    save(small, out, true);
+    save(big, out, true);
     QTRY_VERIFY_WITH_TIMEOUT(startsOf(started, big) == 1, kWaitMs);
     QCOMPARE(savedInputs(), QStringList{small});
     ::kill(pid_t(m_saver->client()->lastSaverPid()), SIGKILL);

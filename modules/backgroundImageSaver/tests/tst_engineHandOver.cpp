@@ -194,7 +194,7 @@ private slots:
         if (firstInProcess)
             QVERIFY(engine.saveOpenedFileSync(photo, 95, false, false, Orvane::kFileFormatNone));
         else
-            QVERIFY(engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver) > 0);
+            QVERIFY(engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver, true) > 0);
         if (!queuedBehind && !firstInProcess)
             QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() == 1, kWaitMs);
         const int saves = firstInProcess ? 1 : 2;
@@ -236,7 +236,7 @@ private slots:
         QSignalSpy ended(&engine, &CProcessEngine::backgroundSaveEnded);
         QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.3));
         const QSize shown = engine.getSizeOfProcessedResultImage();
-        const quint64 id = engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver);
+        const quint64 id = engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver, true);
         QVERIFY(id > 0);
         QCOMPARE(saver.pendingCommands().size(), 1);
         const QString copyFolder = QFileInfo(saver.pendingCommands().first().inputFile).absolutePath();

@@ -15,6 +15,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -55,9 +56,10 @@ private slots:
     void aCancelEndsWithWhatTheSaverWrote();
     void missingDestinationShowsTheErrorWindow();
     void errorsAreGroupedByReason();
-    void aLaterSaveClearsEveryCodeButCanceled();
+    void eachSaveKeepsItsOwnOutcome();
     void aFailedOutputStaysBesideAnotherSavedFromTheSameInput();
     void aFailureAfterACancelledSaveOfTheSameInputIsShown();
+    void aSaverThatCannotStartShowsEveryFailure();
     void aSecondBatchSlidesOpenToTheFullHeight();
     void aBatchWhileTheStripSlidesShutOpensItAgain();
 
@@ -305,12 +307,13 @@ void TestSavingStrip::errorsAreGroupedByReason()
 {
     ErrorCollection errors;
     const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
+    quint64 id = 0;
     for (const QString &name : names)
-        errors.addError(QFileInfo(m_dir->filePath(name)), Cmd::OutputFileExists);
-    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("d.jpg"))), Cmd::ProcessingError);
-    // A cancelled file's later error is ignored.
-    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::Canceled);
-    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::ProcessingError);
+        errors.addError(QFileInfo(m_dir->filePath(name)), Cmd::OutputFileExists, QFileInfo(), ++id);
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("d.jpg"))), Cmd::ProcessingError, QFileInfo(), ++id);
+    // A cancelled save's later error is ignored.
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::Canceled, QFileInfo(), ++id);
+    errors.addError(QFileInfo(m_dir->filePath(QStringLiteral("e.jpg"))), Cmd::ProcessingError, QFileInfo(), id);
     QCOMPARE(errors.count(), 4);
 
     auto *dialog = new CErrorDialog(&errors);
@@ -333,25 +336,24 @@ void TestSavingStrip::errorsAreGroupedByReason()
     delete dialog;
 }
 
-void TestSavingStrip::aLaterSaveClearsEveryCodeButCanceled()
+// Each save's outcome is its own: another save of the same files, cancelled or written, leaves
+// an error standing; only the save that failed, found written after all, takes its error back.
+void TestSavingStrip::eachSaveKeepsItsOwnOutcome()
 {
     const QFileInfo file(m_dir->filePath(QStringLiteral("f.jpg")));
-    const QFileInfo first(m_dir->filePath(QStringLiteral("out/f.jpg")));
-    const QFileInfo second(m_dir->filePath(QStringLiteral("out/f.tif")));
-    m_strip->onImageSaveError(file, Cmd::OutputFolderNotFound, first);
-    m_strip->onImageSaveError(file, Cmd::OutputFileExists, first);
-    m_strip->onImageSaveError(file, Cmd::ProcessingError, second);
-    QCOMPARE(m_strip->errors()->count(), 3);
-    // Another output of the same input leaves them; the same output takes its own.
-    m_strip->onImageSaveComplete(file, QFileInfo(m_dir->filePath(QStringLiteral("out/other.jpg"))));
-    QCOMPARE(m_strip->errors()->count(), 3);
-    m_strip->onImageSaveComplete(file, first);
-    QCOMPARE(m_strip->errors()->count(), 1);
-    QCOMPARE(m_strip->errors()->errors().values(Cmd::ProcessingError), QList<QFileInfo>{file});
-    // An error whose output was not named goes with any save of its input.
-    m_strip->onImageSaveError(file, Cmd::ProcessingError);
-    m_strip->onImageSaveComplete(file, second);
-    QCOMPARE(m_strip->errors()->count(), 0);
+    const QFileInfo output(m_dir->filePath(QStringLiteral("out/f.jpg")));
+    m_strip->onImageSaveError(file, Cmd::Canceled, output, 1);
+    m_strip->onImageSaveError(file, Cmd::OutputFolderNotFound, output, 2);
+    m_strip->onImageSaveError(file, Cmd::OutputFileExists, output, 3);
+    // The cancelled save's own late failure.
+    m_strip->onImageSaveError(file, Cmd::ProcessingError, output, 1);
+    QCOMPARE(m_strip->errors()->count(), 2);
+    m_strip->onImageSaveComplete(file, output, 4);
+    QCOMPARE(m_strip->errors()->count(), 2);
+    m_strip->onImageSaveComplete(file, output, 3);
+    QCOMPARE(m_strip->errors()->errors().values(), QList<QFileInfo>{file});
+    QCOMPARE(m_strip->errors()->errors().keys(), QList<Cmd::SaveErrorCode>{Cmd::OutputFolderNotFound});
+    QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
 }
 
 void TestSavingStrip::aFailedOutputStaysBesideAnotherSavedFromTheSameInput()
@@ -403,6 +405,46 @@ void TestSavingStrip::aFailureAfterACancelledSaveOfTheSameInputIsShown()
                               qPrintable(label("errorLabel")->text()), kWaitMs);
     QVERIFY2(label("errorLabel")->text().contains(QLatin1String("Show 1 error")), qPrintable(label("errorLabel")->text()));
     QCOMPARE(m_strip->errors()->errors().values(Cmd::OutputFolderNotFound), QList<QFileInfo>{QFileInfo(input)});
+}
+
+// The saver's loader fails at once, as with a missing library (exit code 127): every save fails,
+// and the strip says so, also for a save made after that batch has gone from the screen.
+void TestSavingStrip::aSaverThatCannotStartShowsEveryFailure()
+{
+    const QString broken = m_dir->filePath(QStringLiteral("broken-saver"));
+    {
+        QFile script(broken);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'lnvo3_saver: error while loading shared libraries' >&2\nexit 127\n");
+    }
+    QVERIFY(QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString link = Orvane_IPC_Protocol::CDataExchangeClientSide::saverProgram();
+    QFile::remove(link);
+    QVERIFY(QFile::link(broken, link));
+    const auto restore = qScopeGuard([link] {
+        QFile::remove(link);
+        QFile::link(QStringLiteral(LNVO3_SAVER), link);
+    });
+    QDir(m_dir->path()).mkdir(QStringLiteral("out"));
+    const QString input = photo(QStringLiteral("in.jpg"), 300, 200);
+    const QStringList outputs = {m_dir->filePath(QStringLiteral("out/a.jpg")), m_dir->filePath(QStringLiteral("out/b.jpg"))};
+    for (const QString &output : outputs)
+        save(input, output);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing() && m_saver->pendingFileCount() == 0, kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_strip->isVisible() && label("errorLabel")->text().contains(QLatin1String("Show 2 errors")),
+                              qPrintable(label("errorLabel")->text()), 8000);
+    QCOMPARE(m_strip->errors()->errors().values(Cmd::ProcessingError), (QList<QFileInfo>{QFileInfo(input), QFileInfo(input)}));
+    for (const QString &output : outputs)
+        QVERIFY(!QFile::exists(output));
+    screenshot(m_host.get(), QStringLiteral("savingStrip_saverCannotStart"));
+
+    // Seen and gone, then one more save.
+    QVERIFY(QMetaObject::invokeMethod(m_strip, "runHideAnimation"));
+    QTRY_VERIFY(!m_strip->isVisible());
+    save(input, outputs.first());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing() && m_saver->pendingFileCount() == 0, kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_strip->isVisible() && label("errorLabel")->text().contains(QLatin1String("Show 1 error")),
+                              qPrintable(label("errorLabel")->text()), 8000);
 }
 
 void TestSavingStrip::aSecondBatchSlidesOpenToTheFullHeight()

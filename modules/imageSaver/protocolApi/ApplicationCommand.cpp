@@ -24,6 +24,7 @@ const QString ErrorCode = QStringLiteral("ErrorCode");
 const QString ProgressCount = QStringLiteral("ProgressCount");
 const QString ProcessedCount = QStringLiteral("ProcessedCount");
 const QString TotalCount = QStringLiteral("TotalCount");
+const QString MayReplaceOutput = QStringLiteral("MayReplaceOutput");
 } // namespace Keys
 
 namespace {

@@ -24,6 +24,9 @@ extern const QString ErrorCode;
 extern const QString ProgressCount;
 extern const QString ProcessedCount;
 extern const QString TotalCount;
+// Bool of a file-process command: the user agreed to replace a file at the output. Absent: false,
+// a file found there is never replaced.
+extern const QString MayReplaceOutput;
 } // namespace Keys
 
 // The value of "ErrorCode"; 0 is success.

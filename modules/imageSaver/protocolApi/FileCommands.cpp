@@ -59,13 +59,14 @@ CFileProcessCommand::CFileProcessCommand(const MessagePointer &message)
 CFileProcessCommand::CFileProcessCommand(int jpegQuality, bool tiff8Bit, bool tiffCompression,
                                          const Orvane::Dictionary &dictionary, const QString &inputFileName,
                                          const QString &outputFileName, const QString &cafFileName,
-                                         const QString &originalExifFileName)
+                                         const QString &originalExifFileName, bool mayReplaceOutput)
     : CBaseSingleFileCommand(id(), jpegQuality, tiff8Bit, tiffCompression, dictionary)
 {
     setParameter(Keys::InputFileName, inputFileName);
     setParameter(Keys::OutputFileName, outputFileName);
     setParameter(Keys::CafFileName, cafFileName);
     setParameter(Keys::OriginalExifFileName, originalExifFileName);
+    setParameter(Keys::MayReplaceOutput, mayReplaceOutput);
 }
 
 QString CFileProcessCommand::id()

@@ -38,7 +38,7 @@ public:
     explicit CFileProcessCommand(const MessagePointer &message);
     CFileProcessCommand(int jpegQuality, bool tiff8Bit, bool tiffCompression, const Orvane::Dictionary &dictionary,
                         const QString &inputFileName, const QString &outputFileName, const QString &cafFileName,
-                        const QString &originalExifFileName);
+                        const QString &originalExifFileName, bool mayReplaceOutput = false);
     static QString id();
 };
 

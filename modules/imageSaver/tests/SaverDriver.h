@@ -159,6 +159,13 @@ inline Cmd::CFileProcessCommand fileCommand(const QString &input, const QString 
     return Cmd::CFileProcessCommand(quality, tiff8Bit, tiffCompression, dictionary, input, output, QString(), QString());
 }
 
+// The command with the user's consent to replace a file at its output.
+inline Cmd::CFileProcessCommand replacing(Cmd::CFileProcessCommand command)
+{
+    command.setParameter(Cmd::Keys::MayReplaceOutput, true);
+    return command;
+}
+
 inline QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);

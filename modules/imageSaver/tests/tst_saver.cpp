@@ -178,6 +178,8 @@ private slots:
     void crashCommand_data();
     void crashCommand();
     void plantedLinkAndLeftoversAreNeverWrittenThrough();
+    void aFileThatAppearsIsReplacedOnlyWithConsent_data();
+    void aFileThatAppearsIsReplacedOnlyWithConsent();
     void killedWhileWritingLeavesTheTargetIntact();
     void fullVolumeFailsTheWriteAndKeepsTheOldFile();
     void withoutLoopbackTheSaverEndsAt255_data();
@@ -691,6 +693,60 @@ void TestSaver::plantedLinkAndLeftoversAreNeverWrittenThrough()
     QCOMPARE(entries, expected);
 }
 
+// Another program writes the output after the main program sent the command: before the saver
+// reads it, or while the saver renders (after its checks). Only a command that carries the
+// user's consent replaces that file, down to the final rename; otherwise it stays byte for byte
+// and the save fails as "same name".
+void TestSaver::aFileThatAppearsIsReplacedOnlyWithConsent_data()
+{
+    QTest::addColumn<bool>("whileRendering");
+    QTest::addColumn<bool>("consent");
+    QTest::newRow("before the command is read") << false << false;
+    QTest::newRow("while it renders") << true << false;
+    QTest::newRow("before the command is read, replace agreed") << false << true;
+    QTest::newRow("while it renders, replace agreed") << true << true;
+}
+
+void TestSaver::aFileThatAppearsIsReplacedOnlyWithConsent()
+{
+    QFETCH(bool, whileRendering);
+    QFETCH(bool, consent);
+    QVERIFY(startSaver());
+    const QString input = whileRendering ? bigInput() : writePhoto(m_dir->filePath(QStringLiteral("in.jpg")), 64, 48);
+    const QSize inputSize = whileRendering ? QSize(6000, 4000) : QSize(64, 48);
+    const QString output = m_dir->filePath(QStringLiteral("out.jpg"));
+    const QByteArray theirs = "another program's file";
+    const auto writeTheirs = [&] {
+        QFile file(output);
+        return file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size();
+    };
+    const Cmd::CFileProcessCommand command = fileCommand(input, output);
+    if (whileRendering) {
+        send(consent ? replacing(command) : command);
+        QVERIFY(waitUntil([this] { return hasStarted(); }));
+        QVERIFY(finished().isEmpty());
+        QVERIFY(writeTheirs());
+    } else {
+        QVERIFY(::kill(pid_t(m_saver->processId()), SIGSTOP) == 0);
+        send(consent ? replacing(command) : command);
+        QTest::qWait(100);
+        QVERIFY(writeTheirs());
+        QVERIFY(::kill(pid_t(m_saver->processId()), SIGCONT) == 0);
+    }
+    QVERIFY(finishedCount(1));
+    QCOMPARE(finished().first().code(), consent ? int(Cmd::NoError) : int(Cmd::OutputFileExists));
+    if (consent) {
+        QCOMPARE(QImageReader(output).size(), inputSize);
+    } else {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), theirs);
+    }
+    QVERIFY(waitUntil([this] { return m_exchange->replies.last().isProgress(0, 0); }));
+    QVERIFY2(temporariesOf(m_dir->path(), QStringLiteral("out.jpg")).isEmpty(),
+             qPrintable(folderEntries(m_dir->path()).join(QLatin1Char(' '))));
+}
+
 void TestSaver::killedWhileWritingLeavesTheTargetIntact()
 {
     QVERIFY(startSaver());
@@ -701,7 +757,7 @@ void TestSaver::killedWhileWritingLeavesTheTargetIntact()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("the earlier output");
     }
-    send(fileCommand(input, output));
+    send(replacing(fileCommand(input, output)));
     QVERIFY(waitUntil([&] { return !temporariesOf(m_dir->path(), QStringLiteral("big.tif")).isEmpty(); }));
     ::kill(pid_t(m_saver->processId()), SIGKILL);
     QVERIFY(saverExited());
@@ -723,7 +779,7 @@ void TestSaver::killedWhileWritingLeavesTheTargetIntact()
     m_exchange->replies.clear();
     QVERIFY(startSaver());
     const QString small = writePhoto(m_dir->filePath(QStringLiteral("small.jpg")), 64, 48);
-    send(fileCommand(small, output, 90, true));
+    send(replacing(fileCommand(small, output, 90, true)));
     QVERIFY(finishedCount(1));
     QCOMPARE(finished().first().code(), 0);
     const QStringList expected = {QStringLiteral("big.jpg"), QStringLiteral("big.tif"), QStringLiteral("small.jpg")};
@@ -749,7 +805,7 @@ void TestSaver::fullVolumeFailsTheWriteAndKeepsTheOldFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    send(fileCommand(photo, output));
+    send(replacing(fileCommand(photo, output)));
     QVERIFY(finishedCount(1));
     QCOMPARE(finished().first().code(), int(Cmd::ProcessingError));
     QVERIFY(hasStarted());

@@ -1389,6 +1389,8 @@ bool CWalk::chooseWayOut(Step &step)
         step.answer = next(2) ? QStringLiteral("the second locked") : QStringLiteral("both written");
     } else if (roll < 90) {
         step.kind = QStringLiteral("Save As cancelled in the strip");
+    } else if (!toolOpen) {
+        step.kind = QStringLiteral("saver deaths before any progress");
     } else {
         auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
         if (current != QLatin1String("Keystoning") || !rect || !rect->isChecked())
@@ -1445,6 +1447,47 @@ bool CWalk::saveAsWithTheSaverHeld(Step &step)
                 return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
             },
             kWaitMs);
+    return true;
+}
+
+// Save As with a new name, the saver held; that saver and each one started
+// after it are killed before they report anything, until the save ends. Its
+// failure is then on screen: the strip's error link.
+bool CWalk::saveAsWithSaverDeaths(Step &step)
+{
+    holdSaver(true);
+    const int before = m_saves->size();
+    if (!saveAs(step, newName(), false))
+        return false;
+    if (m_saves->size() == before)
+        return true;
+    const int order = m_saves->size();
+    const auto *client = CBackgroundSaver::instance().client();
+    const auto ended = [this, order] { return m_saves->at(order - 1).state != Save::InFlight; };
+    QList<qint64> killed;
+    while (!ended() && killed.size() < 6) {
+        // The held saver, else the next one as soon as it runs: it has not read a command yet.
+        QTest::qWaitFor(
+            [&] {
+                const qint64 pid = client ? client->lastSaverPid() : 0;
+                return ended() || (pid > 0 && !killed.contains(pid) && ::kill(pid_t(pid), 0) == 0);
+            },
+            kWaitMs);
+        const qint64 pid = client ? client->lastSaverPid() : 0;
+        if (ended() || pid <= 0 || killed.contains(pid))
+            break;
+        ::kill(pid_t(pid), SIGKILL);
+        killed << pid;
+    }
+    m_heldPid = 0;
+    if (!QTest::qWaitFor(ended, kWaitMs))
+        return fail(QStringLiteral("%1: the save did not end after %2 saver deaths").arg(step.text).arg(killed.size()));
+    const Save &save = m_saves->at(order - 1);
+    m_log.last() += QStringLiteral(" (%1 savers killed)").arg(killed.size());
+    if (save.state == Save::Failed
+        && !QTest::qWaitFor([this, &save] { return stripShowsErrors() || m_errorsShown > save.errorsBefore; }, 8000))
+        return fail(QStringLiteral("%1: the save to %2 failed (%3) and no error is shown; the saving strip: %4")
+                        .arg(step.text, QFileInfo(save.path).fileName(), save.failure, stripTexts()));
     return true;
 }
 
@@ -1565,6 +1608,9 @@ bool CWalk::doWayOut(Step &step)
         if (!saveAs(step, second, false))
             return false;
         m_heldSince = m_log.size();
+    } else if (step.kind == QLatin1String("saver deaths before any progress")) {
+        if (!saveAsWithSaverDeaths(step))
+            return false;
     } else if (step.kind == QLatin1String("Save As cancelled in the strip")) {
         if (!saveAsWithTheSaverHeld(step))
             return false;

@@ -9,9 +9,10 @@
 // It also leaves: Ctrl+Q and SIGTERM, the next and previous picture, each
 // question answered Cancel, "Don't save" or Save; Save As at random moments,
 // over the opened picture, where nothing can be written, with the saver held,
-// cancelled in the saving strip. Then every edit is on disk or was asked
-// about, every file is one the user asked for and is the picture the window
-// showed, and every confirmed save is written before the program ends. A walk
+// cancelled in the saving strip, with every saver killed before it reports.
+// Then every edit is on disk or was asked about, every file is one the user
+// asked for and is the picture the window showed, and every confirmed save is
+// written before the program ends. A walk
 // whose answer ends the program stops there: the window cannot be used
 // again, so each such walk runs in a process of its own. Otherwise it ends
 // with a save through the saver, the file's size the window's. Shared by the
@@ -126,6 +127,7 @@ private:
     bool checkEnd(const QString &when);
     bool saveAs(Step &step, const QString &name, bool quitAfter);
     bool saveAsWithTheSaverHeld(Step &step);
+    bool saveAsWithSaverDeaths(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void opened();

@@ -11,6 +11,8 @@
 #include "WindowTestSupport.h"
 
 #include <BackgroundSaver.h>
+#include <BackgroundSaverProgressWidget.h>
+#include <ErrorCollection.h>
 #include <CEParameterKeys.h>
 #include <CESupportedFileFormat.h>
 #include <CCorrectionModuleHost.h>
@@ -58,6 +60,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <tiffio.h>
 
@@ -1301,6 +1304,108 @@ private slots:
         QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
         QVERIFY2(texts.contains(QStringLiteral("modified")), qPrintable(texts));
         QVERIFY(window()->isImageModified());
+    }
+
+    // Every save's outcome reaches the strip, kept by the save itself: a save
+    // that fails after a cancelled save of the same files, saves whose savers
+    // all die before they report anything, and a save whose output another
+    // program wrote after the user was asked (never replaced). The files on
+    // disk and the strip's text are the measure.
+    void everyFailedSaveReachesTheStrip_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("after a cancelled save to the same output") << "cancelled" << int(ApplicationCommand::OutputFolderNotFound) << 1;
+        QTest::newRow("three saver deaths before any progress") << "deaths" << int(ApplicationCommand::ProcessingError) << 2;
+        QTest::newRow("a file appears at the target") << "appears" << int(ApplicationCommand::OutputFileExists) << 1;
+    }
+    void everyFailedSaveReachesTheStrip()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        QFETCH(int, errors);
+        CBackgroundSaverProgressWidget *strip = saver().progressWidget();
+        QVERIFY(strip);
+        auto *label = strip->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        // A strip that shows nothing of earlier saves.
+        QVERIFY(QMetaObject::invokeMethod(strip, "runHideAnimation"));
+        QTRY_VERIFY(!strip->isVisible());
+        QCOMPARE(strip->errors()->count(), 0);
+        ensureSaverRunning();
+        const QString folder = target(how);
+        QVERIFY(QDir().mkpath(folder));
+        const QString a = folder + QStringLiteral("/a.jpg");
+        const QString b = folder + QStringLiteral("/b.jpg");
+        const auto ok = [](QDialog *d) { click(d, "okButton"); };
+        const QByteArray theirs = "another program's file";
+        QSignalSpy ended(&saver(), &CBackgroundSaver::saveEnded);
+        const pid_t held = saverPid();
+        QVERIFY(::kill(held, SIGSTOP) == 0);
+        edit();
+        QVERIFY(save(a, ok));
+        if (how == QLatin1String("cancelled")) {
+            // Cancelled before the saver got to it, then the same output again where its
+            // folder has gone by the time the options are confirmed.
+            strip->findChild<QToolButton *>(QStringLiteral("cancelButton"))->click();
+            QVERIFY(::kill(held, SIGCONT) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1 && !saver().isProcessing(), kWaitMs);
+            QCOMPARE(ended.first().at(1).toBool(), false);
+            edit();
+            QVERIFY(save(a, [folder](QDialog *d) {
+                QDir(folder).removeRecursively();
+                click(d, "okButton");
+            }));
+        } else if (how == QLatin1String("deaths")) {
+            edit();
+            QVERIFY(save(b, ok));
+            // The stopped saver and each one started after it die before they report.
+            QList<pid_t> killed;
+            for (int deaths = 0; deaths < 6 && !(ended.count() == 2 && !saver().isProcessing()); ++deaths) {
+                const pid_t pid = saverPid();
+                QVERIFY(::kill(pid, SIGKILL) == 0);
+                killed << pid;
+                QTest::qWaitFor([&] {
+                    return (ended.count() == 2 && !saver().isProcessing())
+                           || (!killed.contains(saverPid()) && saverAlive());
+                }, kWaitMs);
+            }
+            QVERIFY2(killed.size() >= 3, qPrintable(QString::number(killed.size())));
+        } else {
+            QFile file(a);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), qint64(theirs.size()));
+            file.close();
+            QVERIFY(::kill(held, SIGCONT) == 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == errors + (how == QLatin1String("cancelled") ? 1 : 0)
+                                     && !saver().isProcessing(),
+                                 kWaitMs);
+        QVERIFY(waitUntilSaverIdle());
+        for (int i = 0; i < ended.count(); ++i)
+            QCOMPARE(ended.at(i).at(1).toBool(), false);
+        // Disk: nothing was written; a file the user did not agree to replace is as it was.
+        if (how == QLatin1String("appears")) {
+            QFile file(a);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), theirs);
+        } else {
+            QVERIFY(!QFileInfo::exists(a));
+            QVERIFY(!QFileInfo::exists(b));
+        }
+        // The window: the strip at its end with the errors' link.
+        const QString link = errors == 1 ? QStringLiteral("Show 1 error") : QStringLiteral("Show %1 errors").arg(errors);
+        QTRY_VERIFY2_WITH_TIMEOUT(strip->isVisible() && label->isVisible() && label->text().contains(link),
+                                  qPrintable(QStringLiteral("visible %1: %2").arg(strip->isVisible()).arg(label->text())),
+                                  kWaitMs);
+        QCOMPARE(strip->errors()->errors().keys(),
+                 QList<ApplicationCommand::SaveErrorCode>(QVector<ApplicationCommand::SaveErrorCode>(
+                                                              errors, ApplicationCommand::SaveErrorCode(code))
+                                                              .toList()));
+        QTRY_VERIFY(window()->isImageModified());
+        // Slid fully open.
+        QTRY_COMPARE(strip->height(), 81);
+        saveShot(window(), QStringLiteral("failedSave-%1.png").arg(how));
     }
 
     // A save the saver refuses at once (here: after it was told to quit) is

@@ -220,7 +220,36 @@ static unsigned currentUmask()
     return 022;
 }
 
-bool commitTemp(TempFile &temp, const std::string &path, int mode)
+// Renames `from` to `to` unless something stands at `to`: in one step where the file system
+// can (renameat2), else through a hard link, else by taking the name with an empty file created
+// exclusively and renaming over that one. False with errno EEXIST when `to` is taken.
+static bool renameNoReplace(const std::string &from, const std::string &to)
+{
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+}
+
+bool commitTemp(TempFile &temp, const std::string &path, int mode, bool replace)
 {
     if (temp.fd < 0)
         return false;
@@ -238,9 +267,12 @@ bool commitTemp(TempFile &temp, const std::string &path, int mode)
     ok = ::close(temp.fd) == 0 && ok;
     temp.fd = -1;
     if (ok)
-        ok = ::rename(temp.path.c_str(), path.c_str()) == 0;
-    if (!ok)
+        ok = replace ? ::rename(temp.path.c_str(), path.c_str()) == 0 : renameNoReplace(temp.path, path);
+    if (!ok) {
+        const int error = errno;
         ::unlink(temp.path.c_str());
+        errno = error;
+    }
     temp.path.clear();
     if (!ok)
         return false;

@@ -39,7 +39,9 @@ bool createTempFor(const std::string &path, TempFile &temp);
 int removeTempsFor(const std::string &path, long pid);
 // fsyncs, gives the file `mode` (or, with mode < 0, the mode of the regular file it replaces,
 // else, a link or nothing there, 0666 less the umask), renames it over `path` and fsyncs the folder. Closes the descriptor.
-bool commitTemp(TempFile &temp, const std::string &path, int mode = -1);
+// With `replace` false nothing that stands at `path` (a link too) is replaced, not even at the
+// rename: the commit fails with errno EEXIST.
+bool commitTemp(TempFile &temp, const std::string &path, int mode = -1, bool replace = true);
 // Closes and removes the temporary.
 void discardTemp(TempFile &temp);
 

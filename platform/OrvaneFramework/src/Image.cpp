@@ -26,6 +26,7 @@ const char *const kImageSaveOptionJPEGQuality = "JPEGQuality";
 const char *const kImageSaveOptionTIFFCompression = "TIFFCompression";
 const char *const kImageSaveOptionTIFFForce8bits = "TIFFForce8bits";
 const char *const kImageSaveOptionOutputICCProfile = "OutputICCProfile";
+const char *const kImageSaveOptionKeepExistingFile = "KeepExistingFile";
 
 // A small load uses the embedded thumbnail from this size on, else a reduced decode.
 static const int kSmallThumbnailMinSide = 320;

@@ -192,13 +192,16 @@ bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, 
         ok = false;
         error = "cancelled";
     }
-    if (ok && !File::commitTemp(tmp, path)) {
+    const bool keepExisting = options.GetValueForKey(kImageSaveOptionKeepExistingFile).AsBool();
+    bool targetTaken = false;
+    if (ok && !File::commitTemp(tmp, path, -1, !keepExisting)) {
         ok = false;
-        error = "cannot replace the target file";
+        targetTaken = keepExisting && errno == EEXIST;
+        error = targetTaken ? "a file stands at the target" : "cannot replace the target file";
     }
     if (!ok) {
         File::discardTemp(tmp);
-        status.set(error == "cancelled" ? 3 : 4, ctx, error + ": " + path);
+        status.set(targetTaken ? kSaveStatusTargetExists : error == "cancelled" ? 3 : 4, ctx, error + ": " + path);
         Log("OrvaneFramework", kLogLevelError, "save failed: %s", status.message.c_str());
         return false;
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Orvane;
 
@@ -567,6 +568,38 @@ TEST_F(Images, FailedOrCancelledSaveKeepsTheOriginal)
     EXPECT_FALSE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, folder.c_str(), Dictionary(), st));
     EXPECT_EQ(TestFiles::readFile(folder + "/inside"), "keep");
     EXPECT_EQ(TestFiles::readFile(f.path), before);
+    EXPECT_EQ(TestFiles::listTree(s_dir).find(".tmp"), std::string::npos);
+}
+
+// Kept files: whatever stands at the target (a file, a dangling link) stays and the save says so;
+// a free name is written.
+TEST_F(Images, SaveThatKeepsExistingFilesNeverReplacesOne)
+{
+    auto pixels = TestFiles::drawScene(kSampleTypeUInt8, 16, 12);
+    const Dictionary keep{{kImageSaveOptionKeepExistingFile, true}};
+    Status st;
+    const std::string taken = s_dir + "/taken.jpg";
+    TestFiles::writeFile(taken, "someone else's");
+    EXPECT_FALSE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, taken.c_str(), keep, st));
+    EXPECT_EQ(st.code, kSaveStatusTargetExists) << st.message;
+    EXPECT_EQ(TestFiles::readFile(taken), "someone else's");
+
+    const std::string dangling = s_dir + "/dangling.jpg";
+    ASSERT_EQ(::symlink((s_dir + "/nowhere").c_str(), dangling.c_str()), 0);
+    EXPECT_FALSE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, dangling.c_str(), keep, st));
+    EXPECT_EQ(st.code, kSaveStatusTargetExists) << st.message;
+    struct stat st2;
+    EXPECT_NE(::stat((s_dir + "/nowhere").c_str(), &st2), 0);
+
+    const std::string free = s_dir + "/free.jpg";
+    ASSERT_TRUE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, free.c_str(), keep, st)) << st.message;
+    Image *img = LoadInfoImage(free.c_str(), -1, Dictionary(), st);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->GetWidth(), 16);
+    img->Release();
+    // Without the option the same target is replaced.
+    ASSERT_TRUE(SavePixelDataWithExif(*pixels, nullptr, kFileFormatJPEG, taken.c_str(), Dictionary(), st)) << st.message;
+    EXPECT_NE(TestFiles::readFile(taken), "someone else's");
     EXPECT_EQ(TestFiles::listTree(s_dir).find(".tmp"), std::string::npos);
 }
 

@@ -95,8 +95,8 @@ bool wantsAutomaticDistortion(const Orvane::Dictionary &dictionary)
     return text && qstrcmp(text, "Auto") == 0;
 }
 
-bool writeImage(const Orvane::PixelData &pixels, const COrvaneImageWrapper &wrapper, bool jpeg,
-                const ImageProcessingData &data, const QString &outputPath)
+ApplicationCommand::SaveErrorCode writeImage(const Orvane::PixelData &pixels, const COrvaneImageWrapper &wrapper,
+                                             bool jpeg, const ImageProcessingData &data, const QString &outputPath)
 {
     const std::shared_ptr<Orvane::Exif> own = wrapper.exif();
     auto exif = own ? std::make_shared<Orvane::Exif>(*own) : std::make_shared<Orvane::Exif>();
@@ -106,6 +106,7 @@ bool writeImage(const Orvane::PixelData &pixels, const COrvaneImageWrapper &wrap
 
     Orvane::Dictionary options;
     options.SetValueForKey(Orvane::kImageSaveOptionEXIFData, Orvane::Value(true));
+    options.SetValueForKey(Orvane::kImageSaveOptionKeepExistingFile, Orvane::Value(!data.mayReplaceOutput));
     if (jpeg) {
         options.SetValueForKey(Orvane::kImageSaveOptionJPEGQuality, Orvane::Value(data.jpegQuality));
     } else {
@@ -118,10 +119,12 @@ bool writeImage(const Orvane::PixelData &pixels, const COrvaneImageWrapper &wrap
     const bool ok = Orvane::SavePixelDataWithExif(pixels, exif, jpeg ? Orvane::kFileFormatJPEG : Orvane::kFileFormatTIFF,
                                                   QFile::encodeName(outputPath).constData(), options, status,
                                                   data.progressReporter);
-    if (!ok)
-        logLine('D', QStringLiteral("Cannot save image to file. outputPath: %1\n saveStatus: %2")
-                         .arg(outputPath, QString::fromStdString(status.message)));
-    return ok;
+    if (ok)
+        return ApplicationCommand::NoError;
+    logLine('D', QStringLiteral("Cannot save image to file. outputPath: %1\n saveStatus: %2")
+                     .arg(outputPath, QString::fromStdString(status.message)));
+    return status.code == Orvane::kSaveStatusTargetExists ? ApplicationCommand::OutputFileExists
+                                                          : ApplicationCommand::ProcessingError;
 }
 
 } // namespace
@@ -144,10 +147,10 @@ void removeStaleTemporaryFiles(const QString &absoluteOutputPath)
     Orvane::RemoveSaveTemporaries(QFile::encodeName(absoluteOutputPath).constData(), 0);
 }
 
-bool processImage(const ImageProcessingDataPtr &data)
+ApplicationCommand::SaveErrorCode processImage(const ImageProcessingDataPtr &data)
 {
     if (!data)
-        return false;
+        return ApplicationCommand::ProcessingError;
     const QString inputPath = data->inputFile.absoluteFilePath();
     const QString outputPath = data->outputFile.absoluteFilePath();
     logLine('D', QStringLiteral("Process image started.\ninputFile: \"%1\",\noutputFile: \"%2\"").arg(inputPath, outputPath));
@@ -155,9 +158,9 @@ bool processImage(const ImageProcessingDataPtr &data)
     std::unique_ptr<COrvaneImageWrapper> wrapper(
         COrvaneImageWrapper::openFile(inputPath, 13, COrvaneImageWrapper::kLevelFullChecked, -1));
     if (!wrapper || !wrapper->image())
-        return false;
+        return ApplicationCommand::ProcessingError;
 
-    bool result = false;
+    ApplicationCommand::SaveErrorCode result = ApplicationCommand::ProcessingError;
     try {
         Orvane::Agent agent(wrapper->image());
         if (wantsAutomaticDistortion(data->dictionary))
@@ -187,10 +190,10 @@ bool processImage(const ImageProcessingDataPtr &data)
         }
     } catch (const std::exception &e) {
         logError(QStringLiteral("Image processing failed: ") + QString::fromUtf8(e.what()));
-        result = false;
+        result = ApplicationCommand::ProcessingError;
     } catch (...) {
         logError(QStringLiteral("Image processing failed"));
-        result = false;
+        result = ApplicationCommand::ProcessingError;
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ApplicationCommand.h>
+
 #include <OrvaneFramework/Value.h>
 
 #include <QtCore/QFileInfo>
@@ -20,8 +22,9 @@ struct ImageProcessingData
     int jpegQuality = -1;
     bool tiff8Bit = false;
     bool tiffCompression = false;
-    // The file was there when the command arrived: the user chose to replace it.
-    bool outputExisted = false;
+    // The main program let a file at the output be replaced (the user agreed to replace it, or
+    // it is the host's exchange file); otherwise one found there, even at the final rename, is kept.
+    bool mayReplaceOutput = false;
     // The progress sink of the rendering, owned by the record's task.
     Orvane::Progress *progressReporter = nullptr;
     QString cafFileName;
@@ -47,7 +50,9 @@ bool isRequestValid(const ImageProcessingData &data);
 void removeStaleTemporaryFiles(const QString &absoluteOutputPath);
 
 // Renders the corrected image at full size and writes it with its EXIF
-// record; true when the output was written. Never throws.
-bool processImage(const ImageProcessingDataPtr &data);
+// record: NoError when the output was written, OutputFileExists when a file
+// that may not be replaced took its name meanwhile, else ProcessingError.
+// Never throws.
+ApplicationCommand::SaveErrorCode processImage(const ImageProcessingDataPtr &data);
 
 } // namespace ImageProcessing

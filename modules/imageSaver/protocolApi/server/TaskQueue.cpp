@@ -80,8 +80,7 @@ void CBaseBackgroundImageSaveTask::run()
     CPosixCrashWatcherImplementation::prepareCurrentThread();
     const bool handedOver = m_handedOver.load(std::memory_order_acquire);
     ASSERT(handedOver);
-    const bool ok = ImageProcessing::processImage(m_data);
-    const int code = ok ? ApplicationCommand::NoError : ApplicationCommand::ProcessingError;
+    const int code = ImageProcessing::processImage(m_data);
     QMetaObject::invokeMethod(m_queue, "fileProcessed", Qt::QueuedConnection,
                               Q_ARG(QString, m_data->inputFile.absoluteFilePath()),
                               Q_ARG(QString, m_data->outputFile.absoluteFilePath()), Q_ARG(int, code));
@@ -237,17 +236,21 @@ bool CBaseBackgroundImageSaveTaskQueue::canProcessImage(CBaseBackgroundImageSave
     }
     outputFilePath = data.outputFile.absoluteFilePath();
     const bool exists = QFile::exists(outputFilePath);
-    if (exists && !data.outputExisted) {
+    if (exists && !data.mayReplaceOutput) {
         errorCode = ApplicationCommand::OutputFileExists;
         return false;
     }
     bool writable = false;
     if (!exists) {
+        // Created exclusively: a file that appeared meanwhile is not truncated.
         QFile probe(outputFilePath);
-        writable = probe.open(QIODevice::WriteOnly | QIODevice::Text);
+        writable = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly);
         if (writable) {
             probe.close();
             probe.remove();
+        } else if (QFile::exists(outputFilePath) && !data.mayReplaceOutput) {
+            errorCode = ApplicationCommand::OutputFileExists;
+            return false;
         }
     } else {
         writable = QFileInfo(outputFilePath).isWritable();

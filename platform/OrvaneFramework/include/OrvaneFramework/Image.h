@@ -30,6 +30,11 @@ extern const char *const kImageSaveOptionJPEGQuality;     // int 0-100
 extern const char *const kImageSaveOptionTIFFCompression; // bool (LZW)
 extern const char *const kImageSaveOptionTIFFForce8bits;  // bool
 extern const char *const kImageSaveOptionOutputICCProfile; // "OutputICCProfile": ICC file path
+// Bool: a file at the target is never replaced, not even one that appears while the file is
+// written; the save then fails with kSaveStatusTargetExists.
+extern const char *const kImageSaveOptionKeepExistingFile;
+// The status code of a save refused because a file stands at its target.
+constexpr int kSaveStatusTargetExists = 5;
 
 // Image kinds.
 enum ImageKind : int {
@@ -98,7 +103,8 @@ Image *LoadFullImage(const char *utf8Path, FileFormat format, const Dictionary &
 Image *CreateImageFromPixelData(const PixelData &pixels);
 
 // Writes `pixels` as JPEG (0) or TIFF (1) through a temporary file in the target folder and a
-// rename: on failure the target is unchanged and no temporary file remains.
+// rename: on failure the target is unchanged and no temporary file remains. Status codes: 1 bad
+// arguments, 3 cancelled, 4 not written, kSaveStatusTargetExists (see the options).
 bool SavePixelDataWithExif(const PixelData &pixels, std::shared_ptr<Exif> exif, FileFormat format,
                            const char *utf8Path, const Dictionary &options, Status &status,
                            Progress *progress = nullptr);
