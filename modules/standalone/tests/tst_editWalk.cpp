@@ -184,9 +184,9 @@ private:
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), differs)));
     }
 
-    // The ratio chosen in the crop tool's chooser with its keys, the list
-    // closed, the chooser keeping the focus.
-    static void chooseRatio(double ratio)
+    // The ratio chosen in the crop tool's chooser, with its keys (`keys`) or
+    // as a pick in its list; the list closed, the chooser keeping the focus.
+    static void chooseRatio(double ratio, bool keys)
     {
         auto *chooser = window()->findChild<ARWidget *>();
         QVERIFY(chooser && chooser->comboBox() && chooser->model());
@@ -196,6 +196,10 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return focused(box); }, kLoadedMachineTimeoutMs));
         const int row = chooser->model()->findRatioIndex(ratio);
         QVERIFY(row >= 0);
+        if (!keys) {
+            QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, row)));
+            QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+        }
         for (int i = 0; i < 12 && box->currentIndex() != row; ++i) {
             press(box->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
             QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
@@ -532,8 +536,9 @@ private slots:
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
         if (!drag.isNull())
             QVERIFY(dragToolHandle(QStringLiteral("Crop"), false, drag, Qt::NoModifier));
+        // Picked in the list: the whole picture's rectangle fitted to the ratio.
         if (ratio > 0) {
-            chooseRatio(ratio);
+            chooseRatio(ratio, false);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -557,13 +562,14 @@ private slots:
             return;
         pressAndSettle(Qt::Key_C);
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
-        chooseRatio(1.5);
+        chooseRatio(1.5, true);
         if (QTest::currentTestFailed())
             return;
         const int index = undoStack()->index();
         press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kLoadedMachineTimeoutMs);
+        QCoreApplication::processEvents();
         QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
         QCOMPARE(undoStack()->index(), index + 1);
         QCOMPARE(undoStack()->undoText(), QStringLiteral("Apply and close tool"));
         const QSize shown = engine()->getSizeOfProcessedResultImage();
