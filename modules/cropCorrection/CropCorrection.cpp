@@ -615,6 +615,14 @@ void CCropCorrection::attachToHost(ICorrectionModuleHost *host)
         m_cropSizeLabel->hide();
     connect(m_cropGraphicsRect, &CCropGraphicsRect::cropRectChanged, m_cropSizeLabel,
             &CCropSizeLabel::onCropRectChanged);
+    // The size the engine cuts for the rectangle, as a save writes it.
+    m_cropSizeLabel->setSizeOfCrop([this](const QRectF &sceneRect) {
+        IProcessEngine *pe = engine();
+        const QSizeF frame = sceneSize(m_cropSizeLabel);
+        if (!pe || !m_cropGraphicsRect || !hasArea(frame))
+            return QSize();
+        return pe->croppedSizeOnRotatedImage(m_cropGraphicsRect->normalizedRect(sceneRect), frame.toSize());
+    });
 
     if (QGraphicsScene *scene = group->scene()) {
         connect(scene, &QGraphicsScene::sceneRectChanged, this, &CCropCorrection::updateCropConstrains);

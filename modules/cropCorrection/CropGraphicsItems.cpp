@@ -440,7 +440,7 @@ CCropSizeLabel::CCropSizeLabel() : m_font(QStringLiteral("Lucida Sans Unicode"),
 
 QString CCropSizeLabel::text() const
 {
-    return sizeToString(QSize(qRound(m_cropRect.width()), qRound(m_cropRect.height())));
+    return sizeToString(m_sizeOfCrop ? m_sizeOfCrop(m_cropRect) : QSize());
 }
 
 void CCropSizeLabel::onCropRectChanged(QRectF visibleSceneRect)

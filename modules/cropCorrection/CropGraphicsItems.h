@@ -8,11 +8,14 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
+#include <QtCore/QSize>
 #include <QtCore/QTimer>
 #include <QtGui/QFont>
 #include <QtGui/QPen>
 #include <QtWidgets/QGraphicsLineItem>
 #include <QtWidgets/QGraphicsRectItem>
+
+#include <functional>
 
 class CCropRect;
 class QGraphicsItemGroup;
@@ -173,6 +176,9 @@ public:
 
     QRectF cropRect() const { return m_cropRect; }
     void setCropRectDirect(const QRectF &rect) { m_cropRect = rect; }
+    // The size shown for a crop rectangle of the scene: the size the crop gives the picture.
+    using SizeOfCrop = std::function<QSize(const QRectF &)>;
+    void setSizeOfCrop(SizeOfCrop sizeOfCrop) { m_sizeOfCrop = std::move(sizeOfCrop); }
     QString text() const;
     QFont font() const { return m_font; }
     bool isPositionReportedOnPress() const override { return false; }
@@ -193,6 +199,7 @@ private:
     QFont m_font;
     QTimer m_hideTimer;
     QRectF m_cropRect;
+    SizeOfCrop m_sizeOfCrop;
 };
 
 // A thirds grid line drawn in white dashes over solid black.

@@ -312,6 +312,16 @@ void CCropGraphicsRect::applyCropRect()
     updateItemsFromMainRect();
 }
 
+QRectF CCropGraphicsRect::normalizedRect(const QRectF &sceneRect) const
+{
+    const QGraphicsScene *s = scene();
+    const double W = s ? s->sceneRect().width() : 0, H = s ? s->sceneRect().height() : 0;
+    if (!(W > 0 && H > 0))
+        return QRectF();
+    const QRectF &r = sceneRect;
+    return QRectF(QPointF(r.x() / W, r.y() / H), QPointF((r.x() + r.width()) / W, (r.y() + r.height()) / H));
+}
+
 QRectF CCropGraphicsRect::normalizedCropRect() const
 {
     const QGraphicsScene *s = scene();
@@ -320,9 +330,7 @@ QRectF CCropGraphicsRect::normalizedCropRect() const
     ASSERT(W > 0 && H > 0);
     if (!(W > 0 && H > 0))
         return m_cropRect;
-    const QPointF t = m_mainRect->mapToScene(m_mainRect->rect().topLeft());
-    const QSizeF size = m_mainRect->rect().size();
-    return QRectF(QPointF(t.x() / W, t.y() / H), QPointF((t.x() + size.width()) / W, (t.y() + size.height()) / H));
+    return normalizedRect(QRectF(m_mainRect->mapToScene(m_mainRect->rect().topLeft()), m_mainRect->rect().size()));
 }
 
 void CCropGraphicsRect::updateItemsFromMainRect()

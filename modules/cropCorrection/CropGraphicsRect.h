@@ -51,6 +51,8 @@ public:
     // The main rectangle's scene geometry, normalised; the stored cropRect
     // while the scene has no size.
     QRectF normalizedCropRect() const;
+    // A rectangle of the scene as a fraction of the scene rectangle; null without a scene.
+    QRectF normalizedRect(const QRectF &sceneRect) const;
     void updateItemsFromMainRect();
     // -1 is the free ratio (handed to the handles as 0), 0 the image's own.
     void setAspectRatio(double ratio);

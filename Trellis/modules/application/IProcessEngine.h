@@ -165,6 +165,9 @@ public:
     // Crop rectangles as fractions of the displayed (rotated) image.
     virtual QRectF getEffectiveCropRect() const { return QRectF(); }
     virtual void setCropRectOnRotatedImage(const QRectF &/*rect*/) {}
+    // The size of the picture that a crop to `rect` (normalised, on the turned image) gives,
+    // `frame` being the turned, uncropped picture's size: the size a save writes.
+    virtual QSize croppedSizeOnRotatedImage(const QRectF &/*rect*/, const QSize &/*frame*/) const { return QSize(); }
     virtual int imageFeatures() const { return 0; }
     virtual int imageRawKind() const { return 0; }
     virtual QRectF getCropRect() const { return QRectF(0, 0, 1, 1); }

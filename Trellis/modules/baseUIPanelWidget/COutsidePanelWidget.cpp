@@ -5,7 +5,6 @@
 #include "CUndoController.h"
 #include "ICorrectionModuleHost.h"
 #include "ICorrectionModuleInterface.h"
-#include "IApplicationInterface.h"
 #include "IProcessEngine.h"
 #include "Log.h"
 #include "Settings.h"
@@ -237,14 +236,12 @@ void COutsidePanelWidget::onReset()
 {
     if (!d->module || !d->host)
         return;
-    IApplicationInterface *application = applicationInterface();
-    IProcessEngine *engine = application ? application->processEngine() : nullptr;
-    const bool pictureChanged = engine && engine->isPictureChanged();
-
+    // The reset is a step when it changes the edit as the history records
+    // it, whatever was saved, or when it closes this correction's tool.
+    CUndoController &undo = CUndoController::instance();
+    const CUndoCommand::State before = undo.captureState();
     d->host->processUserActionAndNotify(d->moduleKey, UserActivity::moduleReset(), QString());
-    // Nothing to undo: the picture had no corrections and this correction's
-    // tool was not open.
-    if (!pictureChanged && d->host->currentCorrectionId() != d->moduleKey)
+    if (undo.captureState() == before && d->host->currentCorrectionId() != d->moduleKey)
         return;
     emit onCreateUndoCommand(tr("Reset module"));
 }

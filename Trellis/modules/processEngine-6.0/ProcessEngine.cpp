@@ -697,18 +697,41 @@ void CProcessEngine::setNormalizedCropRect(const Orvane::ValueArray &rect)
     processLoResResultImage();
 }
 
+namespace {
+
+// A normalised rectangle on the image turned by `rotation` quarter turns, on the unturned image.
+QRectF unturnedRect(const QRectF &rect, int rotation)
+{
+    const int n = ((4 - rotation % 4) % 4 + 4) % 4;
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (n == 1)
+        return QRectF(1 - y - h, x, h, w);
+    if (n == 2)
+        return QRectF(1 - x - w, 1 - y - h, w, h);
+    if (n == 3)
+        return QRectF(y, 1 - x - w, h, w);
+    return rect;
+}
+
+} // namespace
+
+QSize CProcessEngine::croppedSizeOnRotatedImage(const QRectF &rect, const QSize &frame) const
+{
+    // The crop as setCropRectOnRotatedImage stores it, cut as the engine cuts its output.
+    const int rotation = currentImageRotation();
+    const bool turned = rotation % 2 != 0;
+    const QRectF original = unturnedRect(rect, rotation);
+    const QSize unturned = turned ? frame.transposed() : frame;
+    const Orvane::Rect pixels = Orvane::CropPixelRect(original.x(), original.y(), original.width(),
+                                                      original.height(), unturned.width(), unturned.height());
+    if (pixels.IsEmpty())
+        return QSize();
+    return turned ? QSize(pixels.height, pixels.width) : QSize(pixels.width, pixels.height);
+}
+
 void CProcessEngine::setCropRectOnRotatedImage(const QRectF &rect)
 {
-    const int r = currentImageRotation();
-    const int n = ((4 - r) % 4) % 4;
-    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
-    QRectF original = rect;
-    if (n == 1)
-        original = QRectF(1 - y - h, x, h, w);
-    else if (n == 2)
-        original = QRectF(1 - x - w, 1 - y - h, w, h);
-    else if (n == 3)
-        original = QRectF(y, 1 - x - w, h, w);
+    const QRectF original = unturnedRect(rect, currentImageRotation());
     {
         QWriteLocker locker(&m_result.lock());
         // A rectangle set by hand: the automatic crop is off.

@@ -87,6 +87,7 @@ public:
     Q_INVOKABLE bool isPictureChanged() const override;
     void setNormalizedCropRect(const Orvane::ValueArray &rect) override;
     void setCropRectOnRotatedImage(const QRectF &rect) override;
+    QSize croppedSizeOnRotatedImage(const QRectF &rect, const QSize &frame) const override;
     void clearAllParameters() override;
     void resetResultParameters(bool resetCrop) override;
     bool hasCorrections(bool ignoreRotation) const override;

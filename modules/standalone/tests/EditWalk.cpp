@@ -119,6 +119,9 @@ const Tool kTools[] = {{"verticalTool", "Keystoning", "perspective vertical"},
 
 const char *const kSliders[] = {"sliderUpDown", "sliderLeftRight", "angleSlider"};
 
+// A widget in each panel whose reset button the walk presses after a save.
+const char *const kPanels[] = {"sliderUpDown", "angleSlider", "cbConstrainToImage"};
+
 // The longest the saver is held.
 constexpr int kSaverHoldMs = 3000;
 
@@ -885,6 +888,15 @@ bool CWalk::doStep()
     const bool toolOpen = current != noTool();
     QUndoStack *stack = undoStack();
     Step step;
+    // Right after a save confirmed with no tool open, often a panel's reset
+    // (its own draw, so that the walk's other choices stay as they were).
+    if (!toolOpen && !m_log.isEmpty() && m_log.last().contains(QLatin1String("(confirmed"))) {
+        std::mt19937 draw(m_seed * 7919u + quint32(m_log.size()));
+        if (draw() % 2 == 0) {
+            step.kind = QStringLiteral("a panel's reset after a save");
+            step.text = QStringLiteral("reset the panel of %1").arg(QString::fromLatin1(kPanels[draw() % 3]));
+        }
+    }
     // Steps that cannot be taken in this state are chosen again.
     for (int attempt = 0; attempt < 50 && step.kind.isEmpty(); ++attempt) {
         if (next(100) < kWayOutPercent) {
@@ -1036,6 +1048,9 @@ bool CWalk::doStep()
             m_log.last() += QStringLiteral(" (not there)");
         else
             clickWidget(button);
+    } else if (step.kind == QLatin1String("a panel's reset after a save")) {
+        if (!resetPanelAfterASave(step, before, indexBefore))
+            return false;
     } else if (step.kind == QLatin1String("Reset All")) {
         auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("resetAllCorrections"));
         if (!button || !button->isVisible() || !button->isEnabled())
@@ -1059,6 +1074,53 @@ bool CWalk::doStep()
             step.opens.clear();
     }
     return check(step, before, indexBefore, countBefore);
+}
+
+// The reset button of the panel holding the widget named in the step's
+// text. A reset that changes the edit is a step of its own, saved or not:
+// Ctrl+Z gives back the edit from before it (the one just saved), and the
+// redo the reset's.
+bool CWalk::resetPanelAfterASave(Step &step, const Edit &before, int indexBefore)
+{
+    QWidget *frame = ui().settingsWidget->findChild<QWidget *>(step.text.section(QLatin1Char(' '), -1));
+    while (frame && !frame->inherits("COutsidePanelWidget"))
+        frame = frame->parentWidget();
+    auto *button = frame ? frame->findChild<QAbstractButton *>(QStringLiteral("pushButtonReset")) : nullptr;
+    if (!showInTheColumn(button)) {
+        m_log.last() += QStringLiteral(" (not there)");
+        return true;
+    }
+    clickWidget(button);
+    if (!settle())
+        return fail(QStringLiteral("the window did not settle after the panel's reset"));
+    const Edit reset = currentEdit();
+    if (difference(before, reset, true).isEmpty()) {
+        m_log.last() += QStringLiteral(" (nothing to reset)");
+        return true;
+    }
+    QUndoStack *stack = undoStack();
+    if (stack->index() != indexBefore + 1)
+        return fail(QStringLiteral("the panel's reset changed the edit and moved the history from %1 to %2/%3")
+                        .arg(indexBefore)
+                        .arg(stack->index())
+                        .arg(stack->count()));
+    for (const bool undo : {true, false}) {
+        if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
+            return fail(QStringLiteral("the window did not take the focus"));
+        if (undo)
+            press(Qt::Key_Z, Qt::ControlModifier);
+        else
+            press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!settle())
+            return fail(QStringLiteral("the window did not settle after the reset's %1").arg(undo ? "undo" : "redo"));
+        const QString differs = difference(undo ? before : reset, currentEdit(), true);
+        if (!differs.isEmpty())
+            return fail(QStringLiteral("the %1 of the panel's reset after a save did not give %2: %3")
+                            .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"),
+                                 undo ? QStringLiteral("the saved edit") : QStringLiteral("the reset"), differs));
+    }
+    m_log.last() += QStringLiteral(" (undone and redone)");
+    return true;
 }
 
 bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int countBefore)

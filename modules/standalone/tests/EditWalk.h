@@ -137,6 +137,7 @@ private:
     QString newName();
     bool fail(const QString &why);
     bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
+    bool resetPanelAfterASave(Step &step, const Edit &before, int indexBefore);
     bool settle();
     quint32 next(quint32 bound) { return bound ? quint32(m_random() % bound) : 0; }
 

@@ -8,15 +8,23 @@
 #include "ShownDialogs.h"
 #include "WindowDriving.h"
 
+#include <ARModel.h>
+#include <ARWidget.h>
+#include <StyledComboBox.h>
 #include <CEutils.h>
+#include <COutsidePanelWidget.h>
 #include <DictionaryHooks.h>
+#include <FileUtils.h>
 #include <RecordingLogger.h>
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
+#include <QtGui/QImageReader>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
 #include <cstdio>
@@ -174,6 +182,31 @@ private:
     {
         const QString differs = EditWalk::difference(expected, actual, true);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), differs)));
+    }
+
+    // The ratio chosen in the crop tool's chooser, with its keys (`keys`) or
+    // as a pick in its list; the list closed, the chooser keeping the focus.
+    static void chooseRatio(double ratio, bool keys)
+    {
+        auto *chooser = window()->findChild<ARWidget *>();
+        QVERIFY(chooser && chooser->comboBox() && chooser->model());
+        QComboBox *box = chooser->comboBox();
+        QTRY_VERIFY(box->isVisible());
+        ui().scrollArea->ensureWidgetVisible(box);
+        QVERIFY(QTest::qWaitFor([&] { return focused(box); }, kLoadedMachineTimeoutMs));
+        const int row = chooser->model()->findRatioIndex(ratio);
+        QVERIFY(row >= 0);
+        if (!keys) {
+            QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, row)));
+            QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+        }
+        for (int i = 0; i < 12 && box->currentIndex() != row; ++i) {
+            press(box->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+            QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+        }
+        QCOMPARE(box->currentIndex(), row);
+        QVERIFY(!box->isEditable());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
     }
 
     static void toolRows()
@@ -471,6 +504,124 @@ private slots:
         QCOMPARE(host()->currentCorrectionId(), noTool());
         verifySameEdit(untouched, EditWalk::currentEdit(), "Escape after the refused hand-over");
         QVERIFY2(dialogs.texts.size() == 1, qPrintable(dialogs.texts.join(QLatin1Char('|'))));
+    }
+
+    // The crop tool's size label reads the size the saver writes: a corner
+    // dragged, the automatic rectangle a horizon turn leaves, a ratio chosen.
+    void cropLabelIsTheSavedSize_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("ratio"); // 0: none chosen
+        QTest::addColumn<QPoint>("drag");
+        QTest::newRow("a corner dragged") << 0.0 << 0.0 << QPoint(90, 60);
+        QTest::newRow("horizon 12.3 degrees") << 12.3 << 0.0 << QPoint();
+        QTest::newRow("4/3") << 0.0 << 4.0 / 3.0 << QPoint();
+    }
+    void cropLabelIsTheSavedSize()
+    {
+        QFETCH(double, angle);
+        QFETCH(double, ratio);
+        QFETCH(QPoint, drag);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(sizeText(engine()->getSizeOfProcessedResultImage()), QStringLiteral("2560x1600"));
+        if (angle != 0) {
+            CESlider *slider = paletteSlider(QStringLiteral("angleSlider"));
+            QVERIFY(slider);
+            slider->setValue(angle, true);
+            QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        }
+        pressAndSettle(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        if (!drag.isNull())
+            QVERIFY(dragToolHandle(QStringLiteral("Crop"), false, drag, Qt::NoModifier));
+        // Picked in the list: the whole picture's rectangle fitted to the ratio.
+        if (ratio > 0) {
+            chooseRatio(ratio, false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        const QString label = cropModule()->cropSizeLabel()->text();
+        pressAndSettle(Qt::Key_Return);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QString error;
+        const QSize saved = EditWalk::saveThroughTheWindow(m_folder.filePath(QStringLiteral("label.jpg")), &error);
+        QVERIFY2(saved.isValid(), qPrintable(error));
+        QCOMPARE(sizeText(engine()->getSizeOfProcessedResultImage()), sizeText(saved));
+        QCOMPARE(label, OrvaneUtils::sizeToString(saved));
+    }
+
+    // Return right after a ratio is chosen in the chooser (its list closed)
+    // applies the crop, as it does everywhere else in the tool.
+    void returnAfterChoosingARatioApplies()
+    {
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        pressAndSettle(Qt::Key_C);
+        QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        chooseRatio(1.5, true);
+        if (QTest::currentTestFailed())
+            return;
+        const int index = undoStack()->index();
+        press(Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QCOMPARE(undoStack()->index(), index + 1);
+        QCOMPARE(undoStack()->undoText(), QStringLiteral("Apply and close tool"));
+        const QSize shown = engine()->getSizeOfProcessedResultImage();
+        QVERIFY2(qAbs(shown.width() - 1.5 * shown.height()) <= 1.5, qPrintable(sizeText(shown)));
+    }
+
+    // A panel's reset records its step whether or not the edit was just
+    // saved: Ctrl+Z gives back the edit from before it, the one on disk.
+    void panelResetAfterASave_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("after a save") << true;
+        QTest::newRow("without a save") << false;
+    }
+    void panelResetAfterASave()
+    {
+        QFETCH(bool, save);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        CESlider *owner = paletteSlider(QStringLiteral("sliderUpDown"));
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor([&] { return focused(owner->innerSlider()); }, kLoadedMachineTimeoutMs));
+        for (int i = 0; i < 10; ++i) {
+            press(Qt::Key_Right);
+            QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
+        }
+        const QSize edited = engine()->getSizeOfProcessedResultImage();
+        QVERIFY(edited != whole);
+        const QString path = m_folder.filePath(QStringLiteral("reset.jpg"));
+        if (save) {
+            QString error;
+            const QSize saved = EditWalk::saveThroughTheWindow(path, &error);
+            QVERIFY2(saved.isValid(), qPrintable(error));
+            QCOMPARE(sizeText(saved), sizeText(edited));
+        }
+        QWidget *frame = owner;
+        while (frame && !qobject_cast<COutsidePanelWidget *>(frame))
+            frame = frame->parentWidget();
+        QVERIFY(frame);
+        auto *reset = frame->findChild<QPushButton *>(QStringLiteral("pushButtonReset"));
+        QVERIFY(reset);
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        clickInTheColumn(reset);
+        QTRY_COMPARE_WITH_TIMEOUT(sizeText(engine()->getSizeOfProcessedResultImage()), sizeText(whole),
+                                  kLoadedMachineTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(sizeText(engine()->getSizeOfProcessedResultImage()), sizeText(edited));
+        if (save)
+            QCOMPARE(sizeText(QImageReader(path).size()), sizeText(edited));
     }
 
     // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.

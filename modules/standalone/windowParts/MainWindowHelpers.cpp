@@ -88,11 +88,13 @@ bool forwardKeyToFocusedEditor(int key, QWidget *window)
         window->activateWindow();
         window->setFocus(Qt::OtherFocusReason);
     }
-    // A text field or a list takes Return as its own commit though Qt leaves
-    // the key unaccepted; a slider does nothing with it, so there it is used
-    // only when taken.
+    // A text field, or a list's field being typed in, takes Return as its own
+    // commit though Qt leaves the key unaccepted. A closed list without a
+    // field has its choice made already, and a slider does nothing with the
+    // key: there it is used only when taken.
     const bool enter = key == Qt::Key_Enter || key == Qt::Key_Return;
-    return pressUsed || releaseUsed || (enter && (lineEdit || comboBox));
+    const bool typing = lineEdit || (comboBox && static_cast<QComboBox *>(focus)->isEditable());
+    return pressUsed || releaseUsed || (enter && typing);
 }
 
 QList<QDockWidget *> dockedDockWidgets(const QList<QDockWidget *> &docks)

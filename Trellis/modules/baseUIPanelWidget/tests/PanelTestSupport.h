@@ -57,8 +57,18 @@ public:
     // "module activity argument" of every activity, in order.
     QStringList activityLines() const;
 
+    void processUserActionAndNotify(const QString &moduleId, const QString &activity,
+                                    const QString &argument = QString()) override
+    {
+        FakeHost::processUserActionAndNotify(moduleId, activity, argument);
+        if (afterActivity)
+            afterActivity();
+    }
+
     QSet<QString> enabledModules;
     HostSignals hostSignals;
+    // Run after each notifying activity: what the activity does to the edit.
+    std::function<void()> afterActivity;
 };
 
 // A settings pane with `sliderCount` integer bubble sliders bound to the

@@ -3,6 +3,7 @@
 // the switch and reset activities with their undo steps, the bottom strip,
 // resize reports and the form-state bytes.
 #include "COutsidePanelWidget.h"
+#include "CUndoController.h"
 #include "PanelTestSupport.h"
 #include "RecordingLogger.h"
 #include "Settings.h"
@@ -35,6 +36,17 @@ QMap<QString, QVariant> stateMap(const QByteArray &bytes)
     stream >> map;
     return map;
 }
+
+// An edit the history records: the reset in a row changes it or not.
+class EditState : public ISerializableInterface
+{
+public:
+    QByteArray serialize() override { return QByteArray::number(value); }
+    void deserialize(const QByteArray &, bool, const QString &) override {}
+    QString key() const override { return QStringLiteral("edit"); }
+
+    int value = 0;
+};
 
 } // namespace
 
@@ -280,31 +292,46 @@ private slots:
             QCOMPARE(activated.at(0).at(0).toBool(), enable);
     }
 
+    // A step whenever the reset changes the edit, whatever the picture's
+    // saved state says, or when this correction's tool is open.
     void reset_data()
     {
+        QTest::addColumn<bool>("resetChanges");
         QTest::addColumn<bool>("pictureChanged");
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("step");
-        QTest::newRow("unchanged, other current") << false << "Keystoning" << false;
-        QTest::newRow("unchanged, none current") << false << "Empty_Correction_ID" << false;
-        QTest::newRow("unchanged, this current") << false << "Crop" << true;
-        QTest::newRow("changed, other current") << true << "Keystoning" << true;
+        QTest::newRow("unchanged, other current") << false << false << "Keystoning" << false;
+        QTest::newRow("unchanged, none current") << false << false << "Empty_Correction_ID" << false;
+        QTest::newRow("unchanged, this current") << false << false << "Crop" << true;
+        QTest::newRow("changed, other current") << true << true << "Keystoning" << true;
+        // Right after a save the picture is as saved; the reset still changes it.
+        QTest::newRow("changed, as saved, none current") << true << false << "Empty_Correction_ID" << true;
+        QTest::newRow("unchanged, not as saved, none current") << false << true << "Empty_Correction_ID" << false;
     }
     void reset()
     {
+        QFETCH(bool, resetChanges);
         QFETCH(bool, pictureChanged);
         QFETCH(QString, current);
         QFETCH(bool, step);
+        static EditState edit;
+        if (!CUndoController::instance().isRegistered(&edit))
+            CUndoController::instance().registerObject(&edit);
         m_frame = std::make_unique<COutsidePanelWidget>();
         m_frame->setCorrectionModule(m_module.get(), m_host.get());
         PanelTest::engine().pictureChanged = pictureChanged;
         m_host->correction = current;
+        m_host->afterActivity = [&] {
+            if (resetChanges)
+                ++edit.value;
+        };
         QSignalSpy undo(m_frame.get(), &COutsidePanelWidget::onCreateUndoCommand);
         auto *button = child<QPushButton>(m_frame.get(), "pushButtonReset");
         // The reset runs on press, not on release.
         QTest::mousePress(button, Qt::LeftButton);
         QCOMPARE(m_host->activityLines(), QStringList{"Crop ModuleReset"});
         QTest::mouseRelease(button, Qt::LeftButton);
+        m_host->afterActivity = nullptr;
         QCOMPARE(m_host->activities.size(), 1);
         QCOMPARE(undo.count(), step ? 1 : 0);
         if (step)

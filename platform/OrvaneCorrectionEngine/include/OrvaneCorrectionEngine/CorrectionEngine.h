@@ -145,6 +145,10 @@ public:
 // The full-resolution level.
 unsigned FullScaleForImage(Image* image);
 
+// The pixels of a frameWidth x frameHeight output frame (unrotated, uncropped) that a crop of
+// the fractions x, y, width, height keeps: the rectangle a render with that "CropRect" cuts.
+Rect CropPixelRect(double x, double y, double width, double height, int frameWidth, int frameHeight);
+
 // Reference-point tools. Points are normalised to a w x h frame; the engine works in pixels.
 bool Convert4To8Points(const double in[8], int w, int h, int mode, double out[16]);
 bool Convert8To4Points(const double in[16], int w, int h, int mode, double out[8]);

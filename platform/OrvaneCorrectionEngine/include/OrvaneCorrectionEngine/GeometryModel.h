@@ -130,6 +130,10 @@ private:
     std::string m_error;
 };
 
+// The pixels of a width x height frame that a crop keeps (fractions of the frame, clamped to
+// it): each edge rounded to the nearest pixel, at least one pixel each way. The output is cut so.
+RectD CropToPixels(const RectD& fractions, int width, int height);
+
 // True when the rectangle lies inside the closed polygon within tol pixels.
 bool RectInsidePolygon(const RectD& r, const std::vector<Point>& poly, double tol = 0.0);
 

@@ -2,6 +2,7 @@
 
 #include "EngineState.h"
 
+#include "OrvaneCorrectionEngine/GeometryModel.h"
 #include "OrvaneCorrectionEngine/Renderer.h"
 
 #include <OrvaneFramework/Calibration.h>
@@ -274,6 +275,14 @@ int Engine::IsBodyCalibrated(const Exif& exif, FileFormat)
 unsigned FullScaleForImage(Image*)
 {
     return 0;
+}
+
+Rect CropPixelRect(double x, double y, double width, double height, int frameWidth, int frameHeight)
+{
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return Rect();
+    const Geometry::RectD r = Geometry::CropToPixels({x, y, width, height}, frameWidth, frameHeight);
+    return Rect(int(r.x), int(r.y), int(r.w), int(r.h));
 }
 
 } // namespace Orvane

@@ -568,27 +568,27 @@ RectD GeometryModel::CropRectAuto() const
     return {x0 / m_uw, y0 / m_uh, std::max(0.0, x1 - x0) / m_uw, std::max(0.0, y1 - y0) / m_uh};
 }
 
+RectD CropToPixels(const RectD& f, int width, int height)
+{
+    const double cx = std::clamp(f.x, 0.0, 1.0), cy = std::clamp(f.y, 0.0, 1.0);
+    const double cr = std::clamp(f.x + f.w, 0.0, 1.0), cb = std::clamp(f.y + f.h, 0.0, 1.0);
+    int l = int(std::lround(cx * width)), t = int(std::lround(cy * height));
+    int r = int(std::lround(cr * width)), b = int(std::lround(cb * height));
+    l = std::clamp(l, 0, width - 1);
+    t = std::clamp(t, 0, height - 1);
+    r = std::clamp(r, l + 1, width);
+    b = std::clamp(b, t + 1, height);
+    return {double(l), double(t), double(r - l), double(b - t)};
+}
+
 void GeometryModel::buildOutput(const GeometryParameters& p)
 {
-    double cx = 0, cy = 0, cw = 1, ch = 1;
-    if (p.cropActive) {
-        RectD f;
-        if (p.cropAuto)
-            f = CropRectAuto();
-        else
-            f = {p.cropRect[0], p.cropRect[1], p.cropRect[2], p.cropRect[3]};
-        cx = std::clamp(f.x, 0.0, 1.0);
-        cy = std::clamp(f.y, 0.0, 1.0);
-        cw = std::clamp(f.x + f.w, 0.0, 1.0) - cx;
-        ch = std::clamp(f.y + f.h, 0.0, 1.0) - cy;
-    }
-    int l = int(std::lround(cx * m_uw)), t = int(std::lround(cy * m_uh));
-    int r = int(std::lround((cx + cw) * m_uw)), b = int(std::lround((cy + ch) * m_uh));
-    l = std::clamp(l, 0, m_uw - 1);
-    t = std::clamp(t, 0, m_uh - 1);
-    r = std::clamp(r, l + 1, m_uw);
-    b = std::clamp(b, t + 1, m_uh);
-    m_crop = {double(l), double(t), double(r - l), double(b - t)};
+    m_crop = {0, 0, double(m_uw), double(m_uh)};
+    if (p.cropActive)
+        m_crop = CropToPixels(p.cropAuto ? CropRectAuto()
+                                         : RectD{p.cropRect[0], p.cropRect[1], p.cropRect[2], p.cropRect[3]},
+                              m_uw, m_uh);
+    const int l = int(m_crop.x), t = int(m_crop.y);
 
     const int rot = ((p.outputRotation % 4) + 4) % 4;
     const bool swap = rot % 2 == 1;
