@@ -41,7 +41,7 @@ bool sameFile(const QString &a, const QString &b)
 
 CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString &path, int jpgCompression,
                                            bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat,
-                                           quint64 recordId = 0)
+                                           quint64 recordId = 0, bool mayReplaceOutput = true)
 {
     // An empty path is still queued: the task reports the failure.
     ASSERT_X(!path.isEmpty(), QStringLiteral("empty path to save to"));
@@ -49,7 +49,7 @@ CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString
     const QString taskId =
         recordId ? QStringLiteral("SaveTaskId-%1").arg(recordId) : QStringLiteral("SaveTaskId");
     auto *task = new CProcessEngineSaveToFileTask(engine, tiffConvert, path, jpgCompression, tiffCompress,
-                                                  fileFormat, taskId);
+                                                  fileFormat, taskId, mayReplaceOutput);
     task->setReportsToReceiver(recordId == 0);
     return task;
 }
@@ -178,7 +178,9 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
         record.input = storedFile;
         record.output = path;
         record.order = ++m_saveOrder;
-        if (!queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, record.id),
+        // The user's word on a file at the path goes with it, down to the final rename.
+        if (!queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, record.id,
+                                        mayReplaceOutput),
                            record.id)) {
             emit fileSaveCompleted(false);
             return 0;

@@ -536,9 +536,9 @@ void CProcessEngineSaveTask::onOutputComputed(int, int, IOrvaneAgentProvider *, 
 CProcessEngineSaveToFileTask::CProcessEngineSaveToFileTask(IImageProcessingDataProvider *provider, bool eightBits,
                                                            const QString &path, int jpegQuality,
                                                            bool tiffCompression, Orvane::FileFormat fileFormat,
-                                                           const QString &taskId)
+                                                           const QString &taskId, bool mayReplaceOutput)
     : CProcessEngineSaveTask(provider, eightBits, taskId), m_path(path), m_jpegQuality(jpegQuality),
-      m_tiffCompression(tiffCompression), m_fileFormat(fileFormat)
+      m_tiffCompression(tiffCompression), m_fileFormat(fileFormat), m_mayReplaceOutput(mayReplaceOutput)
 {
 }
 
@@ -593,6 +593,7 @@ void CProcessEngineSaveToFileTask::handleResult(const PixelDataPtr &pixels, cons
     if (m_fileFormat == Orvane::kFileFormatNone)
         m_fileFormat = Orvane::GetFileFormatFromPath(QFile::encodeName(m_path).constData());
     Orvane::Dictionary options;
+    options.SetValueForKey(Orvane::kImageSaveOptionKeepExistingFile, Orvane::Value(!m_mayReplaceOutput));
     bool ok = false;
     QString error;
     if (m_fileFormat == Orvane::kFileFormatTIFF) {

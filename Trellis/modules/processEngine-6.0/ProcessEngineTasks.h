@@ -287,7 +287,7 @@ class CProcessEngineSaveToFileTask : public CProcessEngineSaveTask
 public:
     CProcessEngineSaveToFileTask(IImageProcessingDataProvider *provider, bool eightBits, const QString &path,
                                  int jpegQuality, bool tiffCompression, Orvane::FileFormat fileFormat,
-                                 const QString &taskId = QStringLiteral("SaveTaskId"));
+                                 const QString &taskId = QStringLiteral("SaveTaskId"), bool mayReplaceOutput = true);
 
     void connectReceiver(QObject *receiver) override;
     // A save with a record of its own reports only through its own signals,
@@ -306,6 +306,8 @@ private:
     int m_jpegQuality;
     bool m_tiffCompression;
     Orvane::FileFormat m_fileFormat;
+    // Without it a file at the path is kept, also one that appears while the file is written.
+    bool m_mayReplaceOutput;
     bool m_reportsToReceiver = true;
 };
 

@@ -26,6 +26,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
 #include <QtTest/QSignalSpy>
@@ -1525,10 +1526,17 @@ bool CWalk::saveAsWithSaverDeaths(Step &step)
         return true;
     const int order = m_saves->size();
     const auto *client = CBackgroundSaver::instance().client();
+    // Each saver started from here on is stopped the moment its start is reported: the link is
+    // made from this thread's event loop, so it never reads a command.
+    const QMetaObject::Connection hold =
+        client ? QObject::connect(client, &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonStarted, client,
+                                  [client] { ::kill(pid_t(client->lastSaverPid()), SIGSTOP); }, Qt::DirectConnection)
+               : QMetaObject::Connection();
+    const auto release = qScopeGuard([hold] { QObject::disconnect(hold); });
     const auto ended = [this, order] { return m_saves->at(order - 1).state != Save::InFlight; };
     QList<qint64> killed;
     while (!ended() && killed.size() < 6) {
-        // The held saver, else the next one as soon as it runs: it has not read a command yet.
+        // The held saver, else the next one, held from its start.
         QTest::qWaitFor(
             [&] {
                 const qint64 pid = client ? client->lastSaverPid() : 0;

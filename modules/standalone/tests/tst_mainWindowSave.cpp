@@ -1306,6 +1306,55 @@ private slots:
         QVERIFY(window()->isImageModified());
     }
 
+    // A save made here (the opened file gone) keeps a file that another program
+    // wrote at its target after the user was asked, when there was none: the
+    // save fails with its own box, and the file is as that program wrote it.
+    void aSaveMadeHereKeepsAFileThatAppearedAtItsTarget()
+    {
+        const QString copy = target(QStringLiteral("gone-before-save.jpg"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_photo, copy));
+        QVERIFY(open(copy));
+        const auto back = qScopeGuard([this] {
+            window()->setImageModified(false);
+            engine()->setCurrentDictionaryAsSaveDictionary();
+            QVERIFY(open(m_photo));
+        });
+        QVERIFY(QFile::remove(copy));
+        edit();
+        QVERIFY(QDir().mkpath(target(QStringLiteral("appears-here"))));
+        const QString path = target(QStringLiteral("appears-here/a.jpg"));
+        QFile::remove(path);
+        const QByteArray theirs = "another program's file";
+        QSignalSpy ended(engine()->asQObject(), SIGNAL(localSaveEnded(quint64, bool, QString)));
+        const int boxesBefore = m_driver->shown.size();
+        {
+            // The worker held: the save is asked for and confirmed, then the file appears.
+            CWorkerGate gate;
+            QVERIFY(save(path, [](QDialog *d) { click(d, "okButton"); }));
+            QVERIFY(engine()->hasSaveInThisProcess());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), qint64(theirs.size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(ended.first().at(1).toBool(), false);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), theirs);
+        // Nothing of the save is left beside it.
+        QCOMPARE(QDir(target(QStringLiteral("appears-here"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.jpg")});
+        const auto boxes = [this, boxesBefore] {
+            QStringList texts;
+            for (int i = boxesBefore; i < m_driver->shown.size(); ++i)
+                texts << m_driver->shown.at(i).second;
+            return texts.join(QLatin1Char('|'));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(boxes().contains(text("Your image could not be saved.")), qPrintable(boxes()), kWaitMs);
+        QVERIFY(window()->isImageModified());
+    }
+
     // Every save's outcome reaches the strip, kept by the save itself: a save
     // that fails after a cancelled save of the same files, saves whose savers
     // all die before they report anything, and a save whose output another
@@ -1318,6 +1367,8 @@ private slots:
         QTest::addColumn<int>("errors");
         QTest::newRow("after a cancelled save to the same output") << "cancelled" << int(ApplicationCommand::OutputFolderNotFound) << 1;
         QTest::newRow("three saver deaths before any progress") << "deaths" << int(ApplicationCommand::ProcessingError) << 2;
+        QTest::newRow("a saver that dies and cannot start again") << "restartsFail" << int(ApplicationCommand::ProcessingError) << 2;
+        QTest::newRow("a saver that cannot start") << "cannotStart" << int(ApplicationCommand::ProcessingError) << 2;
         QTest::newRow("a file appears at the target") << "appears" << int(ApplicationCommand::OutputFileExists) << 1;
     }
     void everyFailedSaveReachesTheStrip()
@@ -1340,8 +1391,29 @@ private slots:
         const auto ok = [](QDialog *d) { click(d, "okButton"); };
         const QByteArray theirs = "another program's file";
         QSignalSpy ended(&saver(), &CBackgroundSaver::saveEnded);
+        QSignalSpy started(&saver(), &CBackgroundSaver::imageSaveStarted);
+        // Each saver started from here on is stopped (or, as one that cannot load, ended) the
+        // moment its start is reported: the link is made from this thread's event loop, so it
+        // never reads a command.
+        const bool deaths = how == QLatin1String("deaths") || how == QLatin1String("restartsFail")
+                            || how == QLatin1String("cannotStart");
+        const int holdSignal = how == QLatin1String("deaths") ? SIGSTOP : SIGKILL;
+        if (how == QLatin1String("cannotStart")) {
+            // No saver, and the end of the last one handled: the next save starts one.
+            QSignalSpy gone(&saver(), &CBackgroundSaver::batchFinished);
+            QVERIFY(::kill(saverPid(), SIGKILL) == 0);
+            QVERIFY(gone.wait(kWaitMs));
+        }
+        QMetaObject::Connection hold;
+        if (deaths) {
+            hold = connect(saver().client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonStarted,
+                           saver().client(), [holdSignal] { QVERIFY(::kill(saverPid(), holdSignal) == 0); },
+                           Qt::DirectConnection);
+        }
+        const auto release = qScopeGuard([hold] { QObject::disconnect(hold); });
         const pid_t held = saverPid();
-        QVERIFY(::kill(held, SIGSTOP) == 0);
+        if (how != QLatin1String("cannotStart"))
+            QVERIFY(::kill(held, SIGSTOP) == 0);
         edit();
         QVERIFY(save(a, ok));
         if (how == QLatin1String("cancelled")) {
@@ -1356,21 +1428,19 @@ private slots:
                 QDir(folder).removeRecursively();
                 click(d, "okButton");
             }));
-        } else if (how == QLatin1String("deaths")) {
+        } else if (deaths) {
             edit();
             QVERIFY(save(b, ok));
-            // The stopped saver and each one started after it die before they report.
+            // The stopped saver and each one started after it die before they report: killed
+            // here, or ending as they start.
             QList<pid_t> killed;
-            for (int deaths = 0; deaths < 6 && !(ended.count() == 2 && !saver().isProcessing()); ++deaths) {
-                const pid_t pid = saverPid();
-                QVERIFY(::kill(pid, SIGKILL) == 0);
-                killed << pid;
-                QTest::qWaitFor([&] {
-                    return (ended.count() == 2 && !saver().isProcessing())
-                           || (!killed.contains(saverPid()) && saverAlive());
-                }, kWaitMs);
+            const int kills = how == QLatin1String("deaths") ? 3 : how == QLatin1String("restartsFail") ? 1 : 0;
+            for (int i = 0; i < kills; ++i) {
+                QVERIFY2(QTest::qWaitFor([&] { return !killed.contains(saverPid()) && saverAlive(); }, kWaitMs),
+                         qPrintable(QStringLiteral("no saver after %1 deaths, %2 saves ended").arg(i).arg(ended.count())));
+                killed << saverPid();
+                QVERIFY(::kill(killed.last(), SIGKILL) == 0);
             }
-            QVERIFY2(killed.size() >= 3, qPrintable(QString::number(killed.size())));
         } else {
             QFile file(a);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1384,6 +1454,8 @@ private slots:
         QVERIFY(waitUntilSaverIdle());
         for (int i = 0; i < ended.count(); ++i)
             QCOMPARE(ended.at(i).at(1).toBool(), false);
+        if (deaths)
+            QCOMPARE(started.count(), 0);
         // Disk: nothing was written; a file the user did not agree to replace is as it was.
         if (how == QLatin1String("appears")) {
             QFile file(a);
