@@ -679,7 +679,9 @@ private slots:
             QCOMPARE(sizeText(QImageReader(picture).size()), sizeText(changed));
             dialogs.question = "cancelButton";
             pressAndSettle(Qt::Key_Q, Qt::ControlModifier);
-            QVERIFY2(QTest::qWaitFor([&] { return dialogs.questions == 1 && windowIsQuiet(); }, kLoadedMachineTimeoutMs),
+            QVERIFY2(QTest::qWaitFor([&] { return (dialogs.questions == 1 && windowIsQuiet()) || !window()->isVisible(); },
+                                     kLoadedMachineTimeoutMs)
+                         && dialogs.questions == 1,
                      qPrintable(QStringLiteral("the quit asked nothing; visible %1; dialogs: %2")
                                     .arg(window()->isVisible())
                                     .arg(boxes())));
@@ -691,9 +693,14 @@ private slots:
             dialogs.saveAsName = saved;
         }
         const int questions = dialogs.questions;
+        if (!asks)
+            dialogs.question = "cancelButton";
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
         press(Qt::Key_Q, Qt::ControlModifier);
-        QVERIFY2(QTest::qWaitFor([] { return !window()->isVisible(); }, kLoadedMachineTimeoutMs),
+        // A question not expected is answered Cancel: the window stays.
+        QVERIFY2(QTest::qWaitFor([&] { return !window()->isVisible() || (!asks && dialogs.questions > questions); },
+                                 kLoadedMachineTimeoutMs)
+                     && !window()->isVisible(),
                  qPrintable(QStringLiteral("the program did not end; dialogs: %1").arg(boxes())));
         QCOMPARE(dialogs.questions - questions, asks ? 1 : 0);
         if (back == QLatin1String("C")) {
