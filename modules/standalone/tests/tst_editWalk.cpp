@@ -2,8 +2,9 @@
 // perspective and horizon tools and the history, a refused perspective Apply
 // and what follows it, and a seeded walk of random user steps that checks
 // Escape, undo and redo, "Constrain to image" and the tools shown after every
-// step, and the ways out and the saves. A walk that fails prints its seed and
-// steps; LNVO3_EDIT_WALK=seed:steps replays it alone.
+// step, and the ways out and the saves; and the quit after a save, judged
+// against what the files hold. A walk that fails prints its seed and steps;
+// LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
 #include "ShownDialogs.h"
 #include "WindowDriving.h"
