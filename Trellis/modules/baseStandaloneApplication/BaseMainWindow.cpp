@@ -355,9 +355,9 @@ bool CBaseMainWindow::hasWorkToLose() const
 
 bool CBaseMainWindow::hasEditToLose() const
 {
-    // The edit against the last save, whatever the modified mark says.
+    // The edit against what is on disk, whatever the modified mark says.
     IProcessEngine *engine = m_application->processEngine();
-    return engine && engine->hasOpenedImage() && !engine->isInInitialState() && engine->isPictureChanged();
+    return engine && engine->hasOpenedImage() && engine->isPictureChanged();
 }
 
 int CBaseMainWindow::canQuit()

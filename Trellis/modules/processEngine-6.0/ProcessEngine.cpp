@@ -218,7 +218,11 @@ void CProcessEngine::addToReferenceDictionary(const Orvane::Dictionary &dictiona
 
 bool CProcessEngine::isPictureChanged() const
 {
-    if (!isPictureLoaded() || !differsFrom(m_saveDictionary))
+    if (!isPictureLoaded())
+        return false;
+    // On disk: what the opened file holds, and the edit of the latest save
+    // that succeeded, wherever it went.
+    if (isShownByOpenedFile() || (m_savedOrder != 0 && !differsFrom(m_saveDictionary)))
         return false;
     // A save under way is no work to lose; once it fails, its edit is again,
     // and so is the edit of a save the user cancelled, which may end without
@@ -230,6 +234,18 @@ bool CProcessEngine::isPictureChanged() const
             return false;
     }
     return true;
+}
+
+bool CProcessEngine::isShownByOpenedFile() const
+{
+    if (m_openedFile == OpenedFile::Replaced)
+        return false;
+    // A save under way over the file is about to replace what it holds.
+    for (const BackgroundSave &save : m_backgroundSaves) {
+        if (save.imageSerial == m_imageSerial && save.overOpenedFile)
+            return false;
+    }
+    return !differsFrom(m_openedFile == OpenedFile::Saved ? m_fileEdit : Orvane::Dictionary());
 }
 
 bool CProcessEngine::hasSaveInFlight() const
@@ -279,8 +295,13 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
             return true;
         b.RemoveValueForKey(rotationKey);
     }
+    Orvane::Dictionary rawA = m_referenceDictionary;
+    rawA.AddEntriesFromDictionary(edit);
+    const Orvane::Dictionary rawB = m_result.get();
+    // Closing the crop tool makes the automatic crop a manual one of the same
+    // rectangle: the same picture.
     if (a != b)
-        return true;
+        return !isAutomaticCropOf(rawA, a, rawB, b) && !isAutomaticCropOf(rawB, b, rawA, a);
     // The state filter may drop the crop's automatic choice together with the
     // ratio it holds; once a correction reshapes the picture, an automatic and
     // a whole-picture crop no longer give the same picture.
@@ -291,9 +312,6 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     b.RemoveValueForKey(ratioKey);
     if (b == untouched)
         return false;
-    Orvane::Dictionary rawA = m_referenceDictionary;
-    rawA.AddEntriesFromDictionary(edit);
-    const Orvane::Dictionary rawB = m_result.get();
     const std::string activeKey = kCECropActive.toStdString();
     const std::string autoKey = kCECropAuto.toStdString();
     const auto isTrue = [](const Orvane::Dictionary &d, const std::string &key, bool byDefault) {
@@ -309,6 +327,42 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     if (!activeA)
         return false;
     return isTrue(rawA, autoKey, true) != isTrue(rawB, autoKey, true);
+}
+
+bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, const Orvane::Dictionary &automatic,
+                                       const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const
+{
+    const std::string activeKey = kCECropActive.toStdString();
+    const std::string autoKey = kCECropAuto.toStdString();
+    const std::string rectKey = kCECropRect.toStdString();
+    const Orvane::Value manualAuto = rawManual.GetValueForKey(autoKey);
+    const Orvane::Value rect = rawManual.GetValueForKey(rectKey);
+    if (!rawAutomatic.GetValueForKey(activeKey, Orvane::Value(false)).AsBool()
+        || !rawAutomatic.GetValueForKey(autoKey, Orvane::Value(true)).AsBool()
+        || !rawManual.GetValueForKey(activeKey, Orvane::Value(false)).AsBool() || !manualAuto.IsValid()
+        || manualAuto.AsBool() || !rect.IsValid() || rect.AsValueArray().Count() != 4)
+        return false;
+    // Alike but for the crop: the automatic rectangle is the same for both.
+    Orvane::Dictionary rest = manual;
+    Orvane::Dictionary automaticRest = automatic;
+    for (Orvane::Dictionary *d : {&rest, &automaticRest}) {
+        d->RemoveValueForKey(autoKey);
+        d->RemoveValueForKey(rectKey);
+    }
+    if (rest != automaticRest)
+        return false;
+    // The renderer's own rectangle; the tools take it rounded to the engine's precision.
+    const Orvane::Value placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
+    if (!placed.IsValid() || placed.AsValueArray().Count() != 4)
+        return false;
+    const double tolerance = std::pow(10.0, -m_roundingPrecision);
+    for (size_t i = 0; i < 4; ++i) {
+        const double set = rect.AsValueArray().GetValueAtIndex(i).AsDouble();
+        const double automaticValue = placed.AsValueArray().GetValueAtIndex(i).AsDouble();
+        if (!(std::abs(set - automaticValue) <= tolerance))
+            return false;
+    }
+    return true;
 }
 
 // --- Opening and resetting --------------------------------------------------
@@ -344,6 +398,9 @@ void CProcessEngine::resetBeforeOpen()
     m_sourceCopyPath.clear();
     m_sourceFileReplaced = false;
     m_openedFileIdentity.clear();
+    m_openedFile = OpenedFile::AsOpened;
+    m_fileEdit.RemoveAllValues();
+    m_fileOrder = 0;
     m_referenceDictionary.RemoveAllValues();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     bumpGeneration(true);

@@ -255,6 +255,12 @@ private:
     void finishSavesInThisProcess();
     // Whether the edit differs from `edit`, by the rules of isPictureChanged.
     bool differsFrom(const Orvane::Dictionary &edit) const;
+    // The edit shows what the opened file holds, and no save under way replaces it.
+    bool isShownByOpenedFile() const;
+    // The automatic crop of one edit and the manual crop of another (raw and
+    // through the state filter), alike but for the crop, give the same picture.
+    bool isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, const Orvane::Dictionary &automatic,
+                           const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const;
     // `path` names the file the open image was opened from.
     bool isOpenedFile(const QString &path) const;
     // Before a save replaces the opened file: its pixels in memory and its bytes in a private
@@ -279,6 +285,9 @@ private:
     ThreadSafeVariable<AutoValueSlot> *autoValueSlotForMode(const Orvane::Value &mode, int *type);
     void extractAutoValue(const Orvane::Dictionary &input, const Orvane::Dictionary &output, AutoValueType t,
                           AutoValueSlot *slot);
+    // The automatic crop's rectangle for the result's other corrections, as
+    // the renderer places it (stored crop frame); invalid when it cannot tell.
+    Orvane::Value automaticCropRect();
     // Fills the automatic values from a rendering of the result, or forgets them.
     void updateAutoValuesFromRendering(const Orvane::Dictionary &input, const Orvane::Dictionary &output);
     // The stored keystoning points (normalised, original image) in the frame
@@ -355,6 +364,8 @@ private:
         quint64 order = 0;
         // The copy it reads, kept until it ends.
         std::shared_ptr<QTemporaryDir> sourceCopy;
+        // It replaces the file the image was opened from.
+        bool overOpenedFile = false;
     };
     QList<BackgroundSave> m_backgroundSaves;
     quint64 m_saveOrder = 0;
@@ -368,6 +379,13 @@ private:
     bool m_sourceFileReplaced = false;
     // The opened file as it was opened (device, inode, size, change time).
     QByteArray m_openedFileIdentity;
+    // What the opened file holds: the picture as opened until a save over it
+    // succeeds, then the edit of the latest such save (m_fileEdit, of the
+    // order m_fileOrder); Replaced once a save of an earlier opening wrote it.
+    enum class OpenedFile { AsOpened, Saved, Replaced };
+    OpenedFile m_openedFile = OpenedFile::AsOpened;
+    Orvane::Dictionary m_fileEdit;
+    quint64 m_fileOrder = 0;
     int m_syncWaitTimeoutMs = 30 * 60 * 1000;
     int m_roundingPrecision = 10;
     quint64 m_imageSerial = 0;

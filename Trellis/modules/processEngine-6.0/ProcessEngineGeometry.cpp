@@ -324,23 +324,25 @@ QRectF CProcessEngine::getEffectiveCropRect() const
 
 QRectF CProcessEngine::getAutoCropRect(bool recompute)
 {
-    const std::string autoKey = kCECropRectAuto.toStdString();
-    Orvane::Value value;
-    if (!recompute) {
-        value = m_lastTransformationParameters.GetValueForKey(autoKey);
-    } else {
-        Orvane::Dictionary parameters = processingFiltered(*this, processingResultDictionary());
-        parameters.SetValueForKey(kCECropActive.toStdString(), Orvane::Value(true));
-        parameters.SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(true));
-        parameters.RemoveValueForKey(kCECropRect.toStdString());
-        if (Orvane::Target *target = acquireTarget(parameters, kDefaultConversionTarget, kPreparedMode, true)) {
-            if (target->EnsurePrepared(0))
-                value = target->GetOutputParams(0, false).GetValueForKey(autoKey);
-            releaseTarget(target, kDefaultConversionTarget);
-        }
-    }
+    const Orvane::Value value = recompute ? automaticCropRect()
+                                          : m_lastTransformationParameters.GetValueForKey(kCECropRectAuto.toStdString());
     ASSERT_X_RETURN_VALUE(value.IsValid(), QStringLiteral("Bug!!!"), QRectF(0, 0, 1, 1));
     return rotatedRect(CEutils::valueArrayToRect(value.AsValueArray(), m_roundingPrecision));
+}
+
+Orvane::Value CProcessEngine::automaticCropRect()
+{
+    Orvane::Dictionary parameters = processingFiltered(*this, processingResultDictionary());
+    parameters.SetValueForKey(kCECropActive.toStdString(), Orvane::Value(true));
+    parameters.SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(true));
+    parameters.RemoveValueForKey(kCECropRect.toStdString());
+    Orvane::Value value;
+    if (Orvane::Target *target = acquireTarget(parameters, kDefaultConversionTarget, kPreparedMode, true)) {
+        if (target->EnsurePrepared(0))
+            value = target->GetOutputParams(0, false).GetValueForKey(kCECropRectAuto.toStdString());
+        releaseTarget(target, kDefaultConversionTarget);
+    }
+    return value;
 }
 
 // --- Automatic values -------------------------------------------------------

@@ -158,7 +158,8 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
 {
     if (!m_job || !m_image)
         return 0;
-    if (isOpenedFile(path) && !keepOriginalFile()) {
+    const bool overOpenedFile = isOpenedFile(path);
+    if (overOpenedFile && !keepOriginalFile()) {
         ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
         emit fileSaveCompleted(false);
         return 0;
@@ -178,6 +179,7 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
         record.input = storedFile;
         record.output = path;
         record.order = ++m_saveOrder;
+        record.overOpenedFile = overOpenedFile;
         // The user's word on a file at the path goes with it, down to the final rename.
         if (!queueSaveTask(makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, record.id,
                                         mayReplaceOutput),
@@ -207,6 +209,7 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     record.output = path;
     record.order = ++m_saveOrder;
     record.sourceCopy = m_sourceCopyDir;
+    record.overOpenedFile = overOpenedFile;
 
     const CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
     QString exifFile = modules.exifFileName();
@@ -319,9 +322,19 @@ bool CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved, QStri
     if (!saved)
         ORVANE_NAMESPACE::logLine('D', QStringLiteral("The save of %1 to %2 failed").arg(save.input, save.output));
     // A later save of the same image that already succeeded keeps its edit.
-    else if (m_image && save.imageSerial == m_imageSerial && save.order > m_savedOrder) {
-        m_saveDictionary = save.edit;
-        m_savedOrder = save.order;
+    else if (m_image && save.imageSerial == m_imageSerial) {
+        if (save.order > m_savedOrder) {
+            m_saveDictionary = save.edit;
+            m_savedOrder = save.order;
+        }
+        if (save.overOpenedFile && save.order > m_fileOrder) {
+            m_openedFile = OpenedFile::Saved;
+            m_fileEdit = save.edit;
+            m_fileOrder = save.order;
+        }
+    } else if (m_image && save.overOpenedFile && isOpenedFile(save.output)) {
+        // A save of an earlier opening wrote the file this one was opened from.
+        m_openedFile = OpenedFile::Replaced;
     }
     if (output)
         *output = save.output;
@@ -333,10 +346,12 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
 {
     if (!m_job || !m_image)
         return false;
-    if (isOpenedFile(path) && !keepOriginalFile()) {
+    const bool overOpenedFile = isOpenedFile(path);
+    if (overOpenedFile && !keepOriginalFile()) {
         ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
         return false;
     }
+    const Orvane::Dictionary edit = m_result.get();
     // The caller (a host's hand-back, a script) needs the file before it goes
     // on; the user's input waits meanwhile, so the edit saved is the edit asked for.
     CExcludeUserInpuEventLoop loop(QCoreApplication::instance());
@@ -366,6 +381,11 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
     disconnect(reported);
     if (result == TimedOut)
         ORVANE_NAMESPACE::logLine('W', QStringLiteral("The save of %1 timed out").arg(path));
+    if (result == Saved && overOpenedFile && m_image) {
+        m_openedFile = OpenedFile::Saved;
+        m_fileEdit = edit;
+        m_fileOrder = m_savedOrder;
+    }
     return result == Saved;
 }
 

@@ -683,7 +683,7 @@ struct CWalk::Leaving
     int opening = 0;
     bool toolOpen = false;
     bool worked = false; // there was work to lose as the walk sees it, the tool aside
-    bool onDisk = false; // that edit renders as the last file written (a tool applied without a change)
+    bool onDisk = false; // that edit renders as a file on disk (a tool applied without a change)
     // Left without a question, the edit is lost unless it is on disk: by
     // then (`stillToLose`: a save under way at the start may have ended
     // written meanwhile) or as another edit that renders the same.
@@ -889,9 +889,30 @@ bool CWalk::doStep()
     const bool toolOpen = current != noTool();
     QUndoStack *stack = undoStack();
     Step step;
+    // After a save over the picture: undo to the start of its history, or
+    // Reset All, then a way out that leaves.
+    if (m_backToStart == QLatin1String("Ctrl+Z") && stack->canUndo()) {
+        step.kind = QStringLiteral("Ctrl+Z");
+        step.history = true;
+    } else if (!m_backToStart.isEmpty()) {
+        if (m_backToStart == QLatin1String("Reset All"))
+            step.kind = QStringLiteral("Reset All");
+        m_backToStart.clear();
+        m_leaveNext = true;
+    }
+    for (int attempt = 0; m_leaveNext && step.kind.isEmpty() && attempt < 50; ++attempt) {
+        Step leaving;
+        if (chooseWayOut(leaving) && leaving.wayOut
+            && (leaving.kind == QLatin1String("Ctrl+Q") || leaving.kind == QLatin1String("SIGTERM")
+                || leaving.kind.endsWith(QLatin1String(" picture")) || leaving.kind == QLatin1String("browser and back"))
+            && !leaving.kind.startsWith(QLatin1String("Save")))
+            step = leaving;
+    }
+    if (step.kind != QLatin1String("Reset All"))
+        m_leaveNext = false;
     // Right after a save confirmed with no tool open, often a panel's reset
     // (its own draw, so that the walk's other choices stay as they were).
-    if (!toolOpen && !m_log.isEmpty() && m_log.last().contains(QLatin1String("(confirmed"))) {
+    if (step.kind.isEmpty() && !toolOpen && !m_log.isEmpty() && m_log.last().contains(QLatin1String("(confirmed"))) {
         std::mt19937 draw(m_seed * 7919u + quint32(m_log.size()));
         if (draw() % 2 == 0) {
             step.kind = QStringLiteral("a panel's reset after a save");
@@ -1282,21 +1303,34 @@ void CWalk::opened()
 {
     ++m_opening;
     m_hasCopy = false;
+    m_backToStart.clear();
+    m_leaveNext = false;
     m_atIndex.clear();
     const Edit edit = currentEdit();
     m_atIndex.insert(undoStack()->index(), edit);
     m_initial = edit.result;
-    QImageReader reader(engine()->openedImagePath());
+    m_picture = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
+    QImageReader reader(m_picture);
     reader.setScaledSize(reader.size() / 8);
     const QImage source = reader.read();
     m_sourceBright = !source.isNull() && blackPixels(source, nullptr) == 0;
 }
 
+// The opened picture's file is about to change: a save over it is under way.
+bool CWalk::pictureFileChanging() const
+{
+    for (const Save &save : *m_saves) {
+        if (save.path == m_picture && save.state == Save::InFlight)
+            return true;
+    }
+    return false;
+}
+
 bool CWalk::workToLose(const Edit &edit) const
 {
-    // A picture as opened, or given back its first state, has nothing to lose.
-    if (edit.result == m_initial || engine()->isInInitialState())
-        return false;
+    // The picture as opened is on disk while its file holds it: until a
+    // save over the file is written or under way.
+    bool fileHoldsTheOpened = !pictureFileChanging();
     const Save *last = nullptr;
     for (const Save &save : *m_saves) {
         if (save.opening != m_opening)
@@ -1305,26 +1339,20 @@ bool CWalk::workToLose(const Edit &edit) const
             return false;
         if (save.state == Save::Written && (!last || save.order > last->order))
             last = &save;
+        if (save.state == Save::Written && save.path == m_picture)
+            fileHoldsTheOpened = false;
     }
+    if (fileHoldsTheOpened && edit.result == m_initial)
+        return false;
     return !last || last->result != edit.result;
 }
 
-// The file of the last save that succeeded is the picture the window
-// shows: an edit whose dictionary differs from that save's but renders the
-// same (a tool applied without a change) is on disk. At 1/8, within the
-// file's compression.
-bool CWalk::lastSaveShowsTheEdit() const
+// Whether the file at `path` is the picture the window shows (`now`, at
+// 1/8): its size, and its pixels within the file's compression.
+bool CWalk::fileShows(const QString &path, const QImage &now) const
 {
-    const Save *last = nullptr;
-    for (const Save &save : *m_saves) {
-        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
-            last = &save;
-    }
-    if (!last || last->shown != engine()->getSizeOfProcessedResultImage())
-        return false;
-    const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
-    QImageReader reader(last->path);
-    if (now.isNull() || reader.size() != last->shown)
+    QImageReader reader(path);
+    if (now.isNull() || reader.size() != engine()->getSizeOfProcessedResultImage())
         return false;
     reader.setScaledSize(now.size());
     const QImage file = reader.read().convertToFormat(QImage::Format_RGB888);
@@ -1338,6 +1366,21 @@ bool CWalk::lastSaveShowsTheEdit() const
             sum += std::abs(int(a[i]) - int(b[i]));
     }
     return sum <= qint64(now.width()) * now.height() * 3 * 6;
+}
+
+// The files on disk show the window's edit: the opened picture's file (unless
+// a save over it is under way) or the file of the last save that succeeded.
+// An edit whose dictionary differs from theirs but renders the same (a tool
+// applied without a change) is on disk.
+bool CWalk::filesShowTheEdit() const
+{
+    const Save *last = nullptr;
+    for (const Save &save : *m_saves) {
+        if (save.opening == m_opening && save.state == Save::Written && (!last || save.order > last->order))
+            last = &save;
+    }
+    const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+    return (!pictureFileChanging() && fileShows(m_picture, now)) || (last && fileShows(last->path, now));
 }
 
 // How `edit` differs from the edit of the last save that succeeded.
@@ -1444,7 +1487,9 @@ bool CWalk::chooseWayOut(Step &step)
     } else if (roll < 58) {
         step.kind = next(2) ? QStringLiteral("Ctrl+S, then Ctrl+Q") : QStringLiteral("Ctrl+S, then SIGTERM");
     } else if (roll < 66) {
-        step.kind = QStringLiteral("Save As over the picture");
+        // Then undo or Reset All back to the picture as opened, which is in no file any more, and a way out.
+        step.kind = next(3) == 0 ? QStringLiteral("Save As over the picture, then back to the start")
+                                 : QStringLiteral("Save As over the picture");
     } else if (roll < 74) {
         step.kind = QStringLiteral("Save As where nothing can be written");
     } else if (roll < 84) {
@@ -1572,7 +1617,7 @@ bool CWalk::doWayOut(Step &step)
     leaving.opening = m_opening;
     leaving.toolOpen = before.tool != noTool();
     leaving.worked = !leaving.toolOpen && workToLose(before);
-    leaving.onDisk = leaving.worked && lastSaveShowsTheEdit();
+    leaving.onDisk = leaving.worked && filesShowTheEdit();
     leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
     // A picture opened again starts a history of its own; a refused way out
     // may shorten the history too (the refused step's redo branch goes).
@@ -1659,7 +1704,7 @@ bool CWalk::doWayOut(Step &step)
         if (step.answer == QLatin1String("Save"))
             m_answers->names << newName();
         sendQuit(step.kind);
-    } else if (step.kind == QLatin1String("Save As over the picture")) {
+    } else if (step.kind.startsWith(QLatin1String("Save As over the picture"))) {
         if (!saveAs(step, leaving.picture, false))
             return false;
     } else if (step.kind == QLatin1String("Save As where nothing can be written")) {
@@ -1763,7 +1808,7 @@ bool CWalk::doWayOut(Step &step)
                                        && step.quitWithoutSaving;
         if (!toolLeft.isEmpty())
             m_log.last() += QStringLiteral(" with %1 open").arg(toolLeft);
-        if (!discarded && !quitWithoutSaving && workToLose(left) && !lastSaveShowsTheEdit())
+        if (!discarded && !quitWithoutSaving && workToLose(left) && !filesShowTheEdit())
             return fail(QStringLiteral("the program ended without a question%1, and the edit (%2x%3) is not on disk%4")
                             .arg(toolLeft.isEmpty() ? QString() : QStringLiteral(" with the tool %1 open").arg(toolLeft))
                             .arg(left.shown.width())
@@ -1838,7 +1883,11 @@ bool CWalk::doWayOut(Step &step)
         return false;
     if (!checkSaves())
         return false;
-    return check(step, before, indexBefore, countBefore);
+    if (!check(step, before, indexBefore, countBefore))
+        return false;
+    if (step.kind.endsWith(QLatin1String("back to the start")))
+        m_backToStart = next(2) ? QStringLiteral("Ctrl+Z") : QStringLiteral("Reset All");
+    return true;
 }
 
 // From the browser back to `picture` by a double click on its thumbnail.

@@ -8,11 +8,12 @@
 // nothing outside the picture, and a tool opened is current and shown.
 // It also leaves: Ctrl+Q and SIGTERM, the next and previous picture, each
 // question answered Cancel, "Don't save" or Save; Save As at random moments,
-// over the opened picture, where nothing can be written, with the saver held,
-// cancelled in the saving strip, with every saver killed before it reports.
-// Then every edit is on disk or was asked about, every file is one the user
-// asked for and is the picture the window showed, and every confirmed save is
-// written before the program ends. A walk
+// over the opened picture (and then undo or Reset All back to the start and
+// a way out), where nothing can be written, with the saver held, cancelled in
+// the saving strip, with every saver killed before it reports. Then every
+// edit is on disk or was asked about, every file is one the user asked for
+// and is the picture the window showed, and every confirmed save is written
+// before the program ends. A walk
 // whose answer ends the program stops there: the window cannot be used
 // again, so each such walk runs in a process of its own. Otherwise it ends
 // with a save through the saver, the file's size the window's. Shared by the
@@ -133,7 +134,9 @@ private:
     void opened();
     bool workToLose(const Edit &edit) const;
     QString lastSaveDifference(const Edit &edit) const;
-    bool lastSaveShowsTheEdit() const;
+    bool pictureFileChanging() const;
+    bool fileShows(const QString &path, const QImage &now) const;
+    bool filesShowTheEdit() const;
     QString newName();
     bool fail(const QString &why);
     bool check(const Step &step, const Edit &before, int indexBefore, int countBefore);
@@ -169,10 +172,15 @@ private:
     int m_names = 0;
     int m_opening = 0;      // counts the pictures opened
     QString m_initial;      // the result dictionary of the picture as opened
+    QString m_picture;      // the file it was opened from
     // The picture as opened has nothing black of its own, so anything black
     // in its output lies outside it (not so once a save over its file with
     // the area outside shown has been opened).
     bool m_sourceBright = true;
+    // After a save over the picture: "Ctrl+Z" or "Reset All" back to the
+    // start, then (m_leaveNext) a way out that leaves.
+    QString m_backToStart;
+    bool m_leaveNext = false;
     std::unique_ptr<QList<Save>> m_saves;
     std::unique_ptr<QObject> m_context;
     int m_errorsShown = 0;

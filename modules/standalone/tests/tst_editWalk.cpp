@@ -2,8 +2,9 @@
 // perspective and horizon tools and the history, a refused perspective Apply
 // and what follows it, and a seeded walk of random user steps that checks
 // Escape, undo and redo, "Constrain to image" and the tools shown after every
-// step, and the ways out and the saves. A walk that fails prints its seed and
-// steps; LNVO3_EDIT_WALK=seed:steps replays it alone.
+// step, and the ways out and the saves; and the quit after a save, judged
+// against what the files hold. A walk that fails prints its seed and steps;
+// LNVO3_EDIT_WALK=seed:steps replays it alone.
 #include "EditWalk.h"
 #include "ShownDialogs.h"
 #include "WindowDriving.h"
@@ -17,13 +18,19 @@
 #include <FileUtils.h>
 #include <RecordingLogger.h>
 
+#include <BackgroundSaver.h>
+#include <CropCorrection.h>
+
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImageReader>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAction>
-#include <QtGui/QImageReader>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -66,6 +73,117 @@ QString sizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
+
+// Runs this program again with `arguments` in a process of its own (a way
+// out may end the program); true when it passed, its output printed if not.
+bool passesInItsOwnProcess(const QString &folder, const QStringList &arguments, const QStringList &variables)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList environment = EditWalk::childEnvironment(folder);
+    environment << variables << QString::fromLatin1(kChildVariable) + QStringLiteral("=1");
+    child.setEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted()) {
+        std::fprintf(stderr, "%s\n", qPrintable(child.errorString()));
+        return false;
+    }
+    const bool finished = child.waitForFinished(kChildMs);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill(), child.waitForFinished();
+    const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed)
+        std::fprintf(stderr, "%s\n%s (exit code %d)\n", output.constData(),
+                     finished ? "the process failed" : "the process did not end", child.exitCode());
+    return passed;
+}
+
+// A click through the window system on a widget of the main window.
+void clickOnTheWindow(QWidget *widget)
+{
+    const QPoint at = window()->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Mean difference per channel of two pictures at `size`; -1 when one does not read.
+double meanDifference(const QImage &a, const QString &file, QSize *fileSize)
+{
+    QImageReader reader(file);
+    *fileSize = reader.size();
+    reader.setScaledSize(a.size());
+    const QImage b = reader.read().convertToFormat(QImage::Format_RGB888);
+    const QImage c = a.convertToFormat(QImage::Format_RGB888);
+    if (b.isNull() || c.isNull() || b.size() != c.size())
+        return -1;
+    qint64 sum = 0;
+    for (int y = 0; y < c.height(); ++y) {
+        const uchar *p = c.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int i = 0; i < c.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return double(sum) / (qint64(c.width()) * c.height() * 3);
+}
+
+// Answers the dialogs of a way out as a row says and keeps what they showed.
+class CWayOutDialogs : public QObject
+{
+public:
+    CWayOutDialogs() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CWayOutDialogs() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QString saveAsName; // what Save As is given; empty: it is cancelled
+    const char *question = "cancelButton";
+    QStringList shown;  // each dialog: its class and texts
+    int questions = 0;  // "The picture has been modified…"
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = event->type() == QEvent::Show ? qobject_cast<QDialog *>(watched) : nullptr;
+        if (!dialog || !dialog->isWindow())
+            return false;
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        shown << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
+                     + texts.join(QLatin1Char(' ')).simplified();
+        std::function<void(QDialog *)> answer = [](QDialog *d) { d->reject(); };
+        auto button = [](const char *name) {
+            return [name](QDialog *d) {
+                if (auto *b = d->findChild<QPushButton *>(QString::fromLatin1(name)))
+                    b->click();
+                else
+                    d->reject();
+            };
+        };
+        if (dialog->inherits("CFileSaveDialog")) {
+            answer = button("okButton");
+        } else if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            const QString name = saveAsName;
+            if (!name.isEmpty())
+                answer = [files, name](QDialog *) {
+                    files->selectFile(name);
+                    static_cast<QDialog *>(files)->accept();
+                };
+        } else if (dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))) {
+            ++questions;
+            answer = button(question);
+        } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            // Replace the file there: the row named it.
+            if (box->button(QMessageBox::Yes))
+                answer = [box](QDialog *) { box->button(QMessageBox::Yes)->click(); };
+        } else if (dialog->findChild<QPushButton *>(QStringLiteral("yesButton"))) {
+            answer = button("yesButton");
+        }
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, answer] {
+            if (guard)
+                answer(guard);
+        });
+        return false;
+    }
+};
 
 } // namespace
 
@@ -624,6 +742,140 @@ private slots:
             QCOMPARE(sizeText(QImageReader(path).size()), sizeText(edited));
     }
 
+    // Work to lose is the edit shown against what the files hold. After a
+    // save over the opened picture (turned, or its perspective changed) the
+    // picture as opened is in no file: an undo or Reset All back to it is
+    // asked about at the quit, and saved then
+    // it is written whole. A crop tool opened and closed with nothing changed
+    // leaves the picture of the last save: the quit asks nothing. Each row
+    // ends the program, so it runs in a process of its own.
+    void quitAfterASave_data()
+    {
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a save over the picture, Ctrl+Z") << "Ctrl+Z" << true;
+        QTest::newRow("a save over the picture, Reset All") << "Reset All" << true;
+        QTest::newRow("a perspective change, Ctrl+S, C") << "C" << false;
+    }
+    void quitAfterASave()
+    {
+        QFETCH(QString, back);
+        QFETCH(bool, asks);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        if (!qEnvironmentVariableIsSet(kChildVariable)) {
+            QVERIFY2(passesInItsOwnProcess(m_folder.filePath(QStringLiteral("quit-") + back),
+                                           {QStringLiteral("quitAfterASave:") + row}, {}),
+                     qPrintable(row));
+            return;
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString picture = folder.filePath(QStringLiteral("P.jpg"));
+        QVERIFY(QFile::copy(m_picture, picture));
+        QString error;
+        QVERIFY2(EditWalk::startOn(picture, &error), qPrintable(error));
+        const QSize opened = engine()->getSizeOfProcessedResultImage();
+        CWayOutDialogs dialogs;
+        auto boxes = [&] { return dialogs.shown.join(QLatin1Char('|')); };
+        // Save As by Ctrl+S, written.
+        auto saveAs = [&](const QString &name) {
+            dialogs.saveAsName = name;
+            const QSize shown = engine()->getSizeOfProcessedResultImage();
+            pressAndSettle(Qt::Key_S, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return QImageReader(name).size() == shown && !CBackgroundSaver::instance().isProcessing()
+                                    && !QApplication::activeModalWidget() && windowIsQuiet();
+                         },
+                         kLoadedMachineTimeoutMs),
+                     qPrintable(QStringLiteral("%1 is %2, shown %3; dialogs: %4")
+                                    .arg(name, sizeText(QImageReader(name).size()), sizeText(shown), boxes())));
+        };
+        // A perspective change by the Up / Down slider's keys.
+        auto changePerspective = [&] {
+            QSlider *upDown = paletteSlider(QStringLiteral("sliderUpDown"))->innerSlider();
+            clickInTheColumn(upDown);
+            QVERIFY(QTest::qWaitFor([&] { return focused(upDown); }, kLoadedMachineTimeoutMs));
+            for (int i = 0; i < 3; ++i)
+                pressAndSettle(Qt::Key_Right);
+            QVERIFY(engine()->getSizeOfProcessedResultImage() != opened);
+        };
+        QString saved = picture;
+        if (back == QLatin1String("C")) {
+            changePerspective();
+            saved = folder.filePath(QStringLiteral("saved.jpg"));
+            saveAs(saved);
+            pressAndSettle(Qt::Key_C);
+            QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        } else {
+            if (back == QLatin1String("Ctrl+Z")) {
+                pressAndSettle(Qt::Key_R, Qt::ControlModifier);
+                QCOMPARE(engine()->getSizeOfProcessedResultImage(), opened.transposed());
+            } else {
+                changePerspective();
+            }
+            const QSize changed = engine()->getSizeOfProcessedResultImage();
+            saveAs(picture);
+            if (back == QLatin1String("Ctrl+Z")) {
+                QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+            } else {
+                QWidget *reset = window()->findChild<QWidget *>(QStringLiteral("resetAllCorrections"));
+                QVERIFY(reset && reset->isVisible() && reset->isEnabled());
+                clickOnTheWindow(reset);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return engine()->getSizeOfProcessedResultImage() == opened && windowIsQuiet(); },
+                                    kLoadedMachineTimeoutMs));
+            // The file holds the change, the window the picture as opened.
+            QCOMPARE(sizeText(QImageReader(picture).size()), sizeText(changed));
+            dialogs.question = "cancelButton";
+            pressAndSettle(Qt::Key_Q, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return (dialogs.questions == 1 && windowIsQuiet()) || !window()->isVisible(); },
+                                     kLoadedMachineTimeoutMs)
+                         && dialogs.questions == 1,
+                     qPrintable(QStringLiteral("the quit asked nothing; visible %1; dialogs: %2")
+                                    .arg(window()->isVisible())
+                                    .arg(boxes())));
+            QVERIFY(window()->isVisible());
+            QCOMPARE(engine()->getSizeOfProcessedResultImage(), opened);
+            // Saved at the quit, the picture as opened is written whole.
+            dialogs.question = "saveButton";
+            saved = folder.filePath(QStringLiteral("original.jpg"));
+            dialogs.saveAsName = saved;
+        }
+        const int questions = dialogs.questions;
+        if (!asks)
+            dialogs.question = "cancelButton";
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        press(Qt::Key_Q, Qt::ControlModifier);
+        // A question not expected is answered Cancel: the window stays.
+        QVERIFY2(QTest::qWaitFor([&] { return !window()->isVisible() || (!asks && dialogs.questions > questions); },
+                                 kLoadedMachineTimeoutMs)
+                     && !window()->isVisible(),
+                 qPrintable(QStringLiteral("the program did not end; dialogs: %1").arg(boxes())));
+        QCOMPARE(dialogs.questions - questions, asks ? 1 : 0);
+        if (back == QLatin1String("C")) {
+            // Closed by the quit, the tool left a manual crop: the flag changed, the picture did not.
+            QCOMPARE(host()->currentCorrectionId(), noTool());
+            QCOMPARE(int(cropModule()->cropType()), int(CCropCorrection::ManualCrop));
+        }
+        const QImage shown = EditWalk::renderedResult(3);
+        QVERIFY(!shown.isNull());
+        QSize onDisk;
+        const double differs = meanDifference(shown, saved, &onDisk);
+        QCOMPARE(sizeText(onDisk), sizeText(engine()->getSizeOfProcessedResultImage()));
+        QVERIFY2(differs >= 0 && differs < 3, qPrintable(QStringLiteral("%1 differs from the picture shown by %2 a channel")
+                                                             .arg(saved)
+                                                             .arg(differs)));
+        if (asks) {
+            // The original's pixels: those of the test's own copy.
+            QSize original;
+            QImageReader reader(m_picture);
+            reader.setScaledSize(shown.size());
+            const double fromOriginal = meanDifference(reader.read(), saved, &original);
+            QVERIFY2(fromOriginal >= 0 && fromOriginal < 3, qPrintable(QString::number(fromOriginal)));
+        }
+    }
+
     // The seeded walks; LNVO3_EDIT_WALK=seed:steps runs that one walk instead.
     void walk_data()
     {
@@ -646,25 +898,10 @@ private slots:
         QFETCH(int, steps);
         QVERIFY(steps > 0);
         if (!qEnvironmentVariableIsSet(kChildVariable)) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            QStringList environment = EditWalk::childEnvironment(
-                m_folder.filePath(QStringLiteral("process-%1").arg(seed)));
-            environment << QStringLiteral("LNVO3_EDIT_WALK=%1:%2").arg(seed).arg(steps)
-                        << QString::fromLatin1(kChildVariable) + QStringLiteral("=1");
-            child.setEnvironment(environment);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
-            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-            const bool finished = child.waitForFinished(kChildMs);
-            const QByteArray output = child.readAll();
-            if (!finished)
-                child.kill(), child.waitForFinished();
-            const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-            if (!passed)
-                std::fprintf(stderr, "%s\n", output.constData());
-            QVERIFY2(passed, qPrintable(QStringLiteral("the walk's process %1 (exit code %2)")
-                                            .arg(finished ? QStringLiteral("failed") : QStringLiteral("did not end"))
-                                            .arg(child.exitCode())));
+            QVERIFY2(passesInItsOwnProcess(m_folder.filePath(QStringLiteral("process-%1").arg(seed)),
+                                           {QStringLiteral("walk")},
+                                           {QStringLiteral("LNVO3_EDIT_WALK=%1:%2").arg(seed).arg(steps)}),
+                     "the walk's process failed");
             return;
         }
         EditWalk::CWalk walk(seed, steps, m_folder.path());
