@@ -956,6 +956,16 @@ bool CWalk::doStep()
         step.kind = QStringLiteral("Ctrl+Z"), step.history = true;
     if (step.text.isEmpty())
         step.text = step.kind;
+    // Two steps with their own checks, taken now and then with no tool open.
+    const quint32 own = next(100);
+    if (!toolOpen && own < 4) {
+        static const char *const kWays[] = {"next", "previous", "browser", "Ctrl+W", "Ctrl+O"};
+        step = Step();
+        step.kind = own < 2 ? QStringLiteral("leaving while a save is held, the save then failing")
+                            : QStringLiteral("Ctrl+S then a tool within 0.7 s");
+        step.answer = own < 2 ? QString::fromLatin1(kWays[next(5)]) : (next(2) ? QStringLiteral("C") : QStringLiteral("rectTool"));
+        step.text = step.kind + QStringLiteral(": ") + step.answer;
+    }
 
     const Edit before = currentEdit();
     const int indexBefore = stack->index();
@@ -967,6 +977,10 @@ bool CWalk::doStep()
         return fail(QStringLiteral("the window did not take the focus"));
     if (step.wayOut)
         return doWayOut(step);
+    if (step.kind.startsWith(QLatin1String("leaving while a save is held")))
+        return leaveWhileASaveIsHeld(step);
+    if (step.kind.startsWith(QLatin1String("Ctrl+S then a tool")))
+        return saveAsThenATool(step);
     if (!step.opens.isEmpty()) {
         if (step.text == QLatin1String("C")) {
             press(Qt::Key_C);
@@ -1446,6 +1460,101 @@ bool CWalk::saveAsWithTheSaverHeld(Step &step)
             },
             kWaitMs);
     return true;
+}
+
+// Ctrl+R, a Save As into a folder with the saver held, the folder removed,
+// then a way out of the picture (step.answer): the window waits, the picture
+// stays; the saver let go, the save fails and the picture stays with its
+// edit as work to lose.
+bool CWalk::leaveWhileASaveIsHeld(Step &step)
+{
+    const QString picture = engine()->openedImagePath();
+    const QString way = step.answer;
+    if ((way == QLatin1String("next") && !ui().actionSwitchToNextFile->isEnabled())
+        || (way == QLatin1String("previous") && !ui().actionSwitchToPrevFile->isEnabled())) {
+        m_log.last() += QStringLiteral(" (no neighbour)");
+        return true;
+    }
+    const int index = undoStack()->index();
+    press(Qt::Key_R, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&] { return undoStack()->index() > index && windowIsQuiet(); }, kWaitMs))
+        return fail(QStringLiteral("Ctrl+R made no step"));
+    const QString folder = QDir(m_out).filePath(QStringLiteral("held%1").arg(++m_names));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot make %1").arg(folder));
+    const QString name = QDir(folder).filePath(QStringLiteral("h.jpg"));
+    holdSaver(true);
+    if (!saveAs(step, name, false))
+        return false;
+    if (!m_heldPid)
+        QTest::qWaitFor([this] {
+            holdSaver(true);
+            return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+        }, kWaitMs);
+    QDir(folder).removeRecursively();
+    if (!m_heldPid || !engine()->hasSaveInFlight()) {
+        holdSaver(false);
+        m_log.last() += QStringLiteral(" (the save was not held)");
+        return settle() && checkSaves();
+    }
+    const int dialogs = m_dialogs ? m_dialogs->size() : 0;
+    if (way == QLatin1String("next") || way == QLatin1String("previous")) {
+        press(way == QLatin1String("next") ? Qt::Key_Right : Qt::Key_Left);
+    } else if (way == QLatin1String("browser")) {
+        QWidget *button = ui().toolBar->widgetForAction(ui().action_Close);
+        if (!button || !button->isVisible()) {
+            holdSaver(false);
+            return fail(QStringLiteral("the tool bar shows no button to the browser"));
+        }
+        clickWidget(button);
+    } else {
+        press(way == QLatin1String("Ctrl+W") ? Qt::Key_W : Qt::Key_O, Qt::ControlModifier);
+    }
+    QCoreApplication::processEvents();
+    const bool waited = QTest::qWaitFor([] { return !window()->isEnabled(); }, 5000);
+    const bool stayed = engine()->openedImagePath() == picture;
+    const bool asked = m_dialogs && m_dialogs->size() > dialogs;
+    holdSaver(false);
+    if (!waited || !stayed || asked)
+        return fail(QStringLiteral("%1 with the picture's save held: %2").arg(way, !stayed ? QStringLiteral("the picture was left")
+                                                                          : asked ? QStringLiteral("a dialog was shown: ") + m_dialogs->last()
+                                                                                  : QStringLiteral("the window did not wait")));
+    if (!QTest::qWaitFor([] { return window()->isEnabled() && !QApplication::activeModalWidget() && windowIsQuiet(); },
+                         kWaitMs))
+        return fail(QStringLiteral("the way out did not end once the save failed"));
+    if (engine()->openedImagePath() != picture)
+        return fail(QStringLiteral("the picture was left though its save failed"));
+    if (QFileInfo::exists(name) || !window()->isImageModified() || !window()->hasWorkToLose())
+        return fail(QStringLiteral("after the failed save the edit is not work to lose (file there: %1, marked: %2)")
+                        .arg(QFileInfo::exists(name))
+                        .arg(window()->isImageModified()));
+    return checkSaves();
+}
+
+// Ctrl+S, then at once C or the rectangle tool's button: the Save As opens
+// before the tool, and the save is the edit as it was asked for (the saves'
+// check compares the file with the size shown then).
+bool CWalk::saveAsThenATool(Step &step)
+{
+    const int asked = m_answers->asked.count(QStringLiteral("Save As"));
+    saveAs(step, newName(), true);
+    if (step.answer == QLatin1String("C")) {
+        press(Qt::Key_C);
+    } else {
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(step.answer);
+        if (!button || !showInTheColumn(button))
+            return fail(QStringLiteral("the button %1 is not there to click").arg(step.answer));
+        clickWidget(button);
+    }
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
+                       && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("Save As did not open and close before the tool; asked: %1")
+                        .arg(m_answers->asked.join(QLatin1Char(','))));
+    return settle() && checkSaves();
 }
 
 bool CWalk::doWayOut(Step &step)

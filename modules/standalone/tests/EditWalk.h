@@ -126,6 +126,9 @@ private:
     bool checkEnd(const QString &when);
     bool saveAs(Step &step, const QString &name, bool quitAfter);
     bool saveAsWithTheSaverHeld(Step &step);
+    // Self-contained steps, each with its own checks.
+    bool leaveWhileASaveIsHeld(Step &step);
+    bool saveAsThenATool(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void opened();

@@ -167,6 +167,13 @@ void click(QDialog *dialog, const char *buttonName)
     button->click();
 }
 
+// The window's drop handler, reached as the drag's target reaches it.
+class CDropTarget : public CMainWindow
+{
+public:
+    static void drop(CMainWindow *window, QDropEvent *event) { (window->*(&CDropTarget::dropEvent))(event); }
+};
+
 bool setTags(const QString &path, const QStringList &assignments)
 {
     QStringList args{QStringLiteral("-q")};
@@ -1346,10 +1353,11 @@ private slots:
                                   Q_ARG(bool, false), Q_ARG(bool, true));
         QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
 
-        // Ctrl+R, then Save As into a folder the saver will find gone.
-        QVERIFY(pressAndMoveHistory(Qt::Key_R, Qt::ControlModifier, 1));
+        // Rotated right, then Save As into a folder the saver will find gone.
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
         const QSize shown = engine()->getSizeOfProcessedResultImage();
-        QCOMPARE(shown, onDisk.transposed());
         const QString sub = QDir(folder).filePath(QStringLiteral("X"));
         QVERIFY(QDir().mkpath(sub));
         const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
@@ -1390,7 +1398,8 @@ private slots:
                 data.setUrls({QUrl::fromLocalFile(other)});
                 QDropEvent drop(QPointF(window()->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
                                 Qt::NoModifier);
-                QApplication::sendEvent(window(), &drop);
+                // Delivered as the drag's target gets it (no drag runs here to make the window one).
+                CDropTarget::drop(window(), &drop);
             }
         };
         if (way == QLatin1String("Ctrl+O") && !fails) {
