@@ -1468,6 +1468,14 @@ bool CWalk::saveAsWithTheSaverHeld(Step &step)
 // edit as work to lose.
 bool CWalk::leaveWhileASaveIsHeld(Step &step)
 {
+    // Questions cancelled, options confirmed, each confirmed save recorded.
+    *m_answers = Answers();
+    m_answers->question = "cancelButton";
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
+    g_plan = m_answers.get();
+    struct Unplan {
+        ~Unplan() { g_plan = nullptr; }
+    } unplan;
     const QString picture = engine()->openedImagePath();
     const QString way = step.answer;
     if ((way == QLatin1String("next") && !ui().actionSwitchToNextFile->isEnabled())
@@ -1536,6 +1544,14 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
 // check compares the file with the size shown then).
 bool CWalk::saveAsThenATool(Step &step)
 {
+    // Questions cancelled, options confirmed, each confirmed save recorded.
+    *m_answers = Answers();
+    m_answers->question = "cancelButton";
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
+    g_plan = m_answers.get();
+    struct Unplan {
+        ~Unplan() { g_plan = nullptr; }
+    } unplan;
     const int asked = m_answers->asked.count(QStringLiteral("Save As"));
     saveAs(step, newName(), true);
     if (step.answer == QLatin1String("C")) {
@@ -1555,6 +1571,30 @@ bool CWalk::saveAsThenATool(Step &step)
         return fail(QStringLiteral("Save As did not open and close before the tool; asked: %1")
                         .arg(m_answers->asked.join(QLatin1Char(','))));
     return settle() && checkSaves();
+}
+
+// A save the options dialog confirmed: its record, with the edit as the window shows it.
+void CWalk::confirmSave(const QString &name)
+{
+    Save save;
+    save.path = QFileInfo(name).absoluteFilePath();
+    save.order = m_saves->size() + 1;
+    save.opening = m_opening;
+    const Edit edit = currentEdit();
+    save.result = edit.result;
+    save.shown = edit.shown;
+    save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
+    CCropCorrection *crop = cropModule();
+    save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
+                  && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
+                  && crop->cropType() != CCropCorrection::NoCrop;
+    if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
+        m_replaced << save.path;
+    m_saves->append(save);
+    m_log.last() += QStringLiteral(" (confirmed %1, %2x%3)")
+                        .arg(QFileInfo(save.path).fileName())
+                        .arg(save.shown.width())
+                        .arg(save.shown.height());
 }
 
 bool CWalk::doWayOut(Step &step)
@@ -1580,27 +1620,7 @@ bool CWalk::doWayOut(Step &step)
                                                                        : "cancelButton";
     m_answers->savingQuestion = step.quitWithoutSaving ? "quitWithoutSavingButton" : "dontQuitButton";
     m_answers->optionsOk = step.answer != QLatin1String("options cancelled");
-    m_answers->confirmed = [this](const QString &name) {
-        Save save;
-        save.path = QFileInfo(name).absoluteFilePath();
-        save.order = m_saves->size() + 1;
-        save.opening = m_opening;
-        const Edit edit = currentEdit();
-        save.result = edit.result;
-        save.shown = edit.shown;
-        save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
-        CCropCorrection *crop = cropModule();
-        save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
-                      && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
-                      && crop->cropType() != CCropCorrection::NoCrop;
-        if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
-            m_replaced << save.path;
-        m_saves->append(save);
-        m_log.last() += QStringLiteral(" (confirmed %1, %2x%3)")
-                            .arg(QFileInfo(save.path).fileName())
-                            .arg(save.shown.width())
-                            .arg(save.shown.height());
-    };
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
     g_plan = m_answers.get();
     struct Unplan {
         ~Unplan() { g_plan = nullptr; }

@@ -128,6 +128,7 @@ private:
     bool saveAsWithTheSaverHeld(Step &step);
     // Self-contained steps, each with its own checks.
     bool leaveWhileASaveIsHeld(Step &step);
+    void confirmSave(const QString &name);
     bool saveAsThenATool(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
