@@ -1462,20 +1462,24 @@ bool CWalk::saveAsWithTheSaverHeld(Step &step)
     return true;
 }
 
+// The dialogs of a step with its own checks: questions cancelled, options
+// confirmed, each confirmed save recorded; in force while the result lives.
+std::shared_ptr<void> CWalk::planOwnAnswers()
+{
+    *m_answers = Answers();
+    m_answers->question = "cancelButton";
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
+    g_plan = m_answers.get();
+    return std::shared_ptr<void>(nullptr, [](void *) { g_plan = nullptr; });
+}
+
 // Ctrl+R, a Save As into a folder with the saver held, the folder removed,
 // then a way out of the picture (step.answer): the window waits, the picture
 // stays; the saver let go, the save fails and the picture stays with its
 // edit as work to lose.
 bool CWalk::leaveWhileASaveIsHeld(Step &step)
 {
-    // Questions cancelled, options confirmed, each confirmed save recorded.
-    *m_answers = Answers();
-    m_answers->question = "cancelButton";
-    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
-    g_plan = m_answers.get();
-    struct Unplan {
-        ~Unplan() { g_plan = nullptr; }
-    } unplan;
+    const std::shared_ptr<void> plan = planOwnAnswers();
     const QString picture = engine()->openedImagePath();
     const QString way = step.answer;
     if ((way == QLatin1String("next") && !ui().actionSwitchToNextFile->isEnabled())
@@ -1544,14 +1548,7 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
 // check compares the file with the size shown then).
 bool CWalk::saveAsThenATool(Step &step)
 {
-    // Questions cancelled, options confirmed, each confirmed save recorded.
-    *m_answers = Answers();
-    m_answers->question = "cancelButton";
-    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
-    g_plan = m_answers.get();
-    struct Unplan {
-        ~Unplan() { g_plan = nullptr; }
-    } unplan;
+    const std::shared_ptr<void> plan = planOwnAnswers();
     const int asked = m_answers->asked.count(QStringLiteral("Save As"));
     saveAs(step, newName(), true);
     if (step.answer == QLatin1String("C")) {
