@@ -1473,7 +1473,7 @@ std::shared_ptr<void> CWalk::planOwnAnswers()
     return std::shared_ptr<void>(nullptr, [](void *) { g_plan = nullptr; });
 }
 
-// Ctrl+R, a Save As into a folder with the saver held, the folder removed,
+// An edit, a Save As into a folder with the saver held, the folder removed,
 // then a way out of the picture (step.answer): the window waits, the picture
 // stays; the saver let go, the save fails and the picture stays with its
 // edit as work to lose.
@@ -1487,10 +1487,11 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
         m_log.last() += QStringLiteral(" (no neighbour)");
         return true;
     }
-    const int index = undoStack()->index();
-    press(Qt::Key_R, Qt::ControlModifier);
-    if (!QTest::qWaitFor([&] { return undoStack()->index() > index && windowIsQuiet(); }, kWaitMs))
-        return fail(QStringLiteral("Ctrl+R made no step"));
+    // An edit of its own, so that the save holds work.
+    if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
+        return false;
+    if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
+        return fail(QStringLiteral("the window did not take the focus"));
     const QString folder = QDir(m_out).filePath(QStringLiteral("held%1").arg(++m_names));
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot make %1").arg(folder));
@@ -1531,9 +1532,16 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
         return fail(QStringLiteral("%1 with the picture's save held: %2").arg(way, !stayed ? QStringLiteral("the picture was left")
                                                                           : asked ? QStringLiteral("a dialog was shown: ") + m_dialogs->last()
                                                                                   : QStringLiteral("the window did not wait")));
-    if (!QTest::qWaitFor([] { return window()->isEnabled() && !QApplication::activeModalWidget() && windowIsQuiet(); },
-                         kWaitMs))
-        return fail(QStringLiteral("the way out did not end once the save failed"));
+    // The failure's warning has been shown (and closed by the walk).
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_dialogs && m_dialogs->size() > dialogs && window()->isEnabled()
+                       && !QApplication::activeModalWidget() && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("the way out did not end with a warning once the save failed"));
+    if (!m_dialogs->last().contains(QStringLiteral("could not be saved")))
+        return fail(QStringLiteral("the way out ended with: ") + m_dialogs->last());
     if (engine()->openedImagePath() != picture)
         return fail(QStringLiteral("the picture was left though its save failed"));
     if (QFileInfo::exists(name) || !window()->isImageModified() || !window()->hasWorkToLose())
