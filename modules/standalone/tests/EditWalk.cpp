@@ -1526,7 +1526,10 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     QCoreApplication::processEvents();
     const bool waited = QTest::qWaitFor([] { return !window()->isEnabled(); }, 5000);
     const bool stayed = engine()->openedImagePath() == picture;
-    const bool asked = m_dialogs && m_dialogs->size() > dialogs;
+    // The hold ends by itself after a while: the failure's warning may come already.
+    bool asked = false;
+    for (int i = dialogs; m_dialogs && i < m_dialogs->size(); ++i)
+        asked = asked || !m_dialogs->at(i).contains(QStringLiteral("could not be saved"));
     holdSaver(false);
     if (!waited || !stayed || asked)
         return fail(QStringLiteral("%1 with the picture's save held: %2").arg(way, !stayed ? QStringLiteral("the picture was left")
