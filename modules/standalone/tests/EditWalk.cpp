@@ -1473,7 +1473,7 @@ std::shared_ptr<void> CWalk::planOwnAnswers()
     return std::shared_ptr<void>(nullptr, [](void *) { g_plan = nullptr; });
 }
 
-// An edit, a Save As into a folder with the saver held, the folder removed,
+// With work to lose: a Save As into a folder with the saver held, the folder removed,
 // then a way out of the picture (step.answer): the window waits, the picture
 // stays; the saver let go, the save fails and the picture stays with its
 // edit as work to lose.
@@ -1487,11 +1487,11 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
         m_log.last() += QStringLiteral(" (no neighbour)");
         return true;
     }
-    // An edit of its own, so that the save holds work.
-    if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
-        return false;
-    if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
-        return fail(QStringLiteral("the window did not take the focus"));
+    // Taken only with work to lose: the step makes no history step of its own.
+    if (!workToLose(currentEdit())) {
+        m_log.last() += QStringLiteral(" (nothing to lose)");
+        return true;
+    }
     const QString folder = QDir(m_out).filePath(QStringLiteral("held%1").arg(++m_names));
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot make %1").arg(folder));
