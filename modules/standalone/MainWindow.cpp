@@ -318,6 +318,7 @@ void CMainWindow::setupViews()
         connect(engineQ, SIGNAL(backgroundSaveEnded(quint64,bool)), this, SLOT(onEngineParametersChanged()));
         connect(engineQ, SIGNAL(localSaveEnded(quint64,bool,QString)), this,
                 SLOT(onLocalSaveEnded(quint64,bool,QString)));
+        connect(engineQ, SIGNAL(backgroundSaveEnded(quint64,bool)), this, SLOT(lookAtLeaveWait()));
         // A state handed back by undo, redo or Escape changes the parameters
         // without a change signal of the engine's.
         connect(CUndoController::instance().undoStack(), &QUndoStack::indexChanged, this,

@@ -187,6 +187,8 @@ private slots:
     void onImageSaveComplete(QFileInfo inputFile, QFileInfo outputFile);
     void onLocalSaveEnded(quint64 id, bool saved, const QString &output);
     void lookAtSavesUnderWay();
+    // A save ended: the way out that waits for the picture's saves looks again.
+    void lookAtLeaveWait();
     void onImageSaveError(QFileInfo file, ApplicationCommand::SaveErrorCode error);
 
 public slots:
@@ -394,6 +396,17 @@ private:
     // or stays when one of them failed.
     void waitForSavesBeforeQuit();
     void onQuitWaitOver();
+    // The quit's and the way out's wait: its time-out and the saver's reports
+    // (made once), the time-out started and the window's input held.
+    void startSavesWait();
+    // Leaving the picture waits for its saves (see CBaseMainWindow::leavePicture).
+    bool waitForPictureSaves(const WayOut &again) override;
+    void onLeaveWaitOver();
+    // A quit takes over from a way out that waits: the way out is dropped.
+    void dropLeaveWait();
+    // The views' and menus' requests that leave the picture, carried on as a whole after its saves.
+    void openPictureFromView(const QString &filePath, bool fromRecent);
+    void showFolderAfterClosing(const QString &folder);
 
     // Saving and quitting.
     bool m_discardingPendingSaves = false;
@@ -409,6 +422,11 @@ private:
     // Its failure is being shown.
     bool m_quitWaitEnding = false;
     QTimer *m_quitWaitTimer = nullptr;
+    // A way out of the picture waits for the picture's saves: what it goes on
+    // with once they are all written, and the count of its failed saves when it began.
+    bool m_leaveWaiting = false;
+    WayOut m_leaveAgain;
+    int m_leaveFailedBefore = 0;
     // Set while a save is being handed to the saver, and when the saver
     // refused it at once.
     bool m_handingOverSave = false;

@@ -578,7 +578,7 @@ void CMainWindow::refreshRecentFilesView()
 
 void CMainWindow::delayedDoOpenFolder(QString folderPath)
 {
-    if (!closeOpenedFile())
+    if (!closePicture([this, folderPath] { delayedDoOpenFolder(folderPath); }))
         return;
     ui.imageBrowserButton->setChecked(true);
     showImageBrowserPage(ui.imageBrowserPage, false);
@@ -590,9 +590,13 @@ void CMainWindow::onUserWantsToOpenFile(QString filePath)
     if (filePath.isEmpty())
         return;
     QObject *from = sender();
-    const bool fromRecent = from && (from == m_recentFilesMenu || from == ui.recentFilesView);
+    openPictureFromView(filePath, from && (from == m_recentFilesMenu || from == ui.recentFilesView));
+}
+
+void CMainWindow::openPictureFromView(const QString &filePath, bool fromRecent)
+{
     if (QFileInfo(filePath).isReadable()) {
-        if (saveOldAndOpenNewFile(filePath, true)) {
+        if (openAnotherPicture(filePath, true, [this, filePath, fromRecent] { openPictureFromView(filePath, fromRecent); })) {
             ui.action_Close->setData(fromRecent);
             updateCloseActionToolTip(ui.action_Close);
         }
@@ -612,7 +616,7 @@ void CMainWindow::onUserWantsToOpenFile(QString filePath)
 
 void CMainWindow::onUserWantsToOpenFolder(QString folderPath)
 {
-    if (folderPath.isEmpty() || !closeOpenedFile())
+    if (folderPath.isEmpty() || !closePicture([this, folderPath] { onUserWantsToOpenFolder(folderPath); }))
         return;
     if (QDir(folderPath).exists()) {
         ui.imageBrowserButton->setChecked(true);
@@ -640,7 +644,14 @@ void CMainWindow::onOpenFolder()
         this, caption, start,
         CESupportedFileFormat::fileDialogFilter(
             CESupportedFileFormat::supportedFormats(CESupportedFileFormat::ForOpen)));
-    if (answer.isEmpty() || !QDir(answer).exists() || !closeOpenedFile())
+    if (answer.isEmpty() || !QDir(answer).exists())
+        return;
+    showFolderAfterClosing(answer);
+}
+
+void CMainWindow::showFolderAfterClosing(const QString &answer)
+{
+    if (!closePicture([this, answer] { showFolderAfterClosing(answer); }))
         return;
     ui.imageBrowserButton->setChecked(true);
     showImageBrowserPage(ui.imageBrowserPage, false);

@@ -335,9 +335,9 @@ void CMainWindow::onLocalSaveEnded(quint64, bool saved, const QString &output)
         return;
     }
     // No strip shows a save made here: its failure gets a box of its own,
-    // once the report's other receivers are done.
+    // once the report's other receivers are done (a wait's own box names it).
     logLine('D', QStringLiteral("The save to %1 made here failed").arg(output));
-    if (!isQuitWaiting())
+    if (!isQuitWaiting() && !m_leaveWaiting)
         QTimer::singleShot(0, this, [this] { CMessageBox::warning(this, tr("Your image could not be saved."), kBoxHeight); });
 }
 
@@ -356,8 +356,10 @@ int CMainWindow::canQuit()
         return CBaseMainWindow::canQuit();
 
     CBackgroundSaver &saver = CBackgroundSaver::instance();
+    dropLeaveWait();
     m_wayOutUnderway = true;
-    m_savesConfirmedOnWayOut = 0;
+    // A Save As the quit's own key opened is a save confirmed for the quit.
+    m_savesConfirmedOnWayOut = m_saveAsConfirmedForInput ? 1 : 0;
     const auto wayOutDone = qScopeGuard([this]() { m_wayOutUnderway = false; });
     if (!prepareToLeave())
         return QMessageBox::Cancel;
@@ -396,15 +398,24 @@ void CMainWindow::waitForSavesBeforeQuit()
                      .arg(processEngine && processEngine->hasSaveInThisProcess() ? QStringLiteral(", and here")
                                                                                   : QString()));
     m_quitWaitFailed = false;
+    startSavesWait();
+    startQuitWait();
+}
+
+void CMainWindow::startSavesWait()
+{
+    CBackgroundSaver &saver = CBackgroundSaver::instance();
     m_quitWaitSaverEnded = false;
     if (!m_quitWaitTimer) {
         m_quitWaitTimer = new QTimer(this);
         m_quitWaitTimer->setSingleShot(true);
         connect(m_quitWaitTimer, &QTimer::timeout, this, &CMainWindow::onQuitWaitOver);
+        connect(m_quitWaitTimer, &QTimer::timeout, this, &CMainWindow::onLeaveWaitOver);
         // After the other receivers of each save's last report.
         const auto lookAgain = [this]() {
             if (isQuitWaiting())
                 QTimer::singleShot(0, this, &CMainWindow::onQuitWaitOver);
+            lookAtLeaveWait();
         };
         connect(&saver, &CBackgroundSaver::backgroundProcessingFinished, this, lookAgain);
         connect(&saver, &CBackgroundSaver::saveEnded, this, lookAgain);
@@ -416,7 +427,7 @@ void CMainWindow::waitForSavesBeforeQuit()
         if (saver.client()) {
             // The saver stays for the next file: its end names the cause of a failure.
             connect(saver.client(), &Orvane_IPC_Protocol::CDataExchangeClientSide::daemonClosed, this, [this]() {
-                if (isQuitWaiting())
+                if (isQuitWaiting() || m_leaveWaiting)
                     m_quitWaitSaverEnded = true;
             });
         }
@@ -424,7 +435,71 @@ void CMainWindow::waitForSavesBeforeQuit()
     m_quitWaitTimer->start(kQuitSaveTimeoutMs);
     // No input reaches the window while it waits; the event loop runs on.
     setEnabled(false);
-    startQuitWait();
+}
+
+bool CMainWindow::waitForPictureSaves(const WayOut &again)
+{
+    IProcessEngine *processEngine = engine();
+    if (!isStandalone() || !processEngine || !processEngine->hasSaveInFlight())
+        return false;
+    // A later request while it waits is the one carried on.
+    m_leaveAgain = again;
+    if (m_leaveWaiting)
+        return true;
+    logLine('D', QStringLiteral("Leaving the picture waits for its saves under way"));
+    m_leaveWaiting = true;
+    m_leaveFailedBefore = processEngine->failedSaveCount();
+    startSavesWait();
+    return true;
+}
+
+void CMainWindow::lookAtLeaveWait()
+{
+    if (m_leaveWaiting)
+        QTimer::singleShot(0, this, &CMainWindow::onLeaveWaitOver);
+}
+
+void CMainWindow::onLeaveWaitOver()
+{
+    if (!m_leaveWaiting)
+        return;
+    IProcessEngine *processEngine = engine();
+    const bool timedOut = !m_quitWaitTimer->isActive();
+    if (!timedOut && processEngine && processEngine->hasSaveInFlight())
+        return;
+    m_quitWaitTimer->stop();
+    m_leaveWaiting = false;
+    const WayOut again = std::move(m_leaveAgain);
+    m_leaveAgain = nullptr;
+    setEnabled(true);
+    const bool failed = timedOut || !processEngine || processEngine->failedSaveCount() > m_leaveFailedBefore;
+    if (!failed) {
+        logLine('D', QStringLiteral("The picture's saves are written: the way out goes on"));
+        if (again)
+            again();
+        return;
+    }
+    // The picture stays, and what the failed save held is work to lose again.
+    isWorkToLose();
+    const QString reason = timedOut                 ? tr("Saving your image is taking too long.")
+                           : m_quitWaitSaverEnded ? tr("The image saver stopped before your image was saved.")
+                                                  : tr("Your image could not be saved.");
+    logError(QStringLiteral("Leaving the picture refused: a save it waited for did not succeed (%1)")
+                 .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed")));
+    CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The picture stays open so that no work is lost."),
+                         kBoxHeight);
+}
+
+void CMainWindow::dropLeaveWait()
+{
+    if (!m_leaveWaiting)
+        return;
+    logLine('D', QStringLiteral("A quit takes over from the way out that waited for the picture's saves"));
+    m_leaveWaiting = false;
+    m_leaveAgain = nullptr;
+    if (m_quitWaitTimer)
+        m_quitWaitTimer->stop();
+    setEnabled(true);
 }
 
 void CMainWindow::onQuitWaitOver()

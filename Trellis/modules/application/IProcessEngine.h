@@ -106,6 +106,10 @@ public:
     }
     // A save of the open image has not ended yet.
     virtual bool hasSaveInFlight() const { return false; }
+    // How many saves of the open image have ended without their file written
+    // (failed or cancelled) since it was opened: a way out that waits for its
+    // saves compares it with the count when it began.
+    virtual int failedSaveCount() const { return 0; }
     // A save rendered in this process, of any image, has not ended yet.
     virtual bool hasSaveInThisProcess() const { return false; }
     virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,

@@ -26,6 +26,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
 using namespace ORVANE_NAMESPACE;
@@ -71,6 +72,63 @@ bool isSavableName(const QString &path)
     return false;
 }
 
+// Whether `object` is a widget of `window` or of one of its own windows
+// (a floating dock, a menu, a dialog).
+bool belongsToWindow(const QObject *object, const QWidget *window)
+{
+    for (const QWidget *widget = qobject_cast<const QWidget *>(object); widget; widget = widget->parentWidget()) {
+        if (widget == window)
+            return true;
+    }
+    return false;
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr;
+}
+
+// While a Save As waits on its timer, the first input meant for the window
+// opens it: a key's command goes on once the dialog has closed, so the
+// save is the edit as it was asked for; a click or a turn of the wheel is
+// taken by the dialog (its release would reach the dialog, not the button).
+class CSaveAsInputGate : public QObject
+{
+public:
+    CSaveAsInputGate(QWidget *window, std::function<void(bool)> open)
+        : QObject(window), m_window(window), m_open(std::move(open))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (isModifierKey(static_cast<QKeyEvent *>(event)->key()) || !belongsToWindow(watched, m_window))
+                return false;
+            m_open(true);
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            if (!belongsToWindow(watched, m_window))
+                return false;
+            m_open(false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void(bool)> m_open;
+};
+
 } // namespace
 
 bool isResultAccepted()
@@ -93,7 +151,7 @@ CBaseMainWindow::CBaseMainWindow(CBaseApplication *application, QWidget *parent)
         m_lastUsedPictureDir = CStorageLocation::getSamplePicturesLocation();
     m_saveAsTimer.setSingleShot(true);
     m_saveAsTimer.setInterval(700);
-    connect(&m_saveAsTimer, &QTimer::timeout, this, [this]() { saveOpenedFileAs(); });
+    connect(&m_saveAsTimer, &QTimer::timeout, this, &CBaseMainWindow::openPendingSaveAs);
 }
 
 CBaseMainWindow::~CBaseMainWindow()
@@ -166,6 +224,12 @@ int CBaseMainWindow::askToSaveModifiedPicture()
 
 bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddToRecentFiles)
 {
+    return openAnotherPicture(filePath, bAddToRecentFiles,
+                              [this, filePath, bAddToRecentFiles] { saveOldAndOpenNewFile(filePath, bAddToRecentFiles); });
+}
+
+bool CBaseMainWindow::openAnotherPicture(const QString &filePath, bool bAddToRecentFiles, const WayOut &again)
+{
     if (m_application->applicationMode() != Standalone)
         return false;
     struct Activate {
@@ -173,7 +237,7 @@ bool CBaseMainWindow::saveOldAndOpenNewFile(const QString &filePath, bool bAddTo
         ~Activate() { WindowActivator::activate(w); }
     } activate{this};
 
-    if (hasOpenedImage() && !leavePicture())
+    if (hasOpenedImage() && !leavePicture(again))
         return false;
     logLine('D', QStringLiteral("m_lastUsedPictureDir == ") + m_lastUsedPictureDir);
     QString path = filePath;
@@ -257,15 +321,38 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
 void CBaseMainWindow::saveOpenedFileAsSlot()
 {
     m_saveAsTimer.start();
+    if (!m_saveAsInputGate) {
+        m_saveAsInputGate = new CSaveAsInputGate(this, [this](bool byKey) {
+            const bool saved = openPendingSaveAs();
+            if (!byKey)
+                return;
+            // A way out the key starts counts this save as confirmed for it.
+            m_saveAsConfirmedForInput = saved;
+            QTimer::singleShot(0, this, [this] { m_saveAsConfirmedForInput = false; });
+        });
+    }
+}
+
+bool CBaseMainWindow::openPendingSaveAs()
+{
+    m_saveAsTimer.stop();
+    // Called from the gate's own filter: it goes once that has returned.
+    if (m_saveAsInputGate) {
+        qApp->removeEventFilter(m_saveAsInputGate);
+        m_saveAsInputGate->deleteLater();
+        m_saveAsInputGate = nullptr;
+    }
+    // Never a tool's view: a tool opened meanwhile closes as its Return would.
+    if (isToolOpen() && !closeOpenTool())
+        return false;
+    return saveOpenedFileAs();
 }
 
 bool CBaseMainWindow::prepareToLeave()
 {
     // A Save As asked for opens before any question, never over one.
-    if (m_saveAsTimer.isActive()) {
-        m_saveAsTimer.stop();
-        saveOpenedFileAs();
-    }
+    if (m_saveAsTimer.isActive())
+        openPendingSaveAs();
     return closeOpenTool();
 }
 
@@ -278,20 +365,22 @@ bool CBaseMainWindow::isWorkToLose()
     return work && isImageModified();
 }
 
-bool CBaseMainWindow::leavePicture()
+bool CBaseMainWindow::leavePicture(const WayOut &again)
 {
     if (!prepareToLeave())
         return false;
-    if (!isWorkToLose())
-        return true;
-    const int answer = askToSaveModifiedPicture();
-    if (answer == QMessageBox::Cancel)
-        return false;
-    if (answer == QMessageBox::Save) {
-        logLine('D', QStringLiteral("msgBox.clickedButton() == saveButton"));
-        return saveOpenedFileAs();
+    if (isWorkToLose()) {
+        const int answer = askToSaveModifiedPicture();
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Save) {
+            logLine('D', QStringLiteral("msgBox.clickedButton() == saveButton"));
+            if (!saveOpenedFileAs())
+                return false;
+        }
     }
-    return true;
+    // Every save of the picture the user asked for is written before it goes.
+    return !waitForPictureSaves(again);
 }
 
 bool CBaseMainWindow::saveOpenedFile()
@@ -339,9 +428,14 @@ void CBaseMainWindow::closeApp()
 
 bool CBaseMainWindow::closeOpenedFile()
 {
+    return closePicture([this] { closeOpenedFile(); });
+}
+
+bool CBaseMainWindow::closePicture(const WayOut &again)
+{
     if (m_application->applicationMode() != Standalone)
         return false;
-    if (hasOpenedImage() && !leavePicture())
+    if (hasOpenedImage() && !leavePicture(again))
         return false;
     resetForNewImage();
     clearOpenedImage();
@@ -515,8 +609,10 @@ void CBaseMainWindow::dropEvent(QDropEvent *event)
         return;
     }
     IProcessEngine *engine = m_application->processEngine();
-    // A tool to close or a question to ask waits until the drop is over.
-    if (engine && engine->hasOpenedImage() && (isToolOpen() || engine->hasUnsavedCorrections())) {
+    // A tool to close, a question to ask, a Save As to open or saves to wait
+    // for: the way out waits until the drop is over.
+    if (engine && engine->hasOpenedImage()
+        && (isToolOpen() || isSaveAsPending() || engine->hasUnsavedCorrections() || engine->hasSaveInFlight())) {
         CDelayedCall::invokeWithArgs(0, this, "delayedOpenImage", files.first(), true);
         event->accept();
         return;
@@ -535,7 +631,7 @@ void CBaseMainWindow::delayedOpenErrorMessage()
 void CBaseMainWindow::delayedOpenImage(const QString &filePath)
 {
     // Open only once the work is safe.
-    if (hasOpenedImage() && !leavePicture())
+    if (hasOpenedImage() && !leavePicture([this, filePath] { delayedOpenImage(filePath); }))
         return;
     openFile(filePath, true, QString());
 }

@@ -10,7 +10,10 @@
 
 #include <SerializableUiImpl.h>
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <functional>
 
 class CBaseApplication;
 
@@ -49,10 +52,17 @@ public:
     // as its Return would. False when the tool refused to apply (its message
     // shown): the way out ends there and nothing is lost.
     bool prepareToLeave();
+    // The way out to carry on once the picture's saves have all been written.
+    using WayOut = std::function<void()>;
     // Leaving the opened picture (for another, the browser, none): the
-    // first steps above, then the question about the work to lose and the
-    // save the user chooses. False: the picture stays.
-    bool leavePicture();
+    // first steps above, the question about the work to lose and the save
+    // the user chooses, then the picture's saves under way. True: the way
+    // out goes on now. False: the picture stays for now; while its saves are
+    // under way the window waits for them from the event loop, and runs
+    // `again` once they have all been written (a failure keeps the picture).
+    bool leavePicture(const WayOut &again);
+    // A Save As was asked for and has not opened yet.
+    bool isSaveAsPending() const { return m_saveAsTimer.isActive(); }
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }
@@ -86,6 +96,21 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+    // saveOldAndOpenNewFile and closeOpenedFile with the way out to carry on
+    // after the picture's saves (the caller's whole request).
+    bool openAnotherPicture(const QString &filePath, bool addToRecentFiles, const WayOut &again);
+    bool closePicture(const WayOut &again);
+    // The open picture has saves under way: the concrete window waits for
+    // them (from the event loop, taking no input) and runs `again` once they
+    // have all been written. False when there is nothing to wait for.
+    virtual bool waitForPictureSaves(const WayOut &again)
+    {
+        Q_UNUSED(again);
+        return false;
+    }
+    // Opens the Save As still waiting on its timer, now.
+    bool openPendingSaveAs();
 
     // Save / Don't save / Cancel about the modified picture.
     int askToSaveModifiedPicture();
@@ -139,4 +164,12 @@ private:
     bool m_quitDecided = false;
     // Save As opens shortly after its command (the menu closes first).
     QTimer m_saveAsTimer;
+    // While it waits, the user's input to the window opens it first (see
+    // saveOpenedFileAsSlot).
+    QPointer<QObject> m_saveAsInputGate;
+
+protected:
+    // A key opened the pending Save As and it was confirmed: a way out that
+    // key starts counts that save as confirmed for it (until the event loop turns).
+    bool m_saveAsConfirmedForInput = false;
 };

@@ -125,6 +125,7 @@ public:
     // Saves handed to a background saver that has not reported back yet, of any image.
     bool hasPendingBackgroundSaves() const { return !m_backgroundSaves.isEmpty(); }
     bool hasSaveInFlight() const override;
+    int failedSaveCount() const override;
     bool hasSaveInThisProcess() const override;
     bool savesInThisProcess() override;
     // Backstop of the synchronous save and the Photoshop export, in ms.
@@ -368,6 +369,16 @@ private:
         bool overOpenedFile = false;
     };
     QList<BackgroundSave> m_backgroundSaves;
+    // What became of each picture's saves, by image serial: kept while the
+    // picture is open or still has saves under way (the picture just left).
+    struct SaveOutcomes
+    {
+        int written = 0;
+        int failed = 0;
+    };
+    QHash<quint64, SaveOutcomes> m_saveOutcomes;
+    // Counts the outcome of a save that ended, and forgets the pictures with nothing left to follow.
+    void noteSaveOutcome(quint64 imageSerial, bool saved);
     quint64 m_saveOrder = 0;
     // The order of the save whose edit is m_saveDictionary (0: none of the open image).
     quint64 m_savedOrder = 0;

@@ -319,6 +319,7 @@ bool CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved, QStri
         return false;
     const BackgroundSave save = *it;
     m_backgroundSaves.erase(it);
+    noteSaveOutcome(save.imageSerial, saved);
     if (!saved)
         ORVANE_NAMESPACE::logLine('D', QStringLiteral("The save of %1 to %2 failed").arg(save.input, save.output));
     // A later save of the same image that already succeeded keeps its edit.
@@ -339,6 +340,24 @@ bool CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved, QStri
     if (output)
         *output = save.output;
     return true;
+}
+
+void CProcessEngine::noteSaveOutcome(quint64 imageSerial, bool saved)
+{
+    SaveOutcomes &outcomes = m_saveOutcomes[imageSerial];
+    ++(saved ? outcomes.written : outcomes.failed);
+    for (auto it = m_saveOutcomes.begin(); it != m_saveOutcomes.end();) {
+        const quint64 serial = it.key();
+        const bool followed = (m_image && serial == m_imageSerial)
+                              || std::any_of(m_backgroundSaves.begin(), m_backgroundSaves.end(),
+                                             [serial](const BackgroundSave &each) { return each.imageSerial == serial; });
+        it = followed ? std::next(it) : m_saveOutcomes.erase(it);
+    }
+}
+
+int CProcessEngine::failedSaveCount() const
+{
+    return m_image ? m_saveOutcomes.value(m_imageSerial).failed : 0;
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,

@@ -990,6 +990,16 @@ bool CWalk::doStep()
         step.kind = QStringLiteral("Ctrl+Z"), step.history = true;
     if (step.text.isEmpty())
         step.text = step.kind;
+    // Two steps with their own checks, taken now and then with no tool open.
+    const quint32 own = next(100);
+    if (!toolOpen && own < 4) {
+        static const char *const kWays[] = {"next", "previous", "browser", "Ctrl+W", "Ctrl+O"};
+        step = Step();
+        step.kind = own < 2 ? QStringLiteral("leaving while a save is held, the save then failing")
+                            : QStringLiteral("Ctrl+S then a tool within 0.7 s");
+        step.answer = own < 2 ? QString::fromLatin1(kWays[next(5)]) : (next(2) ? QStringLiteral("C") : QStringLiteral("rectTool"));
+        step.text = step.kind + QStringLiteral(": ") + step.answer;
+    }
 
     const Edit before = currentEdit();
     const int indexBefore = stack->index();
@@ -1001,6 +1011,10 @@ bool CWalk::doStep()
         return fail(QStringLiteral("the window did not take the focus"));
     if (step.wayOut)
         return doWayOut(step);
+    if (step.kind.startsWith(QLatin1String("leaving while a save is held")))
+        return leaveWhileASaveIsHeld(step);
+    if (step.kind.startsWith(QLatin1String("Ctrl+S then a tool")))
+        return saveAsThenATool(step);
     if (!step.opens.isEmpty()) {
         if (step.text == QLatin1String("C")) {
             press(Qt::Key_C);
@@ -1606,6 +1620,149 @@ bool CWalk::saveAsWithSaverDeaths(Step &step)
     return true;
 }
 
+// The dialogs of a step with its own checks: questions cancelled, options
+// confirmed, each confirmed save recorded; in force while the result lives.
+std::shared_ptr<void> CWalk::planOwnAnswers()
+{
+    *m_answers = Answers();
+    m_answers->question = "cancelButton";
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
+    g_plan = m_answers.get();
+    return std::shared_ptr<void>(nullptr, [](void *) { g_plan = nullptr; });
+}
+
+// With work to lose: a Save As into a folder with the saver held, the folder removed,
+// then a way out of the picture (step.answer): the window waits, the picture
+// stays; the saver let go, the save fails and the picture stays with its
+// edit as work to lose.
+bool CWalk::leaveWhileASaveIsHeld(Step &step)
+{
+    const std::shared_ptr<void> plan = planOwnAnswers();
+    const QString picture = engine()->openedImagePath();
+    const QString way = step.answer;
+    if ((way == QLatin1String("next") && !ui().actionSwitchToNextFile->isEnabled())
+        || (way == QLatin1String("previous") && !ui().actionSwitchToPrevFile->isEnabled())) {
+        m_log.last() += QStringLiteral(" (no neighbour)");
+        return true;
+    }
+    // Taken only with work to lose: the step makes no history step of its own.
+    if (!workToLose(currentEdit())) {
+        m_log.last() += QStringLiteral(" (nothing to lose)");
+        return true;
+    }
+    const QString folder = QDir(m_out).filePath(QStringLiteral("held%1").arg(++m_names));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot make %1").arg(folder));
+    const QString name = QDir(folder).filePath(QStringLiteral("h.jpg"));
+    holdSaver(true);
+    if (!saveAs(step, name, false))
+        return false;
+    if (!m_heldPid)
+        QTest::qWaitFor([this] {
+            holdSaver(true);
+            return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+        }, kWaitMs);
+    QDir(folder).removeRecursively();
+    if (!m_heldPid || !engine()->hasSaveInFlight()) {
+        holdSaver(false);
+        m_log.last() += QStringLiteral(" (the save was not held)");
+        return settle() && checkSaves();
+    }
+    const int dialogs = m_dialogs ? m_dialogs->size() : 0;
+    if (way == QLatin1String("next") || way == QLatin1String("previous")) {
+        press(way == QLatin1String("next") ? Qt::Key_Right : Qt::Key_Left);
+    } else if (way == QLatin1String("browser")) {
+        QWidget *button = ui().toolBar->widgetForAction(ui().action_Close);
+        if (!button || !button->isVisible()) {
+            holdSaver(false);
+            return fail(QStringLiteral("the tool bar shows no button to the browser"));
+        }
+        clickWidget(button);
+    } else {
+        press(way == QLatin1String("Ctrl+W") ? Qt::Key_W : Qt::Key_O, Qt::ControlModifier);
+    }
+    QCoreApplication::processEvents();
+    const bool waited = QTest::qWaitFor([] { return !window()->isEnabled(); }, 5000);
+    const bool stayed = engine()->openedImagePath() == picture;
+    // The hold ends by itself after a while: the failure's warning may come already.
+    bool asked = false;
+    for (int i = dialogs; m_dialogs && i < m_dialogs->size(); ++i)
+        asked = asked || !m_dialogs->at(i).contains(QStringLiteral("could not be saved"));
+    holdSaver(false);
+    if (!waited || !stayed || asked)
+        return fail(QStringLiteral("%1 with the picture's save held: %2").arg(way, !stayed ? QStringLiteral("the picture was left")
+                                                                          : asked ? QStringLiteral("a dialog was shown: ") + m_dialogs->last()
+                                                                                  : QStringLiteral("the window did not wait")));
+    // The failure's warning has been shown (and closed by the walk).
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_dialogs && m_dialogs->size() > dialogs && window()->isEnabled()
+                       && !QApplication::activeModalWidget() && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("the way out did not end with a warning once the save failed"));
+    if (!m_dialogs->last().contains(QStringLiteral("could not be saved")))
+        return fail(QStringLiteral("the way out ended with: ") + m_dialogs->last());
+    if (engine()->openedImagePath() != picture)
+        return fail(QStringLiteral("the picture was left though its save failed"));
+    if (QFileInfo::exists(name) || !window()->isImageModified() || !window()->hasWorkToLose())
+        return fail(QStringLiteral("after the failed save the edit is not work to lose (file there: %1, marked: %2)")
+                        .arg(QFileInfo::exists(name))
+                        .arg(window()->isImageModified()));
+    return checkSaves();
+}
+
+// Ctrl+S, then at once C or the rectangle tool's button: the Save As opens
+// before the tool, and the save is the edit as it was asked for (the saves'
+// check compares the file with the size shown then).
+bool CWalk::saveAsThenATool(Step &step)
+{
+    const std::shared_ptr<void> plan = planOwnAnswers();
+    const int asked = m_answers->asked.count(QStringLiteral("Save As"));
+    saveAs(step, newName(), true);
+    if (step.answer == QLatin1String("C")) {
+        press(Qt::Key_C);
+    } else {
+        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(step.answer);
+        if (!button || !showInTheColumn(button))
+            return fail(QStringLiteral("the button %1 is not there to click").arg(step.answer));
+        clickWidget(button);
+    }
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
+                       && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("Save As did not open and close before the tool; asked: %1")
+                        .arg(m_answers->asked.join(QLatin1Char(','))));
+    return settle() && checkSaves();
+}
+
+// A save the options dialog confirmed: its record, with the edit as the window shows it.
+void CWalk::confirmSave(const QString &name)
+{
+    Save save;
+    save.path = QFileInfo(name).absoluteFilePath();
+    save.order = m_saves->size() + 1;
+    save.opening = m_opening;
+    const Edit edit = currentEdit();
+    save.result = edit.result;
+    save.shown = edit.shown;
+    save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
+    CCropCorrection *crop = cropModule();
+    save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
+                  && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
+                  && crop->cropType() != CCropCorrection::NoCrop;
+    if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
+        m_replaced << save.path;
+    m_saves->append(save);
+    m_log.last() += QStringLiteral(" (confirmed %1, %2x%3)")
+                        .arg(QFileInfo(save.path).fileName())
+                        .arg(save.shown.width())
+                        .arg(save.shown.height());
+}
+
 bool CWalk::doWayOut(Step &step)
 {
     QUndoStack *stack = undoStack();
@@ -1629,27 +1786,7 @@ bool CWalk::doWayOut(Step &step)
                                                                        : "cancelButton";
     m_answers->savingQuestion = step.quitWithoutSaving ? "quitWithoutSavingButton" : "dontQuitButton";
     m_answers->optionsOk = step.answer != QLatin1String("options cancelled");
-    m_answers->confirmed = [this](const QString &name) {
-        Save save;
-        save.path = QFileInfo(name).absoluteFilePath();
-        save.order = m_saves->size() + 1;
-        save.opening = m_opening;
-        const Edit edit = currentEdit();
-        save.result = edit.result;
-        save.shown = edit.shown;
-        save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
-        CCropCorrection *crop = cropModule();
-        save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
-                      && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
-                      && crop->cropType() != CCropCorrection::NoCrop;
-        if (m_sources.contains(save.path) && !m_replaced.contains(save.path))
-            m_replaced << save.path;
-        m_saves->append(save);
-        m_log.last() += QStringLiteral(" (confirmed %1, %2x%3)")
-                            .arg(QFileInfo(save.path).fileName())
-                            .arg(save.shown.width())
-                            .arg(save.shown.height());
-    };
+    m_answers->confirmed = [this](const QString &name) { confirmSave(name); };
     g_plan = m_answers.get();
     struct Unplan {
         ~Unplan() { g_plan = nullptr; }

@@ -129,6 +129,11 @@ private:
     bool saveAs(Step &step, const QString &name, bool quitAfter);
     bool saveAsWithTheSaverHeld(Step &step);
     bool saveAsWithSaverDeaths(Step &step);
+    // Self-contained steps, each with its own checks.
+    bool leaveWhileASaveIsHeld(Step &step);
+    void confirmSave(const QString &name);
+    std::shared_ptr<void> planOwnAnswers();
+    bool saveAsThenATool(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void opened();

@@ -8,7 +8,7 @@
 #include "FileSaveDialog.h"
 #include "MainWindow.h"
 #include "PhotoshopHost.h"
-#include "WindowTestSupport.h"
+#include "WindowDriving.h"
 
 #include <BackgroundSaver.h>
 #include <BackgroundSaverProgressWidget.h>
@@ -47,6 +47,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
@@ -60,6 +61,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
 #include <tiffio.h>
@@ -167,6 +169,13 @@ void click(QDialog *dialog, const char *buttonName)
     QVERIFY2(button, buttonName);
     button->click();
 }
+
+// The window's drop handler, reached as the drag's target reaches it.
+class CDropTarget : public CMainWindow
+{
+public:
+    static void drop(CMainWindow *window, QDropEvent *event) { (window->*(&CDropTarget::dropEvent))(event); }
+};
 
 bool setTags(const QString &path, const QStringList &assignments)
 {
@@ -1304,6 +1313,212 @@ private slots:
         QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
         QVERIFY2(texts.contains(QStringLiteral("modified")), qPrintable(texts));
         QVERIFY(window()->isImageModified());
+    }
+
+    // Every way out of a picture waits for the picture's saves, with the
+    // window taking no input, and asks nothing meanwhile. A save that then
+    // fails keeps the picture with a warning, and its edit is work to lose
+    // again; saves that are written let the way out go on.
+    void leavingWaitsForThePicturesSaves_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("fails");
+        for (const char *way : {"next", "previous", "browser", "Ctrl+O", "Ctrl+W", "second start", "recent picture",
+                                "drop"})
+            QTest::newRow(way) << QString::fromLatin1(way) << true;
+        QTest::newRow("next, written") << QStringLiteral("next") << false;
+        QTest::newRow("Ctrl+O, written") << QStringLiteral("Ctrl+O") << false;
+        QTest::newRow("second start, written") << QStringLiteral("second start") << false;
+    }
+    void leavingWaitsForThePicturesSaves()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, fails);
+        const QString folder = m_dir.filePath(QStringLiteral("leave-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
+        const QString other = QDir(folder).filePath(QStringLiteral("Path.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), first));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), other));
+        const QSize onDisk = QImage(first).size();
+        pid_t held = 0;
+        const auto back = qScopeGuard([this, &held] {
+            if (held)
+                ::kill(held, SIGCONT);
+            waitUntilSaverIdle();
+            window()->setImageModified(false);
+            engine()->setCurrentDictionaryAsSaveDictionary();
+            QVERIFY(open(m_photo));
+        });
+        QVERIFY(open(first));
+        ensureSaverRunning();
+        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, folder),
+                                  Q_ARG(bool, false), Q_ARG(bool, true));
+        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
+
+        // Rotated right, then Save As into a folder the saver will find gone.
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
+        const QSize shown = engine()->getSizeOfProcessedResultImage();
+        const QString sub = QDir(folder).filePath(QStringLiteral("X"));
+        QVERIFY(QDir().mkpath(sub));
+        const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
+        held = saverPid();
+        QVERIFY(::kill(held, SIGSTOP) == 0);
+        m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
+            static_cast<QFileDialog *>(d)->selectFile(output);
+            d->accept();
+        });
+        m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+        press(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->hasSaveInFlight() && !QApplication::activeModalWidget(), kWaitMs);
+        QVERIFY(!window()->isImageModified());
+        if (fails)
+            QVERIFY(QDir(sub).removeRecursively());
+        m_driver->clear();
+
+        const auto leave = [&] {
+            if (way == QLatin1String("next") || way == QLatin1String("previous")) {
+                QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+                press(way == QLatin1String("next") ? Qt::Key_Right : Qt::Key_Left);
+            } else if (way == QLatin1String("browser")) {
+                QWidget *button = ui().toolBar->widgetForAction(ui().action_Close);
+                QVERIFY(button && button->isVisible());
+                QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  button->mapTo(window(), button->rect().center()));
+            } else if (way == QLatin1String("Ctrl+O") || way == QLatin1String("Ctrl+W")) {
+                QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+                press(way == QLatin1String("Ctrl+O") ? Qt::Key_O : Qt::Key_W, Qt::ControlModifier);
+            } else if (way == QLatin1String("second start")) {
+                app()->onSingleApplicationMessageReceived(QString(), QStringList{other});
+            } else if (way == QLatin1String("recent picture")) {
+                QMetaObject::invokeMethod(window(), "onUserWantsToOpenFile", Qt::DirectConnection,
+                                          Q_ARG(QString, other));
+            } else {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(other)});
+                QDropEvent drop(QPointF(window()->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                                Qt::NoModifier);
+                // Delivered as the drag's target gets it (no drag runs here to make the window one).
+                CDropTarget::drop(window(), &drop);
+            }
+        };
+        if (way == QLatin1String("Ctrl+O") && !fails) {
+            m_driver->answer(QStringLiteral("QFileDialog"), [other](QDialog *d) {
+                static_cast<QFileDialog *>(d)->selectFile(other);
+                d->accept();
+            });
+        }
+        leave();
+        // The way out waits from the event loop: no question, no dialog, no input.
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->isEnabled(), kWaitMs);
+        QTest::qWait(300);
+        QCOMPARE(engine()->openedImagePath(), first);
+        QVERIFY(!window()->isEnabled());
+        QVERIFY2(m_driver->shown.isEmpty(), qPrintable(m_driver->shown.value(0).first));
+        QVERIFY(::kill(held, SIGCONT) == 0);
+        held = 0;
+
+        if (!fails) {
+            if (way == QLatin1String("browser") || way == QLatin1String("Ctrl+W"))
+                QTRY_VERIFY_WITH_TIMEOUT(!engine()->hasOpenedImage(), kWaitMs);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), other, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(window()->isEnabled(), kWaitMs);
+            QCOMPARE(QImage(output).size(), shown);
+            QVERIFY2(!m_driver->textsOf(QStringLiteral("CMessageBox")).contains(text("Your image could not be saved.")),
+                     qPrintable(m_driver->textsOf(QStringLiteral("CMessageBox"))));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(text("Your image could not be saved.")),
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isEnabled(), kWaitMs);
+        QCOMPARE(engine()->openedImagePath(), first);
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(QImage(first).size(), onDisk);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
+        QVERIFY(window()->isImageModified());
+        // The same way out asks about the work now; Cancel keeps the picture.
+        m_driver->clear();
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "cancelButton"); });
+        leave();
+        QTRY_VERIFY_WITH_TIMEOUT(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(QStringLiteral("modified")),
+                                 kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(engine()->openedImagePath(), first);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
+    }
+
+    // A key or a click that comes while Save As waits on its timer opens it
+    // first: the file is the edit as it was asked for, never a tool's view.
+    void saveAsPendingComesBeforeATool_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("C") << true;
+        QTest::newRow("the rectangle tool's button") << false;
+    }
+    void saveAsPendingComesBeforeATool()
+    {
+        QFETCH(bool, byKey);
+        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(byKey));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), copy));
+        const auto back = qScopeGuard([this] {
+            if (host()->currentCorrectionId() != noTool())
+                press(Qt::Key_Escape);
+            QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kWaitMs);
+            waitUntilSaverIdle();
+            window()->setImageModified(false);
+            engine()->setCurrentDictionaryAsSaveDictionary();
+            QVERIFY(open(m_photo));
+        });
+        QVERIFY(open(copy));
+        const QSize onDisk = QImage(copy).size();
+        // A crop: C, the top-left corner dragged in, Return.
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+        press(Qt::Key_C);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kWaitMs);
+        QVERIFY(dragToolHandle(QStringLiteral("Crop"), false, QPoint(90, 60), Qt::NoModifier));
+        QVERIFY(pressAndMoveHistory(Qt::Key_Return, Qt::NoModifier, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kWaitMs);
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        const QSize shown = engine()->getSizeOfProcessedResultImage();
+        QVERIFY2(shown.width() < onDisk.width() && shown.height() < onDisk.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+
+        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(byKey));
+        QFile::remove(output);
+        m_driver->clear();
+        m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
+            static_cast<QFileDialog *>(d)->selectFile(output);
+            d->accept();
+        });
+        m_driver->answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+        QSignalSpy ended(engine()->asQObject(), SIGNAL(backgroundSaveEnded(quint64, bool)));
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+        auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
+        QVERIFY(rect);
+        if (!byKey)
+            ui().scrollArea->ensureWidgetVisible(rect, 0, 0);
+        press(Qt::Key_S, Qt::ControlModifier);
+        // At once, well within the timer's wait.
+        if (byKey) {
+            press(Qt::Key_C);
+        } else {
+            const QPoint at = window()->mapFromGlobal(rect->mapToGlobal(rect->rect().center()));
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWaitMs);
+        QVERIFY(ended.first().at(1).toBool());
+        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
+        QCOMPARE(QImage(output).size(), shown);
+        // The key's command went on after the dialog; the click was the dialog's.
+        if (byKey)
+            QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kWaitMs);
+        else
+            QCOMPARE(host()->currentCorrectionId(), noTool());
     }
 
     // A save made here (the opened file gone) keeps a file that another program
