@@ -1716,16 +1716,27 @@ private slots:
 
     // Photoshop gone while its picture is edited: the quit offers to save to a
     // file ("No" here) and leaves nothing of the exchange behind, neither its
-    // files nor the private folder the connector made for them.
+    // files nor the private folder the connector made for them. A host that
+    // has ended and is not collected yet is gone too.
+    void photoshopGoneLeavesNoExchangeFolder_data()
+    {
+        QTest::addColumn<bool>("collected");
+        QTest::newRow("ended and collected") << true;
+        QTest::newRow("ended, not collected") << false;
+    }
     void photoshopGoneLeavesNoExchangeFolder()
     {
+        QFETCH(bool, collected);
+        WindowTestSupport::CUncollectedProcess zombie;
+        const qint64 host = collected ? WindowTestSupport::endedProcessId() : zombie.pid();
+        QVERIFY(host > 0);
         std::string error;
         const QString folder = QString::fromStdString(createPrivateExchangeFolder(&error));
         QVERIFY2(!folder.isEmpty(), error.c_str());
         const auto removeFolder = qScopeGuard([&folder]() { removePrivateExchangeFolder(folder.toStdString()); });
         const QString settingsFile = folder + QStringLiteral("/exchange");
         QString picture;
-        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, WindowTestSupport::endedProcessId(), &picture));
+        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, host, &picture));
         // The script's folder, not the exchange's: the report goes beside it.
         QTemporaryDir dir;
         const QString script = writeScript(dir.path(), QStringLiteral("gone.js"),
