@@ -1949,11 +1949,13 @@ private slots:
         QVERIFY_REPORTING(second.waitFor([&]() { return !second.isRunning() || second.errors.contains(opened); }),
                           reports());
         if (running.errors.contains(opened)) {
-            // Taken before the quit came.
+            // Only when it opened before the quit came: a quit asked for comes first.
+            const QByteArray log = running.log();
+            QVERIFY_REPORTING(log.indexOf(opened) < log.indexOf("Quit requested by signal"), reports());
             QVERIFY_REPORTING(second.waitForEnd(), reports());
             QCOMPARE(second.exitCode(), 0);
         } else {
-            QVERIFY_REPORTING(second.isRunning() && second.errors.contains("Main window shown"), reports());
+            QVERIFY_REPORTING(second.isRunning() && second.errors.contains(opened), reports());
             QVERIFY_REPORTING(running.log().contains("handed back to the start that asked: " + autumn.toUtf8()),
                               reports());
         }
