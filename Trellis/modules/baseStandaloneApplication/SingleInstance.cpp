@@ -487,24 +487,26 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
             socket.waitForReadyRead(int(qMin<qint64>(kWaitSliceMs, quiet)));
         }
     };
-    const auto outcome = [](Heard heard) {
-        switch (heard) {
+    // Confirmed when the next word is `expected`; otherwise why not.
+    const auto expect = [&](char expected) {
+        switch (hear()) {
+        case Heard::Word:
+            if (answer == kRefuse)
+                return SendResult::InstanceLeaving;
+            return answer == expected ? SendResult::Confirmed : SendResult::NoAnswer;
         case Heard::Gone:
             return SendResult::InstanceLeaving;
         case Heard::Cancelled:
             return SendResult::Cancelled;
-        default:
-            return SendResult::NoAnswer;
+        case Heard::Silence:
+            break;
         }
+        return SendResult::NoAnswer;
     };
 
-    Heard heard = hear();
-    if (heard != Heard::Word)
-        return outcome(heard);
-    if (answer == kRefuse)
-        return SendResult::InstanceLeaving;
-    if (answer != kAck)
-        return SendResult::NoAnswer;
+    SendResult result = expect(kAck);
+    if (result != SendResult::Confirmed)
+        return result;
     // Past this point the running instance acts on the message.
     socket.write(&kCommit, 1);
     while (socket.bytesToWrite() > 0) {
@@ -514,13 +516,9 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
     if (!files.isEmpty()) {
         // The files stay this start's until the instance opens them.
         silence.setRemainingTime(kSilenceMs);
-        heard = hear();
-        if (heard != Heard::Word)
-            return outcome(heard);
-        if (answer == kRefuse)
-            return SendResult::InstanceLeaving;
-        if (answer != kTaken)
-            return SendResult::NoAnswer;
+        result = expect(kTaken);
+        if (result != SendResult::Confirmed)
+            return result;
     }
     socket.disconnectFromServer();
     return SendResult::Confirmed;
