@@ -98,6 +98,7 @@ CBaseApplication::CBaseApplication(int &argc, char **argv)
     m_singleInstance = new CSingleInstance(singleInstanceId(rawArguments(argc, argv)), this);
     // A start's message that meets a quit under way waits for its outcome.
     m_singleInstance->setHoldWhile([this]() { return m_mainWindow && m_mainWindow->isQuitCheckUnderway(); });
+    m_singleInstance->setCancelWhile([this]() { return quitRequestedMeanwhile(); });
     installTestDialogDismisser(this);
 
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
@@ -384,6 +385,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
             logLine('D', QStringLiteral("The running instance closes; this start goes on once it has ended"));
             if (m_singleInstance->waitUntilGone(kClosingInstanceTimeoutMs))
                 break;
+            if (quitRequestedMeanwhile())
+                return endStartStoppedWhileWaiting(files, crashWatcher);
             logError(QStringLiteral("The running instance that closes did not end"));
             [[fallthrough]];
         case CSingleInstance::SendResult::NoAnswer:
@@ -399,6 +402,8 @@ CBaseApplication::AppInitCode CBaseApplication::initializeStandalone(const QStri
                                      .arg(g_appTitle),
                                  kBoxHeight);
             return InitFailed;
+        case CSingleInstance::SendResult::Cancelled:
+            return endStartStoppedWhileWaiting(files, crashWatcher);
         }
     }
 
@@ -524,9 +529,29 @@ int CBaseApplication::run()
     return exitCode;
 }
 
+CBaseApplication::AppInitCode CBaseApplication::endStartStoppedWhileWaiting(const QStringList &files,
+                                                                            CCrashWatcher *crashWatcher)
+{
+    logError(QStringLiteral("Quit requested while this start waited for the running instance; not opened: ")
+             + files.join(g_filesSeparator));
+    m_leftToRunningInstance = true;
+    if (crashWatcher)
+        crashWatcher->markNoRun();
+    return InitFailed;
+}
+
+bool CBaseApplication::quitRequestedMeanwhile()
+{
+    // No event loop runs while a start waits: the signals are read here.
+    if (m_quitSignals)
+        m_quitSignals->readPending();
+    return !m_quitRequesters.isEmpty();
+}
+
 void CBaseApplication::takeQuitSignals()
 {
     auto *quitSignals = new CQuitSignals(this);
+    m_quitSignals = quitSignals;
     if (!quitSignals->isInstalled())
         logError(QStringLiteral("The quit signals could not all be taken"));
     connect(quitSignals, &CQuitSignals::quitRequested, this, &CBaseApplication::onQuitSignal);
@@ -588,10 +613,13 @@ void CBaseApplication::onQuitAttemptEnded(bool leaving)
         // Whoever waits for this instance sees it end; a start that meets it
         // now does its work itself.
         m_quitOutcomeAwaited.clear();
+        // The starts that wait for their files do their work themselves.
         m_singleInstance->refuseMessages();
-        for (const QStringList &files : qAsConst(m_openRequests))
-            logError(QStringLiteral("The program closes before it opened the requested files: ")
-                     + files.join(g_filesSeparator));
+        for (const OpenRequest &request : qAsConst(m_openRequests))
+            logError((request.handOver ? QStringLiteral("The program closes; handed back to the start that asked: ")
+                                       : QStringLiteral("The program closes before it opened the requested files: "))
+                     + request.files.join(g_filesSeparator));
+        m_openRequests.clear();
         return;
     }
     declineQuitRequests();
@@ -664,13 +692,14 @@ void CBaseApplication::logQuitRequestDeclined()
     qInfo("Quit request declined");
 }
 
-void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files)
+void CBaseApplication::onSingleApplicationMessageReceived(const QString &message, const QStringList &files,
+                                                          quint64 handOver)
 {
     if (!files.isEmpty()) {
         logLine('D', QStringLiteral("Files handed over by a new start: ") + files.join(g_filesSeparator));
         // Handled like the system's open-file requests (one opens, several
         // are refused), each start on its own and after those before it.
-        queueOpenRequest(files);
+        queueOpenRequest({files, handOver});
         return;
     }
     if (message != g_bringToTopMessage || !m_mainWindow || QApplication::activeModalWidget())
@@ -710,9 +739,9 @@ bool CBaseApplication::event(QEvent *event)
     return QApplication::event(event);
 }
 
-void CBaseApplication::queueOpenRequest(const QStringList &files)
+void CBaseApplication::queueOpenRequest(const OpenRequest &request)
 {
-    m_openRequests.append(files);
+    m_openRequests.append(request);
     if (!m_initialising && !m_handlingPendingFiles)
         startFileOpenTimer();
 }
@@ -735,7 +764,7 @@ void CBaseApplication::onArgumentsHandedOver()
     if (files.isEmpty())
         return;
     logLine('D', QStringLiteral("Files handed over after the start: ") + files.join(g_filesSeparator));
-    queueOpenRequest(files);
+    queueOpenRequest({files});
 }
 
 void CBaseApplication::timerEvent(QTimerEvent *event)
@@ -749,38 +778,46 @@ void CBaseApplication::timerEvent(QTimerEvent *event)
     if (m_handlingPendingFiles)
         return;
     if (!m_pendingOpenFiles.isEmpty()) {
-        m_openRequests.append(m_pendingOpenFiles);
+        m_openRequests.append({m_pendingOpenFiles});
         m_pendingOpenFiles.clear();
     }
     if (m_openRequests.isEmpty())
         return;
-    if (QApplication::activeModalWidget()) {
+    // A quit asked for or under way decides first: closing, it hands the
+    // files back to the starts that wait for them.
+    if (QApplication::activeModalWidget() || !m_quitRequesters.isEmpty()
+        || (m_mainWindow && m_mainWindow->isQuitCheckUnderway())) {
         // Try again once the dialog is gone, so the files are not lost.
         startFileOpenTimer();
         return;
     }
     if (!m_mainWindow) {
-        for (const QStringList &files : qAsConst(m_openRequests))
-            logError(QStringLiteral("No window to open the requested files in: ") + files.join(g_filesSeparator));
+        for (const OpenRequest &request : qAsConst(m_openRequests))
+            logError(QStringLiteral("No window to open the requested files in: ")
+                     + request.files.join(g_filesSeparator));
         m_openRequests.clear();
         return;
     }
-    const QStringList files = m_openRequests.takeFirst();
+    const OpenRequest request = m_openRequests.takeFirst();
     {
         m_handlingPendingFiles = true;
         struct Done {
             bool &flag;
             ~Done() { flag = false; }
         } done{m_handlingPendingFiles};
-        openRequestedFiles(files);
+        openRequestedFiles(request);
     }
     // What arrived meanwhile, under the request's dialogs, comes next.
     if (!m_openRequests.isEmpty() || !m_pendingOpenFiles.isEmpty())
         startFileOpenTimer();
 }
 
-void CBaseApplication::openRequestedFiles(const QStringList &files)
+void CBaseApplication::openRequestedFiles(const OpenRequest &request)
 {
+    // From here on the files are this instance's; a start that gave up meanwhile keeps them.
+    if (request.handOver && !m_singleInstance->takeHandOver(request.handOver))
+        return;
+    const QStringList &files = request.files;
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     WindowActivator::activate(m_mainWindow);

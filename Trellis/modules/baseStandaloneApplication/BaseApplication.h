@@ -21,6 +21,7 @@
 
 class CBaseMainWindow;
 class CCommandLine;
+class CQuitSignals;
 class CSingleInstance;
 class CCrashWatcher;
 class COrvaneImageWrapper;
@@ -111,7 +112,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 public slots:
-    void onSingleApplicationMessageReceived(const QString &message, const QStringList &files);
+    // `handOver`: the single instance's id of the files, taken right before they open; 0 for none.
+    void onSingleApplicationMessageReceived(const QString &message, const QStringList &files, quint64 handOver = 0);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -141,6 +143,8 @@ protected:
 
 private:
     AppInitCode initializeStandalone(const QStringList &files, CCrashWatcher *crashWatcher);
+    // A quit signal came while this start waited for the running instance: it ends, its files not opened.
+    AppInitCode endStartStoppedWhileWaiting(const QStringList &files, CCrashWatcher *crashWatcher);
     AppInitCode initializeHostEditor(const QStringList &files, CCommandLine &commandLine,
                                      CCrashWatcher *crashWatcher);
     AppInitCode initializePhotoshop(CCommandLine &commandLine, CCrashWatcher *crashWatcher);
@@ -148,9 +152,18 @@ private:
     void showMainWindowMaximized();
     void bringMainWindowToFront();
     void startFileOpenTimer();
+    struct OpenRequest
+    {
+        QStringList files;
+        // The single instance's id while a second start waits for them; 0 for none.
+        quint64 handOver = 0;
+    };
     // Queues one request's files, opened after those queued before.
-    void queueOpenRequest(const QStringList &files);
-    void openRequestedFiles(const QStringList &files);
+    void queueOpenRequest(const OpenRequest &request);
+    void openRequestedFiles(const OpenRequest &request);
+    // While a second start waits for the running instance: whether a quit
+    // signal (Ctrl+C in its terminal) has come meanwhile.
+    bool quitRequestedMeanwhile();
     void onQuitSignal(int signalNumber, qint64 senderPid);
     void onQuitWithdrawn(qint64 senderPid);
     // A quit of the window asks or waits for its save: a request now is part of it (logged).
@@ -182,7 +195,7 @@ private:
     QStringList m_pendingOpenFiles;
     // The requests still to open, in arrival order: each hand-over, and each
     // burst of open-file events, is one.
-    QList<QStringList> m_openRequests;
+    QList<OpenRequest> m_openRequests;
     QString m_exitCodeFilePath;
     bool m_startedWithFiles = false;
     bool m_handlingPendingFiles = false;
@@ -192,6 +205,7 @@ private:
     bool m_runFailed = false;
     bool m_leftToRunningInstance = false;
     CSingleInstance *m_singleInstance = nullptr;
+    CQuitSignals *m_quitSignals = nullptr;
     // The senders of the quit request not yet carried out (0: the kernel, as
     // for a terminal's Ctrl+C), and whether one is being carried out.
     QSet<qint64> m_quitRequesters;

@@ -22,6 +22,9 @@ public:
 
     // False when the pipe or a handler could not be set up.
     bool isInstalled() const { return m_installed; }
+    // Emits the signals that came and were not read yet, for a caller that
+    // runs no event loop for a while.
+    void readPending() { readPipe(); }
 
 signals:
     // `senderPid` is 0 when the request came from the kernel (a terminal's

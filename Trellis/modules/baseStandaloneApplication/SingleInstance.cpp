@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <utility>
 #include <sys/file.h>
+#include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,15 @@ constexpr char kCommit = 'C';
 // (kAck or kRefuse) follows; or it closes and takes nothing.
 constexpr char kWait = 'W';
 constexpr char kRefuse = 'R';
+// After kCommit for files: the instance takes them now (kTaken), or hands
+// them back as it closes (kRefuse); kWait meanwhile.
+constexpr char kTaken = 'T';
+// While a sender waits, the instance repeats kWait this often; a sender
+// that hears nothing for kSilenceMs takes it for one that does not answer.
+constexpr int kHeartbeatMs = 1000;
+constexpr int kSilenceMs = 10000;
+// How often a waiting sender looks at its cancellation and at the instance's process.
+constexpr int kWaitSliceMs = 100;
 // How often a start waits for a closing instance to end.
 constexpr int kGonePollMs = 50;
 constexpr auto kStreamVersion = QDataStream::Qt_5_15;
@@ -94,13 +105,16 @@ bool peerCredentials(qintptr socketDescriptor, struct ucred &cred)
 
 struct CSingleInstance::Connection
 {
-    enum class State { Reading, Held, Acknowledged, Done };
+    // Delivered: the files are confirmed, and their sender waits until they are taken.
+    enum class State { Reading, Held, Acknowledged, Delivered, Done };
 
     QPointer<QLocalSocket> socket;
     State state = State::Reading;
-    // The decoded message, from its arrival until the sender confirms it.
+    // The decoded message, from its arrival until the sender confirms it (the
+    // files until they are taken).
     QString message;
     QStringList files;
+    quint64 handOver = 0;
 };
 
 bool CSingleInstance::peerIsThisUser(qintptr socketDescriptor)
@@ -222,7 +236,7 @@ void CSingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, this, [this, connection]() {
             QLocalSocket *socket = connection->socket;
             if (connection->state == Connection::State::Acknowledged && socket && socket->bytesAvailable() > 0)
-                takeConfirmation(*connection);
+                takeConfirmation(connection);
             const QString what = connection->files.isEmpty() ? connection->message
                                                              : connection->files.join(QLatin1Char(','));
             if (connection->state == Connection::State::Acknowledged)
@@ -230,6 +244,11 @@ void CSingleInstance::onNewConnection()
             if (connection->state == Connection::State::Held) {
                 m_held.removeOne(connection);
                 logError(QStringLiteral("Single instance: the sender gave up while its message was held; dropped: ")
+                         + what);
+            }
+            if (connection->state == Connection::State::Delivered) {
+                m_delivered.remove(connection->handOver);
+                logError(QStringLiteral("Single instance: the sender gave up before its files were opened; dropped: ")
                          + what);
             }
             connection->state = Connection::State::Done;
@@ -243,11 +262,14 @@ void CSingleInstance::readFrom(const std::shared_ptr<Connection> &connection)
     if (!socket)
         return;
     if (connection->state == Connection::State::Acknowledged) {
-        takeConfirmation(*connection);
+        takeConfirmation(connection);
         return;
     }
-    if (connection->state != Connection::State::Reading)
+    if (connection->state != Connection::State::Reading) {
+        // Nothing more is expected of the sender.
+        socket->readAll();
         return;
+    }
     if (socket->bytesAvailable() < qint64(sizeof(quint32)))
         return;
     QDataStream peek(socket->peek(sizeof(quint32)));
@@ -278,6 +300,7 @@ void CSingleInstance::readFrom(const std::shared_ptr<Connection> &connection)
         m_held.append(connection);
         socket->write(&kWait, 1);
         socket->flush();
+        startHeartbeat();
         return;
     }
     acknowledge(*connection);
@@ -290,18 +313,77 @@ void CSingleInstance::acknowledge(Connection &connection)
     connection.socket->flush();
 }
 
-void CSingleInstance::takeConfirmation(Connection &connection)
+void CSingleInstance::takeConfirmation(const std::shared_ptr<Connection> &connection)
 {
     char confirmation = 0;
-    if (connection.socket->read(&confirmation, 1) != 1)
+    if (connection->socket->read(&confirmation, 1) != 1)
         return;
-    connection.state = Connection::State::Done;
+    connection->state = Connection::State::Done;
     if (confirmation != kCommit) {
         logError(QStringLiteral("Single instance: unexpected confirmation refused"));
-        connection.socket->abort();
+        connection->socket->abort();
         return;
     }
-    emit messageReceived(std::exchange(connection.message, QString()), std::exchange(connection.files, {}));
+    const QString message = std::exchange(connection->message, QString());
+    if (connection->files.isEmpty()) {
+        emit messageReceived(message, {}, 0);
+        return;
+    }
+    // Its sender waits until the files are taken or handed back.
+    connection->state = Connection::State::Delivered;
+    connection->handOver = ++m_lastHandOver;
+    m_delivered.insert(connection->handOver, connection);
+    startHeartbeat();
+    emit messageReceived(message, connection->files, connection->handOver);
+}
+
+bool CSingleInstance::takeHandOver(quint64 handOver)
+{
+    const std::shared_ptr<Connection> connection = m_delivered.take(handOver);
+    if (!connection || connection->state != Connection::State::Delivered)
+        return false;
+    connection->state = Connection::State::Done;
+    QLocalSocket *socket = connection->socket;
+    // A sender that gave up has closed its end, though its disconnection may
+    // not have been seen yet.
+    char next = 0;
+    if (!socket || socket->state() != QLocalSocket::ConnectedState
+        || ::recv(int(socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        logError(QStringLiteral("Single instance: the sender gave up before its files were opened; dropped: ")
+                 + connection->files.join(QLatin1Char(',')));
+        return false;
+    }
+    socket->write(&kTaken, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    return true;
+}
+
+void CSingleInstance::startHeartbeat()
+{
+    if (!m_heartbeat) {
+        m_heartbeat = new QTimer(this);
+        m_heartbeat->setInterval(kHeartbeatMs);
+        connect(m_heartbeat, &QTimer::timeout, this, &CSingleInstance::keepWaitingSendersInformed);
+    }
+    if (!m_heartbeat->isActive())
+        m_heartbeat->start();
+}
+
+void CSingleInstance::keepWaitingSendersInformed()
+{
+    if (m_held.isEmpty() && m_delivered.isEmpty()) {
+        m_heartbeat->stop();
+        return;
+    }
+    for (const auto &connections : {m_held, m_delivered.values()}) {
+        for (const std::shared_ptr<Connection> &connection : connections) {
+            if (connection->socket && connection->socket->state() == QLocalSocket::ConnectedState) {
+                connection->socket->write(&kWait, 1);
+                connection->socket->flush();
+            }
+        }
+    }
 }
 
 void CSingleInstance::refuse(Connection &connection)
@@ -328,6 +410,10 @@ void CSingleInstance::refuseMessages()
         if (connection->socket && connection->state == Connection::State::Held)
             refuse(*connection);
     }
+    for (const std::shared_ptr<Connection> &connection : std::exchange(m_delivered, {})) {
+        if (connection->socket && connection->state == Connection::State::Delivered)
+            refuse(*connection);
+    }
 }
 
 bool CSingleInstance::sendMessage(const QString &message, const QStringList &files, int timeoutMs)
@@ -343,12 +429,18 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
     if (path.isEmpty())
         return SendResult::NoAnswer;
     QLocalSocket socket;
-    // The holder of the lock may not listen yet when both started at once.
+    m_runningPid = 0;
+    // The holder of the lock may not listen yet when both started at once,
+    // or no longer, as it ends.
     for (;;) {
         socket.connectToServer(path);
         if (socket.waitForConnected(left()))
             break;
         socket.abort();
+        if (!isRunning())
+            return SendResult::InstanceLeaving; // ended meanwhile: this one holds the lock now
+        if (cancelled())
+            return SendResult::Cancelled;
         if (deadline.hasExpired())
             return SendResult::NoAnswer;
         QThread::msleep(quint64(qMin(50, left())));
@@ -365,29 +457,68 @@ CSingleInstance::SendResult CSingleInstance::send(const QString &message, const 
     socket.write(encodeMessage(message, files));
     if (!socket.waitForBytesWritten(left()))
         return SendResult::NoAnswer;
-    if (!socket.waitForReadyRead(left()))
-        return SendResult::NoAnswer;
+
+    // The instance's next word. Until it says that it waits the time-out
+    // holds; each kWait then gives it kSilenceMs more. Its end, or its
+    // socket closed, is an instance that went.
+    enum class Heard { Word, Silence, Gone, Cancelled };
+    QDeadlineTimer silence = deadline;
     char answer = 0;
-    if (socket.read(&answer, 1) != 1)
-        return SendResult::NoAnswer;
-    if (answer == kWait) {
-        // The running instance asks its user whether to close: the answer
-        // there decides, however long it takes. Gone without a word, it closed.
-        logLine('D', QStringLiteral("Single instance: the running instance decides whether it closes; waiting"));
-        while (socket.bytesAvailable() == 0 && socket.waitForReadyRead(-1)) {
+    bool waiting = false;
+    const auto hear = [&]() {
+        for (;;) {
+            while (socket.bytesAvailable() > 0) {
+                if (socket.read(&answer, 1) != 1)
+                    return Heard::Gone;
+                if (answer != kWait)
+                    return Heard::Word;
+                if (!std::exchange(waiting, true))
+                    logLine('D', QStringLiteral("Single instance: the running instance has this start wait"));
+                silence.setRemainingTime(kSilenceMs);
+            }
+            if (cancelled())
+                return Heard::Cancelled;
+            if (socket.state() != QLocalSocket::ConnectedState
+                || (m_runningPid > 0 && QuitRequest::hasEnded(pid_t(m_runningPid))))
+                return Heard::Gone;
+            const qint64 quiet = silence.remainingTime();
+            if (quiet == 0)
+                return Heard::Silence;
+            socket.waitForReadyRead(int(qMin<qint64>(kWaitSliceMs, quiet)));
         }
-        if (socket.read(&answer, 1) != 1)
+    };
+    // Confirmed when the next word is `expected`; otherwise why not.
+    const auto expect = [&](char expected) {
+        switch (hear()) {
+        case Heard::Word:
+            if (answer == kRefuse)
+                return SendResult::InstanceLeaving;
+            return answer == expected ? SendResult::Confirmed : SendResult::NoAnswer;
+        case Heard::Gone:
             return SendResult::InstanceLeaving;
-    }
-    if (answer == kRefuse)
-        return SendResult::InstanceLeaving;
-    if (answer != kAck)
+        case Heard::Cancelled:
+            return SendResult::Cancelled;
+        case Heard::Silence:
+            break;
+        }
         return SendResult::NoAnswer;
+    };
+
+    SendResult result = expect(kAck);
+    if (result != SendResult::Confirmed)
+        return result;
     // Past this point the running instance acts on the message.
     socket.write(&kCommit, 1);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(qMax(left(), 1000)))
             return SendResult::NoAnswer;
+    }
+    if (!files.isEmpty()) {
+        // The files stay this start's until the instance opens them.
+        silence.setRemainingTime(kSilenceMs);
+        result = expect(kTaken);
+        if (result != SendResult::Confirmed)
+            return result;
     }
     socket.disconnectFromServer();
     return SendResult::Confirmed;
@@ -400,7 +531,7 @@ bool CSingleInstance::waitUntilGone(int timeoutMs)
         // An unknown process (0) is not taken for one that has ended.
         if (!isRunning() || (m_runningPid > 0 && QuitRequest::hasEnded(pid_t(m_runningPid))))
             return true;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || cancelled())
             return false;
         QThread::msleep(kGonePollMs);
     }

@@ -12,7 +12,12 @@
 // stalls past the time-out. A malformed or oversized message is dropped with
 // a log line. While the instance decides whether it closes, a message is held
 // and its sender waits for the outcome; an instance that closes refuses
-// messages, and their senders do their work themselves. GUI thread only.
+// messages, and their senders do their work themselves. Files are the
+// sender's until the instance takes them (takeHandOver), right before it
+// opens them: one that closes first hands them back. A sender that waits
+// hears from the instance every second; silence, or the instance's end,
+// ends the wait. GUI thread only.
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
@@ -20,6 +25,7 @@
 #include <memory>
 
 class QLocalServer;
+class QTimer;
 
 class CSingleInstance : public QObject
 {
@@ -51,37 +57,50 @@ public:
         NoAnswer,            // no server, or none that acknowledged in time
         ServerOfAnotherUser, // nothing was sent: the socket is not this user's
         InstanceLeaving,     // the running instance closes (or went) and took nothing
+        Cancelled,           // the wait was given up (setCancelWhile); nothing was taken
     };
     // Connects (waiting for a holder that does not listen yet), checks that
     // the server runs as this user and waits up to `timeoutMs` in all for its
     // acknowledgement. An instance that holds the message makes it wait for
-    // as long as that instance takes to decide.
+    // as long as that instance takes to decide, and files wait until it takes
+    // them, for as long as it keeps answering.
     SendResult send(const QString &message, const QStringList &files, int timeoutMs = 5000);
     // Whether send() confirmed the message.
     bool sendMessage(const QString &message, const QStringList &files, int timeoutMs = 5000);
     // After InstanceLeaving: waits up to `timeoutMs` until that instance has
     // ended, or has given the lock up (this one holds it then). False when
-    // it still runs.
+    // it still runs, or when the wait was given up.
     bool waitUntilGone(int timeoutMs);
+    // Checked while send() or waitUntilGone() waits: true gives the wait up.
+    void setCancelWhile(std::function<bool()> cancelled) { m_cancelWhile = std::move(cancelled); }
 
     // A message that arrives while `holding` answers true is held: its sender
     // waits until takeHeldMessages() or refuseMessages().
     void setHoldWhile(std::function<bool()> holding) { m_holdWhile = std::move(holding); }
     // The held messages are acknowledged now, as if they had just come.
     void takeHeldMessages();
-    // This instance closes: the held messages and all later ones are refused.
+    // This instance closes: the held messages, the files not taken yet and
+    // all later messages are refused (their senders do their work).
     void refuseMessages();
+    // The files of a delivered message become this instance's to open; false
+    // (and nothing more to do) when their sender has given up meanwhile.
+    bool takeHandOver(quint64 handOver);
 
 signals:
-    void messageReceived(const QString &message, const QStringList &files);
+    // `handOver` names delivered files for takeHandOver; 0 without files.
+    void messageReceived(const QString &message, const QStringList &files, quint64 handOver);
 
 private:
     struct Connection;
     void onNewConnection();
     void readFrom(const std::shared_ptr<Connection> &connection);
     void acknowledge(Connection &connection);
-    void takeConfirmation(Connection &connection);
+    void takeConfirmation(const std::shared_ptr<Connection> &connection);
     void refuse(Connection &connection);
+    // Tells every sender that waits that this instance still answers.
+    void startHeartbeat();
+    void keepWaitingSendersInformed();
+    bool cancelled() const { return m_cancelWhile && m_cancelWhile(); }
 
     QString m_id;
     QString m_socketName;
@@ -90,6 +109,11 @@ private:
     bool m_running = false;
     std::function<bool()> m_holdWhile;
     QList<std::shared_ptr<Connection>> m_held;
+    // Delivered files not taken yet, by hand-over id.
+    QHash<quint64, std::shared_ptr<Connection>> m_delivered;
+    quint64 m_lastHandOver = 0;
+    QTimer *m_heartbeat = nullptr;
+    std::function<bool()> m_cancelWhile;
     bool m_refusing = false;
     // The process of the instance the last send() reached.
     qint64 m_runningPid = 0;

@@ -20,7 +20,8 @@ public:
     bool filesRemoved() const { return m_filesRemoved; }
     // Whether the connector that started us still runs: "serverPID" as a
     // non-zero int64 or uint64 naming a live process (a refused signal counts
-    // as alive). A value that is no valid process id counts as gone.
+    // as alive; one that has ended and is not yet collected is gone). A value
+    // that is no valid process id counts as gone.
     bool serverSideIsActive() const;
 
 private:

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace WindowTestSupport {
 
 // The exchange record of a Photoshop run whose connector has the process id
@@ -45,5 +49,38 @@ inline qint64 endedProcessId()
     host.waitForFinished();
     return pid;
 }
+
+// A connector that has ended and that its parent (this process) has not
+// collected yet: a zombie until this object goes.
+class CUncollectedProcess
+{
+public:
+    CUncollectedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        if (child < 0)
+            return;
+        siginfo_t info {};
+        // Waits for the end without collecting it.
+        if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) == 0)
+            m_pid = child;
+        else
+            ::waitpid(child, nullptr, 0);
+    }
+    ~CUncollectedProcess()
+    {
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    CUncollectedProcess(const CUncollectedProcess &) = delete;
+    CUncollectedProcess &operator=(const CUncollectedProcess &) = delete;
+    // -1 when no child could be made.
+    qint64 pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
 
 } // namespace WindowTestSupport

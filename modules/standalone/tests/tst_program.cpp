@@ -1716,16 +1716,27 @@ private slots:
 
     // Photoshop gone while its picture is edited: the quit offers to save to a
     // file ("No" here) and leaves nothing of the exchange behind, neither its
-    // files nor the private folder the connector made for them.
+    // files nor the private folder the connector made for them. A host that
+    // has ended and is not collected yet is gone too.
+    void photoshopGoneLeavesNoExchangeFolder_data()
+    {
+        QTest::addColumn<bool>("collected");
+        QTest::newRow("ended and collected") << true;
+        QTest::newRow("ended, not collected") << false;
+    }
     void photoshopGoneLeavesNoExchangeFolder()
     {
+        QFETCH(bool, collected);
+        WindowTestSupport::CUncollectedProcess zombie;
+        const qint64 host = collected ? WindowTestSupport::endedProcessId() : zombie.pid();
+        QVERIFY(host > 0);
         std::string error;
         const QString folder = QString::fromStdString(createPrivateExchangeFolder(&error));
         QVERIFY2(!folder.isEmpty(), error.c_str());
         const auto removeFolder = qScopeGuard([&folder]() { removePrivateExchangeFolder(folder.toStdString()); });
         const QString settingsFile = folder + QStringLiteral("/exchange");
         QString picture;
-        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, WindowTestSupport::endedProcessId(), &picture));
+        QVERIFY(WindowTestSupport::writeHostRecord(settingsFile, host, &picture));
         // The script's folder, not the exchange's: the report goes beside it.
         QTemporaryDir dir;
         const QString script = writeScript(dir.path(), QStringLiteral("gone.js"),
@@ -1909,6 +1920,111 @@ private slots:
             QVERIFY_REPORTING(second.waitForEndOrOwnWindow() && second.isRunning() && second.errors.contains(opened),
                               second.report("second start"));
         }
+    }
+
+    // The running instance quits right after a second start handed its
+    // picture over: the picture opens all the same, in the instance before
+    // its quit, or in the second start, which takes over once the instance
+    // it met has gone. A start that ends with 0 has its picture open.
+    void secondStartMeetsAnInstanceThatQuits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Path.jpg"));
+        const QString autumn = dir.filePath(QStringLiteral("Autumn.jpg"));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Path.jpg")), path));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Autumn.jpg")), autumn));
+        CWatchedRun running({path});
+        QVERIFY_REPORTING(running.waitForError("Image opened: " + path.toUtf8()), running.report("running instance"));
+
+        CWatchedRun second({autumn});
+        const auto reports = [&]() { return second.report("second start") + running.report("running instance"); };
+        QVERIFY_REPORTING(running.waitFor([&]() {
+            return !second.isRunning() || running.log().contains("Files handed over by a new start");
+        }),
+                          reports());
+        QVERIFY(running.signal(SIGTERM));
+        QVERIFY_REPORTING(running.waitForEnd(), reports());
+        QCOMPARE(running.exitCode(), 3);
+        const QByteArray opened = "Image opened: " + autumn.toUtf8();
+        QVERIFY_REPORTING(second.waitFor([&]() { return !second.isRunning() || second.errors.contains(opened); }),
+                          reports());
+        if (running.errors.contains(opened)) {
+            // Only when it opened before the quit came: a quit asked for comes first.
+            const QByteArray log = running.log();
+            QVERIFY_REPORTING(log.indexOf(opened) < log.indexOf("Quit requested by signal"), reports());
+            QVERIFY_REPORTING(second.waitForEnd(), reports());
+            QCOMPARE(second.exitCode(), 0);
+        } else {
+            QVERIFY_REPORTING(second.isRunning() && second.errors.contains(opened), reports());
+            QVERIFY_REPORTING(running.log().contains("handed back to the start that asked: " + autumn.toUtf8()),
+                              reports());
+        }
+    }
+
+    // A second start that waits on the running instance's quit question
+    // follows that instance: stopped, it does not answer (the start says so,
+    // -1); killed, it has gone (the start opens the picture itself); Ctrl+C
+    // ends the wait (-1, nothing opened, nothing asked). The instance drops
+    // what a start that gave up handed over.
+    void secondStartFollowsTheInstanceItWaitsFor_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the instance stops") << "stop";
+        QTest::newRow("the instance is killed") << "kill";
+        QTest::newRow("Ctrl+C to the second start") << "interrupt";
+    }
+    void secondStartFollowsTheInstanceItWaitsFor()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString kite = dir.filePath(QStringLiteral("Kite.jpg"));
+        const QString autumn = dir.filePath(QStringLiteral("Autumn.jpg"));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Kite.jpg")), kite));
+        QVERIFY(QFile::copy(WindowTestSupport::samplePath(QStringLiteral("Autumn.jpg")), autumn));
+        QProcess running;
+        QByteArray errors;
+        QString window;
+        QVERIFY2(startWithUnsavedEdit(running, errors, kite, {QStringLiteral("keep:CMessageBox")}, &window),
+                 errors.constData());
+        QString question;
+        QVERIFY2(openQuitQuestion(running, window, errors, &question), errors.constData());
+        const pid_t instance = pid_t(running.processId());
+        const auto resume = qScopeGuard([instance]() { ::kill(instance, SIGCONT); });
+
+        CWatchedRun second({autumn});
+        const auto reports = [&]() { return second.report("second start") + "\n=== running instance:\n" + errors; };
+        const auto held = [&]() { return !second.isRunning() || errors.contains("message held"); };
+        QVERIFY_REPORTING(second.waitFor(held) && second.isRunning(), reports());
+        const QByteArray box = "Dialog shown: Orvane Lineavo 3 is already running but does not answer.";
+        const QByteArray opened = "Image opened: " + autumn.toUtf8();
+        if (what == QLatin1String("stop")) {
+            QCOMPARE(::kill(instance, SIGSTOP), 0);
+            QVERIFY_REPORTING(second.waitForEnd(), reports());
+            QCOMPARE(second.exitCode(), -1);
+            QVERIFY_REPORTING(second.errors.contains(box), reports());
+            QCOMPARE(::kill(instance, SIGCONT), 0);
+        } else if (what == QLatin1String("kill")) {
+            running.kill();
+            QVERIFY(running.waitForFinished(kRunTimeoutMs));
+            QVERIFY_REPORTING(second.waitFor([&]() { return !second.isRunning() || second.errors.contains(opened); }),
+                              reports());
+            QVERIFY_REPORTING(second.isRunning() && !second.errors.contains(box), reports());
+            return;
+        } else {
+            QVERIFY(second.signal(SIGINT));
+            QVERIFY_REPORTING(second.waitForEnd(), reports());
+            QCOMPARE(second.exitCode(), -1);
+            QVERIFY_REPORTING(!second.errors.contains("Dialog shown: ") && !second.errors.contains(opened), reports());
+        }
+        // The instance lives on with its question, and drops the picture.
+        const QByteArray dropped = "the sender gave up while its message was held; dropped: " + autumn.toUtf8();
+        QVERIFY2(QTest::qWaitFor([&]() { return programLog(running.processEnvironment()).contains(dropped); },
+                                 kRunTimeoutMs),
+                 errors.constData());
+        QCOMPARE(running.state(), QProcess::Running);
+        QVERIFY(!errors.contains(opened));
+        running.kill();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
     }
 
     // Ctrl+C in a terminal reaches the program's whole process group. The

@@ -3,6 +3,7 @@
 // open after a drop, which must not discard unsaved work.
 #include "BaseApplication.h"
 #include "BaseMainWindow.h"
+#include "SingleInstance.h"
 
 #include <IProcessEngine.h>
 #include <OrvaneImageWrapper.h>
@@ -248,6 +249,7 @@ private slots:
         int thirdCode = -1;
         connect(&third, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
                 [&](int code) { thirdCode = code; });
+        QSignalSpy delivered(app()->singleInstance(), &CSingleInstance::messageReceived);
         // Runs inside the question's own event loop.
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&]() {
@@ -258,8 +260,10 @@ private slots:
                 startSecondStart(third, m_c);
                 return;
             }
-            if (thirdCode == -1)
+            // The third start waits until its file opens, after the question.
+            if (delivered.count() < 2)
                 return;
+            QVERIFY(thirdCode == -1);
             if (QPushButton *discard = box->findChild<QPushButton *>(QStringLiteral("discardButton")))
                 discard->click();
         });
@@ -267,6 +271,7 @@ private slots:
         startSecondStart(second, m_b);
         QTRY_COMPARE_WITH_TIMEOUT(window->opened, (QStringList{m_b, m_c}), kProcessTimeoutMs);
         watch.stop();
+        QVERIFY(hasEnded(third));
         QCOMPARE(thirdCode, int(CBaseApplication::InitHandedOver));
         QVERIFY(hasEnded(second));
         QCOMPARE(second.exitCode(), int(CBaseApplication::InitHandedOver));

@@ -74,10 +74,41 @@ private slots:
         std::unique_ptr<QThread> sender(QThread::create([&]() { delivered = second.sendMessage(message, files, 5000); }));
         sender->start();
         QTRY_COMPARE(spy.count(), 1);
-        QVERIFY(sender->wait(10000));
-        QVERIFY(delivered);
         QCOMPARE(spy.at(0).at(0).toString(), message);
         QCOMPARE(spy.at(0).at(1).toStringList(), files);
+        // Files stay the sender's until they are taken.
+        const quint64 handOver = spy.at(0).at(2).value<quint64>();
+        QCOMPARE(handOver != 0, !files.isEmpty());
+        if (handOver) {
+            QVERIFY(sender->isRunning());
+            QVERIFY(running.takeHandOver(handOver));
+        }
+        QVERIFY(sender->wait(10000));
+        QVERIFY(delivered);
+    }
+
+    // Delivered files that the instance has not taken when it closes go back
+    // to their sender, which does its work itself; once taken, or once the
+    // sender has given up, there is nothing to hand back.
+    void filesNotTakenGoBackToTheirSender()
+    {
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-HandBack");
+        CSingleInstance running(id);
+        QVERIFY(!running.isRunning());
+        QSignalSpy spy(&running, &CSingleInstance::messageReceived);
+        CSingleInstance second(id);
+        QVERIFY(second.isRunning());
+        std::atomic<int> result{-1};
+        std::unique_ptr<QThread> sender(QThread::create(
+            [&]() { result = int(second.send(QString(), {QStringLiteral("/p/a.jpg")}, 5000)); }));
+        sender->start();
+        QTRY_COMPARE(spy.count(), 1);
+        const quint64 handOver = spy.at(0).at(2).value<quint64>();
+        QVERIFY(handOver != 0);
+        running.refuseMessages();
+        QTRY_VERIFY(sender->isFinished());
+        QCOMPARE(result.load(), int(CSingleInstance::SendResult::InstanceLeaving));
+        QVERIFY(!running.takeHandOver(handOver));
     }
 
     // A message that comes while the instance decides whether it closes is
@@ -121,8 +152,8 @@ private slots:
             running.refuseMessages();
         else
             running.takeHeldMessages();
-        QTRY_VERIFY(sender->isFinished());
         if (closes) {
+            QTRY_VERIFY(sender->isFinished());
             QCOMPARE(result.load(), int(CSingleInstance::SendResult::InstanceLeaving));
             // A later start is told at once.
             std::unique_ptr<QThread> later = sendFromAThread(QStringLiteral("/p/b.jpg"), result);
@@ -131,9 +162,11 @@ private slots:
             QCOMPARE(result.load(), int(CSingleInstance::SendResult::InstanceLeaving));
             QCOMPARE(spy.count(), 0);
         } else {
-            QCOMPARE(result.load(), int(CSingleInstance::SendResult::Confirmed));
             QTRY_COMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(1).toStringList(), QStringList{QStringLiteral("/p/a.jpg")});
+            QVERIFY(running.takeHandOver(spy.at(0).at(2).value<quint64>()));
+            QTRY_VERIFY(sender->isFinished());
+            QCOMPARE(result.load(), int(CSingleInstance::SendResult::Confirmed));
         }
     }
 

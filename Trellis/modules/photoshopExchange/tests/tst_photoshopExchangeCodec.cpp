@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -378,6 +379,14 @@ TEST(ExchangeServer, LivenessFollowsTheProcessId)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    // Ended, and not collected yet: still answers signal 0.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    siginfo_t ended {};
+    ASSERT_EQ(::waitid(P_PID, id_t(zombie), &ended, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(::kill(zombie, 0), 0);
 
     struct Case
     {
@@ -391,13 +400,15 @@ TEST(ExchangeServer, LivenessFollowsTheProcessId)
                           {"zero", std::uint64_t(0), false},
                           {"negative", std::int64_t(-1), false},
                           {"beyond pid range", std::uint64_t(1) << 40, false},
-                          {"gone", std::int64_t(child), false}};
+                          {"gone", std::int64_t(child), false},
+                          {"ended, not collected", std::int64_t(zombie), false}};
     for (const Case &c : cases) {
         PhotoshopClientDataStructure record;
         std::visit([&](const auto &v) { record.setValue(g_PS_SERVER_PROCESS_ID, v); }, c.pid);
         EXPECT_EQ(record.serverSideIsActive(), c.alive) << c.name;
     }
     EXPECT_FALSE(PhotoshopClientDataStructure().serverSideIsActive());
+    ASSERT_EQ(::waitpid(zombie, nullptr, 0), zombie);
 }
 
 TEST_F(ExchangeTest, ConnectorSideReadsThePictureOnlyForASuccess)
