@@ -51,12 +51,16 @@ inline bool windowIsQuiet()
     if (!w)
         return false;
     if (IProcessEngine *pe = engine()) {
+        if (pe->isProcessingActive())
+            return false;
+        // The worker posts its reports before it counts as idle. Taken in
+        // first: a rendering's last report schedules the engine's late
+        // output (the automatic crop), which is then still to come.
+        QCoreApplication::sendPostedEvents();
         if (pe->isProcessingActive()
             || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
             || CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged"))
             return false;
-        // The worker posts its reports before it counts as idle.
-        QCoreApplication::sendPostedEvents();
     }
     const CMainWindowUiLocker *locker = w->uiLocker();
     return !locker || (locker->blockCount() == 0 && !locker->isApplied());

@@ -58,12 +58,16 @@ namespace {
 // 101082 a picture reopened while a save over its file was under way is
 // saved in this process, which the saver never hears of; 104080 a picture
 // opened afresh and one whose perspective tool closed must compare equal.
+// 702034 a panel's reset after a save whose rendering's last report came in
+// while the window was judged quiet: the automatic crop it brings was still
+// to come, so the walk took the reset's edit too early.
 const struct
 {
     quint32 seed;
     int steps;
 } kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}, {105005, 25}, {104107, 25},
-               {102002, 25}, {105027, 25}, {101082, 25}, {104080, 25}};
+               {102002, 25}, {105027, 25}, {101082, 25}, {104080, 25},
+               {702034, 25}};
 
 // Set in the process that runs one walk.
 const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";
