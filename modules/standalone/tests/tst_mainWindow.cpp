@@ -642,7 +642,9 @@ private slots:
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("applies");
         QTest::newRow("line edit") << "QLineEdit" << false;
-        QTest::newRow("combo box") << "QComboBox" << false;
+        // A closed list has its choice made: Return applies the tool.
+        QTest::newRow("combo box") << "QComboBox" << true;
+        QTest::newRow("editable combo box") << "editable QComboBox" << false;
         QTest::newRow("slider") << "QSlider" << true;
     }
     void returnGoesToTheFocusedEditor()
@@ -664,8 +666,11 @@ private slots:
         std::unique_ptr<QWidget> field;
         if (editor == QLatin1String("QLineEdit"))
             field.reset(new QLineEdit(ui.centralWidget));
-        else if (editor == QLatin1String("QComboBox"))
-            field.reset(new QComboBox(ui.centralWidget));
+        else if (editor.endsWith(QLatin1String("QComboBox"))) {
+            auto *combo = new QComboBox(ui.centralWidget);
+            combo->setEditable(editor.startsWith(QLatin1String("editable")));
+            field.reset(combo);
+        }
         else
             field.reset(new QSlider(Qt::Horizontal, ui.centralWidget));
         field->setFocusPolicy(Qt::StrongFocus);

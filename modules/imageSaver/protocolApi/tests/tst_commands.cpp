@@ -91,10 +91,10 @@ void TestCommands::fileCommandCarriesItsParameters()
 {
     const Orvane::Dictionary dictionary{{"Keystone", Orvane::Value(Orvane::Dictionary{{"v", Orvane::Value(-3)}})}};
     const CFileProcessCommand sent(90, true, false, dictionary, QStringLiteral("/in/ü.cr2"), QStringLiteral("/out/ü.tif"),
-                                   QStringLiteral("/cal/body.caf"), QString());
+                                   QStringLiteral("/cal/body.caf"), QString(), true);
     QCOMPARE(sent.message()->keys(),
-             (QStringList{"CafFileName", "Dictionary", "InputFileName", "JpegQuality", "OriginalExifFileName",
-                          "OutputFileName", "Tiff8BitBool", "TiffCompressionBool"}));
+             (QStringList{"CafFileName", "Dictionary", "InputFileName", "JpegQuality", "MayReplaceOutput",
+                          "OriginalExifFileName", "OutputFileName", "Tiff8BitBool", "TiffCompressionBool"}));
     const auto command = received(sent);
     const auto *file = dynamic_cast<const CFileProcessCommand *>(command.get());
     QVERIFY(file);
@@ -107,6 +107,7 @@ void TestCommands::fileCommandCarriesItsParameters()
     QCOMPARE(file->parameter(Keys::OutputFileName).toString(), QStringLiteral("/out/ü.tif"));
     QCOMPARE(file->parameter(Keys::CafFileName).toString(), QStringLiteral("/cal/body.caf"));
     QCOMPARE(file->parameter(Keys::OriginalExifFileName).toString(), QString());
+    QCOMPARE(file->parameter(Keys::MayReplaceOutput), QVariant(true));
     QCOMPARE(file->dictionary(), dictionary);
 }
 

@@ -625,7 +625,10 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("used");
         QTest::newRow("line edit, Enter") << "lineEdit" << int(Qt::Key_Enter) << true;
-        QTest::newRow("combo box, Return") << "comboBox" << int(Qt::Key_Return) << true;
+        // A closed list has its choice made: the window's Return applies the
+        // tool. A list's field being typed in takes it as its commit.
+        QTest::newRow("combo box, Return") << "comboBox" << int(Qt::Key_Return) << false;
+        QTest::newRow("editable combo box, Return") << "editableComboBox" << int(Qt::Key_Return) << true;
         // The slider ignores Enter: the window's Enter applies the tool.
         QTest::newRow("slider, Enter") << "slider" << int(Qt::Key_Enter) << false;
         QTest::newRow("slider, Right") << "slider" << int(Qt::Key_Right) << true;
@@ -643,15 +646,18 @@ private slots:
         auto *lineEdit = new QLineEdit(QStringLiteral("text"), &window);
         auto *comboBox = new QComboBox(&window);
         comboBox->addItems({QStringLiteral("a"), QStringLiteral("b")});
+        auto *editableComboBox = new QComboBox(&window);
+        editableComboBox->setEditable(true);
+        editableComboBox->addItems({QStringLiteral("a"), QStringLiteral("b")});
         auto *slider = new QSlider(Qt::Horizontal, &window);
         auto *button = new QPushButton(QStringLiteral("b"), &window);
-        for (QWidget *w : QList<QWidget *>{lineEdit, comboBox, slider, button})
+        for (QWidget *w : QList<QWidget *>{lineEdit, comboBox, editableComboBox, slider, button})
             layout->addWidget(w);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QMap<QString, QWidget *> byName{
-            {"lineEdit", lineEdit}, {"comboBox", comboBox}, {"slider", slider}, {"button", button}};
+            {"lineEdit", lineEdit}, {"comboBox", comboBox}, {"editableComboBox", editableComboBox}, {"slider", slider}, {"button", button}};
         if (QWidget *target = byName.value(editor)) {
             target->setFocus();
             QTRY_VERIFY(target->hasFocus());
@@ -661,7 +667,7 @@ private slots:
         }
         QCOMPARE(forwardKeyToFocusedEditor(key, &window), used);
         QVERIFY(!forwardKeyToFocusedEditor(key, nullptr));
-        if (editor == "comboBox")
+        if (editor.endsWith("omboBox"))
             QTRY_COMPARE(QApplication::focusWidget(), &window);
     }
 
