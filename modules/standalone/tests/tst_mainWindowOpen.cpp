@@ -556,9 +556,10 @@ public:
 int runChildRole(const QString &role, int argc, char *argv[])
 {
     if (role == QLatin1String("windowGoesWithOutputPending")) {
-        QByteArray program(argv[0]), picture(argv[1]);
-        char *args[] = {program.data(), picture.data(), nullptr};
-        int count = 2;
+        // A host mode: the test itself is the running Standalone instance.
+        QByteArray program(argv[0]), mode("--plugin-name=aperture"), picture(argv[1]);
+        char *args[] = {program.data(), mode.data(), picture.data(), nullptr};
+        int count = 3;
         CTeardownApplication application(count, args);
         if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
             return 10;
