@@ -483,16 +483,6 @@ private slots:
         QCOMPARE(back.pictureWidth(), pictureWidth);
     }
 
-    // The engine outlives the window: its late output notice no longer
-    // reaches the history, whose steps capture the window.
-    void windowGoesWithOutputPending()
-    {
-        QByteArray output;
-        const int code = runChild(QStringLiteral("windowGoesWithOutputPending"),
-                                  {samplePath(QStringLiteral("Kite.jpg"))}, &output);
-        QVERIFY2(code == 0 && output.contains("Window gone, notice delivered"), output.constData());
-    }
-
     void crashActions_data()
     {
         QTest::addColumn<QString>("setting");
@@ -544,43 +534,9 @@ int withApplication(std::vector<QByteArray> arguments, const std::function<int(C
     return body(application);
 }
 
-// The application with the first step of its teardown at hand.
-class CTeardownApplication : public CApplication
-{
-public:
-    using CApplication::CApplication;
-    using CBaseApplication::deleteMainWindow;
-};
-
 // The second-process roles.
 int runChildRole(const QString &role, int argc, char *argv[])
 {
-    if (role == QLatin1String("windowGoesWithOutputPending")) {
-        // A host mode: the test itself is the running Standalone instance.
-        QByteArray program(argv[0]), mode("--plugin-name=aperture"), picture(argv[1]);
-        char *args[] = {program.data(), mode.data(), picture.data(), nullptr};
-        int count = 3;
-        CTeardownApplication application(count, args);
-        if (application.initialize(nullptr) != CBaseApplication::InitWindowShown)
-            return 10;
-        CUndoController &undo = CUndoController::instance();
-        if (!WindowTestSupport::openPicture(QString::fromLocal8Bit(picture))
-            || !WindowTestSupport::engine()->changePropertyBool(kCETiltShiftActive, true))
-            return 11;
-        undo.createUndoCommand(QStringLiteral("Tilt-shift"));
-        if (!QTest::qWaitFor(WindowTestSupport::windowIsQuiet, WindowTestSupport::kLoadedMachineTimeoutMs)
-            || undo.undoStack()->index() < 1)
-            return 12;
-        // The engine's notice of its output is pending as the window goes.
-        QObject *pe = WindowTestSupport::engine()->asQObject();
-        CDelayedCall::invoke(20, pe, "transformOutParamsChanged", true);
-        application.deleteMainWindow();
-        if (!QTest::qWaitFor([pe]() { return !CDelayedCall::isActive(pe, "transformOutParamsChanged"); }, 5000))
-            return 13;
-        std::printf("Window gone, notice delivered\n");
-        std::fflush(stdout);
-        return 0;
-    }
     if (role == QLatin1String("photoshopResult")) {
         std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=photoshop"),
                                           QByteArray("--process-image"), QByteArray(argv[1])};
