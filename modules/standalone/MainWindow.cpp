@@ -190,6 +190,11 @@ CMainWindow::CMainWindow(CApplication *application, QWidget *parent)
 CMainWindow::~CMainWindow()
 {
     qApp->removeEventFilter(this);
+    // The history's steps capture this window: the engine's late output,
+    // which outlives it, no longer updates them.
+    if (QObject *engineQ = engineObject(engine()))
+        disconnect(engineQ, SIGNAL(transformOutParamsChanged()), &CUndoController::instance(),
+                   SLOT(onUpdateLastCommand()));
     // Only a Standalone window sends files to a saver; a plug-in window never
     // makes one, so it cannot quit the saver of another instance.
     if (isStandalone())

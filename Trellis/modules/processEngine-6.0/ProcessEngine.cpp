@@ -124,8 +124,9 @@ CProcessEngine::~CProcessEngine()
 {
     CDelayedCall::discard(this);
     // The job first: its running task may still use the provider and the image.
-    if (std::unique_ptr<CProcessEngineJob> job = std::move(m_job))
-        job->stop(true);
+    // Its destructor waits for that task without processing events, so no result
+    // reaches this engine and no delayed signal of it fires while it goes.
+    m_job.reset();
     m_agentProvider.reset();
 }
 

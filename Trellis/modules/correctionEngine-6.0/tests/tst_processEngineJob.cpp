@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -212,7 +213,8 @@ private slots:
         QTest::newRow("task ignores cancel") << false;
     }
     // The destructor returns only after the running task ended; no later task
-    // of the job runs.
+    // of the job runs. It processes no events meanwhile: its owner is being
+    // destroyed, and a queued call or a timer would reach what is already gone.
     void jobDestroyedWhileTaskRuns()
     {
         QFETCH(bool, honourCancel);
@@ -221,14 +223,32 @@ private slots:
         auto job = std::make_unique<CProcessEngineJob>();
         blockWorker(*job, recorder, gate, honourCancel, QStringLiteral("running"));
         job->pushTask(new CTestTask(&recorder, QStringLiteral("next"), 600));
-        if (!honourCancel)
-            QTimer::singleShot(50, [&gate]() { gate.open(); });
+        std::atomic<bool> delivered{false};
+        QObject context;
+        QMetaObject::invokeMethod(&context, [&delivered]() { delivered = true; }, Qt::QueuedConnection);
+        // A task that ignores the cancel ends when the queued call was delivered, or
+        // after a while without it.
+        std::thread opener;
+        if (!honourCancel) {
+            opener = std::thread([&gate, &delivered]() {
+                QElapsedTimer clock;
+                clock.start();
+                while (!delivered && clock.elapsed() < 300)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                gate.open();
+            });
+        }
         job.reset();
+        const bool deliveredDuringDestruction = delivered;
+        gate.open();
+        if (opener.joinable())
+            opener.join();
+        QVERIFY(!deliveredDuringDestruction);
         QVERIFY(recorder.has(QStringLiteral("run:running")));
         QCOMPARE(recorder.has(QStringLiteral("cancelled:running")), honourCancel);
         QVERIFY(recorder.has(QStringLiteral("deleted:next")));
         QVERIFY(!recorder.has(QStringLiteral("start:next")));
-        gate.open();
+        QTRY_VERIFY(delivered);
     }
 
     // The receiver may go away while the job's tasks keep running.

@@ -216,13 +216,21 @@ bool CProcessEngineJob::stop(bool bWait)
     CDelayedCall::discard(this);
     clearPendingTasks();
     pool().cancelRunningTask(this, nullptr);
-    const bool finished = bWait ? wait(true) : true;
-    // Results of tasks that finished before the stop reach the receiver now.
-    QObject *target = receiver();
-    if (target && target->thread() == QThread::currentThread())
-        QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
-    if (!d->destroying)
+    bool finished = true;
+    if (d->destroying) {
+        // No events while the job goes: they would reach its owner, which is
+        // being destroyed, and whatever that owner's end left half gone.
+        if (bWait)
+            finished = pool().waitJob(this, true, false);
+    } else {
+        if (bWait)
+            finished = wait(true);
+        // Results of tasks that finished before the stop reach the receiver now.
+        QObject *target = receiver();
+        if (target && target->thread() == QThread::currentThread())
+            QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
         d->setCancelled(false);
+    }
     clearPendingTasks();
     emit stopped();
     return finished;

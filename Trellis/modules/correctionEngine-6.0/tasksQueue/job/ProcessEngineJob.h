@@ -39,7 +39,8 @@ public:
 
     // receiver may be null; it is not owned.
     explicit CProcessEngineJob(QObject *receiver = nullptr);
-    // Stops the job and waits until none of its tasks runs.
+    // Stops the job and waits until none of its tasks runs, processing no
+    // events: results not yet delivered to the receiver are left to it.
     ~CProcessEngineJob() override;
 
     // Takes ownership; the previous provider is deleted, or kept until the

@@ -219,9 +219,10 @@ void CGlobalTasksPool::unregisterJob(CProcessEngineJob *job)
             }
         }
         // Never give up here: freeing the job under its running task would be
-        // a use after free. The backstop only makes the hang visible.
+        // a use after free. The backstop only makes the hang visible. No events
+        // meanwhile: they would reach the job's owner, which is being destroyed.
         CJobNotRunningPredicate notRunning(*this, job);
-        if (!waitWithBackstop(notRunning, useNonBlockingWait(), true))
+        if (!waitWithBackstop(notRunning, false, true))
             logError(QStringLiteral("Task pool: a destroyed job's task still runs after %1 ms; waiting for it")
                          .arg(waitTimeout()));
     }
@@ -335,7 +336,7 @@ void CGlobalTasksPool::cancelRunningTask(CProcessEngineJob *job, const ITasksLis
         d->runningTask->cancel();
 }
 
-bool CGlobalTasksPool::waitJob(CProcessEngineJob *job, bool bExcludeUserInput)
+bool CGlobalTasksPool::waitJob(CProcessEngineJob *job, bool bExcludeUserInput, bool bProcessEvents)
 {
     if (!job)
         return true;
@@ -346,7 +347,7 @@ bool CGlobalTasksPool::waitJob(CProcessEngineJob *job, bool bExcludeUserInput)
         ASSERT_X(false, QStringLiteral("job wait on the worker thread refused: it would deadlock"));
         return false;
     }
-    if (waitWithBackstop(idle, isActive() && useNonBlockingWait(), bExcludeUserInput))
+    if (waitWithBackstop(idle, bProcessEvents && isActive() && useNonBlockingWait(), bExcludeUserInput))
         return true;
     logError(QStringLiteral("Task pool: job wait timed out after %1 ms").arg(waitTimeout()));
     return false;

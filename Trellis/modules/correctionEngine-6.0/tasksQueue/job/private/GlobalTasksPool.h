@@ -68,7 +68,7 @@ public:
 
     void registerJob(CProcessEngineJob *job);
     // Returns once no task of the job runs (never earlier: the job is freed
-    // next); after it no task of the job can start.
+    // next); after it no task of the job can start. Processes no events.
     void unregisterJob(CProcessEngineJob *job);
 
     // Queues one task (the pool owns it from now on) and wakes the worker. With
@@ -85,8 +85,10 @@ public:
     // Sets the running task's cancel flag when it is the job's and matches.
     void cancelRunningTask(CProcessEngineJob *job, const ITasksListPredicate *predicate);
     // Returns once the job has nothing queued and nothing running (true), or
-    // false when refused on the worker thread or at the backstop.
-    bool waitJob(CProcessEngineJob *job, bool bExcludeUserInput);
+    // false when refused on the worker thread or at the backstop. With
+    // bProcessEvents false no event is processed meanwhile (a job being
+    // destroyed: its owner is half gone).
+    bool waitJob(CProcessEngineJob *job, bool bExcludeUserInput, bool bProcessEvents = true);
 
     bool isJobRunning(const CProcessEngineJob *job) const;
     bool hasQueuedTasks(const CProcessEngineJob *job) const;
