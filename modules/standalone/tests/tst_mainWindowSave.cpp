@@ -1594,13 +1594,23 @@ private slots:
         CBackgroundSaverProgressWidget *strip = saver().progressWidget();
         QVERIFY(strip);
         auto *label = strip->findChild<QLabel *>(QStringLiteral("errorLabel"));
-        // A strip that shows nothing of earlier saves.
+        const QString folder = target(how);
+        QVERIFY(QDir().mkpath(folder));
+        // As a user gets there: a save that succeeded, its strip at "Done!" and then slid shut
+        // (by the slot its timer calls), so no batch is on screen when the failures come.
+        {
+            QSignalSpy done(&saver(), &CBackgroundSaver::imageSaveComplete);
+            QVERIFY(save(folder + QStringLiteral("/warm.jpg"), [](QDialog *d) { click(d, "okButton"); }));
+            QVERIFY(done.wait(kWaitMs));
+            QVERIFY(waitUntilSaverIdle());
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(strip->isVisible() && label->text().contains(QLatin1String("Done")),
+                                  qPrintable(QStringLiteral("visible %1: %2").arg(strip->isVisible()).arg(label->text())),
+                                  kWaitMs);
         QVERIFY(QMetaObject::invokeMethod(strip, "runHideAnimation"));
         QTRY_VERIFY(!strip->isVisible());
         QCOMPARE(strip->errors()->count(), 0);
-        ensureSaverRunning();
-        const QString folder = target(how);
-        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(saverAlive());
         const QString a = folder + QStringLiteral("/a.jpg");
         const QString b = folder + QStringLiteral("/b.jpg");
         const auto ok = [](QDialog *d) { click(d, "okButton"); };
