@@ -1645,8 +1645,9 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
         m_log.last() += QStringLiteral(" (no neighbour)");
         return true;
     }
-    // Taken only with work to lose: the step makes no history step of its own.
-    if (!workToLose(currentEdit())) {
+    // Taken only with work to lose, as the files show it: the step makes no
+    // history step of its own.
+    if (!workToLose(currentEdit()) || filesShowTheEdit()) {
         m_log.last() += QStringLiteral(" (nothing to lose)");
         return true;
     }

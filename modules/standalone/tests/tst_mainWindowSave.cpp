@@ -1596,6 +1596,9 @@ private slots:
         auto *label = strip->findChild<QLabel *>(QStringLiteral("errorLabel"));
         const QString folder = target(how);
         QVERIFY(QDir().mkpath(folder));
+        // Nothing kept of earlier rows.
+        QVERIFY(QMetaObject::invokeMethod(strip, "runHideAnimation"));
+        QTRY_VERIFY(!strip->isVisible());
         // As a user gets there: a save that succeeded, its strip at "Done!" and then slid shut
         // (by the slot its timer calls), so no batch is on screen when the failures come.
         {
