@@ -2009,9 +2009,15 @@ bool CWalk::doWayOut(Step &step)
         opened();
         return checkSaves();
     }
+    // A save of the picture that fails while the way out waits for it keeps
+    // the picture, whatever was answered about the edit shown.
+    const bool saveFailedMeanwhile = std::any_of(m_saves->cbegin(), m_saves->cend(), [this](const Save &save) {
+        return save.opening == m_opening && save.state == Save::Failed && save.failedAt == m_log.size();
+    });
     if (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"))
         && step.answer != QLatin1String("Cancel") && !leaving.toolOpen && leaving.worked
-        && m_answers->asked.contains(QStringLiteral("question")) && step.answer == QLatin1String("Don't save"))
+        && m_answers->asked.contains(QStringLiteral("question")) && step.answer == QLatin1String("Don't save")
+        && !saveFailedMeanwhile)
         return fail(QStringLiteral("%1: \"Don't save\" kept the picture").arg(step.text));
     // The boxes of the step are counted first.
     const bool wayOutHeld = checkWayOut(step, before, leaving);
