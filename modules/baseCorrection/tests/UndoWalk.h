@@ -3,9 +3,11 @@
 // then undoes every step and redoes it again, comparing each state reached
 // with the one recorded. The state is a text, so a failure shows both.
 #include "CUndoController.h"
+#include "DelayedCall.h"
 #include "IProcessEngine.h"
 #include "SerializableUiImpl.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QVector>
 #include <QtTest/QTest>
@@ -31,7 +33,18 @@ namespace UndoWalk {
 // delay (a change reprocesses 200 ms after it was made).
 inline bool settle(const IProcessEngine *engine)
 {
-    const auto idle = [engine] { return !engine->isProcessingActive() && !engine->hasTasksForProcessing(); };
+    // The worker posts its reports before it counts as idle: taken in first,
+    // as a rendering's last report schedules the engine's late output.
+    QObject *notices = const_cast<IProcessEngine *>(engine)->asQObject();
+    const auto idle = [engine, notices] {
+        if (engine->isProcessingActive() || engine->hasTasksForProcessing())
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return !engine->isProcessingActive() && !engine->hasTasksForProcessing()
+               && (!notices
+                   || (!CDelayedCall::isActive(notices, "reprocessImageAfterChangeCEParameter")
+                       && !CDelayedCall::isActive(notices, "transformOutParamsChanged")));
+    };
     for (int round = 0; round < 100; ++round) {
         if (!QTest::qWaitFor(idle, 60000))
             return false;
