@@ -832,6 +832,10 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <translation>Das Speichern Ihres Bildes dauert zu lange.</translation>
     </message>
     <message>
+        <source>The picture stays open so that no work is lost.</source>
+        <translation>Das Bild bleibt geöffnet, damit keine Arbeit verloren geht.</translation>
+    </message>
+    <message>
         <source>Your image could not be saved.</source>
         <translation>Ihr Bild konnte nicht gespeichert werden.</translation>
     </message>

@@ -832,6 +832,10 @@ Veuillez réinstaller l’application.</translation>
         <translation>L&apos;enregistrement de votre image prend trop de temps.</translation>
     </message>
     <message>
+        <source>The picture stays open so that no work is lost.</source>
+        <translation>L’image reste ouverte afin qu’aucun travail ne soit perdu.</translation>
+    </message>
+    <message>
         <source>Your image could not be saved.</source>
         <translation>Votre image n&apos;a pas pu être enregistrée.</translation>
     </message>

@@ -832,6 +832,10 @@ Please, reinstall the application.</source>
         <translation>画像の保存に時間がかかりすぎています。</translation>
     </message>
     <message>
+        <source>The picture stays open so that no work is lost.</source>
+        <translation>作業が失われないよう、画像は開いたままになります。</translation>
+    </message>
+    <message>
         <source>Your image could not be saved.</source>
         <translation>画像を保存できませんでした。</translation>
     </message>

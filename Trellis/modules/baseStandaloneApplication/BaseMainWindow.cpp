@@ -27,9 +27,17 @@
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 using namespace ORVANE_NAMESPACE;
+
+// Qt's own entry for a key as the window system delivers it, through the
+// shortcut map (exported by QtGui; declared as its test library does).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString &text = QString(), bool autorep = false, ushort count = 1);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -96,7 +104,8 @@ bool isModifierKey(int key)
 class CSaveAsInputGate : public QObject
 {
 public:
-    CSaveAsInputGate(QWidget *window, std::function<void(bool)> open)
+    // `open` gets the key to replay once the dialog has closed (none for a click).
+    CSaveAsInputGate(QWidget *window, std::function<void(const QKeyEvent *)> open)
         : QObject(window), m_window(window), m_open(std::move(open))
     {
         qApp->installEventFilter(this);
@@ -107,17 +116,32 @@ protected:
     {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-            if (isModifierKey(static_cast<QKeyEvent *>(event)->key()) || !belongsToWindow(watched, m_window))
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (isModifierKey(key->key()) || !belongsToWindow(watched, m_window))
                 return false;
-            m_open(true);
-            return false;
+            // Taken from the shortcut map (no dialog runs inside its lookup):
+            // the key comes back through the window system once the Save As
+            // has closed, and its command runs then.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            if (!m_taken) {
+                m_taken = true;
+                m_open(key);
+            }
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
             if (!belongsToWindow(watched, m_window))
                 return false;
-            m_open(false);
+            if (!m_taken) {
+                m_taken = true;
+                m_open(nullptr);
+            }
             return true;
         default:
             return false;
@@ -126,7 +150,8 @@ protected:
 
 private:
     QWidget *m_window;
-    std::function<void(bool)> m_open;
+    std::function<void(const QKeyEvent *)> m_open;
+    bool m_taken = false;
 };
 
 } // namespace
@@ -322,13 +347,27 @@ void CBaseMainWindow::saveOpenedFileAsSlot()
 {
     m_saveAsTimer.start();
     if (!m_saveAsInputGate) {
-        m_saveAsInputGate = new CSaveAsInputGate(this, [this](bool byKey) {
-            const bool saved = openPendingSaveAs();
-            if (!byKey)
-                return;
-            // A way out the key starts counts this save as confirmed for it.
-            m_saveAsConfirmedForInput = saved;
-            QTimer::singleShot(0, this, [this] { m_saveAsConfirmedForInput = false; });
+        m_saveAsInputGate = new CSaveAsInputGate(this, [this](const QKeyEvent *key) {
+            const bool byKey = key != nullptr;
+            const int code = byKey ? key->key() : 0;
+            const Qt::KeyboardModifiers modifiers = byKey ? key->modifiers() : Qt::NoModifier;
+            const QString text = byKey ? key->text() : QString();
+            // From the event loop, after the input that asked for it.
+            QTimer::singleShot(0, this, [this, byKey, code, modifiers, text] {
+                if (!m_saveAsInputGate)
+                    return;
+                const bool saved = openPendingSaveAs();
+                QWindow *target = windowHandle();
+                if (!byKey || !target)
+                    return;
+                // A way out the key starts counts this save as confirmed for it.
+                m_saveAsConfirmedForInput = saved;
+                // The dialog's window had the keys: the window's shortcuts hold again.
+                QApplication::setActiveWindow(this);
+                qt_handleKeyEvent(target, QEvent::KeyPress, code, modifiers, text);
+                qt_handleKeyEvent(target, QEvent::KeyRelease, code, modifiers, text);
+                m_saveAsConfirmedForInput = false;
+            });
         });
     }
 }
