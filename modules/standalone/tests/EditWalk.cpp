@@ -360,7 +360,11 @@ QString valuesOf(const QVariant &expected, const QVariant &actual)
         switch (value.type()) {
         case QVariant::RectF: {
             const QRectF r = value.toRectF();
-            return QStringLiteral("%1,%2 %3x%4").arg(r.x(), 0, 'g', 9).arg(r.y(), 0, 'g', 9).arg(r.width(), 0, 'g', 9).arg(r.height(), 0, 'g', 9);
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x(), 0, 'g', 9)
+                .arg(r.y(), 0, 'g', 9)
+                .arg(r.width(), 0, 'g', 9)
+                .arg(r.height(), 0, 'g', 9);
         }
         case QVariant::PointF: {
             const QPointF p = value.toPointF();
