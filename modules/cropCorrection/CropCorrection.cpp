@@ -819,6 +819,9 @@ void CCropCorrection::deserialize(const QByteArray &state, bool deferred, const 
     // A state from before the outline was kept leaves it unknown: the next
     // step then only notes it.
     m_outlineOfLastStep = map.value(QStringLiteral("outlineOfLastStep")).toByteArray();
+    // A manual crop activated before the restore (a crop tool refused, its
+    // step taken back) is not the restored state's: its frame is the state's own.
+    m_manualCropJustActivated = false;
     // Only the newest restore may ever be applied: a later one replaces or
     // drops a pending one.
     if (deferred) {

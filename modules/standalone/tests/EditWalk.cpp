@@ -352,6 +352,35 @@ bool isViewState(const QString &name)
            || name == QLatin1String("SERIALIZED_PARAM_TILTSHIFTCORRECTION_ITEM_VISIBLE");
 }
 
+// A geometry entry's two values for a failure's message (" 1,2 -> 1,3");
+// empty for other kinds.
+QString valuesOf(const QVariant &expected, const QVariant &actual)
+{
+    const auto text = [](const QVariant &value) {
+        switch (value.type()) {
+        case QVariant::RectF: {
+            const QRectF r = value.toRectF();
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x(), 0, 'g', 9)
+                .arg(r.y(), 0, 'g', 9)
+                .arg(r.width(), 0, 'g', 9)
+                .arg(r.height(), 0, 'g', 9);
+        }
+        case QVariant::PointF: {
+            const QPointF p = value.toPointF();
+            return QStringLiteral("%1,%2").arg(p.x(), 0, 'g', 9).arg(p.y(), 0, 'g', 9);
+        }
+        case QVariant::Double:
+            return QString::number(value.toDouble(), 'g', 9);
+        default:
+            return QString();
+        }
+    };
+    const QString a = text(expected);
+    const QString b = text(actual);
+    return a.isEmpty() && b.isEmpty() ? QString() : QStringLiteral(" %1 -> %2").arg(a, b);
+}
+
 // The entries that differ between two maps in bytes, nested maps followed
 // down ("cropGraphicsRect.cropRect"), view state left out; {""} when only
 // view state differs, {} when the bytes are no map.
@@ -381,7 +410,7 @@ QStringList differingEntries(const QByteArray &a, const QByteArray &b, int depth
         if (nested.size() == 1 && nested.first().isEmpty())
             continue;
         if (nested.isEmpty())
-            differing << name;
+            differing << name + valuesOf(x.value(name), y.value(name));
         for (const QString &entry : nested)
             differing << name + QLatin1Char('.') + entry;
     }

@@ -13,6 +13,7 @@
 #include <ARWidget.h>
 #include <StyledComboBox.h>
 #include <CEutils.h>
+#include <CInternalSlider.h>
 #include <COutsidePanelWidget.h>
 #include <DictionaryHooks.h>
 #include <FileUtils.h>
@@ -273,6 +274,24 @@ private:
         QVERIFY(moved->item && bottomRight && bottomRight != moved->item);
         *past = view->mapFromScene(bottomRight->scenePos()) - moved->inViewport(view) + QPoint(60, 40);
         QVERIFY2(dragToolHandle(tool, false, *past, Qt::NoModifier), "the drag made no undo step");
+    }
+
+    // The palette slider `name`, given the focus by a click on its handle,
+    // moved by `presses` presses of `key`.
+    void moveSlider(const QString &name, Qt::Key key, int presses)
+    {
+        CESlider *owner = paletteSlider(name);
+        QVERIFY(owner);
+        QSlider *inner = owner->innerSlider();
+        ui().scrollArea->ensureWidgetVisible(inner, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect handle = static_cast<SliderWithHandleFunction *>(inner)->handleRect();
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          window()->mapFromGlobal(inner->mapToGlobal(handle.center())));
+        QVERIFY2(QTest::qWaitFor([&] { return focused(inner) && windowIsQuiet(); }, kLoadedMachineTimeoutMs),
+                 qPrintable(QStringLiteral("%1 took no focus from the click").arg(name)));
+        for (int i = 0; i < presses; ++i)
+            pressAndSettle(key);
     }
 
     void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -574,20 +593,40 @@ private slots:
     // Another module's tool asked for with the rectangle tool's nodes crossed:
     // the rectangle tool closes as its Return would, which is refused. The
     // box shows once, the rectangle tool stays with its nodes and its copy,
-    // and Escape gives the edit from before it.
+    // and Escape gives the edit from before it. Over a manual crop (the
+    // automatic one of a turned outline, kept in the crop tool) that a slider
+    // in the rectangle tool turns automatic, the refused crop tool leaves
+    // nothing behind: Escape gives that manual crop, frame and all.
     void refusedHandOver_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::newRow("C") << QString();
-        QTest::newRow("the crop button") << "cropTool";
-        QTest::newRow("the horizon line tool") << "horizonHTool";
+        QTest::addColumn<bool>("manualCrop");
+        QTest::newRow("C") << QString() << false;
+        QTest::newRow("the crop button") << "cropTool" << false;
+        QTest::newRow("the horizon line tool") << "horizonHTool" << false;
+        QTest::newRow("C over a manual crop") << QString() << true;
     }
     void refusedHandOver()
     {
         QFETCH(QString, button);
+        QFETCH(bool, manualCrop);
         start(false);
         if (QTest::currentTestFailed())
             return;
+        if (manualCrop) {
+            auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
+            QVERIFY(box);
+            clickInTheColumn(box);
+            QTRY_VERIFY_WITH_TIMEOUT(box->isChecked() && windowIsQuiet(), kLoadedMachineTimeoutMs);
+            moveSlider(QStringLiteral("sliderLeftRight"), Qt::Key_Left, 2);
+            if (QTest::currentTestFailed())
+                return;
+            pressAndSettle(Qt::Key_C);
+            QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+            pressAndSettle(Qt::Key_Return);
+            QCOMPARE(host()->currentCorrectionId(), noTool());
+            QVERIFY(cropModule() && cropModule()->cropType() == CCropCorrection::ManualCrop);
+        }
         const Edit untouched = EditWalk::currentEdit();
         CShownDialogs dialogs;
         const QString tool = QStringLiteral("Keystoning");
@@ -597,6 +636,14 @@ private slots:
         crossTheRectangleNodes(&moved, &past, &opened);
         if (QTest::currentTestFailed())
             return;
+        if (manualCrop) {
+            moveSlider(QStringLiteral("sliderUpDown"), Qt::Key_Left, 3);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(host()->currentCorrectionId(), tool);
+            // The outline changed under the manual crop: it turned automatic.
+            QVERIFY(cropModule()->cropType() == CCropCorrection::AutoCrop);
+        }
         const Edit crossed = EditWalk::currentEdit();
         const int crossedAt = undoStack()->index();
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
