@@ -728,8 +728,8 @@ void TestSaver::aFileThatAppearsIsReplacedOnlyWithConsent()
         QVERIFY(writeTheirs());
     } else {
         QVERIFY(::kill(pid_t(m_saver->processId()), SIGSTOP) == 0);
+        // The stopped saver reads the command only once it goes on.
         send(consent ? replacing(command) : command);
-        QTest::qWait(100);
         QVERIFY(writeTheirs());
         QVERIFY(::kill(pid_t(m_saver->processId()), SIGCONT) == 0);
     }

@@ -1414,7 +1414,7 @@ private slots:
         leave();
         // The way out waits from the event loop: no question, no dialog, no input.
         QTRY_VERIFY_WITH_TIMEOUT(!window()->isEnabled(), kWaitMs);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->hasSaveInFlight(), kWaitMs);
         QCOMPARE(engine()->openedImagePath(), first);
         QVERIFY(!window()->isEnabled());
         QVERIFY2(m_driver->shown.isEmpty(), qPrintable(m_driver->shown.value(0).first));
@@ -1446,7 +1446,7 @@ private slots:
         leave();
         QTRY_VERIFY_WITH_TIMEOUT(m_driver->textsOf(QStringLiteral("CMessageBox")).contains(QStringLiteral("modified")),
                                  kWaitMs);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && windowIsQuiet(), kWaitMs);
         QCOMPARE(engine()->openedImagePath(), first);
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
     }
