@@ -330,6 +330,23 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     return isTrue(rawA, autoKey, true) != isTrue(rawB, autoKey, true);
 }
 
+namespace {
+
+// Two rectangles of four values alike to within `tolerance`.
+bool sameRectWithin(const Orvane::Value &a, const Orvane::Value &b, double tolerance)
+{
+    if (!a.IsValid() || !b.IsValid() || a.AsValueArray().Count() != 4 || b.AsValueArray().Count() != 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (!(std::abs(a.AsValueArray().GetValueAtIndex(i).AsDouble() - b.AsValueArray().GetValueAtIndex(i).AsDouble())
+              <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, const Orvane::Dictionary &automatic,
                                        const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const
 {
@@ -356,14 +373,7 @@ bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, c
     const Orvane::Value placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
     if (!placed.IsValid() || placed.AsValueArray().Count() != 4)
         return false;
-    const double tolerance = std::pow(10.0, -m_roundingPrecision);
-    for (size_t i = 0; i < 4; ++i) {
-        const double set = rect.AsValueArray().GetValueAtIndex(i).AsDouble();
-        const double automaticValue = placed.AsValueArray().GetValueAtIndex(i).AsDouble();
-        if (!(std::abs(set - automaticValue) <= tolerance))
-            return false;
-    }
-    return true;
+    return sameRectWithin(rect, placed, std::pow(10.0, -m_roundingPrecision));
 }
 
 // --- Opening and resetting --------------------------------------------------
@@ -790,14 +800,19 @@ QSize CProcessEngine::croppedSizeOnRotatedImage(const QRectF &rect, const QSize 
 void CProcessEngine::setCropRectOnRotatedImage(const QRectF &rect)
 {
     const QRectF original = unturnedRect(rect, currentImageRotation());
+    Orvane::Value stored(Orvane::ValueArray{Orvane::Value(original.x()), Orvane::Value(original.y()),
+                                            Orvane::Value(original.width()), Orvane::Value(original.height())});
+    // The tools take the automatic rectangle rounded: one within that rounding
+    // of it is stored as the renderer places it, so that it cuts the same
+    // pixels (the frame shown a tool closed unchanged).
+    const Orvane::Value placed = automaticCropRect();
+    if (sameRectWithin(stored, placed, std::pow(10.0, -m_roundingPrecision)))
+        stored = placed;
     {
         QWriteLocker locker(&m_result.lock());
         // A rectangle set by hand: the automatic crop is off.
         m_result.lockedValue().SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(false));
-        m_result.lockedValue().SetValueForKey(
-            kCECropRect.toStdString(),
-            Orvane::Value(Orvane::ValueArray{Orvane::Value(original.x()), Orvane::Value(original.y()),
-                                             Orvane::Value(original.width()), Orvane::Value(original.height())}));
+        m_result.lockedValue().SetValueForKey(kCECropRect.toStdString(), stored);
     }
     bumpGeneration(false);
     // The processed size follows the crop.

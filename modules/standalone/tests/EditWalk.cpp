@@ -713,10 +713,8 @@ struct CWalk::Leaving
     bool toolOpen = false;
     bool worked = false; // there was work to lose as the walk sees it, the tool aside
     bool onDisk = false; // that edit renders as a file on disk (a tool applied without a change)
-    // Left without a question, the edit is lost unless it is on disk: by
-    // then (`stillToLose`: a save under way at the start may have ended
-    // written meanwhile) or as another edit that renders the same.
-    bool lost(bool stillToLose) const { return worked && stillToLose && !onDisk; }
+    QImage shown;        // the edit as the window rendered it (at 1/8) and its full size
+    QSize size;
     int dialogsBefore = 0;
 };
 
@@ -1394,8 +1392,13 @@ bool CWalk::workToLose(const Edit &edit) const
 // 1/8): its size, and its pixels within the file's compression.
 bool CWalk::fileShows(const QString &path, const QImage &now) const
 {
+    return fileShows(path, now, engine()->getSizeOfProcessedResultImage());
+}
+
+bool CWalk::fileShows(const QString &path, const QImage &now, const QSize &size)
+{
     QImageReader reader(path);
-    if (now.isNull() || reader.size() != engine()->getSizeOfProcessedResultImage())
+    if (now.isNull() || reader.size() != size)
         return false;
     reader.setScaledSize(now.size());
     const QImage file = reader.read().convertToFormat(QImage::Format_RGB888);
@@ -1424,6 +1427,19 @@ bool CWalk::filesShowTheEdit() const
     }
     const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
     return (!pictureFileChanging() && fileShows(m_picture, now)) || (last && fileShows(last->path, now));
+}
+
+// Left without a question, the edit is lost unless it is on disk: then, or
+// once a save under way then has been written (`stillToLose` is judged after
+// the way out), as that edit or another that renders the same.
+bool CWalk::lost(const Leaving &leaving, bool stillToLose) const
+{
+    if (!leaving.worked || !stillToLose || leaving.onDisk)
+        return false;
+    return std::none_of(m_saves->cbegin(), m_saves->cend(), [&](const Save &save) {
+        return save.opening == leaving.opening && save.state == Save::Written
+               && fileShows(save.path, leaving.shown, leaving.size);
+    });
 }
 
 // How `edit` differs from the edit of the last save that succeeded.
@@ -1735,7 +1751,9 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
         return fail(QStringLiteral("the way out ended with: ") + m_dialogs->last());
     if (engine()->openedImagePath() != picture)
         return fail(QStringLiteral("the picture was left though its save failed"));
-    if (QFileInfo::exists(name) || !window()->isImageModified() || !window()->hasWorkToLose())
+    // Unless another save written meanwhile holds the edit.
+    const bool stillToLose = workToLose(currentEdit()) && !filesShowTheEdit();
+    if (QFileInfo::exists(name) || (stillToLose && (!window()->isImageModified() || !window()->hasWorkToLose())))
         return fail(QStringLiteral("after the failed save the edit is not work to lose (file there: %1, marked: %2)")
                         .arg(QFileInfo::exists(name))
                         .arg(window()->isImageModified()));
@@ -1805,6 +1823,10 @@ bool CWalk::doWayOut(Step &step)
     leaving.toolOpen = before.tool != noTool();
     leaving.worked = !leaving.toolOpen && workToLose(before);
     leaving.onDisk = leaving.worked && filesShowTheEdit();
+    if (leaving.worked && !leaving.onDisk) {
+        leaving.shown = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+        leaving.size = engine()->getSizeOfProcessedResultImage();
+    }
     leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
     // A picture opened again starts a history of its own; a refused way out
     // may shorten the history too (the refused step's redo branch goes).
@@ -2005,7 +2027,7 @@ bool CWalk::doWayOut(Step &step)
         // Opened afresh: the history starts again.
         if (!reopened.isEmpty()) {
             m_log.last() += QStringLiteral(" -> opened afresh");
-            if (leaving.lost(workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
+            if (lost(leaving, workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
                 return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
                                            "is not on disk")
                                 .arg(step.text)
@@ -2027,11 +2049,12 @@ bool CWalk::doWayOut(Step &step)
             return fail(QStringLiteral("%1 opened %2").arg(step.text, now));
         if (!m_sources.contains(now) || now == leaving.picture)
             return fail(QStringLiteral("%1 opened %2, not the other picture of the folder").arg(step.text, now));
-        if (leaving.lost(workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
-            return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk")
+        if (lost(leaving, workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
+            return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk%4")
                             .arg(step.text)
                             .arg(before.shown.width())
-                            .arg(before.shown.height()));
+                            .arg(before.shown.height())
+                            .arg(lastSaveDifference(before)));
         if (host()->currentCorrectionId() != noTool())
             return fail(QStringLiteral("%1 opened %2 with the tool %3 current").arg(step.text, now,
                                                                                host()->currentCorrectionId()));

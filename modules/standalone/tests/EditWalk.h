@@ -141,6 +141,8 @@ private:
     QString lastSaveDifference(const Edit &edit) const;
     bool pictureFileChanging() const;
     bool fileShows(const QString &path, const QImage &now) const;
+    static bool fileShows(const QString &path, const QImage &now, const QSize &size);
+    bool lost(const Leaving &leaving, bool stillToLose) const;
     bool filesShowTheEdit() const;
     QString newName();
     bool fail(const QString &why);

@@ -61,14 +61,17 @@ namespace {
 // opened afresh and one whose perspective tool closed must compare equal.
 // 702034 a panel's reset after a save whose rendering's last report came in
 // while the window was judged quiet: the automatic crop it brings was still
-// to come, so the walk took the reset's edit too early.
+// to come, so the walk took the reset's edit too early. 405065 and 508060 the
+// crop tool closed unchanged (by Return, or by a way out after an undo into
+// it) cut one pixel row less than the automatic crop it showed; 502108 a way
+// out waited for a save over the picture that holds its edit.
 const struct
 {
     quint32 seed;
     int steps;
 } kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}, {105005, 25}, {104107, 25},
                {102002, 25}, {105027, 25}, {101082, 25}, {104080, 25},
-               {702034, 25}};
+               {702034, 25}, {405065, 25}, {508060, 25}, {502108, 25}};
 
 // Set in the process that runs one walk.
 const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";

@@ -438,6 +438,40 @@ private slots:
         engine.resetBeforeOpen();
     }
 
+    // The crop tool takes the automatic rectangle rounded; closed unchanged,
+    // its manual crop cuts the pixels the automatic one cut.
+    void manualCropFromTheRoundedAutomaticOne_data()
+    {
+        QTest::addColumn<double>("upDown");
+        QTest::addColumn<double>("leftRight");
+        QTest::addColumn<int>("rotation");
+        for (const double upDown : {7.0, 23.0, 41.0, 60.0}) {
+            for (const double leftRight : {0.0, -13.0, 29.0}) {
+                QTest::addRow("up/down %g, left/right %g", upDown, leftRight) << upDown << leftRight << 0;
+                QTest::addRow("up/down %g, left/right %g, turned right", upDown, leftRight) << upDown << leftRight << 1;
+            }
+        }
+    }
+    void manualCropFromTheRoundedAutomaticOne()
+    {
+        QFETCH(double, upDown);
+        QFETCH(double, leftRight);
+        QFETCH(int, rotation);
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(m_photo)));
+        Access::setRotation(engine, rotation);
+        QVERIFY(engine.changePropertyBool(kCEKeystoningActive, true));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, upDown));
+        QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningLeftRight, leftRight));
+        QVERIFY(engine.addCEDictionaryParameters(Orvane::Dictionary{{key(kCECropActive), Orvane::Value(true)},
+                                                                    {key(kCECropAuto), Orvane::Value(true)}}));
+        const QSize automatic = engine.getSizeOfProcessedResultImage();
+        QVERIFY(!automatic.isEmpty());
+        engine.setCropRectOnRotatedImage(engine.getAutoCropRect(true));
+        QCOMPARE(engine.getSizeOfProcessedResultImage(), automatic);
+        engine.resetBeforeOpen();
+    }
+
 private:
     CEngineSession m_session;
     QString m_photo;
