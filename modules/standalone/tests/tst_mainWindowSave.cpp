@@ -378,6 +378,23 @@ private:
                && QTest::qWaitFor([]() { return !window()->uiLocker()->isApplied(); }, kWaitMs);
     }
 
+    // Back to the photograph the tests start from, the edit left unasked.
+    void backToThePhoto()
+    {
+        window()->setImageModified(false);
+        engine()->setCurrentDictionaryAsSaveDictionary();
+        QVERIFY(open(m_photo));
+    }
+
+    // Opens a copy of the photograph named `name` and removes its file: its
+    // saves are rendered in this process.
+    bool openAGoneCopy(const QString &name)
+    {
+        const QString copy = target(name);
+        QFile::remove(copy);
+        return QFile::copy(m_photo, copy) && open(copy) && QFile::remove(copy);
+    }
+
     // A new correction, so that the picture differs from its saved state.
     void edit()
     {
@@ -1257,16 +1274,8 @@ private slots:
     void aSaveMadeHereEndsOnItsOwn()
     {
         QFETCH(bool, fails);
-        const QString copy = target(QStringLiteral("gone.jpg"));
-        QFile::remove(copy);
-        QVERIFY(QFile::copy(m_photo, copy));
-        QVERIFY(open(copy));
-        const auto back = qScopeGuard([this] {
-            window()->setImageModified(false);
-            engine()->setCurrentDictionaryAsSaveDictionary();
-            QVERIFY(open(m_photo));
-        });
-        QVERIFY(QFile::remove(copy));
+        const auto back = qScopeGuard([this] { backToThePhoto(); });
+        QVERIFY(openAGoneCopy(QStringLiteral("gone.jpg")));
         edit();
         QFile plain(m_dir.filePath(QStringLiteral("plain-here.txt")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -1346,9 +1355,7 @@ private slots:
             if (held)
                 ::kill(held, SIGCONT);
             waitUntilSaverIdle();
-            window()->setImageModified(false);
-            engine()->setCurrentDictionaryAsSaveDictionary();
-            QVERIFY(open(m_photo));
+            backToThePhoto();
         });
         QVERIFY(open(first));
         ensureSaverRunning();
@@ -1470,9 +1477,7 @@ private slots:
                 press(Qt::Key_Escape);
             QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kWaitMs);
             waitUntilSaverIdle();
-            window()->setImageModified(false);
-            engine()->setCurrentDictionaryAsSaveDictionary();
-            QVERIFY(open(m_photo));
+            backToThePhoto();
         });
         QVERIFY(open(copy));
         const QSize onDisk = QImage(copy).size();
@@ -1526,16 +1531,8 @@ private slots:
     // save fails with its own box, and the file is as that program wrote it.
     void aSaveMadeHereKeepsAFileThatAppearedAtItsTarget()
     {
-        const QString copy = target(QStringLiteral("gone-before-save.jpg"));
-        QFile::remove(copy);
-        QVERIFY(QFile::copy(m_photo, copy));
-        QVERIFY(open(copy));
-        const auto back = qScopeGuard([this] {
-            window()->setImageModified(false);
-            engine()->setCurrentDictionaryAsSaveDictionary();
-            QVERIFY(open(m_photo));
-        });
-        QVERIFY(QFile::remove(copy));
+        const auto back = qScopeGuard([this] { backToThePhoto(); });
+        QVERIFY(openAGoneCopy(QStringLiteral("gone-before-save.jpg")));
         edit();
         QVERIFY(QDir().mkpath(target(QStringLiteral("appears-here"))));
         const QString path = target(QStringLiteral("appears-here/a.jpg"));
