@@ -14,3 +14,12 @@ inline bool cropSameRect(const QRectF &a, const QRectF &b)
     return cropFuzzyEqual(a.x(), b.x()) && cropFuzzyEqual(a.y(), b.y()) && cropFuzzyEqual(a.width(), b.width())
            && cropFuzzyEqual(a.height(), b.height());
 }
+
+// Rectangles alike but for the traces that arithmetic on scene coordinates
+// leaves, far below any pixel.
+inline bool cropNearRect(const QRectF &a, const QRectF &b)
+{
+    constexpr double kTrace = 1e-12;
+    return qAbs(a.x() - b.x()) <= kTrace && qAbs(a.y() - b.y()) <= kTrace && qAbs(a.width() - b.width()) <= kTrace
+           && qAbs(a.height() - b.height()) <= kTrace;
+}

@@ -358,7 +358,11 @@ void CCropGraphicsRect::updateItemsFromMainRect()
     if (!m_inOnSceneRectChanged) {
         emit cropRectMoved();
         emit cropRectChanged(QRectF(m_mainRect->mapToScene(m_mainRect->rect().topLeft()), QSizeF(w, h)));
-        m_cropRect = normalizedCropRect();
+        // A rectangle laid out as it was given stays as given, not as the
+        // scene's arithmetic gives it back.
+        const QRectF laidOut = normalizedCropRect();
+        if (!cropNearRect(laidOut, m_cropRect))
+            m_cropRect = laidOut;
     }
 }
 

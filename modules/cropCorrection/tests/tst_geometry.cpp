@@ -208,6 +208,15 @@ void TestCropGeometry::layoutOverScene()
     changed.clear();
     QVERIFY(!f.rect->setCropRect(QRectF(0.25 + 1e-15, 0.25, 0.5, 0.5)));
     QCOMPARE(changed.count(), 0);
+
+    // Laid out on a scene whose arithmetic leaves traces, the rectangle is
+    // kept as given: a state handed back is that state, to the last bit.
+    f.group->setPos(QPointF(5e-10, 5e-10));
+    QVERIFY(f.rect->setCropRect(QRectF(0, 0, 1, 1)));
+    QVERIFY(f.rect->normalizedCropRect().x() != 0.0);
+    const QRectF kept = f.rect->cropRect();
+    QVERIFY2(kept.x() == 0 && kept.y() == 0 && kept.width() == 1 && kept.height() == 1,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(kept.x()).arg(kept.y()).arg(kept.width()).arg(kept.height())));
 }
 
 // A scene whose rectangle was never set answers with its items' bounds, here
