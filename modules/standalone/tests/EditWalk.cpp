@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <thread>
 #include <functional>
 #include <memory>
@@ -125,6 +126,8 @@ const char *const kPanels[] = {"sliderUpDown", "angleSlider", "cbConstrainToImag
 
 // The longest the saver is held.
 constexpr int kSaverHoldMs = 3000;
+// Counts the saver's holds and releases: a hold's own end knows whether it is still the one.
+std::atomic<int> s_holds{0};
 
 // The share of steps that leave, save or hold the saver.
 constexpr quint32 kWayOutPercent = 14;
@@ -1472,13 +1475,17 @@ void CWalk::holdSaver(bool hold)
             m_heldPid = int(pid);
             // Stopped, the saver may hold the settings' lock that the window
             // then waits for without turning its event loop: it goes on by
-            // itself after a while, whatever the window does.
-            std::thread([pid] {
+            // itself after a while, whatever the window does. Only this hold
+            // ends so: a later one is not cut short by it.
+            const int ticket = ++s_holds;
+            std::thread([pid, ticket] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSaverHoldMs));
-                ::kill(pid_t(pid), SIGCONT);
+                if (s_holds == ticket)
+                    ::kill(pid_t(pid), SIGCONT);
             }).detach();
         }
     } else if (!hold && m_heldPid) {
+        ++s_holds;
         ::kill(pid_t(m_heldPid), SIGCONT);
         m_heldPid = 0;
     }
