@@ -129,6 +129,24 @@ constexpr int kSaverHoldMs = 3000;
 // Counts the saver's holds and releases: a hold's own end knows whether it is still the one.
 std::atomic<int> s_holds{0};
 
+// A process's state as /proc gives it ('T' stopped, 'Z' ended awaiting its
+// parent), 0 when it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() ? 0 : line.at(end + 2);
+}
+
+bool isRunning(qint64 pid)
+{
+    const char state = processState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
 // The share of steps that leave, save or hold the saver.
 constexpr quint32 kWayOutPercent = 14;
 
@@ -1471,7 +1489,7 @@ void CWalk::holdSaver(bool hold)
     if (hold && !m_heldPid) {
         const auto *client = CBackgroundSaver::instance().client();
         const qint64 pid = client ? client->lastSaverPid() : 0;
-        if (pid > 0 && ::kill(pid_t(pid), 0) == 0 && ::kill(pid_t(pid), SIGSTOP) == 0) {
+        if (pid > 0 && isRunning(pid) && ::kill(pid_t(pid), SIGSTOP) == 0) {
             m_heldPid = int(pid);
             // Stopped, the saver may hold the settings' lock that the window
             // then waits for without turning its event loop: it goes on by
@@ -1614,14 +1632,24 @@ bool CWalk::saveAsWithTheSaverHeld(Step &step)
     holdSaver(true);
     if (!saveAs(step, newName(), false))
         return false;
-    if (!m_heldPid)
-        QTest::qWaitFor(
-            [this] {
-                holdSaver(true);
-                return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
-            },
-            kWaitMs);
+    holdTheSaverAtWork();
     return true;
+}
+
+// Once a save is handed over: the saver that has it is held, also one the
+// save started because the one held had ended, and again if the hold ended
+// by itself while the save's dialogs were open.
+void CWalk::holdTheSaverAtWork()
+{
+    QTest::qWaitFor(
+        [this] {
+            const auto *client = CBackgroundSaver::instance().client();
+            if (m_heldPid && ((client && client->lastSaverPid() != m_heldPid) || processState(m_heldPid) != 'T'))
+                holdSaver(false);
+            holdSaver(true);
+            return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
+        },
+        kWaitMs);
 }
 
 // Save As with a new name, the saver held; that saver and each one started
@@ -1710,16 +1738,18 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     holdSaver(true);
     if (!saveAs(step, name, false))
         return false;
-    if (!m_heldPid)
-        QTest::qWaitFor([this] {
-            holdSaver(true);
-            return m_heldPid != 0 || !CBackgroundSaver::instance().isProcessing();
-        }, kWaitMs);
+    holdTheSaverAtWork();
     QDir(folder).removeRecursively();
     if (!m_heldPid || !engine()->hasSaveInFlight()) {
         holdSaver(false);
         m_log.last() += QStringLiteral(" (the save was not held)");
         return settle() && checkSaves();
+    }
+    // The Save As's dialogs have closed: the window is active again, as the
+    // user's next key finds it (a shortcut fires only in the active window).
+    if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs)) {
+        holdSaver(false);
+        return fail(QStringLiteral("the window did not become active again after the Save As"));
     }
     const int dialogs = m_dialogs ? m_dialogs->size() : 0;
     if (way == QLatin1String("next") || way == QLatin1String("previous")) {

@@ -136,6 +136,7 @@ private:
     bool saveAsThenATool(Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
+    void holdTheSaverAtWork();
     void opened();
     bool workToLose(const Edit &edit) const;
     QString lastSaveDifference(const Edit &edit) const;
