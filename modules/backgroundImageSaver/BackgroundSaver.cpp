@@ -532,6 +532,9 @@ void CBackgroundSaver::onSaverQueueEmpty()
         m_batchEndHeld = true;
         return;
     }
+    // Files sent after the queue it dropped: the saver reports the end of their batch itself.
+    if (!m_files.isEmpty())
+        return;
     endBatch();
 }
 

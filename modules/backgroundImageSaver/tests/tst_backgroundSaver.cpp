@@ -25,6 +25,7 @@
 #include <QtGui/QImageReader>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -235,6 +236,7 @@ private slots:
     void aFileWrittenButNotReportedBeforeTheDeathIsSaved();
     void aDeathInTheSecondSaveOfOneOutputSendsItAgain();
     void cancelReportsEveryPendingFileAndWritesNone();
+    void aSaveSentAfterACancelKeepsTheBatchUnderWay();
     void twoSavesOfOneFileToOneOutputEndByTheirOwnReplies();
     void crashedSaverIsReportedAsCrashed();
     void commandTooLargeForTheLinkFailsAtOnce();
@@ -779,6 +781,37 @@ void TestBackgroundSaver::cancelReportsEveryPendingFileAndWritesNone()
     // Only a file that was finished before the cancel took effect is written.
     QCOMPARE(m_completed->count() - savedBefore + m_errors->count(), pending);
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden).size(), m_completed->count());
+}
+
+// Saves sent after a cancel, while the saver had not read it yet: the saver
+// reports its queue dropped, and then takes them. The batch goes on until they
+// end: the saver is busy, and its strip shows no end, while they are in flight.
+void TestBackgroundSaver::aSaveSentAfterACancelKeepsTheBatchUnderWay()
+{
+    // A saver running, then stopped: what follows waits in its link together.
+    save(photo(QStringLiteral("warm.jpg"), 400, 300), output(QStringLiteral("warm.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed->count() == 1 && !m_saver->isProcessing(), kWaitMs);
+    const pid_t saver = pid_t(m_saver->client()->lastSaverPid());
+    QVERIFY(saver > 0 && ::kill(saver, SIGSTOP) == 0);
+    const auto resume = qScopeGuard([saver] { ::kill(saver, SIGCONT); });
+    save(photo(QStringLiteral("cancelled.jpg"), 400, 300), output(QStringLiteral("cancelled.jpg")));
+    m_saver->cancelPendingTasks();
+    const quint64 later = save(photo(QStringLiteral("later.jpg"), 2000, 1500), output(QStringLiteral("later.jpg")));
+    const quint64 last = save(photo(QStringLiteral("last.jpg"), 2000, 1500), output(QStringLiteral("last.jpg")));
+    // Each end of a batch, and whether saves were still in flight then.
+    QList<int> pendingAtEnds;
+    connect(m_saver.get(), &CBackgroundSaver::batchFinished, this,
+            [this, &pendingAtEnds] { pendingAtEnds << m_saver->pendingFileCount(); });
+    QVERIFY(::kill(saver, SIGCONT) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended.contains(later) && m_ended.contains(last), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_saver->isProcessing(), kWaitMs);
+    QStringList counts;
+    for (const int n : qAsConst(pendingAtEnds))
+        counts << QString::number(n);
+    QVERIFY2(!pendingAtEnds.isEmpty() && std::all_of(pendingAtEnds.cbegin(), pendingAtEnds.cend(), [](int n) { return n == 0; }),
+             qPrintable(QStringLiteral("saves in flight at each end of a batch: ") + counts.join(QStringLiteral(", "))));
+    QVERIFY(QFileInfo::exists(output(QStringLiteral("later.jpg"))));
+    QVERIFY(QFileInfo::exists(output(QStringLiteral("last.jpg"))));
 }
 
 // One picture saved twice to one output not there yet, both in the saver's hands before it
