@@ -1061,8 +1061,13 @@ bool CWalk::doStep()
         return doWayOut(step);
     if (step.kind.startsWith(QLatin1String("leaving while a save is held")))
         return leaveWhileASaveIsHeld(step);
-    if (step.kind.startsWith(QLatin1String("Ctrl+S then a tool")))
-        return saveAsThenATool(step);
+    if (step.kind.startsWith(QLatin1String("Ctrl+S then a tool"))) {
+        // The tool it opens is a history step of its own.
+        if (!saveAsThenATool(step))
+            return false;
+        noteHistoryPosition(currentEdit(), indexBefore, countBefore);
+        return true;
+    }
     if (!step.opens.isEmpty()) {
         if (step.text == QLatin1String("C")) {
             press(Qt::Key_C);
@@ -1288,17 +1293,7 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
             m_atIndex.insert(index, after);
         }
     } else {
-        if (index != indexBefore || stack->count() != countBefore) {
-            // The step below the old index may have taken this one's first
-            // change (a slider's key presses make one step): its edit is new too.
-            for (auto it = m_atIndex.begin(); it != m_atIndex.end();) {
-                if (it.key() >= std::min(index, indexBefore))
-                    it = m_atIndex.erase(it);
-                else
-                    ++it;
-            }
-        }
-        m_atIndex.insert(index, after);
+        noteHistoryPosition(after, indexBefore, countBefore);
     }
 
     // With a crop in effect and "Constrain to image" the output shows nothing
@@ -1448,6 +1443,25 @@ bool CWalk::filesShowTheEdit() const
     }
     const QImage now = renderedResult(3).convertToFormat(QImage::Format_RGB888);
     return (!pictureFileChanging() && fileShows(m_picture, now)) || (last && fileShows(last->path, now));
+}
+
+// After a step that is no undo or redo, the history position it ends at
+// holds `after`; those it replaced hold nothing known any more.
+void CWalk::noteHistoryPosition(const Edit &after, int indexBefore, int countBefore)
+{
+    const QUndoStack *stack = undoStack();
+    const int index = stack->index();
+    if (index != indexBefore || stack->count() != countBefore) {
+        // The step below the old index may have taken this one's first
+        // change (a slider's key presses make one step): its edit is new too.
+        for (auto it = m_atIndex.begin(); it != m_atIndex.end();) {
+            if (it.key() >= std::min(index, indexBefore))
+                it = m_atIndex.erase(it);
+            else
+                ++it;
+        }
+    }
+    m_atIndex.insert(index, after);
 }
 
 // Left without a question, the edit is lost unless it is on disk: then, or

@@ -137,6 +137,7 @@ private:
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void holdTheSaverAtWork();
+    void noteHistoryPosition(const Edit &after, int indexBefore, int countBefore);
     void opened();
     bool workToLose(const Edit &edit) const;
     QString lastSaveDifference(const Edit &edit) const;
