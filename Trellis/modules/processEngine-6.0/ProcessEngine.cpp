@@ -371,8 +371,6 @@ bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, c
         return false;
     // The renderer's own rectangle; the tools take it rounded to the engine's precision.
     const Orvane::Value placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
-    if (!placed.IsValid() || placed.AsValueArray().Count() != 4)
-        return false;
     return sameRectWithin(rect, placed, std::pow(10.0, -m_roundingPrecision));
 }
 
