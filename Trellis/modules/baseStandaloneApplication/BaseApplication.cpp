@@ -561,7 +561,7 @@ void CBaseApplication::takeQuitSignals()
 void CBaseApplication::onQuitSignal(int signalNumber, qint64 senderPid)
 {
     logLine('D', QStringLiteral("Quit requested by signal %1 from %2").arg(signalNumber).arg(senderPid));
-    qInfo("Quit requested by signal %d", signalNumber);
+    qInfo("Quit requested by signal %d from %lld", signalNumber, senderPid);
     m_quitRequesters.insert(senderPid);
     // The question of the request before is open, or a quit from the window
     // asks or waits for its save: this one asks nothing new, and its sender

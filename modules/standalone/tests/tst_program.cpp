@@ -242,6 +242,29 @@ bool editPicture(const QString &window, QByteArray &errors)
                           [&errors, before]() { return errors.count("Picture modified") > before; });
 }
 
+// A process as /proc shows it now: its command line and its parent's.
+QByteArray describeProcess(qint64 pid, int depth = 2)
+{
+    QByteArray command = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    command.replace('\0', ' ');
+    QByteArray text = QByteArray::number(pid) + " (" + command.trimmed() + ')';
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (depth > 1 && rest.size() > 1 && rest.at(1).toLongLong() > 0)
+        text += ", child of " + describeProcess(rest.at(1).toLongLong(), depth - 1);
+    return text;
+}
+
+// Names the sender of each quit signal the program reports in the lines
+// completed after `from`, while that sender is still likely to be there.
+void noteQuitSenders(QByteArray &errors, int from)
+{
+    static const QRegularExpression reported(QStringLiteral("Quit requested by signal \\d+ from (\\d+)\n"));
+    const QString added = QString::fromLocal8Bit(errors.mid(from > 0 ? errors.lastIndexOf('\n', from - 1) + 1 : 0));
+    for (auto match = reported.globalMatch(added); match.hasNext();)
+        errors += "Quit signal sent by " + describeProcess(match.next().captured(1).toLongLong()) + '\n';
+}
+
 // Starts `program` on `arguments` and waits for its window, whose X id goes
 // to `window`. Its dialogs are answered as `answers` says (see
 // TestDialogDismisser.h) and dismissed otherwise; its error output gathers
@@ -253,8 +276,11 @@ bool startShown(QProcess &process, QByteArray &errors, const QStringList &argume
     QProcessEnvironment env = process.processEnvironment();
     env.insert(QStringLiteral("LNVO3_TEST_DIALOG_ANSWERS"), answers.join(QLatin1Char(',')));
     process.setProcessEnvironment(env);
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                     [&process, &errors]() { errors += process.readAllStandardError(); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &errors]() {
+        const int from = errors.size();
+        errors += process.readAllStandardError();
+        noteQuitSenders(errors, from);
+    });
     process.start();
     if (!QTest::qWaitFor([&errors]() { return errors.contains("Main window shown"); }, kRunTimeoutMs))
         return false;
