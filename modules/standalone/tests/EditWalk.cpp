@@ -147,6 +147,19 @@ bool isRunning(qint64 pid)
     return state != 0 && state != 'Z' && state != 'X';
 }
 
+// Whether `pid` is still a child of this process: once a saver has ended and
+// been collected, its pid may be another program's, in another test.
+bool isOwnChild(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // pid (comm) state ppid ...
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return rest.size() > 1 && rest.at(1).toLongLong() == ::getpid();
+}
+
 // The share of steps that leave, save or hold the saver.
 constexpr quint32 kWayOutPercent = 14;
 
@@ -1512,13 +1525,14 @@ void CWalk::holdSaver(bool hold)
             const int ticket = ++s_holds;
             std::thread([pid, ticket] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSaverHoldMs));
-                if (s_holds == ticket)
+                if (s_holds == ticket && isOwnChild(pid))
                     ::kill(pid_t(pid), SIGCONT);
             }).detach();
         }
     } else if (!hold && m_heldPid) {
         ++s_holds;
-        ::kill(pid_t(m_heldPid), SIGCONT);
+        if (isOwnChild(m_heldPid))
+            ::kill(pid_t(m_heldPid), SIGCONT);
         m_heldPid = 0;
     }
 }
@@ -1699,7 +1713,8 @@ bool CWalk::saveAsWithSaverDeaths(Step &step)
         const qint64 pid = client ? client->lastSaverPid() : 0;
         if (ended() || pid <= 0 || killed.contains(pid))
             break;
-        ::kill(pid_t(pid), SIGKILL);
+        if (isOwnChild(pid))
+            ::kill(pid_t(pid), SIGKILL);
         killed << pid;
     }
     m_heldPid = 0;
