@@ -49,19 +49,43 @@ INI
 # stop at the first-start question; a test of that question removes it.
 printf '[General]\nOrvaneSendStat=0\n' > "$XDG_CONFIG_HOME/Orvane Labs/lnvo3/Data.plist"
 chmod 600 "$XDG_CONFIG_HOME/Orvane Labs/lnvo3/Data.plist"
-if [ "$mode" = xvfb ]; then
-  unset QT_QPA_PLATFORM
-  exec_cmd=(xvfb-run -a -s "-screen 0 1600x1000x24" "$@")
-else
-  export QT_QPA_PLATFORM=offscreen
-  exec_cmd=("$@")
-fi
 # ThreadSanitizer's shadow memory, faulted in by many threads of one process at
 # once, can stall a test in the kernel for minutes on a machine of many cores:
 # LNVO3_TEST_CPUS=N keeps each test on N neighbouring cores, chosen by its pid.
+pin=()
 cpus=$(nproc)
 if [ -n "${LNVO3_TEST_CPUS:-}" ] && [ "$cpus" -gt "$LNVO3_TEST_CPUS" ]; then
   first=$(($$ % (cpus - LNVO3_TEST_CPUS + 1)))
-  exec_cmd=(taskset -c "$first-$((first + LNVO3_TEST_CPUS - 1))" "${exec_cmd[@]}")
+  pin=(taskset -c "$first-$((first + LNVO3_TEST_CPUS - 1))")
 fi
-"${exec_cmd[@]}"
+if [ "$mode" = xvfb ]; then
+  unset QT_QPA_PLATFORM
+  # An X server of the test's own, which takes the first free display itself
+  # (-displayfd) and ends with this runner even when it is killed. (xvfb-run
+  # -a picks a number first and gives up after 10 taken ones: tests started
+  # together then ran on no server or on another's, and its end signalled the
+  # pid of a server long gone, whoever holds that pid now.)
+  auth="$scratch/Xauthority"
+  cookie=$(mcookie)
+  # The server reads its cookie from any entry; clients look theirs up by display.
+  xauth -q -f "$auth" add :0 . "$cookie" 2>/dev/null
+  "${pin[@]}" setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$auth" \
+    3> "$scratch/display" > "$scratch/xvfb.log" 2>&1 &
+  trap 'kill %1 2>/dev/null; wait; rm -rf "$scratch" "$runtime"' EXIT
+  for _ in $(seq 1200); do
+    [ -s "$scratch/display" ] && break
+    kill -0 %1 2>/dev/null || break
+    sleep 0.05
+  done
+  display=$(head -n 1 "$scratch/display")
+  if [ -z "$display" ]; then
+    echo "run-test.sh: the X server did not start:" >&2
+    cat "$scratch/xvfb.log" >&2
+    exit 1
+  fi
+  xauth -q -f "$auth" add ":$display" . "$cookie"
+  export DISPLAY=":$display" XAUTHORITY="$auth"
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+"${pin[@]}" "$@"
