@@ -659,12 +659,16 @@ private slots:
                 reported.append(format);
                 existedWhenReported.append(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"));
             });
+        // Also when a check below fails: a report after it would write to these lists gone.
+        const auto release = qScopeGuard([c] { disconnect(c); });
         const int savedEventsBefore = imageSavedEvents();
         QSignalSpy completed(&saver(), &CBackgroundSaver::imageSaveComplete);
         QVERIFY(save(path, [](QDialog *d) { click(d, "okButton"); }));
         QVERIFY(!window()->isImageModified());
         QVERIFY(reported.isEmpty());
-        QVERIFY(completed.wait(kWaitMs));
+        QVERIFY2(completed.wait(kWaitMs), qPrintable(QStringLiteral("no completion; the saver %1, the file %2")
+                                                         .arg(QLatin1String(saver().isProcessing() ? "busy" : "idle"),
+                                                              QLatin1String(QFileInfo::exists(path) ? "written" : "missing"))));
         disconnect(c);
         QCOMPARE(reported, QStringList{QStringLiteral("JPG")});
         QCOMPARE(existedWhenReported, QStringList{QStringLiteral("yes")});
