@@ -187,8 +187,22 @@ private slots:
         const QColor after = centre(window()->afterScene()->loResItem()->pixmap().toImage());
         const QColor before = centre(window()->beforeScene()->loResItem()->pixmap().toImage());
         QSignalSpy loupe(engine()->asQObject(), SIGNAL(loupeResultImageProcessed(QPixmap, QRectF)));
-        engine()->processLoupeRect(QRectF(16, 12, 32, 24), true);
-        QVERIFY(loupe.wait(kWaitMs));
+        QSignalSpy rendered(engine()->asQObject(), SIGNAL(loResResultImageProcessed(CProcessedImagePixmap)));
+        const QRectF lens(16, 12, 32, 24);
+        engine()->processLoupeRect(lens, true);
+        // A new rendering drops a loupe request still queued: the view's loupe
+        // asks again after each one, and so does this.
+        int renderings = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (rendered.count() > renderings) {
+                             renderings = rendered.count();
+                             engine()->processLoupeRect(lens, true);
+                         }
+                         return !loupe.isEmpty();
+                     },
+                     kWaitMs),
+                 qPrintable(QStringLiteral("no loupe; %1 renderings meanwhile").arg(rendered.count())));
         const QColor inLoupe = centre(loupe.last().at(0).value<QPixmap>().toImage());
 
         QStringList faults;
