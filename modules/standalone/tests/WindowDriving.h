@@ -52,10 +52,19 @@ inline QUndoStack *undoStack()
     return CUndoController::instance().undoStack();
 }
 
-// The engine is idle and the locker has let the window go.
+// The engine is idle, with no rendering behind its short delay after a
+// change and its late output delivered, and the locker has let the window go.
+// A handle found before that may move under the press.
 inline bool quiet()
 {
-    return !engine()->isProcessingActive() && !window()->uiLocker()->isApplied();
+    IProcessEngine *pe = engine();
+    if (pe->isProcessingActive() || window()->uiLocker()->isApplied())
+        return false;
+    // The worker posts its reports before it counts as idle: taken in first.
+    QCoreApplication::sendPostedEvents();
+    return !pe->isProcessingActive() && !CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
+        && !CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged")
+        && !window()->uiLocker()->isApplied();
 }
 
 // The window is active and `widget` has the focus, as after a click on it.
