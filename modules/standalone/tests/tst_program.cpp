@@ -2547,7 +2547,7 @@ private slots:
             QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("p2.jpeg")}));
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         }
-        QVERIFY2(run.running.waitForFinished(kRunTimeoutMs), output.constData());
+        QVERIFY_REPORTING(run.running.waitForFinished(kRunTimeoutMs), "The program did not end:\n" + output.right(6000));
         QCOMPARE(run.running.exitStatus(), QProcess::NormalExit);
         if (editedSince)
             QVERIFY_REPORTING(holdsPicture(dir.path(), QStringLiteral("p2.jpeg")),
@@ -2635,7 +2635,7 @@ private slots:
                 && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) && xdotool({QStringLiteral("type"), name})
                 && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         };
-        QVERIFY2(saveAs(QStringLiteral("opened.jpg")), errors.constData());
+        QVERIFY_REPORTING(saveAs(QStringLiteral("opened.jpg")), "No Save As:\n" + errors.right(6000));
         // Turned once.
         QVERIFY2(QTest::qWaitFor([&]() { return QImage(picture).size() == size.transposed(); }, kRunTimeoutMs),
                  errors.constData());
