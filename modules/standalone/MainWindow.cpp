@@ -475,7 +475,11 @@ void CMainWindow::setupActions()
         if (ui.action_Exit->isEnabled())
             quitIfAskedDuringProcessing();
     });
-    connect(m_deferredQuitShortcut, &QShortcut::activated, this, [this] { m_quitAfterProcessing = true; });
+    connect(m_deferredQuitShortcut, &QShortcut::activated, this, [this] {
+        m_quitAfterProcessing = true;
+        // The Save As this key opened stays confirmed for the quit carried out later.
+        m_deferredQuitConfirmsSaveAs = m_deferredQuitConfirmsSaveAs || m_saveAsConfirmedForInput;
+    });
     m_escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escapeShortcut->setContext(Qt::WindowShortcut);
     connect(m_escapeShortcut, SIGNAL(activated()), this, SLOT(onKeyEscPressed()));

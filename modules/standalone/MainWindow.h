@@ -340,6 +340,7 @@ private:
     QShortcut *m_escapeShortcut = nullptr;
     QShortcut *m_deferredQuitShortcut = nullptr;
     bool m_quitAfterProcessing = false;
+    bool m_deferredQuitConfirmsSaveAs = false;
     QPointer<CZoomLevelLabel> m_zoomLevelLabel;
     CIntegerBubbleCESlider *m_thumbnailSizeSlider = nullptr;
     CRecentItems *m_recentFilesMenu = nullptr;

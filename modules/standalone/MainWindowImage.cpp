@@ -47,6 +47,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
 
+#include <utility>
+
 using namespace ORVANE_NAMESPACE;
 
 namespace {
@@ -359,8 +361,13 @@ void CMainWindow::quitIfAskedDuringProcessing()
     if (!m_quitAfterProcessing)
         return;
     m_quitAfterProcessing = false;
+    const bool confirmsSaveAs = std::exchange(m_deferredQuitConfirmsSaveAs, false);
     // After the other receivers of the end of processing.
-    QTimer::singleShot(0, this, &CMainWindow::closeApp);
+    QTimer::singleShot(0, this, [this, confirmsSaveAs] {
+        m_saveAsConfirmedForInput = confirmsSaveAs;
+        closeApp();
+        m_saveAsConfirmedForInput = false;
+    });
 }
 
 void CMainWindow::onImageProcessingError(int errorCode)
