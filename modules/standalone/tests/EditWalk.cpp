@@ -129,16 +129,24 @@ constexpr int kSaverHoldMs = 3000;
 // Counts the saver's holds and releases: a hold's own end knows whether it is still the one.
 std::atomic<int> s_holds{0};
 
+// The fields of a process's /proc stat after its name: state, parent, ...;
+// none when it is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 ? QList<QByteArray>() : line.mid(end + 2).split(' ');
+}
+
 // A process's state as /proc gives it ('T' stopped, 'Z' ended awaiting its
 // parent), 0 when it is gone.
 char processState(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end < 0 || end + 2 >= line.size() ? 0 : line.at(end + 2);
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields.first().isEmpty() ? 0 : fields.first().at(0);
 }
 
 bool isRunning(qint64 pid)
@@ -151,13 +159,8 @@ bool isRunning(qint64 pid)
 // been collected, its pid may be another program's, in another test.
 bool isOwnChild(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    // pid (comm) state ppid ...
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return rest.size() > 1 && rest.at(1).toLongLong() == ::getpid();
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 1 && fields.at(1).toLongLong() == ::getpid();
 }
 
 // The share of steps that leave, save or hold the saver.

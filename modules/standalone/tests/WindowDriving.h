@@ -57,14 +57,7 @@ inline QUndoStack *undoStack()
 // A handle found before that may move under the press.
 inline bool quiet()
 {
-    IProcessEngine *pe = engine();
-    if (pe->isProcessingActive() || window()->uiLocker()->isApplied())
-        return false;
-    // The worker posts its reports before it counts as idle: taken in first.
-    QCoreApplication::sendPostedEvents();
-    return !pe->isProcessingActive() && !CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
-        && !CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged")
-        && !window()->uiLocker()->isApplied();
+    return engineIsQuiet(engine()) && !window()->uiLocker()->isApplied();
 }
 
 // The window is active and `widget` has the focus, as after a click on it.

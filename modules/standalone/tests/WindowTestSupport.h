@@ -45,21 +45,28 @@ inline IProcessEngine *engine()
 // window has been told of every one that ended; its block is lifted. A check
 // that starts before this may see a rendering end in the middle of a key
 // press (which then does something else) or the window block under it.
+// The engine's part of that: no rendering runs, none waits behind its short
+// delay after a change, and its late output has gone out.
+inline bool engineIsQuiet(IProcessEngine *pe)
+{
+    if (pe->isProcessingActive())
+        return false;
+    // The worker posts its reports before it counts as idle. Taken in
+    // first: a rendering's last report schedules the engine's late
+    // output (the automatic crop), which is then still to come.
+    QCoreApplication::sendPostedEvents();
+    return !pe->isProcessingActive()
+        && !CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
+        && !CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged");
+}
+
 inline bool windowIsQuiet()
 {
     CMainWindow *w = window();
     if (!w)
         return false;
     if (IProcessEngine *pe = engine()) {
-        if (pe->isProcessingActive())
-            return false;
-        // The worker posts its reports before it counts as idle. Taken in
-        // first: a rendering's last report schedules the engine's late
-        // output (the automatic crop), which is then still to come.
-        QCoreApplication::sendPostedEvents();
-        if (pe->isProcessingActive()
-            || CDelayedCall::isActive(pe->asQObject(), "reprocessImageAfterChangeCEParameter")
-            || CDelayedCall::isActive(pe->asQObject(), "transformOutParamsChanged"))
+        if (!engineIsQuiet(pe))
             return false;
     }
     const CMainWindowUiLocker *locker = w->uiLocker();
