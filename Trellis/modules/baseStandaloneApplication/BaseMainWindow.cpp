@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -406,6 +407,10 @@ bool CBaseMainWindow::isWorkToLose()
 
 bool CBaseMainWindow::leavePicture(const WayOut &again)
 {
+    // A way out that waits for the picture's saves, or goes on after them,
+    // has had its answer: it asks nothing again.
+    if (isWayOutAnswered())
+        return !waitForPictureSaves(again);
     if (!prepareToLeave())
         return false;
     if (isWorkToLose()) {
@@ -665,6 +670,13 @@ void CBaseMainWindow::dropEvent(QDropEvent *event)
 void CBaseMainWindow::delayedOpenErrorMessage()
 {
     CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+}
+
+bool CBaseMainWindow::openHandedOverFile(const QString &filePath)
+{
+    m_handedOver = QStringList{filePath};
+    const auto done = qScopeGuard([this] { m_handedOver.clear(); });
+    return saveOldAndOpenNewFile(filePath, true);
 }
 
 void CBaseMainWindow::delayedOpenImage(const QString &filePath)

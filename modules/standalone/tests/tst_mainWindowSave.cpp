@@ -1462,6 +1462,114 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
     }
 
+    // A way out that waited for a held save goes on with the answer it was
+    // given: one question. The wait says what it waits for. A picture handed
+    // over meanwhile is the request carried on: it opens once the saves are
+    // written, and a failed save names it as not opened.
+    void aWayOutThatWaitedAsksOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("handOver");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("next, written") << "next" << false << false;
+        QTest::newRow("Ctrl+W, written") << "Ctrl+W" << false << false;
+        QTest::newRow("next, a hand-over meanwhile, written") << "next" << true << false;
+        QTest::newRow("next, a hand-over meanwhile, the save failing") << "next" << true << true;
+    }
+    void aWayOutThatWaitedAsksOnce()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, handOver);
+        QFETCH(bool, fails);
+        const QString folder = m_dir.filePath(QStringLiteral("once-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
+        const QString next = QDir(folder).filePath(QStringLiteral("Path.jpg"));
+        const QString handed = m_dir.filePath(QStringLiteral("Kite.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), first));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), next));
+        QFile::remove(handed);
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), handed));
+        const QSize onDisk = QImage(first).size();
+        pid_t held = 0;
+        const auto back = qScopeGuard([this, &held] {
+            if (held)
+                ::kill(held, SIGCONT);
+            waitUntilSaverIdle();
+            m_driver->clear();
+            backToThePhoto();
+        });
+        QVERIFY(open(first));
+        ensureSaverRunning();
+        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, folder),
+                                  Q_ARG(bool, false), Q_ARG(bool, true));
+        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
+
+        // Turned, and saved with the saver held; then turned again, an edit newer than that save.
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
+        const QSize turned = engine()->getSizeOfProcessedResultImage();
+        const QString sub = QDir(folder).filePath(QStringLiteral("X"));
+        QVERIFY(QDir().mkpath(sub));
+        const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
+        held = saverPid();
+        QVERIFY(::kill(held, SIGSTOP) == 0);
+        QVERIFY(save(output, [](QDialog *d) { click(d, "okButton"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->hasSaveInFlight() && !QApplication::activeModalWidget(), kWaitMs);
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk && quiet(), kWaitMs);
+        QVERIFY(engine()->isPictureChanged());
+        if (fails)
+            QVERIFY(QDir(sub).removeRecursively());
+
+        m_driver->clear();
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "discardButton"); });
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+        if (way == QLatin1String("next"))
+            press(Qt::Key_Right);
+        else
+            press(Qt::Key_W, Qt::ControlModifier);
+        // Don't save: the way out waits for the held save, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->isEnabled(), kWaitMs);
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+        const auto *waitLabel = window()->findChild<QLabel *>(QStringLiteral("savesWaitLabel"));
+        QVERIFY(waitLabel);
+        QTRY_VERIFY_WITH_TIMEOUT(waitLabel->isVisible(), kWaitMs);
+        QCOMPARE(waitLabel->text(), text("Waiting for your image to be saved…"));
+        if (handOver) {
+            const auto *log = static_cast<CRecordingLogger *>(ORVANE_NAMESPACE::g_logger);
+            const int carried = log->count(QStringLiteral("The way out that waits goes on with a later request"));
+            app()->onSingleApplicationMessageReceived(QString(), QStringList{handed});
+            // Taken, and carried by the way out: no question, nothing opened yet.
+            QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("The way out that waits goes on with a later request")),
+                                      carried + 1, kWaitMs);
+            QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+            QCOMPARE(engine()->openedImagePath(), first);
+        }
+        QVERIFY(::kill(held, SIGCONT) == 0);
+        held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isEnabled() && !QApplication::activeModalWidget(), kWaitMs);
+        QVERIFY(!waitLabel->isVisible());
+        const QString texts = m_driver->textsOf(QStringLiteral("CMessageBox"));
+        QCOMPARE(texts.count(QStringLiteral("modified")), 1);
+        if (fails) {
+            QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
+            QVERIFY2(texts.contains(text("Not opened: %1").arg(QStringLiteral("Kite.jpg"))), qPrintable(texts));
+            QCOMPARE(engine()->openedImagePath(), first);
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QCOMPARE(QImage(output).size(), turned);
+        if (handOver)
+            QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), handed, kWaitMs);
+        else if (way == QLatin1String("next"))
+            QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), next, kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!engine()->hasOpenedImage(), kWaitMs);
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+    }
+
     // A key or a click that comes while Save As waits on its timer opens it
     // first: the file is the edit as it was asked for, never a tool's view.
     void saveAsPendingComesBeforeATool_data()
