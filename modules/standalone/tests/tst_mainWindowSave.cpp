@@ -1462,6 +1462,70 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
     }
 
+    // Another program changes the opened picture's file (rewrites it in
+    // place, as cat or cp onto it do, or renames another file over it): a
+    // save over it writes the picture shown, and nothing is left to lose.
+    void saveOverAPictureAnotherProgramChanged_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("rewritten in place") << true;
+        QTest::newRow("replaced by a rename") << false;
+    }
+    void saveOverAPictureAnotherProgramChanged()
+    {
+        QFETCH(bool, inPlace);
+        const QString folder = m_dir.filePath(QStringLiteral("changed-%1").arg(inPlace));
+        QVERIFY(QDir().mkpath(folder));
+        const QString opened = QDir(folder).filePath(QStringLiteral("Path.jpg"));
+        QFile::remove(opened);
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), opened));
+        const auto back = qScopeGuard([this] {
+            waitUntilSaverIdle();
+            backToThePhoto();
+        });
+        QVERIFY(open(opened));
+        ensureSaverRunning();
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        const QSize onDisk = QImage(opened).size();
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
+        const QTransform right = QTransform().rotate(90);
+        const QImage shown = QImage(samplePath(QStringLiteral("Path.jpg"))).transformed(right);
+        const QImage otherTurned = QImage(samplePath(QStringLiteral("BytheWater.jpg"))).transformed(right);
+
+        QFile other(samplePath(QStringLiteral("BytheWater.jpg")));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        const QByteArray bytes = other.readAll();
+        if (inPlace) {
+            QFile file(opened);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        } else {
+            const QString written = QDir(folder).filePath(QStringLiteral("x"));
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            file.close();
+            QVERIFY(::rename(QFile::encodeName(written).constData(), QFile::encodeName(opened).constData()) == 0);
+        }
+        QVERIFY(save(opened, [](QDialog *d) { click(d, "okButton"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine()->hasSaveInFlight(), kWaitMs);
+        QSize saved;
+        const double fromShown = meanDifference(shown, opened, &saved);
+        QSize ignored;
+        const double fromOther = meanDifference(otherTurned, opened, &ignored);
+        QCOMPARE(saved, shown.size());
+        QVERIFY2(fromShown >= 0 && fromShown < 3 && fromOther > 10,
+                 qPrintable(QStringLiteral("%1 a channel from the picture shown, %2 from the other").arg(fromShown).arg(fromOther)));
+        QVERIFY(!window()->hasWorkToLose());
+        // Rewritten again by the other program: the edit it held is work to lose.
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QVERIFY(window()->hasWorkToLose());
+    }
+
     // A way out that waited for a held save goes on with the answer it was
     // given: one question. The wait says what it waits for. A picture handed
     // over meanwhile is the request carried on: it opens once the saves are
