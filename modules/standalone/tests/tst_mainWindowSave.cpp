@@ -77,6 +77,7 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const char kChildVariable[] = "LNVO3_SAVE_TEST_CHILD";
+const char kAnotherProgramsFile[] = "another program's file";
 const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
 const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
 
@@ -1165,19 +1166,24 @@ private slots:
     // Photoshop ended while the picture was being edited, then Save:
     // the offer to save to a file instead. A finished save closes the window;
     // "No", or a cancelled Save As, keeps it, and Save asks again. Nothing
-    // goes back to the host in either case.
+    // goes back to the host in either case. A file another program writes at
+    // the chosen name while the options are asked is kept: the save fails,
+    // with a box, and the window stays.
     void photoshopSaveWithTheHostGone_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("yes, saved") << "yes-save" << true;
-        QTest::newRow("no") << "no" << false;
-        QTest::newRow("yes, save cancelled") << "yes-cancel" << false;
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("yes, saved") << "yes-save" << true << 1;
+        QTest::newRow("no") << "no" << false << 2;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false << 2;
+        QTest::newRow("yes, a file appears at the name") << "yes-appears" << false << 3;
     }
     void photoshopSaveWithTheHostGone()
     {
         QFETCH(QString, answer);
         QFETCH(bool, closes);
+        QFETCH(int, boxes);
         QTemporaryDir dir;
         QTemporaryDir saveFolder;
         CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
@@ -1189,12 +1195,20 @@ private slots:
             qWarning("%s", output.constData());
         QCOMPARE(code, 0);
         QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
-        QVERIFY2(output.contains(closes ? "Questions: 1" : "Questions: 2"), output.constData());
+        QVERIFY2(output.contains(QByteArray("Questions: ") + QByteArray::number(boxes)), output.constData());
         QVERIFY2(output.contains("Accepted: 0"), output.constData());
-        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files);
-        QCOMPARE(saved, closes ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
+        const bool appears = answer == QLatin1String("yes-appears");
+        // Nothing of a failed save is left beside the file.
+        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(saved, closes || appears ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
         if (closes)
             QVERIFY(QFileInfo(saveFolder.filePath(saved.first())).size() > 0);
+        if (appears) {
+            QFile file(saveFolder.filePath(saved.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(kAnotherProgramsFile));
+            QVERIFY2(output.contains(text("Your image could not be saved.").toUtf8()), output.constData());
+        }
     }
 
     // After the tests that count statistics events (whose service never
@@ -1903,9 +1917,21 @@ int runChildRole(const QString &role, char *argv[])
             CDialogDriver driver;
             driver.answer(QStringLiteral("CMessageBox"),
                           [answer](QDialog *d) { click(d, answer == QLatin1String("no") ? "noButton" : "yesButton"); });
-            if (answer == QLatin1String("yes-save")) {
-                driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) { d->accept(); });
-                driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            QString chosen;
+            if (answer == QLatin1String("yes-save") || answer == QLatin1String("yes-appears")) {
+                driver.answer(QStringLiteral("QFileDialog"), [&chosen](QDialog *d) {
+                    chosen = static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+                    d->accept();
+                });
+                driver.answer(QStringLiteral("CFileSaveDialog"), [answer, &chosen](QDialog *d) {
+                    // Another program writes at the name while the options are asked.
+                    if (answer == QLatin1String("yes-appears")) {
+                        QFile file(chosen);
+                        if (!file.open(QIODevice::WriteOnly) || file.write(kAnotherProgramsFile) <= 0)
+                            std::printf("Could not write at %s\n", qPrintable(chosen));
+                    }
+                    click(d, "okButton");
+                });
             }
             // An edit outside any tool, which Save takes.
             application.correctionModuleHost()->cancelCurrentCorrection();
