@@ -167,6 +167,8 @@ private:
     // While it waits, the user's input to the window opens it first (see
     // saveOpenedFileAsSlot).
     QPointer<QObject> m_saveAsInputGate;
+    // The key the gate took is going through the shortcut map again.
+    bool m_replayingSaveAsKey = false;
 
 protected:
     // A key opened the pending Save As and it was confirmed: a way out that

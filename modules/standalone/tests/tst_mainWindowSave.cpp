@@ -1478,16 +1478,18 @@ private slots:
 
     // A key or a click that comes while Save As waits on its timer opens it
     // first: the file is the edit as it was asked for, never a tool's view.
+    // A second Ctrl+S is that same Save As: one dialog, and none after it.
     void saveAsPendingComesBeforeATool_data()
     {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("C") << true;
-        QTest::newRow("the rectangle tool's button") << false;
+        QTest::addColumn<QString>("then");
+        QTest::newRow("C") << "C";
+        QTest::newRow("the rectangle tool's button") << "click";
+        QTest::newRow("Ctrl+S again") << "Ctrl+S";
     }
     void saveAsPendingComesBeforeATool()
     {
-        QFETCH(bool, byKey);
-        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(byKey));
+        QFETCH(QString, then);
+        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(then));
         QFile::remove(copy);
         QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), copy));
         const auto back = qScopeGuard([this] {
@@ -1511,7 +1513,7 @@ private slots:
         QVERIFY2(shown.width() < onDisk.width() && shown.height() < onDisk.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
 
-        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(byKey));
+        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(then));
         QFile::remove(output);
         m_driver->clear();
         m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
@@ -1523,22 +1525,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
         auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
         QVERIFY(rect);
-        if (!byKey)
+        if (then == QLatin1String("click"))
             ui().scrollArea->ensureWidgetVisible(rect, 0, 0);
         press(Qt::Key_S, Qt::ControlModifier);
         // At once, well within the timer's wait.
-        if (byKey) {
+        if (then == QLatin1String("C")) {
             press(Qt::Key_C);
+        } else if (then == QLatin1String("Ctrl+S")) {
+            press(Qt::Key_S, Qt::ControlModifier);
         } else {
             const QPoint at = window()->mapFromGlobal(rect->mapToGlobal(rect->rect().center()));
             QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         }
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWaitMs);
         QVERIFY(ended.first().at(1).toBool());
-        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         QCOMPARE(QImage(output).size(), shown);
+        // The key came back before the save ended: no Save As waits after the one answered.
+        QVERIFY2(!window()->isSaveAsPending(),
+                 qPrintable(QStringLiteral("another Save As waits; %1 shown so far")
+                                .arg(m_driver->count(QStringLiteral("QFileDialog")))));
+        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         // The key's command went on after the dialog; the click was the dialog's.
-        if (byKey)
+        if (then == QLatin1String("C"))
             QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kWaitMs);
         else
             QCOMPARE(host()->currentCorrectionId(), noTool());
