@@ -209,10 +209,14 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     // for it (isQuitEnabled) and comes again from its own timer.
     m_savingHere = true;
     const bool saved = processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress,
-                                                         options.tiffConvert, format);
+                                                         options.tiffConvert, format, mayReplaceOutput);
     m_savingHere = false;
-    if (!saved)
+    if (!saved) {
+        // The user set this save's options: its failure is told, as a background save's is.
+        if (withDialog)
+            CMessageBox::warning(this, tr("Your image could not be saved."), kBoxHeight);
         return false;
+    }
     reportImageSaved(path);
     return true;
 }

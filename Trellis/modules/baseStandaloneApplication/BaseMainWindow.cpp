@@ -23,6 +23,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -346,6 +347,10 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
 
 void CBaseMainWindow::saveOpenedFileAsSlot()
 {
+    // The key that opened the pending Save As comes back once it has closed:
+    // as a Save As key it stood for that one.
+    if (m_replayingSaveAsKey)
+        return;
     m_saveAsTimer.start();
     if (!m_saveAsInputGate) {
         m_saveAsInputGate = new CSaveAsInputGate(this, [this](const QKeyEvent *key) {
@@ -365,6 +370,7 @@ void CBaseMainWindow::saveOpenedFileAsSlot()
                 m_saveAsConfirmedForInput = saved;
                 // The dialog's window had the keys: the window's shortcuts hold again.
                 QApplication::setActiveWindow(this);
+                const QScopedValueRollback<bool> replaying(m_replayingSaveAsKey, true);
                 qt_handleKeyEvent(target, QEvent::KeyPress, code, modifiers, text);
                 qt_handleKeyEvent(target, QEvent::KeyRelease, code, modifiers, text);
                 m_saveAsConfirmedForInput = false;

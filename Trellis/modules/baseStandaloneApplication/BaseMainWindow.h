@@ -178,6 +178,8 @@ private:
     QPointer<QObject> m_saveAsInputGate;
     // See handedOverFiles.
     QStringList m_handedOver;
+    // The key the gate took is going through the shortcut map again.
+    bool m_replayingSaveAsKey = false;
 
 protected:
     // A key opened the pending Save As and it was confirmed: a way out that

@@ -159,7 +159,7 @@ public slots:
                            Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr,
                            bool mayReplaceOutput = false) override;
     bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                            Orvane::FileFormat fileFormat) override;
+                            Orvane::FileFormat fileFormat, bool mayReplaceOutput = false) override;
     PixelDataPtr processOpenedImageForPS() override;
     // A script marks the picture as saved with it.
     void setCurrentDictionaryAsSaveDictionary() override;

@@ -41,7 +41,7 @@ bool sameFile(const QString &a, const QString &b)
 
 CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString &path, int jpgCompression,
                                            bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat,
-                                           quint64 recordId = 0, bool mayReplaceOutput = true)
+                                           quint64 recordId, bool mayReplaceOutput)
 {
     // An empty path is still queued: the task reports the failure.
     ASSERT_X(!path.isEmpty(), QStringLiteral("empty path to save to"));
@@ -381,7 +381,7 @@ int CProcessEngine::failedSaveCount() const
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                                        Orvane::FileFormat fileFormat)
+                                        Orvane::FileFormat fileFormat, bool mayReplaceOutput)
 {
     if (!m_job || !m_image)
         return false;
@@ -403,7 +403,8 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
     };
     const QMetaObject::Connection reported =
         connect(this, &CProcessEngine::fileSaveCompleted, &loop, [&end](bool ok) { end(ok ? Saved : Failed); });
-    CProcessEngineSaveToFileTask *task = makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat);
+    CProcessEngineSaveToFileTask *task =
+        makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, 0, mayReplaceOutput);
     // The task's report reaches this thread before its deletion does, so a
     // deletion seen first means it went without a report.
     connect(task, &QObject::destroyed, &loop, [&end] { end(Failed); }, Qt::QueuedConnection);

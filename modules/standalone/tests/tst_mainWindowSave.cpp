@@ -77,6 +77,7 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const char kChildVariable[] = "LNVO3_SAVE_TEST_CHILD";
+const char kAnotherProgramsFile[] = "another program's file";
 const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
 const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
 
@@ -1165,19 +1166,24 @@ private slots:
     // Photoshop ended while the picture was being edited, then Save:
     // the offer to save to a file instead. A finished save closes the window;
     // "No", or a cancelled Save As, keeps it, and Save asks again. Nothing
-    // goes back to the host in either case.
+    // goes back to the host in either case. A file another program writes at
+    // the chosen name while the options are asked is kept: the save fails,
+    // with a box, and the window stays.
     void photoshopSaveWithTheHostGone_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("yes, saved") << "yes-save" << true;
-        QTest::newRow("no") << "no" << false;
-        QTest::newRow("yes, save cancelled") << "yes-cancel" << false;
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("yes, saved") << "yes-save" << true << 1;
+        QTest::newRow("no") << "no" << false << 2;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false << 2;
+        QTest::newRow("yes, a file appears at the name") << "yes-appears" << false << 3;
     }
     void photoshopSaveWithTheHostGone()
     {
         QFETCH(QString, answer);
         QFETCH(bool, closes);
+        QFETCH(int, boxes);
         QTemporaryDir dir;
         QTemporaryDir saveFolder;
         CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
@@ -1189,12 +1195,20 @@ private slots:
             qWarning("%s", output.constData());
         QCOMPARE(code, 0);
         QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
-        QVERIFY2(output.contains(closes ? "Questions: 1" : "Questions: 2"), output.constData());
+        QVERIFY2(output.contains(QByteArray("Questions: ") + QByteArray::number(boxes)), output.constData());
         QVERIFY2(output.contains("Accepted: 0"), output.constData());
-        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files);
-        QCOMPARE(saved, closes ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
+        const bool appears = answer == QLatin1String("yes-appears");
+        // Nothing of a failed save is left beside the file.
+        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(saved, closes || appears ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
         if (closes)
             QVERIFY(QFileInfo(saveFolder.filePath(saved.first())).size() > 0);
+        if (appears) {
+            QFile file(saveFolder.filePath(saved.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(kAnotherProgramsFile));
+            QVERIFY2(output.contains(text("Your image could not be saved.").toUtf8()), output.constData());
+        }
     }
 
     // After the tests that count statistics events (whose service never
@@ -1636,16 +1650,18 @@ private slots:
 
     // A key or a click that comes while Save As waits on its timer opens it
     // first: the file is the edit as it was asked for, never a tool's view.
+    // A second Ctrl+S is that same Save As: one dialog, and none after it.
     void saveAsPendingComesBeforeATool_data()
     {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("C") << true;
-        QTest::newRow("the rectangle tool's button") << false;
+        QTest::addColumn<QString>("then");
+        QTest::newRow("C") << "C";
+        QTest::newRow("the rectangle tool's button") << "click";
+        QTest::newRow("Ctrl+S again") << "Ctrl+S";
     }
     void saveAsPendingComesBeforeATool()
     {
-        QFETCH(bool, byKey);
-        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(byKey));
+        QFETCH(QString, then);
+        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(then));
         QFile::remove(copy);
         QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), copy));
         const auto back = qScopeGuard([this] {
@@ -1669,7 +1685,7 @@ private slots:
         QVERIFY2(shown.width() < onDisk.width() && shown.height() < onDisk.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
 
-        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(byKey));
+        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(then));
         QFile::remove(output);
         m_driver->clear();
         m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
@@ -1681,22 +1697,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
         auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
         QVERIFY(rect);
-        if (!byKey)
+        if (then == QLatin1String("click"))
             ui().scrollArea->ensureWidgetVisible(rect, 0, 0);
         press(Qt::Key_S, Qt::ControlModifier);
         // At once, well within the timer's wait.
-        if (byKey) {
+        if (then == QLatin1String("C")) {
             press(Qt::Key_C);
+        } else if (then == QLatin1String("Ctrl+S")) {
+            press(Qt::Key_S, Qt::ControlModifier);
         } else {
             const QPoint at = window()->mapFromGlobal(rect->mapToGlobal(rect->rect().center()));
             QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         }
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWaitMs);
         QVERIFY(ended.first().at(1).toBool());
-        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         QCOMPARE(QImage(output).size(), shown);
+        // The key came back before the save ended: no Save As waits after the one answered.
+        QVERIFY2(!window()->isSaveAsPending(),
+                 qPrintable(QStringLiteral("another Save As waits; %1 shown so far")
+                                .arg(m_driver->count(QStringLiteral("QFileDialog")))));
+        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         // The key's command went on after the dialog; the click was the dialog's.
-        if (byKey)
+        if (then == QLatin1String("C"))
             QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kWaitMs);
         else
             QCOMPARE(host()->currentCorrectionId(), noTool());
@@ -2075,9 +2097,21 @@ int runChildRole(const QString &role, char *argv[])
             CDialogDriver driver;
             driver.answer(QStringLiteral("CMessageBox"),
                           [answer](QDialog *d) { click(d, answer == QLatin1String("no") ? "noButton" : "yesButton"); });
-            if (answer == QLatin1String("yes-save")) {
-                driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) { d->accept(); });
-                driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            QString chosen;
+            if (answer == QLatin1String("yes-save") || answer == QLatin1String("yes-appears")) {
+                driver.answer(QStringLiteral("QFileDialog"), [&chosen](QDialog *d) {
+                    chosen = static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+                    d->accept();
+                });
+                driver.answer(QStringLiteral("CFileSaveDialog"), [answer, &chosen](QDialog *d) {
+                    // Another program writes at the name while the options are asked.
+                    if (answer == QLatin1String("yes-appears")) {
+                        QFile file(chosen);
+                        if (!file.open(QIODevice::WriteOnly) || file.write(kAnotherProgramsFile) <= 0)
+                            std::printf("Could not write at %s\n", qPrintable(chosen));
+                    }
+                    click(d, "okButton");
+                });
             }
             // An edit outside any tool, which Save takes.
             application.correctionModuleHost()->cancelCurrentCorrection();

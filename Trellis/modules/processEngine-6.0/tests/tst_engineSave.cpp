@@ -208,6 +208,7 @@ private slots:
         QTest::addColumn<bool>("existing");
         QTest::newRow("folder under a regular file") << "blocker/sub/out.jpg" << false;
         QTest::newRow("format neither JPEG nor TIFF") << "old.png" << true;
+        QTest::newRow("a file at the target, no word to replace it") << "taken.jpg" << true;
         QTest::newRow("empty path") << "" << false;
     }
     void failedSaveLeavesNothingBehind()
