@@ -184,9 +184,9 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     if (withDialog && !askSaveOptions(format, &options.jpegQuality, &options.tiffCompress, &options.tiffConvert))
         return false;
 
-    // The saver reads the opened file itself; the engine renders here, without
-    // waiting, the picture of a file that is gone or was replaced since it
-    // was opened.
+    // The saver reads the original's private copy; the engine renders here,
+    // without waiting, the picture of a file that is gone or was changed since
+    // it was opened.
     const bool background = mode == kStandalone && !Singleton<CScripting>::instance().isScriptingMode();
     if (background) {
         setImageModified(false);
