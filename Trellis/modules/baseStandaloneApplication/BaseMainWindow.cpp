@@ -464,6 +464,9 @@ bool CBaseMainWindow::saveOpenedFile()
             setImageModified(false);
             if (mode == Lightroom || mode == Aperture)
                 close();
+        } else if (mode == Lightroom || mode == Aperture) {
+            // No options were asked: nothing else tells the user, and the host gets nothing.
+            CMessageBox::warning(this, tr("The picture could not be saved."), kBoxHeight);
         }
     }
     if (source)

@@ -882,6 +882,21 @@ private slots:
         QVERIFY(QFileInfo(handed).size() > 0);
     }
 
+    // Lightroom's Save that cannot write the handed file says so: no options
+    // were asked, and the window stays with the work.
+    void lightroomSaveThatFailsIsTold()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("handed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString handed = QDir(folder).filePath(QStringLiteral("shot-Edit.tif"));
+        QVERIFY(writeTiff(handed, QImage(samplePath(QStringLiteral("Kite.jpg"))), 8));
+        QByteArray output;
+        QCOMPARE(runChild(QStringLiteral("lightroom"), {handed, QStringLiteral("folder gone")}, &output), 0);
+        QVERIFY2(output.contains("Saved: 0"), output.constData());
+        QVERIFY2(output.contains("Dialog shown: " + text("The picture could not be saved.").toUtf8()), output.constData());
+    }
+
     // Photoshop: with the connector alive the pixels go back without a
     // question and the service hears of an image saved to "Buffer", with the
     // perspective the user set; without it the exchange files go and the
@@ -1977,14 +1992,19 @@ int runChildRole(const QString &role, char *argv[])
     if (role == QLatin1String("lightroom")) {
         std::vector<QByteArray> arguments{QByteArray(argv[0]), QByteArray("--plugin-name=lightroom"),
                                           QByteArray(argv[1])};
-        return withApplication(arguments, [](CApplication &application) {
+        // With a second argument the handed file's folder is gone when Save comes.
+        const bool folderGone = argv[2] != nullptr;
+        return withApplication(arguments, [folderGone](CApplication &application) {
             auto *mainWindow = static_cast<CMainWindow *>(application.baseMainWindow());
             if (!waitForProcessing(mainWindow))
                 return 11;
             CSaveDialogCounter dialogs;
             application.installEventFilter(&dialogs);
             application.processEngine()->changeCEPropertyFloat(kCEKeystoningUpDown, 0.3);
-            const bool saved = mainWindow->saveOpenedFileTo(mainWindow->openedFilePath());
+            if (folderGone && !QDir(QFileInfo(mainWindow->openedFilePath()).absolutePath()).removeRecursively())
+                return 12;
+            const bool saved = folderGone ? mainWindow->saveOpenedFile()
+                                          : mainWindow->saveOpenedFileTo(mainWindow->openedFilePath());
             std::printf("Saved: %d\nSave dialogs: %d\nOpened: %s\n", saved ? 1 : 0, dialogs.count,
                         qPrintable(mainWindow->openedFilePath()));
             std::fflush(stdout);
