@@ -237,6 +237,11 @@ bool CProcessEngine::isPictureChanged() const
     return true;
 }
 
+bool CProcessEngine::isSameEdit(const Orvane::Dictionary &edit) const
+{
+    return !differsFrom(edit);
+}
+
 bool CProcessEngine::isShownByOpenedFile() const
 {
     if (m_openedFile == OpenedFile::Replaced)
