@@ -978,6 +978,51 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), edited);
     }
 
+    // A tool opened and closed by Return with nothing changed leaves no work
+    // to lose, on the picture as opened and after an edit undone back to it.
+    // The miniature effect's tool switches the effect on: Return keeps its
+    // blur, which is work to lose.
+    void toolClosedUnchangedLeavesNothingToLose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("undoneEdit");
+        QTest::addColumn<bool>("changes");
+        for (const auto &tool : kTools) {
+            const QString id = QString::fromLatin1(tool.tool);
+            for (const bool undone : {false, true}) {
+                QTest::addRow("%s%s", tool.name, undone ? ", Up/Down edit undone" : "")
+                    << QString::fromLatin1(tool.button) << id << undone << (id == QLatin1String("TiltShift"));
+            }
+        }
+    }
+    void toolClosedUnchangedLeavesNothingToLose()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, undoneEdit);
+        QFETCH(bool, changes);
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg"), true));
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        if (undoneEdit) {
+            QSize edited;
+            editUpDownAndUndoIt(&edited);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(!window()->isImageModified());
+        openTool(button, tool);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
+        QCOMPARE(engine()->isPictureChanged(), changes);
+        QCOMPARE(window()->isImageModified(), changes);
+    }
+
     // A bubble that the pointer's hover brought up goes when the column moves
     // the slider away from the still pointer.
     void hoverBubbleGoesWhenTheSliderMovesAway()
