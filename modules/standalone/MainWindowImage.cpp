@@ -375,13 +375,11 @@ void CMainWindow::onImageProcessingError(int errorCode)
     if (errorCode == 0 || errorCode == 3)
         return;
     if (m_processingFinished) {
-        if (s_errorBoxShown)
-            return;
         CUndoController &undo = CUndoController::instance();
         IProcessEngine *engine = m_app ? m_app->processEngine() : nullptr;
         // The step before a refused one can hold the same refusal (a tool
         // that another tool took over from applied in a step of its own): it
-        // goes too, and the user has been told already.
+        // goes too, and the user has been told already, or is being told.
         auto takeOut = [&] {
             undo.removeLastStep();
             QUndoStack *stack = undo.undoStack();
@@ -393,6 +391,8 @@ void CMainWindow::onImageProcessingError(int errorCode)
             takeOut();
             return;
         }
+        if (s_errorBoxShown)
+            return;
         QString text;
         if (errorCode == 7) {
             text = tr("Perspective correction cannot be applied from current anchor points location");
@@ -403,12 +403,12 @@ void CMainWindow::onImageProcessingError(int errorCode)
             logError(QStringLiteral("Unhandled processing error, code = %1").arg(errorCode));
             text = tr("Image can not be processed with current parameters");
         }
+        // Out before the box: behind it the window shows the state the user
+        // returns to.
         s_errorBoxShown = true;
+        takeOut();
         CMessageBox::critical(this, text, kBoxHeight);
-        if (s_errorBoxShown) {
-            takeOut();
-            s_errorBoxShown = false;
-        }
+        s_errorBoxShown = false;
         return;
     }
     if (m_openErrorShown)

@@ -164,6 +164,9 @@ public:
     // Work to lose: the edit differs from the edit of the last save that succeeded and from
     // that of every save of this image still in flight.
     virtual bool isPictureChanged() const { return false; }
+    // The edit gives the picture that the result dictionary `edit` gives, judged
+    // as the edit is judged against a saved one.
+    virtual bool isSameEdit(const Orvane::Dictionary &/*edit*/) const { return true; }
     virtual bool hasCorrections(bool /*ignoreRotation*/) const { return false; }
     virtual bool isPictureLoaded() const { return false; }
     virtual bool isProcessingActive() const { return false; }

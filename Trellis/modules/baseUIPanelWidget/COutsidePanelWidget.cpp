@@ -236,12 +236,15 @@ void COutsidePanelWidget::onReset()
 {
     if (!d->module || !d->host)
         return;
-    // The reset is a step when it changes the edit as the history records
-    // it, whatever was saved, or when it closes this correction's tool.
-    CUndoController &undo = CUndoController::instance();
-    const CUndoCommand::State before = undo.captureState();
+    // A step when the reset changes the edit, whatever was saved, or when this
+    // correction's tool is open; the modules' own bookkeeping (first
+    // activations, the tool items' places) is no step.
+    IProcessEngine *engine = d->host->processEngine();
+    const Orvane::Dictionary before = engine ? engine->resultDictionary() : Orvane::Dictionary();
+    const bool toolWasCurrent = d->host->currentCorrectionId() == d->moduleKey;
     d->host->processUserActionAndNotify(d->moduleKey, UserActivity::moduleReset(), QString());
-    if (undo.captureState() == before && d->host->currentCorrectionId() != d->moduleKey)
+    if ((!engine || engine->isSameEdit(before)) && !toolWasCurrent
+        && d->host->currentCorrectionId() != d->moduleKey)
         return;
     emit onCreateUndoCommand(tr("Reset module"));
 }

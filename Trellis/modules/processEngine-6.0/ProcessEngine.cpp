@@ -239,6 +239,11 @@ bool CProcessEngine::isPictureChanged() const
     return true;
 }
 
+bool CProcessEngine::isSameEdit(const Orvane::Dictionary &edit) const
+{
+    return !differsFrom(edit);
+}
+
 bool CProcessEngine::isShownByOpenedFile() const
 {
     using Holds = OpenedFileRecord::Holds;
@@ -367,8 +372,10 @@ bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, c
     const std::string rectKey = kCECropRect.toStdString();
     const Orvane::Value manualAuto = rawManual.GetValueForKey(autoKey);
     const Orvane::Value rect = rawManual.GetValueForKey(rectKey);
-    if (!rawAutomatic.GetValueForKey(activeKey, Orvane::Value(false)).AsBool()
-        || !rawAutomatic.GetValueForKey(autoKey, Orvane::Value(true)).AsBool()
+    // An edit without a crop (the picture as the file holds it) shows the
+    // picture whole: what the automatic crop cuts while nothing reshapes it.
+    const bool uncropped = !rawAutomatic.GetValueForKey(activeKey, Orvane::Value(false)).AsBool();
+    if ((!uncropped && !rawAutomatic.GetValueForKey(autoKey, Orvane::Value(true)).AsBool())
         || !rawManual.GetValueForKey(activeKey, Orvane::Value(false)).AsBool() || !manualAuto.IsValid()
         || manualAuto.AsBool() || !rect.IsValid() || rect.AsValueArray().Count() != 4)
         return false;
@@ -383,7 +390,12 @@ bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, c
         return false;
     // The renderer's own rectangle; the tools take it rounded to the engine's precision.
     const Orvane::Value placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
-    return sameRectWithin(rect, placed, std::pow(10.0, -m_roundingPrecision));
+    const double tolerance = std::pow(10.0, -m_roundingPrecision);
+    if (!sameRectWithin(rect, placed, tolerance))
+        return false;
+    const Orvane::Value whole(
+        Orvane::ValueArray{Orvane::Value(0.0), Orvane::Value(0.0), Orvane::Value(1.0), Orvane::Value(1.0)});
+    return !uncropped || sameRectWithin(placed, whole, tolerance);
 }
 
 // --- Opening and resetting --------------------------------------------------

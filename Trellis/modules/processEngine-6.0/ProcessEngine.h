@@ -85,6 +85,7 @@ public:
     void setZoomFactor(double zoomFactor) override { m_zoomFactor.set(zoomFactor); }
     void addToReferenceDictionary(const Orvane::Dictionary &dictionary) override;
     Q_INVOKABLE bool isPictureChanged() const override;
+    bool isSameEdit(const Orvane::Dictionary &edit) const override;
     void setNormalizedCropRect(const Orvane::ValueArray &rect) override;
     void setCropRectOnRotatedImage(const QRectF &rect) override;
     QSize croppedSizeOnRotatedImage(const QRectF &rect, const QSize &frame) const override;

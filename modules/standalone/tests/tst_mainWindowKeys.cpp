@@ -13,6 +13,7 @@
 #include <CBubbleWidget.h>
 #include <CCorrectionModuleHost.h>
 #include <CESlider.h>
+#include <COutsidePanelWidget.h>
 #include <CEutils.h>
 #include <CInternalSlider.h>
 #include <CropCorrection.h>
@@ -46,6 +47,7 @@
 #include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
@@ -58,6 +60,17 @@ namespace {
 const QString kNoTool = WindowTestSupport::noTool();
 
 using namespace WindowTestSupport;
+
+// Every tool: its button in the settings column (none: the crop key) and the
+// correction it makes current.
+const struct
+{
+    const char *name, *button, *tool;
+} kTools[] = {{"perspective rectangle", "rectTool", "Keystoning"},
+              {"perspective vertical parallel", "verticalTool", "Keystoning"},
+              {"horizon", "horizonHTool", "Horizon"},
+              {"crop", "", "Crop"},
+              {"miniature effect", "tiltshiftTool", "TiltShift"}};
 
 // Scrolls the settings column to show `widget` with room below for a notch.
 void scrollColumnTo(QWidget *widget)
@@ -279,6 +292,26 @@ private:
         QCOMPARE(after.saved.size(), before.saved.size());
         const double difference = meanDifference(after.saved, before.saved);
         QVERIFY2(difference < 0.5, qPrintable(QString::number(difference)));
+    }
+
+    // The Up/Down slider's handle moved by Right x10, then Ctrl+Z back to
+    // the start of the history; `edited` is the size the edit showed.
+    static void editUpDownAndUndoIt(QSize *edited)
+    {
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        QSlider *upDown = paletteSlider(QStringLiteral("sliderUpDown"))->innerSlider();
+        clickInTheColumn(upDown);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(upDown), 20000);
+        for (int i = 0; i < 10; ++i) {
+            press(Qt::Key_Right);
+            QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        }
+        *edited = engine()->getSizeOfProcessedResultImage();
+        QVERIFY(*edited != whole);
+        while (undoStack()->canUndo())
+            QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
+        QVERIFY(ui().actionRedo->isEnabled());
     }
 
     static CESlider *maskOpacity()
@@ -804,14 +837,6 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("moves");
         QTest::addColumn<bool>("crop");
-        const struct
-        {
-            const char *name, *button, *tool;
-        } tools[] = {{"perspective rectangle", "rectTool", "Keystoning"},
-                     {"perspective vertical parallel", "verticalTool", "Keystoning"},
-                     {"horizon", "horizonHTool", "Horizon"},
-                     {"crop", "", "Crop"},
-                     {"miniature effect", "tiltshiftTool", "TiltShift"}};
         // d: a drag, D: a drag of the second handle, c: a drag with Ctrl,
         // u: Ctrl+Z, r: the redo key.
         const struct
@@ -823,7 +848,7 @@ private slots:
                          {"a drag, Ctrl+Z, redo", "dur"},
                          {"a Ctrl-drag, Ctrl+Z", "cu"}};
         for (const bool crop : {false, true}) {
-            for (const auto &tool : tools) {
+            for (const auto &tool : kTools) {
                 for (const auto &sequence : sequences) {
                     QTest::addRow("%s, %s%s", tool.name, sequence.name, crop ? ", cropped before" : "")
                         << QString::fromLatin1(tool.button) << QString::fromLatin1(tool.tool)
@@ -905,6 +930,97 @@ private slots:
         compareWithBefore(picture(QStringLiteral("after.jpg")), before);
         if (!QTest::currentTestFailed())
             QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
+    }
+
+    // A panel's reset that leaves the edit as it is records nothing, on the
+    // picture as opened and after Ctrl+Z back to it: Undo stays off and the
+    // Up/Down edit can still be redone.
+    void resetOfAnUntouchedPanelRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<bool>("undoneEdit");
+        for (const char *panel : {"HorizonPane", "KeystoningPane"}) {
+            QTest::addRow("%s, opened", panel) << QString::fromLatin1(panel) << false;
+            QTest::addRow("%s, Up/Down edit undone", panel) << QString::fromLatin1(panel) << true;
+        }
+    }
+    void resetOfAnUntouchedPanelRecordsNothing()
+    {
+        QFETCH(QString, panel);
+        QFETCH(bool, undoneEdit);
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg"), true));
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        QSize edited;
+        if (undoneEdit) {
+            editUpDownAndUndoIt(&edited);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const int index = undoStack()->index();
+        const int count = undoStack()->count();
+        auto *frame = ui().settingsWidget->findChild<COutsidePanelWidget *>(panel);
+        QVERIFY(frame);
+        auto *reset = frame->findChild<QPushButton *>(QStringLiteral("pushButtonReset"));
+        QVERIFY(reset);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        clickInTheColumn(reset);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
+        QCOMPARE(undoStack()->index(), index);
+        QCOMPARE(undoStack()->count(), count);
+        QVERIFY(!ui().actionUndo->isEnabled());
+        QCOMPARE(ui().actionRedo->isEnabled(), undoneEdit);
+        QVERIFY(!window()->isImageModified());
+        if (!undoneEdit)
+            return;
+        while (undoStack()->canRedo())
+            QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), edited);
+    }
+
+    // A tool opened and closed by Return with nothing changed leaves no work
+    // to lose, on the picture as opened and after an edit undone back to it.
+    // The miniature effect's tool switches the effect on: Return keeps its
+    // blur, which is work to lose.
+    void toolClosedUnchangedLeavesNothingToLose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("undoneEdit");
+        QTest::addColumn<bool>("changes");
+        for (const auto &tool : kTools) {
+            const QString id = QString::fromLatin1(tool.tool);
+            for (const bool undone : {false, true}) {
+                QTest::addRow("%s%s", tool.name, undone ? ", Up/Down edit undone" : "")
+                    << QString::fromLatin1(tool.button) << id << undone << (id == QLatin1String("TiltShift"));
+            }
+        }
+    }
+    void toolClosedUnchangedLeavesNothingToLose()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, undoneEdit);
+        QFETCH(bool, changes);
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg"), true));
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        if (undoneEdit) {
+            QSize edited;
+            editUpDownAndUndoIt(&edited);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(!window()->isImageModified());
+        openTool(button, tool);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
+        QCOMPARE(engine()->isPictureChanged(), changes);
+        QCOMPARE(window()->isImageModified(), changes);
     }
 
     // A bubble that the pointer's hover brought up goes when the column moves

@@ -310,7 +310,9 @@ private slots:
         QTest::newRow("any other")
             << 12 << QCoreApplication::translate("CMainWindow", "Image can not be processed with current parameters");
     }
-    // One box at a time, and the step that failed goes out of the history.
+    // One box at a time, and the step that failed goes out of the history
+    // before the box shows: behind it the window shows the state the user
+    // returns to.
     void processingErrorsAfterTheFirstProcessing()
     {
         QFETCH(int, code);
@@ -322,8 +324,16 @@ private slots:
         const int steps = undo.undoStack()->count();
         QVERIFY(steps >= 1);
 
-        m_dialogs->onShow = [code]() { raiseError(code); };
+        int indexBehindTheBox = -1;
+        bool tiltShiftBehindTheBox = true;
+        // Another error while the box is open.
+        m_dialogs->onShow = [&]() {
+            indexBehindTheBox = undo.undoStack()->index();
+            tiltShiftBehindTheBox = tiltShiftActive();
+            raiseError(code == 7 ? 12 : 7);
+        };
         raiseError(code);
+        m_dialogs->onShow = nullptr;
         if (text.isEmpty()) {
             QVERIFY(m_dialogs->texts.isEmpty());
             QCOMPARE(undo.undoStack()->count(), steps);
@@ -332,6 +342,8 @@ private slots:
         }
         QCOMPARE(m_dialogs->texts.size(), 1);
         QVERIFY2(m_dialogs->texts.first().contains(text), qPrintable(m_dialogs->texts.first()));
+        QCOMPARE(indexBehindTheBox, steps - 1);
+        QVERIFY(!tiltShiftBehindTheBox);
         QCOMPARE(undo.undoStack()->index(), steps - 1);
         QVERIFY(!tiltShiftActive());
     }

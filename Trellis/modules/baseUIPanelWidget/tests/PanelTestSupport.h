@@ -33,9 +33,13 @@ public:
     }
     bool isPictureLoaded() const override { return pictureLoaded; }
     bool isPictureChanged() const override { return pictureChanged; }
+    Orvane::Dictionary resultDictionary() const override { return result; }
+    bool isSameEdit(const Orvane::Dictionary &edit) const override { return edit == result; }
     bool isFieldOfViewWellEstimated() const override { return fieldOfViewWellEstimated; }
 
     QList<QPair<QString, QVariant>> changes;
+    // The edit; a dictionary is the same edit when it is equal.
+    Orvane::Dictionary result;
     bool pictureLoaded = true;
     bool pictureChanged = false;
     bool fieldOfViewWellEstimated = true;

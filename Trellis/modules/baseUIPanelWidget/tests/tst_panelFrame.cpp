@@ -37,7 +37,7 @@ QMap<QString, QVariant> stateMap(const QByteArray &bytes)
     return map;
 }
 
-// An edit the history records: the reset in a row changes it or not.
+// State the history records beside the edit: a row's reset changes it or not.
 class EditState : public ISerializableInterface
 {
 public:
@@ -293,37 +293,56 @@ private slots:
     }
 
     // A step whenever the reset changes the edit, whatever the picture's
-    // saved state says, or when this correction's tool is open.
+    // saved state says, or when this correction's tool is open; what else the
+    // history records (the modules' bookkeeping) makes none.
     void reset_data()
     {
         QTest::addColumn<bool>("resetChanges");
+        QTest::addColumn<bool>("bookkeeping");
         QTest::addColumn<bool>("pictureChanged");
         QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("closesTool");
         QTest::addColumn<bool>("step");
-        QTest::newRow("unchanged, other current") << false << false << "Keystoning" << false;
-        QTest::newRow("unchanged, none current") << false << false << "Empty_Correction_ID" << false;
-        QTest::newRow("unchanged, this current") << false << false << "Crop" << true;
-        QTest::newRow("changed, other current") << true << true << "Keystoning" << true;
+        QTest::newRow("unchanged, other current") << false << false << false << "Keystoning" << false << false;
+        QTest::newRow("unchanged, none current") << false << false << false << "Empty_Correction_ID" << false << false;
+        QTest::newRow("unchanged, this current") << false << false << false << "Crop" << false << true;
+        QTest::newRow("unchanged, this current, closed by the reset")
+            << false << false << false << "Crop" << true << true;
+        QTest::newRow("changed, other current") << true << false << true << "Keystoning" << false << true;
         // Right after a save the picture is as saved; the reset still changes it.
-        QTest::newRow("changed, as saved, none current") << true << false << "Empty_Correction_ID" << true;
-        QTest::newRow("unchanged, not as saved, none current") << false << true << "Empty_Correction_ID" << false;
+        QTest::newRow("changed, as saved, none current")
+            << true << false << false << "Empty_Correction_ID" << false << true;
+        QTest::newRow("unchanged, not as saved, none current")
+            << false << false << true << "Empty_Correction_ID" << false << false;
+        QTest::newRow("bookkeeping only, none current")
+            << false << true << false << "Empty_Correction_ID" << false << false;
+        QTest::newRow("bookkeeping only, not as saved, other current")
+            << false << true << true << "Keystoning" << false << false;
     }
     void reset()
     {
         QFETCH(bool, resetChanges);
+        QFETCH(bool, bookkeeping);
         QFETCH(bool, pictureChanged);
         QFETCH(QString, current);
+        QFETCH(bool, closesTool);
         QFETCH(bool, step);
-        static EditState edit;
-        if (!CUndoController::instance().isRegistered(&edit))
-            CUndoController::instance().registerObject(&edit);
+        static EditState state;
+        if (!CUndoController::instance().isRegistered(&state))
+            CUndoController::instance().registerObject(&state);
         m_frame = std::make_unique<COutsidePanelWidget>();
         m_frame->setCorrectionModule(m_module.get(), m_host.get());
-        PanelTest::engine().pictureChanged = pictureChanged;
+        RecordingEngine &engine = PanelTest::engine();
+        engine.pictureChanged = pictureChanged;
+        engine.result = Orvane::Dictionary{{"KeystoningUpDown", Orvane::Value(12)}};
         m_host->correction = current;
         m_host->afterActivity = [&] {
             if (resetChanges)
-                ++edit.value;
+                engine.result.RemoveValueForKey("KeystoningUpDown");
+            if (bookkeeping)
+                ++state.value;
+            if (closesTool)
+                m_host->correction = QStringLiteral("Empty_Correction_ID");
         };
         QSignalSpy undo(m_frame.get(), &COutsidePanelWidget::onCreateUndoCommand);
         auto *button = child<QPushButton>(m_frame.get(), "pushButtonReset");
@@ -332,6 +351,7 @@ private slots:
         QCOMPARE(m_host->activityLines(), QStringList{"Crop ModuleReset"});
         QTest::mouseRelease(button, Qt::LeftButton);
         m_host->afterActivity = nullptr;
+        engine.result = Orvane::Dictionary();
         QCOMPARE(m_host->activities.size(), 1);
         QCOMPARE(undo.count(), step ? 1 : 0);
         if (step)
