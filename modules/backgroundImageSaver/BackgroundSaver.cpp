@@ -84,16 +84,27 @@ CBackgroundSaver::~CBackgroundSaver()
     delete m_transportFactory;
 }
 
-// A regular file by device, inode, size and time of change; empty when there is none. The saver
-// replaces an output by renaming a complete file over it, which always gives another identity.
+// A regular file by device, inode, size and times of modification and change; empty when there
+// is none. The saver replaces an output by renaming a complete file over it, which always gives
+// another identity.
 QByteArray CBackgroundSaver::fileIdentity(const QString &path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QByteArray();
+    const auto time = [](const timespec &t) {
+        return QByteArray::number(qint64(t.tv_sec)) + '.' + QByteArray::number(qint64(t.tv_nsec));
+    };
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
-           + QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.'
-           + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+           + QByteArray::number(qint64(st.st_size)) + ':' + time(st.st_mtim) + ':' + time(st.st_ctim);
+}
+
+bool CBackgroundSaver::isRenamedFile(const QByteArray &before, const QByteArray &after)
+{
+    // A rename changes only the time of change.
+    const QList<QByteArray> a = before.split(':');
+    const QList<QByteArray> b = after.split(':');
+    return a.size() == 5 && b.size() == 5 && a.mid(0, 4) == b.mid(0, 4);
 }
 
 QString CBackgroundSaver::fileKey(const QString &path)

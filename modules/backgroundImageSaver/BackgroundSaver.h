@@ -100,10 +100,12 @@ public:
 
     // A file's key: its absolute, cleaned path with native separators, in its own case.
     static QString fileKey(const QString &path);
-    // A regular file by device, inode, size and time of change; empty when
-    // there is none. The saver replaces an output by renaming a complete file
+    // A regular file by device, inode, size and times of modification and
+    // change; empty when there is none. The saver replaces an output by renaming a complete file
     // over it, which always gives another identity.
     static QByteArray fileIdentity(const QString &path);
+    // Two identities of one file that was only renamed meanwhile.
+    static bool isRenamedFile(const QByteArray &before, const QByteArray &after);
 
 public slots:
     void cancelPendingTasks();

@@ -402,7 +402,14 @@ private:
     void startSavesWait();
     // Leaving the picture waits for its saves (see CBaseMainWindow::leavePicture).
     bool waitForPictureSaves(const WayOut &again) override;
+    bool isWayOutAnswered() const override { return m_leaveWaiting || m_leaveGoingOn; }
     void onLeaveWaitOver();
+    // The end of the quit's or the way out's wait: the window takes input again.
+    void endSavesWait();
+    // What a wait shows while it runs: a line that says what it waits for.
+    void showSavesWait(bool shown);
+    // Names the pictures handed over that a way out did not open.
+    static QString notOpenedText(const QStringList &files);
     // A quit takes over from a way out that waits: the way out is dropped.
     void dropLeaveWait();
     // The views' and menus' requests that leave the picture, carried on as a whole after its saves.
@@ -428,6 +435,13 @@ private:
     bool m_leaveWaiting = false;
     WayOut m_leaveAgain;
     int m_leaveFailedBefore = 0;
+    // It goes on after its wait, with the answer it had.
+    bool m_leaveGoingOn = false;
+    // The pictures handed over to the request carried on, and those of the
+    // requests it replaced, which are not opened.
+    QStringList m_leaveHandOver;
+    QStringList m_leaveNotOpened;
+    QLabel *m_savesWaitLabel = nullptr;
     // Set while a save is being handed to the saver, and when the saver
     // refused it at once.
     bool m_handingOverSave = false;

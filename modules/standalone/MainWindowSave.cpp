@@ -37,6 +37,8 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAction>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 
@@ -207,10 +209,14 @@ bool CMainWindow::saveOpenedFileTo(const QString &path)
     // for it (isQuitEnabled) and comes again from its own timer.
     m_savingHere = true;
     const bool saved = processEngine->saveOpenedFileSync(path, options.jpegQuality, options.tiffCompress,
-                                                         options.tiffConvert, format);
+                                                         options.tiffConvert, format, mayReplaceOutput);
     m_savingHere = false;
-    if (!saved)
+    if (!saved) {
+        // The user set this save's options: its failure is told, as a background save's is.
+        if (withDialog)
+            CMessageBox::warning(this, tr("Your image could not be saved."), kBoxHeight);
         return false;
+    }
     reportImageSaved(path);
     return true;
 }
@@ -435,6 +441,36 @@ void CMainWindow::startSavesWait()
     m_quitWaitTimer->start(kQuitSaveTimeoutMs);
     // No input reaches the window while it waits; the event loop runs on.
     setEnabled(false);
+    showSavesWait(true);
+}
+
+void CMainWindow::endSavesWait()
+{
+    setEnabled(true);
+    showSavesWait(false);
+}
+
+void CMainWindow::showSavesWait(bool shown)
+{
+    if (!shown) {
+        if (m_savesWaitLabel)
+            m_savesWaitLabel->hide();
+        return;
+    }
+    if (!m_savesWaitLabel) {
+        m_savesWaitLabel = new QLabel(ui.centralWidget);
+        m_savesWaitLabel->setObjectName(QStringLiteral("savesWaitLabel"));
+        m_savesWaitLabel->setAlignment(Qt::AlignCenter);
+        m_savesWaitLabel->setContentsMargins(0, 6, 0, 6);
+        // Read while the window is disabled: its text keeps the enabled colour.
+        QPalette palette = m_savesWaitLabel->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+        m_savesWaitLabel->setPalette(palette);
+        const int strip = ui.verticalLayout_2->indexOf(ui.wBackgroundProgressWidget);
+        ui.verticalLayout_2->insertWidget(strip < 0 ? ui.verticalLayout_2->count() : strip, m_savesWaitLabel);
+    }
+    m_savesWaitLabel->setText(tr("Waiting for your image to be saved…"));
+    m_savesWaitLabel->show();
 }
 
 bool CMainWindow::waitForPictureSaves(const WayOut &again)
@@ -442,8 +478,14 @@ bool CMainWindow::waitForPictureSaves(const WayOut &again)
     IProcessEngine *processEngine = engine();
     if (!isStandalone() || !processEngine || !processEngine->hasSaveInFlight())
         return false;
-    // A later request while it waits is the one carried on.
+    // A later request while it waits is the one carried on; the pictures
+    // handed over with the one it replaces are not opened.
+    if (m_leaveWaiting) {
+        logLine('D', QStringLiteral("The way out that waits goes on with a later request"));
+        m_leaveNotOpened += m_leaveHandOver;
+    }
     m_leaveAgain = again;
+    m_leaveHandOver = handedOverFiles();
     if (m_leaveWaiting)
         return true;
     logLine('D', QStringLiteral("Leaving the picture waits for its saves under way"));
@@ -471,23 +513,45 @@ void CMainWindow::onLeaveWaitOver()
     m_leaveWaiting = false;
     const WayOut again = std::move(m_leaveAgain);
     m_leaveAgain = nullptr;
-    setEnabled(true);
+    QStringList notOpened = std::move(m_leaveNotOpened);
+    m_leaveNotOpened.clear();
+    const QStringList handedOver = std::move(m_leaveHandOver);
+    m_leaveHandOver.clear();
+    endSavesWait();
     const bool failed = timedOut || !processEngine || processEngine->failedSaveCount() > m_leaveFailedBefore;
     if (!failed) {
         logLine('D', QStringLiteral("The picture's saves are written: the way out goes on"));
-        if (again)
+        if (again) {
+            m_leaveGoingOn = true;
+            const auto goneOn = qScopeGuard([this] { m_leaveGoingOn = false; });
             again();
+        }
+        if (!notOpened.isEmpty())
+            CMessageBox::warning(this, notOpenedText(notOpened), kBoxHeight);
         return;
     }
     // The picture stays, and what the failed save held is work to lose again.
     isWorkToLose();
+    notOpened += handedOver;
     const QString reason = timedOut                 ? tr("Saving your image is taking too long.")
                            : m_quitWaitSaverEnded ? tr("The image saver stopped before your image was saved.")
                                                   : tr("Your image could not be saved.");
     logError(QStringLiteral("Leaving the picture refused: a save it waited for did not succeed (%1)")
                  .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed")));
-    CMessageBox::warning(this, reason + QStringLiteral("\n") + tr("The picture stays open so that no work is lost."),
-                         kBoxHeight);
+    QString text = reason + QStringLiteral("\n") + tr("The picture stays open so that no work is lost.");
+    if (!notOpened.isEmpty()) {
+        logError(QStringLiteral("Handed over and not opened: ") + notOpened.join(QStringLiteral(", ")));
+        text += QStringLiteral("\n") + notOpenedText(notOpened);
+    }
+    CMessageBox::warning(this, text, kBoxHeight);
+}
+
+QString CMainWindow::notOpenedText(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    return tr("Not opened: %1").arg(names.join(QStringLiteral(", ")));
 }
 
 void CMainWindow::dropLeaveWait()
@@ -497,9 +561,14 @@ void CMainWindow::dropLeaveWait()
     logLine('D', QStringLiteral("A quit takes over from the way out that waited for the picture's saves"));
     m_leaveWaiting = false;
     m_leaveAgain = nullptr;
+    // The quit that takes over closes the program, or keeps the window open with its own question answered.
+    if (!m_leaveHandOver.isEmpty() || !m_leaveNotOpened.isEmpty())
+        logError(QStringLiteral("Handed over and not opened: ") + (m_leaveNotOpened + m_leaveHandOver).join(QStringLiteral(", ")));
+    m_leaveHandOver.clear();
+    m_leaveNotOpened.clear();
     if (m_quitWaitTimer)
         m_quitWaitTimer->stop();
-    setEnabled(true);
+    endSavesWait();
 }
 
 void CMainWindow::onQuitWaitOver()
@@ -510,7 +579,7 @@ void CMainWindow::onQuitWaitOver()
     if (!timedOut && hasSavesUnderWay())
         return;
     m_quitWaitTimer->stop();
-    setEnabled(true);
+    endSavesWait();
     const bool saved = !timedOut && !m_quitWaitFailed;
     if (!saved) {
         // The work stays: the window remains open and the edit counts as

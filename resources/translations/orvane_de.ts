@@ -975,6 +975,14 @@ Bitte installieren Sie die Anwendung neu.</translation>
         <source>No image found in current directory</source>
         <translation>Im aktuellen Ordner wurde kein Bild gefunden</translation>
     </message>
+    <message>
+        <source>Waiting for your image to be saved…</source>
+        <translation>Warten, bis Ihr Bild gespeichert ist …</translation>
+    </message>
+    <message>
+        <source>Not opened: %1</source>
+        <translation>Nicht geöffnet: %1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

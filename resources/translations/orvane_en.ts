@@ -971,6 +971,18 @@ Please, reinstall the application.</translation>
         <source>No image found in current directory</source>
         <translation>No image file found in current directory</translation>
     </message>
+    <message>
+        <source>Waiting for your image to be saved…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture stays open so that no work is lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not opened: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

@@ -975,6 +975,14 @@ Veuillez réinstaller l’application.</translation>
         <source>No image found in current directory</source>
         <translation>Aucune image trouvée dans le dossier actuel</translation>
     </message>
+    <message>
+        <source>Waiting for your image to be saved…</source>
+        <translation>En attente de l’enregistrement de votre image…</translation>
+    </message>
+    <message>
+        <source>Not opened: %1</source>
+        <translation>Non ouvert : %1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

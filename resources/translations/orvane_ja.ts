@@ -975,6 +975,14 @@ Please, reinstall the application.</source>
         <source>No image found in current directory</source>
         <translation>現在のフォルダーに画像が見つかりません</translation>
     </message>
+    <message>
+        <source>Waiting for your image to be saved…</source>
+        <translation>画像の保存を待っています…</translation>
+    </message>
+    <message>
+        <source>Not opened: %1</source>
+        <translation>開かれなかったファイル: %1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBox</name>

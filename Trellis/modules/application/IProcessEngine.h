@@ -112,8 +112,10 @@ public:
     virtual int failedSaveCount() const { return 0; }
     // A save rendered in this process, of any image, has not ended yet.
     virtual bool hasSaveInThisProcess() const { return false; }
+    // The same save rendered here, its caller waiting for the outcome; mayReplaceOutput as above.
     virtual bool saveOpenedFileSync(const QString &/*path*/, int /*jpgCompression*/, bool /*tiffCompress*/,
-                                    bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/)
+                                    bool /*tiffConvert*/, Orvane::FileFormat /*fileFormat*/,
+                                    bool /*mayReplaceOutput*/ = false)
     {
         return false;
     }

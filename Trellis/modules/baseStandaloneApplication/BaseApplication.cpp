@@ -828,7 +828,7 @@ void CBaseApplication::openRequestedFiles(const OpenRequest &request)
         IProcessEngine *engine = processEngine();
         const QString opened = engine ? engine->openedImagePath() : QString();
         if (opened.isEmpty() || !isEqualFileOrDirNames(QFileInfo(file), QFileInfo(opened), ComparePath))
-            m_mainWindow->saveOldAndOpenNewFile(file, true);
+            m_mainWindow->openHandedOverFile(file);
     } else {
         m_mainWindow->openMultipleImages();
     }

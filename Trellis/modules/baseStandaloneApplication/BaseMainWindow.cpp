@@ -22,6 +22,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -345,6 +347,10 @@ bool CBaseMainWindow::saveOpenedFileAs(const QString &format)
 
 void CBaseMainWindow::saveOpenedFileAsSlot()
 {
+    // The key that opened the pending Save As comes back once it has closed:
+    // as a Save As key it stood for that one.
+    if (m_replayingSaveAsKey)
+        return;
     m_saveAsTimer.start();
     if (!m_saveAsInputGate) {
         m_saveAsInputGate = new CSaveAsInputGate(this, [this](const QKeyEvent *key) {
@@ -364,6 +370,7 @@ void CBaseMainWindow::saveOpenedFileAsSlot()
                 m_saveAsConfirmedForInput = saved;
                 // The dialog's window had the keys: the window's shortcuts hold again.
                 QApplication::setActiveWindow(this);
+                const QScopedValueRollback<bool> replaying(m_replayingSaveAsKey, true);
                 qt_handleKeyEvent(target, QEvent::KeyPress, code, modifiers, text);
                 qt_handleKeyEvent(target, QEvent::KeyRelease, code, modifiers, text);
                 m_saveAsConfirmedForInput = false;
@@ -406,6 +413,10 @@ bool CBaseMainWindow::isWorkToLose()
 
 bool CBaseMainWindow::leavePicture(const WayOut &again)
 {
+    // A way out that waits for the picture's saves, or goes on after them,
+    // has had its answer: it asks nothing again.
+    if (isWayOutAnswered())
+        return !waitForPictureSaves(again);
     if (!prepareToLeave())
         return false;
     if (isWorkToLose()) {
@@ -665,6 +676,13 @@ void CBaseMainWindow::dropEvent(QDropEvent *event)
 void CBaseMainWindow::delayedOpenErrorMessage()
 {
     CMessageBox::warning(this, notSupportedText(), kBoxHeight);
+}
+
+bool CBaseMainWindow::openHandedOverFile(const QString &filePath)
+{
+    m_handedOver = QStringList{filePath};
+    const auto done = qScopeGuard([this] { m_handedOver.clear(); });
+    return saveOldAndOpenNewFile(filePath, true);
 }
 
 void CBaseMainWindow::delayedOpenImage(const QString &filePath)

@@ -63,6 +63,9 @@ public:
     bool leavePicture(const WayOut &again);
     // A Save As was asked for and has not opened yet.
     bool isSaveAsPending() const { return m_saveAsTimer.isActive(); }
+    // Opens a picture another start handed over, as saveOldAndOpenNewFile
+    // does; a way out that waits carries it (see handedOverFiles).
+    bool openHandedOverFile(const QString &filePath);
 
     // SerializableUiImpl
     QWidget *widget() override { return this; }
@@ -109,6 +112,12 @@ protected:
         Q_UNUSED(again);
         return false;
     }
+    // A way out waits for the picture's saves, or goes on after them, with
+    // the answer to its question given.
+    virtual bool isWayOutAnswered() const { return false; }
+    // The pictures handed over by another start that the request being made
+    // opens (empty for the user's own requests).
+    const QStringList &handedOverFiles() const { return m_handedOver; }
     // Opens the Save As still waiting on its timer, now.
     bool openPendingSaveAs();
 
@@ -167,6 +176,10 @@ private:
     // While it waits, the user's input to the window opens it first (see
     // saveOpenedFileAsSlot).
     QPointer<QObject> m_saveAsInputGate;
+    // See handedOverFiles.
+    QStringList m_handedOver;
+    // The key the gate took is going through the shortcut map again.
+    bool m_replayingSaveAsKey = false;
 
 protected:
     // A key opened the pending Save As and it was confirmed: a way out that

@@ -210,6 +210,8 @@ void CProcessEngine::setCurrentDictionaryAsSaveDictionary()
     m_saveDictionary = m_result.get();
     // Later than every save asked for so far: none of them replaces it when it ends.
     m_savedOrder = ++m_saveOrder;
+    m_savedOutput.clear();
+    m_savedIdentity.clear();
 }
 
 void CProcessEngine::addToReferenceDictionary(const Orvane::Dictionary &dictionary)
@@ -223,7 +225,7 @@ bool CProcessEngine::isPictureChanged() const
         return false;
     // On disk: what the opened file holds, and the edit of the latest save
     // that succeeded, wherever it went.
-    if (isShownByOpenedFile() || (m_savedOrder != 0 && !differsFrom(m_saveDictionary)))
+    if (isShownByOpenedFile() || (m_savedOrder != 0 && !differsFrom(m_saveDictionary) && savedFileHolds()))
         return false;
     // A save under way is no work to lose; once it fails, its edit is again,
     // and so is the edit of a save the user cancelled, which may end without
@@ -239,14 +241,24 @@ bool CProcessEngine::isPictureChanged() const
 
 bool CProcessEngine::isShownByOpenedFile() const
 {
-    if (m_openedFile == OpenedFile::Replaced)
+    using Holds = OpenedFileRecord::Holds;
+    if (m_opened.holds == Holds::Replaced)
         return false;
     // A save under way over the file is about to replace what it holds.
     for (const BackgroundSave &save : m_backgroundSaves) {
         if (save.imageSerial == m_imageSerial && save.overOpenedFile)
             return false;
     }
-    return !differsFrom(m_openedFile == OpenedFile::Saved ? m_fileEdit : Orvane::Dictionary());
+    if (m_opened.holds == Holds::Saved)
+        return CBackgroundSaver::fileIdentity(m_image->storedFilePath()) == m_opened.identity
+               && !differsFrom(m_opened.edit);
+    // The picture as opened is no work of the user's, whatever became of its file.
+    return !differsFrom(Orvane::Dictionary());
+}
+
+bool CProcessEngine::savedFileHolds() const
+{
+    return m_savedOutput.isEmpty() || CBackgroundSaver::fileIdentity(m_savedOutput) == m_savedIdentity;
 }
 
 bool CProcessEngine::hasSaveInFlight() const
@@ -403,13 +415,9 @@ void CProcessEngine::resetBeforeOpen()
     // Saves of the image still in flight keep their records (and the copy they read), but no
     // longer touch what counts as saved.
     m_savedOrder = 0;
-    m_sourceCopyDir.reset();
-    m_sourceCopyPath.clear();
-    m_sourceFileReplaced = false;
-    m_openedFileIdentity.clear();
-    m_openedFile = OpenedFile::AsOpened;
-    m_fileEdit.RemoveAllValues();
-    m_fileOrder = 0;
+    m_savedOutput.clear();
+    m_savedIdentity.clear();
+    m_opened = OpenedFileRecord();
     m_referenceDictionary.RemoveAllValues();
     m_resultKeystoningPoints.set(Orvane::ValueArray());
     bumpGeneration(true);
@@ -436,7 +444,7 @@ bool CProcessEngine::openImage(const COrvaneImageWrapperPtr &ptr, int mode)
         }
         m_image = ptr;
         ++m_imageSerial;
-        m_openedFileIdentity = CBackgroundSaver::fileIdentity(m_image->storedFilePath());
+        m_opened.identity = CBackgroundSaver::fileIdentity(m_image->storedFilePath());
         const QSize size = m_image->size();
         m_originalImageSize = size;
         m_roundingPrecision = (size.width() > 0 && size.height() > 0)

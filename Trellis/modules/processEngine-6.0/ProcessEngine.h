@@ -159,7 +159,7 @@ public slots:
                            Orvane::FileFormat fileFormat, CBackgroundSaver *pExternalSaver = nullptr,
                            bool mayReplaceOutput = false) override;
     bool saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                            Orvane::FileFormat fileFormat) override;
+                            Orvane::FileFormat fileFormat, bool mayReplaceOutput = false) override;
     PixelDataPtr processOpenedImageForPS() override;
     // A script marks the picture as saved with it.
     void setCurrentDictionaryAsSaveDictionary() override;
@@ -264,10 +264,22 @@ private:
                            const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const;
     // `path` names the file the open image was opened from.
     bool isOpenedFile(const QString &path) const;
-    // Before a save replaces the opened file: its pixels in memory and its bytes in a private
-    // copy, so that neither the window nor a later save reads the replaced file. False when
-    // that failed.
+    // The original's bytes in a private copy, taken only from the file as it
+    // was opened, so that no save reads a replaced file; true also when the
+    // file no longer is as opened (its saves are rendered here then). False
+    // when the copy could not be made.
     bool keepOriginalFile();
+    // Whether the opened file is still as it was opened and holds nothing of
+    // ours; once another program changed it, it never is again.
+    bool openedFileAsOpened();
+    // The latest successful save's file still holds what it wrote.
+    bool savedFileHolds() const;
+    // A save over the opened file may go ahead: the pixels shown are in
+    // memory and the original is kept.
+    bool canReplaceOpenedFile();
+    // A save of the open image wrote `output`: its edit is saved, and the
+    // file's identity now tells whether it still holds it.
+    void noteWritten(const Orvane::Dictionary &edit, quint64 order, const QString &output, bool overOpenedFile);
 
     // The tests' way to the target cache and the automatic-value slots.
     friend struct CProcessEngineTestAccess;
@@ -383,20 +395,32 @@ private:
     // The order of the save whose edit is m_saveDictionary (0: none of the open image).
     quint64 m_savedOrder = 0;
     quint64 m_localSaveSerial = 0;
-    // The open image's original bytes after a save over its file; empty before.
-    std::shared_ptr<QTemporaryDir> m_sourceCopyDir;
-    QString m_sourceCopyPath;
-    // The opened file was replaced while no copy could be made: saves of this image stay here.
-    bool m_sourceFileReplaced = false;
-    // The opened file as it was opened (device, inode, size, change time).
-    QByteArray m_openedFileIdentity;
-    // What the opened file holds: the picture as opened until a save over it
-    // succeeds, then the edit of the latest such save (m_fileEdit, of the
-    // order m_fileOrder); Replaced once a save of an earlier opening wrote it.
-    enum class OpenedFile { AsOpened, Saved, Replaced };
-    OpenedFile m_openedFile = OpenedFile::AsOpened;
-    Orvane::Dictionary m_fileEdit;
-    quint64 m_fileOrder = 0;
+    // The file the open image was opened from, known by its identity (device,
+    // inode, size, times), not its path: every save and every judgement of
+    // work to lose reads this one record.
+    struct OpenedFileRecord
+    {
+        // As opened, then as the latest save of this image over it left it.
+        QByteArray identity;
+        // What it holds: the picture as opened until a save over it succeeds,
+        // then the edit of the latest such save (`edit`, of the order
+        // `order`); Replaced once a save of an earlier opening wrote it.
+        enum class Holds { AsOpened, Saved, Replaced } holds = Holds::AsOpened;
+        Orvane::Dictionary edit;
+        quint64 order = 0;
+        // Another program rewrote, replaced or removed it before any save of
+        // ours over it: the original is known only in memory from then on, and
+        // this image's saves are rendered here.
+        bool changed = false;
+        // The original's bytes, copied while the file was still as opened;
+        // the saver reads them.
+        std::shared_ptr<QTemporaryDir> copyDir;
+        QString copyPath;
+    } m_opened;
+    // The file the latest successful save wrote (m_saveDictionary) and its
+    // identity then; empty when no file holds it to look at (a script's mark).
+    QString m_savedOutput;
+    QByteArray m_savedIdentity;
     int m_syncWaitTimeoutMs = 30 * 60 * 1000;
     int m_roundingPrecision = 10;
     quint64 m_imageSerial = 0;

@@ -3,6 +3,7 @@
 #include "ProcessEngine.h"
 
 #include "AgentProviders.h"
+#include "BackgroundSaver.h"
 #include "CEutilsValues.h"
 #include "ProcessEngineJob.h"
 
@@ -111,8 +112,14 @@ QString CProcessEngine::storedImageFilePath() const
 
 void CProcessEngine::setStoredImageFilePath(const QString &path)
 {
-    if (m_image)
-        m_image->setStoredFilePath(path);
+    if (!m_image)
+        return;
+    // Renamed, the file still holds what it held.
+    const QByteArray renamed = CBackgroundSaver::fileIdentity(path);
+    if (CBackgroundSaver::isRenamedFile(m_opened.identity, renamed)
+        && CBackgroundSaver::fileIdentity(m_image->storedFilePath()).isEmpty())
+        m_opened.identity = renamed;
+    m_image->setStoredFilePath(path);
 }
 
 bool CProcessEngine::isFieldOfViewWellEstimated() const

@@ -41,7 +41,7 @@ bool sameFile(const QString &a, const QString &b)
 
 CProcessEngineSaveToFileTask *makeSaveTask(CProcessEngine *engine, const QString &path, int jpgCompression,
                                            bool tiffCompress, bool tiffConvert, Orvane::FileFormat fileFormat,
-                                           quint64 recordId = 0, bool mayReplaceOutput = true)
+                                           quint64 recordId, bool mayReplaceOutput)
 {
     // An empty path is still queued: the task reports the failure.
     ASSERT_X(!path.isEmpty(), QStringLiteral("empty path to save to"));
@@ -159,16 +159,17 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     if (!m_job || !m_image)
         return 0;
     const bool overOpenedFile = isOpenedFile(path);
-    if (overOpenedFile && !keepOriginalFile()) {
+    if (overOpenedFile && !canReplaceOpenedFile()) {
         ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
         emit fileSaveCompleted(false);
         return 0;
     }
     const QString storedFile = m_image->storedFilePath();
-    // After a save over the opened file the saver reads the original's copy.
-    const QString inputFile = m_sourceCopyPath.isEmpty() ? storedFile : m_sourceCopyPath;
-    if (pExternalSaver && (savesInThisProcess() || !QFileInfo(inputFile).isFile()))
+    // The saver reads the original's private copy, never the file itself,
+    // which another program may change while the save waits in its queue.
+    if (pExternalSaver && (!keepOriginalFile() || savesInThisProcess()))
         pExternalSaver = nullptr;
+    const QString inputFile = m_opened.copyPath;
     if (!pExternalSaver) {
         // Rendered here from the pixels shown, with a record like the saver's:
         // nothing waits for it, and it ends in localSaveEnded.
@@ -208,13 +209,13 @@ quint64 CProcessEngine::saveOpenedFile(const QString &path, int jpgCompression, 
     record.input = QDir::toNativeSeparators(inputFile);
     record.output = path;
     record.order = ++m_saveOrder;
-    record.sourceCopy = m_sourceCopyDir;
+    record.sourceCopy = m_opened.copyDir;
     record.overOpenedFile = overOpenedFile;
 
     const CAFModulesManager &modules = Singleton<CAFModulesManager>::instance();
     QString exifFile = modules.exifFileName();
-    if (!m_sourceCopyPath.isEmpty() && sameFile(exifFile, storedFile))
-        exifFile = m_sourceCopyPath;
+    if (sameFile(exifFile, storedFile))
+        exifFile = inputFile;
     // Saved only once the saver reports success; until then the edit is in flight, which
     // is no work to lose unless the save fails.
     record.id = pExternalSaver->sendFileProcessCommand(record.input, path, corrections, jpgCompression, tiffConvert,
@@ -235,30 +236,34 @@ bool CProcessEngine::savesInThisProcess()
 {
     if (!m_image)
         return false;
-    const QString storedFile = m_image->storedFilePath();
-    // Replaced since it was opened (an earlier picture's save over it): the
-    // saver would read another picture than the one shown.
-    if (m_sourceCopyPath.isEmpty() && !m_sourceFileReplaced && !m_openedFileIdentity.isEmpty()
-        && CBackgroundSaver::fileIdentity(storedFile) != m_openedFileIdentity) {
-        ORVANE_NAMESPACE::logLine('D', QStringLiteral("%1 is gone or was replaced since it was opened: saved here").arg(storedFile));
-        m_sourceFileReplaced = true;
+    // Without the original's copy the saver would read another picture than the one shown.
+    return m_opened.copyPath.isEmpty() && !openedFileAsOpened();
+}
+
+bool CProcessEngine::openedFileAsOpened()
+{
+    using Holds = OpenedFileRecord::Holds;
+    if (!m_image || m_opened.holds != Holds::AsOpened)
+        return false;
+    if (!m_opened.changed && CBackgroundSaver::fileIdentity(m_image->storedFilePath()) != m_opened.identity) {
+        ORVANE_NAMESPACE::logLine('D', QStringLiteral("%1 is gone or was changed since it was opened: saved here")
+                                           .arg(m_image->storedFilePath()));
+        m_opened.changed = true;
     }
-    return m_sourceFileReplaced || (m_sourceCopyPath.isEmpty() && !QFileInfo(storedFile).isFile());
+    return !m_opened.changed;
+}
+
+bool CProcessEngine::canReplaceOpenedFile()
+{
+    // The window's renderings decode the file on first use: they must not meet the new one.
+    return m_image->image() && m_image->image()->GetPixelData() && keepOriginalFile();
 }
 
 bool CProcessEngine::keepOriginalFile()
 {
-    // The window's renderings decode the file on first use: they must not meet the new one.
-    if (!m_image->image() || !m_image->image()->GetPixelData())
-        return false;
-    if (!m_sourceCopyPath.isEmpty() || m_sourceFileReplaced)
+    if (!m_opened.copyPath.isEmpty() || !openedFileAsOpened())
         return true;
     const QString opened = m_image->storedFilePath();
-    if (!QFileInfo(opened).isFile()) {
-        // Nothing left to copy: this image's saves render in this process from now on.
-        m_sourceFileReplaced = true;
-        return true;
-    }
     auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lnvo3-original-XXXXXX"));
     if (!folder->isValid())
         return false;
@@ -266,8 +271,11 @@ bool CProcessEngine::keepOriginalFile()
     const QString copy = folder->filePath(QFileInfo(opened).fileName());
     if (!QFile::copy(opened, copy))
         return false;
-    m_sourceCopyDir = std::move(folder);
-    m_sourceCopyPath = copy;
+    // Changed while it was copied: the copy may hold part of another picture.
+    if (!openedFileAsOpened())
+        return true;
+    m_opened.copyDir = std::move(folder);
+    m_opened.copyPath = copy;
     return true;
 }
 
@@ -324,22 +332,34 @@ bool CProcessEngine::endSave(quint64 id, const QObject *saver, bool saved, QStri
         ORVANE_NAMESPACE::logLine('D', QStringLiteral("The save of %1 to %2 failed").arg(save.input, save.output));
     // A later save of the same image that already succeeded keeps its edit.
     else if (m_image && save.imageSerial == m_imageSerial) {
-        if (save.order > m_savedOrder) {
-            m_saveDictionary = save.edit;
-            m_savedOrder = save.order;
-        }
-        if (save.overOpenedFile && save.order > m_fileOrder) {
-            m_openedFile = OpenedFile::Saved;
-            m_fileEdit = save.edit;
-            m_fileOrder = save.order;
-        }
+        noteWritten(save.edit, save.order, save.output, save.overOpenedFile);
     } else if (m_image && save.overOpenedFile && isOpenedFile(save.output)) {
         // A save of an earlier opening wrote the file this one was opened from.
-        m_openedFile = OpenedFile::Replaced;
+        m_opened.holds = OpenedFileRecord::Holds::Replaced;
     }
     if (output)
         *output = save.output;
     return true;
+}
+
+void CProcessEngine::noteWritten(const Orvane::Dictionary &edit, quint64 order, const QString &output,
+                                 bool overOpenedFile)
+{
+    // What the file is now, to tell later whether another program changed it.
+    const QByteArray identity = CBackgroundSaver::fileIdentity(output);
+    // Equal for a save made here and waited for: its report set the order.
+    if (order >= m_savedOrder) {
+        m_saveDictionary = edit;
+        m_savedOrder = order;
+        m_savedOutput = output;
+        m_savedIdentity = identity;
+    }
+    if (overOpenedFile && order > m_opened.order) {
+        m_opened.holds = OpenedFileRecord::Holds::Saved;
+        m_opened.edit = edit;
+        m_opened.order = order;
+        m_opened.identity = identity;
+    }
 }
 
 void CProcessEngine::noteSaveOutcome(quint64 imageSerial, bool saved)
@@ -361,12 +381,12 @@ int CProcessEngine::failedSaveCount() const
 }
 
 bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression, bool tiffCompress, bool tiffConvert,
-                                        Orvane::FileFormat fileFormat)
+                                        Orvane::FileFormat fileFormat, bool mayReplaceOutput)
 {
     if (!m_job || !m_image)
         return false;
     const bool overOpenedFile = isOpenedFile(path);
-    if (overOpenedFile && !keepOriginalFile()) {
+    if (overOpenedFile && !canReplaceOpenedFile()) {
         ORVANE_NAMESPACE::logError(QStringLiteral("The original of %1 could not be kept; it is not replaced").arg(path));
         return false;
     }
@@ -383,7 +403,8 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
     };
     const QMetaObject::Connection reported =
         connect(this, &CProcessEngine::fileSaveCompleted, &loop, [&end](bool ok) { end(ok ? Saved : Failed); });
-    CProcessEngineSaveToFileTask *task = makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat);
+    CProcessEngineSaveToFileTask *task =
+        makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, 0, mayReplaceOutput);
     // The task's report reaches this thread before its deletion does, so a
     // deletion seen first means it went without a report.
     connect(task, &QObject::destroyed, &loop, [&end] { end(Failed); }, Qt::QueuedConnection);
@@ -400,11 +421,9 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
     disconnect(reported);
     if (result == TimedOut)
         ORVANE_NAMESPACE::logLine('W', QStringLiteral("The save of %1 timed out").arg(path));
-    if (result == Saved && overOpenedFile && m_image) {
-        m_openedFile = OpenedFile::Saved;
-        m_fileEdit = edit;
-        m_fileOrder = m_savedOrder;
-    }
+    // The task's report made it the saved edit, of the latest order.
+    if (result == Saved && m_image)
+        noteWritten(edit, m_savedOrder, path, overOpenedFile);
     return result == Saved;
 }
 

@@ -192,7 +192,7 @@ private slots:
 
         QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.3));
         if (firstInProcess)
-            QVERIFY(engine.saveOpenedFileSync(photo, 95, false, false, Orvane::kFileFormatNone));
+            QVERIFY(engine.saveOpenedFileSync(photo, 95, false, false, Orvane::kFileFormatNone, true));
         else
             QVERIFY(engine.saveOpenedFile(photo, 95, false, false, Orvane::kFileFormatNone, &saver, true) > 0);
         if (!queuedBehind && !firstInProcess)

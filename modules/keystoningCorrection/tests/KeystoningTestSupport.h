@@ -190,7 +190,7 @@ public:
     QImage renderedResult(const QString &folder)
     {
         const QString path = folder + QStringLiteral("/result.jpg");
-        if (!engine->saveOpenedFileSync(path, 100, false, true, Orvane::kFileFormatJPEG))
+        if (!engine->saveOpenedFileSync(path, 100, false, true, Orvane::kFileFormatJPEG, true))
             return QImage();
         return QImage(path);
     }

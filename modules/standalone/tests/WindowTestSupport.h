@@ -14,8 +14,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <cstdlib>
 
 namespace WindowTestSupport {
 
@@ -125,6 +129,27 @@ inline bool openPicture(const QString &path, bool reopen = false, int timeoutMs 
 inline bool openSample(const QString &name, bool reopen = false)
 {
     return openPicture(samplePath(name), reopen);
+}
+
+// The mean difference a channel between `a` and the picture of `file` read
+// at a's size (the file's own size in `fileSize`); -1 when they cannot be compared.
+inline double meanDifference(const QImage &a, const QString &file, QSize *fileSize)
+{
+    QImageReader reader(file);
+    *fileSize = reader.size();
+    reader.setScaledSize(a.size());
+    const QImage b = reader.read().convertToFormat(QImage::Format_RGB888);
+    const QImage c = a.convertToFormat(QImage::Format_RGB888);
+    if (b.isNull() || c.isNull() || b.size() != c.size())
+        return -1;
+    qint64 sum = 0;
+    for (int y = 0; y < c.height(); ++y) {
+        const uchar *p = c.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int i = 0; i < c.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return double(sum) / (qint64(c.width()) * c.height() * 3);
 }
 
 } // namespace WindowTestSupport

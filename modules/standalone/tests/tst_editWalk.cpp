@@ -114,26 +114,6 @@ void clickOnTheWindow(QWidget *widget)
     QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// Mean difference per channel of two pictures at `size`; -1 when one does not read.
-double meanDifference(const QImage &a, const QString &file, QSize *fileSize)
-{
-    QImageReader reader(file);
-    *fileSize = reader.size();
-    reader.setScaledSize(a.size());
-    const QImage b = reader.read().convertToFormat(QImage::Format_RGB888);
-    const QImage c = a.convertToFormat(QImage::Format_RGB888);
-    if (b.isNull() || c.isNull() || b.size() != c.size())
-        return -1;
-    qint64 sum = 0;
-    for (int y = 0; y < c.height(); ++y) {
-        const uchar *p = c.constScanLine(y);
-        const uchar *q = b.constScanLine(y);
-        for (int i = 0; i < c.width() * 3; ++i)
-            sum += std::abs(int(p[i]) - int(q[i]));
-    }
-    return double(sum) / (qint64(c.width()) * c.height() * 3);
-}
-
 // Answers the dialogs of a way out as a row says and keeps what they showed.
 class CWayOutDialogs : public QObject
 {

@@ -77,6 +77,7 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const char kChildVariable[] = "LNVO3_SAVE_TEST_CHILD";
+const char kAnotherProgramsFile[] = "another program's file";
 const QString kJpegQualityKey = QStringLiteral("appJPEGCompression");
 const QString kTiffChoiceKey = QStringLiteral("appTIFFParams");
 
@@ -1165,19 +1166,24 @@ private slots:
     // Photoshop ended while the picture was being edited, then Save:
     // the offer to save to a file instead. A finished save closes the window;
     // "No", or a cancelled Save As, keeps it, and Save asks again. Nothing
-    // goes back to the host in either case.
+    // goes back to the host in either case. A file another program writes at
+    // the chosen name while the options are asked is kept: the save fails,
+    // with a box, and the window stays.
     void photoshopSaveWithTheHostGone_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("yes, saved") << "yes-save" << true;
-        QTest::newRow("no") << "no" << false;
-        QTest::newRow("yes, save cancelled") << "yes-cancel" << false;
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("yes, saved") << "yes-save" << true << 1;
+        QTest::newRow("no") << "no" << false << 2;
+        QTest::newRow("yes, save cancelled") << "yes-cancel" << false << 2;
+        QTest::newRow("yes, a file appears at the name") << "yes-appears" << false << 3;
     }
     void photoshopSaveWithTheHostGone()
     {
         QFETCH(QString, answer);
         QFETCH(bool, closes);
+        QFETCH(int, boxes);
         QTemporaryDir dir;
         QTemporaryDir saveFolder;
         CSettings(nullptr, false).setValue(QStringLiteral("OrvaneLastSaveDir"), saveFolder.path());
@@ -1189,12 +1195,20 @@ private slots:
             qWarning("%s", output.constData());
         QCOMPARE(code, 0);
         QVERIFY2(output.contains(closes ? "Closed: 1" : "Closed: 0"), output.constData());
-        QVERIFY2(output.contains(closes ? "Questions: 1" : "Questions: 2"), output.constData());
+        QVERIFY2(output.contains(QByteArray("Questions: ") + QByteArray::number(boxes)), output.constData());
         QVERIFY2(output.contains("Accepted: 0"), output.constData());
-        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files);
-        QCOMPARE(saved, closes ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
+        const bool appears = answer == QLatin1String("yes-appears");
+        // Nothing of a failed save is left beside the file.
+        const QStringList saved = QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(saved, closes || appears ? QStringList{QStringLiteral("Untitled.jpeg")} : QStringList());
         if (closes)
             QVERIFY(QFileInfo(saveFolder.filePath(saved.first())).size() > 0);
+        if (appears) {
+            QFile file(saveFolder.filePath(saved.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(kAnotherProgramsFile));
+            QVERIFY2(output.contains(text("Your image could not be saved.").toUtf8()), output.constData());
+        }
     }
 
     // After the tests that count statistics events (whose service never
@@ -1462,18 +1476,192 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), shown);
     }
 
+    // Another program changes the opened picture's file (rewrites it in
+    // place, as cat or cp onto it do, or renames another file over it): a
+    // save over it writes the picture shown, and nothing is left to lose.
+    void saveOverAPictureAnotherProgramChanged_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("rewritten in place") << true;
+        QTest::newRow("replaced by a rename") << false;
+    }
+    void saveOverAPictureAnotherProgramChanged()
+    {
+        QFETCH(bool, inPlace);
+        const QString folder = m_dir.filePath(QStringLiteral("changed-%1").arg(inPlace));
+        QVERIFY(QDir().mkpath(folder));
+        const QString opened = QDir(folder).filePath(QStringLiteral("Path.jpg"));
+        QFile::remove(opened);
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), opened));
+        const auto back = qScopeGuard([this] {
+            waitUntilSaverIdle();
+            backToThePhoto();
+        });
+        QVERIFY(open(opened));
+        ensureSaverRunning();
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        const QSize onDisk = QImage(opened).size();
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
+        const QTransform right = QTransform().rotate(90);
+        const QImage shown = QImage(samplePath(QStringLiteral("Path.jpg"))).transformed(right);
+        const QImage otherTurned = QImage(samplePath(QStringLiteral("BytheWater.jpg"))).transformed(right);
+
+        QFile other(samplePath(QStringLiteral("BytheWater.jpg")));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        const QByteArray bytes = other.readAll();
+        if (inPlace) {
+            QFile file(opened);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        } else {
+            const QString written = QDir(folder).filePath(QStringLiteral("x"));
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            file.close();
+            QVERIFY(::rename(QFile::encodeName(written).constData(), QFile::encodeName(opened).constData()) == 0);
+        }
+        QVERIFY(save(opened, [](QDialog *d) { click(d, "okButton"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine()->hasSaveInFlight(), kWaitMs);
+        QSize saved;
+        const double fromShown = meanDifference(shown, opened, &saved);
+        QSize ignored;
+        const double fromOther = meanDifference(otherTurned, opened, &ignored);
+        QCOMPARE(saved, shown.size());
+        QVERIFY2(fromShown >= 0 && fromShown < 3 && fromOther > 10,
+                 qPrintable(QStringLiteral("%1 a channel from the picture shown, %2 from the other").arg(fromShown).arg(fromOther)));
+        QVERIFY(!window()->hasWorkToLose());
+        // Rewritten again by the other program: the edit it held is work to lose.
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QVERIFY(window()->hasWorkToLose());
+    }
+
+    // A way out that waited for a held save goes on with the answer it was
+    // given: one question. The wait says what it waits for. A picture handed
+    // over meanwhile is the request carried on: it opens once the saves are
+    // written, and a failed save names it as not opened.
+    void aWayOutThatWaitedAsksOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("handOver");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("next, written") << "next" << false << false;
+        QTest::newRow("Ctrl+W, written") << "Ctrl+W" << false << false;
+        QTest::newRow("next, a hand-over meanwhile, written") << "next" << true << false;
+        QTest::newRow("next, a hand-over meanwhile, the save failing") << "next" << true << true;
+    }
+    void aWayOutThatWaitedAsksOnce()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, handOver);
+        QFETCH(bool, fails);
+        const QString folder = m_dir.filePath(QStringLiteral("once-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
+        const QString next = QDir(folder).filePath(QStringLiteral("Path.jpg"));
+        const QString handed = m_dir.filePath(QStringLiteral("Kite.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), first));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), next));
+        QFile::remove(handed);
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), handed));
+        const QSize onDisk = QImage(first).size();
+        pid_t held = 0;
+        const auto back = qScopeGuard([this, &held] {
+            if (held)
+                ::kill(held, SIGCONT);
+            waitUntilSaverIdle();
+            m_driver->clear();
+            backToThePhoto();
+        });
+        QVERIFY(open(first));
+        ensureSaverRunning();
+        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, folder),
+                                  Q_ARG(bool, false), Q_ARG(bool, true));
+        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
+
+        // Turned, and saved with the saver held; then turned again, an edit newer than that save.
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
+        const QSize turned = engine()->getSizeOfProcessedResultImage();
+        const QString sub = QDir(folder).filePath(QStringLiteral("X"));
+        QVERIFY(QDir().mkpath(sub));
+        const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
+        held = saverPid();
+        QVERIFY(::kill(held, SIGSTOP) == 0);
+        QVERIFY(save(output, [](QDialog *d) { click(d, "okButton"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->hasSaveInFlight() && !QApplication::activeModalWidget(), kWaitMs);
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk && quiet(), kWaitMs);
+        QVERIFY(engine()->isPictureChanged());
+        if (fails)
+            QVERIFY(QDir(sub).removeRecursively());
+
+        m_driver->clear();
+        m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "discardButton"); });
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
+        if (way == QLatin1String("next"))
+            press(Qt::Key_Right);
+        else
+            press(Qt::Key_W, Qt::ControlModifier);
+        // Don't save: the way out waits for the held save, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->isEnabled(), kWaitMs);
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+        const auto *waitLabel = window()->findChild<QLabel *>(QStringLiteral("savesWaitLabel"));
+        QVERIFY(waitLabel);
+        QTRY_VERIFY_WITH_TIMEOUT(waitLabel->isVisible(), kWaitMs);
+        QCOMPARE(waitLabel->text(), text("Waiting for your image to be saved…"));
+        if (handOver) {
+            const auto *log = static_cast<CRecordingLogger *>(ORVANE_NAMESPACE::g_logger);
+            const int carried = log->count(QStringLiteral("The way out that waits goes on with a later request"));
+            app()->onSingleApplicationMessageReceived(QString(), QStringList{handed});
+            // Taken, and carried by the way out: no question, nothing opened yet.
+            QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("The way out that waits goes on with a later request")),
+                                      carried + 1, kWaitMs);
+            QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+            QCOMPARE(engine()->openedImagePath(), first);
+        }
+        QVERIFY(::kill(held, SIGCONT) == 0);
+        held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isEnabled() && !QApplication::activeModalWidget(), kWaitMs);
+        QVERIFY(!waitLabel->isVisible());
+        const QString texts = m_driver->textsOf(QStringLiteral("CMessageBox"));
+        QCOMPARE(texts.count(QStringLiteral("modified")), 1);
+        if (fails) {
+            QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
+            QVERIFY2(texts.contains(text("Not opened: %1").arg(QStringLiteral("Kite.jpg"))), qPrintable(texts));
+            QCOMPARE(engine()->openedImagePath(), first);
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QCOMPARE(QImage(output).size(), turned);
+        if (handOver)
+            QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), handed, kWaitMs);
+        else if (way == QLatin1String("next"))
+            QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), next, kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!engine()->hasOpenedImage(), kWaitMs);
+        QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
+    }
+
     // A key or a click that comes while Save As waits on its timer opens it
     // first: the file is the edit as it was asked for, never a tool's view.
+    // A second Ctrl+S is that same Save As: one dialog, and none after it.
     void saveAsPendingComesBeforeATool_data()
     {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("C") << true;
-        QTest::newRow("the rectangle tool's button") << false;
+        QTest::addColumn<QString>("then");
+        QTest::newRow("C") << "C";
+        QTest::newRow("the rectangle tool's button") << "click";
+        QTest::newRow("Ctrl+S again") << "Ctrl+S";
     }
     void saveAsPendingComesBeforeATool()
     {
-        QFETCH(bool, byKey);
-        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(byKey));
+        QFETCH(QString, then);
+        const QString copy = target(QStringLiteral("pending-%1.jpg").arg(then));
         QFile::remove(copy);
         QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), copy));
         const auto back = qScopeGuard([this] {
@@ -1497,7 +1685,7 @@ private slots:
         QVERIFY2(shown.width() < onDisk.width() && shown.height() < onDisk.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
 
-        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(byKey));
+        const QString output = target(QStringLiteral("pending-out-%1.jpeg").arg(then));
         QFile::remove(output);
         m_driver->clear();
         m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
@@ -1509,22 +1697,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kWaitMs));
         auto *rect = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("rectTool"));
         QVERIFY(rect);
-        if (!byKey)
+        if (then == QLatin1String("click"))
             ui().scrollArea->ensureWidgetVisible(rect, 0, 0);
         press(Qt::Key_S, Qt::ControlModifier);
         // At once, well within the timer's wait.
-        if (byKey) {
+        if (then == QLatin1String("C")) {
             press(Qt::Key_C);
+        } else if (then == QLatin1String("Ctrl+S")) {
+            press(Qt::Key_S, Qt::ControlModifier);
         } else {
             const QPoint at = window()->mapFromGlobal(rect->mapToGlobal(rect->rect().center()));
             QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         }
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWaitMs);
         QVERIFY(ended.first().at(1).toBool());
-        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         QCOMPARE(QImage(output).size(), shown);
+        // The key came back before the save ended: no Save As waits after the one answered.
+        QVERIFY2(!window()->isSaveAsPending(),
+                 qPrintable(QStringLiteral("another Save As waits; %1 shown so far")
+                                .arg(m_driver->count(QStringLiteral("QFileDialog")))));
+        QCOMPARE(m_driver->count(QStringLiteral("QFileDialog")), 1);
         // The key's command went on after the dialog; the click was the dialog's.
-        if (byKey)
+        if (then == QLatin1String("C"))
             QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), kWaitMs);
         else
             QCOMPARE(host()->currentCorrectionId(), noTool());
@@ -1903,9 +2097,21 @@ int runChildRole(const QString &role, char *argv[])
             CDialogDriver driver;
             driver.answer(QStringLiteral("CMessageBox"),
                           [answer](QDialog *d) { click(d, answer == QLatin1String("no") ? "noButton" : "yesButton"); });
-            if (answer == QLatin1String("yes-save")) {
-                driver.answer(QStringLiteral("QFileDialog"), [](QDialog *d) { d->accept(); });
-                driver.answer(QStringLiteral("CFileSaveDialog"), [](QDialog *d) { click(d, "okButton"); });
+            QString chosen;
+            if (answer == QLatin1String("yes-save") || answer == QLatin1String("yes-appears")) {
+                driver.answer(QStringLiteral("QFileDialog"), [&chosen](QDialog *d) {
+                    chosen = static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+                    d->accept();
+                });
+                driver.answer(QStringLiteral("CFileSaveDialog"), [answer, &chosen](QDialog *d) {
+                    // Another program writes at the name while the options are asked.
+                    if (answer == QLatin1String("yes-appears")) {
+                        QFile file(chosen);
+                        if (!file.open(QIODevice::WriteOnly) || file.write(kAnotherProgramsFile) <= 0)
+                            std::printf("Could not write at %s\n", qPrintable(chosen));
+                    }
+                    click(d, "okButton");
+                });
             }
             // An edit outside any tool, which Save takes.
             application.correctionModuleHost()->cancelCurrentCorrection();

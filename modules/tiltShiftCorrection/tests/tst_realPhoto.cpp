@@ -721,7 +721,7 @@ private:
     QImage rendered()
     {
         const QString path = m_dir.filePath(QStringLiteral("result.jpg"));
-        if (!m_engine->saveOpenedFileSync(path, 100, false, true, Orvane::kFileFormatJPEG))
+        if (!m_engine->saveOpenedFileSync(path, 100, false, true, Orvane::kFileFormatJPEG, true))
             return QImage();
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }

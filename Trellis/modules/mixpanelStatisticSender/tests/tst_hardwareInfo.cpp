@@ -4,7 +4,9 @@
 
 #include "RecordingLogger.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -33,6 +35,90 @@ QString displayLines(const HardwareDisplayInfo &display, int k)
         .arg(display.height)
         .arg(QString::number(display.resolution, 'g', 6), QString::number(display.pixelDensity, 'g', 6));
 }
+
+// An X server of the test's own, as the test runner starts one: Xvfb takes
+// the first free display itself (-displayfd, here its standard output) and
+// admits only clients with its cookie. It ends with the test, and with the
+// test's process where setpriv is there to tie it.
+class XServer
+{
+public:
+    ~XServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000)) {
+            m_server.kill();
+            m_server.waitForFinished(10000);
+        }
+    }
+
+    bool start(const QString &screen, QString *error)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xauth = QStandardPaths::findExecutable(QStringLiteral("xauth"));
+        if (xvfb.isEmpty() || xauth.isEmpty() || !m_folder.isValid()) {
+            *error = QStringLiteral("Xvfb and xauth are needed, and a temporary folder");
+            return false;
+        }
+        m_authority = m_folder.filePath(QStringLiteral("Xauthority"));
+        QByteArray cookie(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(cookie.data()), 4);
+        m_cookie = QString::fromLatin1(cookie.toHex());
+        // The server reads its cookie from any entry; clients look theirs up by display.
+        if (!addCookie(xauth, QStringLiteral(":0"), error))
+            return false;
+        QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                 QStringLiteral("-auth"), m_authority};
+        QString program = xvfb;
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (!setpriv.isEmpty()) {
+            arguments.prepend(xvfb);
+            arguments.prepend(QStringLiteral("TERM"));
+            arguments.prepend(QStringLiteral("--pdeathsig"));
+            program = setpriv;
+        }
+        m_server.start(program, arguments);
+        QByteArray number;
+        QElapsedTimer waited;
+        waited.start();
+        while (!number.contains('\n') && waited.elapsed() < 60000 && m_server.state() != QProcess::NotRunning) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        number = number.trimmed();
+        if (number.isEmpty()) {
+            *error = QStringLiteral("the X server did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+            return false;
+        }
+        m_display = QLatin1Char(':') + QString::fromLatin1(number);
+        return addCookie(xauth, m_display, error);
+    }
+
+    QString display() const { return m_display; }
+    QString authority() const { return m_authority; }
+
+private:
+    bool addCookie(const QString &xauth, const QString &display, QString *error)
+    {
+        QProcess add;
+        add.start(xauth, {QStringLiteral("-q"), QStringLiteral("-f"), m_authority, QStringLiteral("add"), display,
+                          QStringLiteral("."), m_cookie});
+        if (add.waitForFinished(30000) && add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0)
+            return true;
+        *error = QStringLiteral("xauth did not add the cookie for %1: %2")
+                     .arg(display, QString::fromLocal8Bit(add.readAllStandardError()));
+        return false;
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_server;
+    QString m_authority;
+    QString m_cookie;
+    QString m_display;
+};
 
 } // namespace
 
@@ -133,18 +219,19 @@ private slots:
     // description gives it in device pixels.
     void scaledScreenInDevicePixels()
     {
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty())
-            QSKIP("xvfb-run is not installed");
+        XServer server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral("2880x1800x24"), &error), qPrintable(error));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), server.display());
+        env.insert(QStringLiteral("XAUTHORITY"), server.authority());
         child.setProcessEnvironment(env);
-        child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 2880x1800x24"),
-                              QCoreApplication::applicationFilePath(), QStringLiteral("--print-displays")});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-displays")});
+        QVERIFY2(child.waitForFinished(60000), qPrintable(QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromUtf8(child.readAllStandardError())));
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("1 2880 1800 2"));
     }
 };

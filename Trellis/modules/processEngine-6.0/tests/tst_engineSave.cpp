@@ -52,6 +52,12 @@ void afterTurns(int turns, QObject *context, const std::function<void()> &call)
     QTimer::singleShot(0, context, [turns, context, call] { afterTurns(turns - 1, context, call); });
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool setExif(const QString &path)
 {
     return QProcess::execute(QStringLiteral("exiv2"),
@@ -202,6 +208,7 @@ private slots:
         QTest::addColumn<bool>("existing");
         QTest::newRow("folder under a regular file") << "blocker/sub/out.jpg" << false;
         QTest::newRow("format neither JPEG nor TIFF") << "old.png" << true;
+        QTest::newRow("a file at the target, no word to replace it") << "taken.jpg" << true;
         QTest::newRow("empty path") << "" << false;
     }
     void failedSaveLeavesNothingBehind()
@@ -362,7 +369,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(saver.pendingFileCount(), 1);
         const CBackgroundSaver::FileProcessCommand command = saver.pendingCommands().first();
-        QCOMPARE(command.inputFile, QDir::toNativeSeparators(m_photo));
+        // The saver reads a private copy of the file as it was opened, under its name.
+        QVERIFY(command.inputFile != QDir::toNativeSeparators(m_photo));
+        QCOMPARE(QFileInfo(command.inputFile).fileName(), QFileInfo(m_photo).fileName());
+        QCOMPARE(fileBytes(command.inputFile), fileBytes(m_photo));
         QCOMPARE(command.outputFile, target);
         QCOMPARE(command.jpegQuality, 80);
         QCOMPARE(command.tiff8Bits, false);
@@ -383,18 +393,24 @@ private slots:
         QCOMPARE(engine.isPictureChanged(), !succeeds);
     }
 
-    // The saver reads the opened file: one that is gone, or that another
-    // picture's save replaced since it was opened, no longer holds the
-    // picture shown, which is then saved here.
+    // The opened file is known by its identity: one that is gone, or that
+    // another program rewrote or replaced since it was opened, no longer
+    // holds the picture shown, which is then saved here, over that file too.
     void backgroundSaverIsBypassedWhenTheFileIsGone_data()
     {
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("gone") << false;
-        QTest::newRow("replaced since it was opened") << true;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("overIt");
+        for (const bool overIt : {false, true}) {
+            const char *where = overIt ? ", saved over it" : ", saved elsewhere";
+            QTest::addRow("gone%s", where) << "gone" << overIt;
+            QTest::addRow("replaced by a rename%s", where) << "renamed" << overIt;
+            QTest::addRow("rewritten in place%s", where) << "rewritten" << overIt;
+        }
     }
     void backgroundSaverIsBypassedWhenTheFileIsGone()
     {
-        QFETCH(bool, replaced);
+        QFETCH(QString, change);
+        QFETCH(bool, overIt);
         QTemporaryDir out;
         const QString copy = out.filePath(QStringLiteral("copy.jpg"));
         QVERIFY(QFile::copy(m_photo, copy));
@@ -406,18 +422,23 @@ private slots:
         upright.setAutoTransform(true);
         const QSize shown = upright.read().size();
         QVERIFY(!engine.savesInThisProcess());
-        if (replaced) {
+        const QString other = out.filePath(QStringLiteral("other.jpg"));
+        QVERIFY(QImage(64, 48, QImage::Format_RGB32).save(other));
+        if (change == QLatin1String("renamed")) {
             // As the saver replaces a file: a complete one renamed over it.
-            const QString other = out.filePath(QStringLiteral("other.jpg"));
-            QVERIFY(QImage(64, 48, QImage::Format_RGB32).save(other));
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(copy).constData()) == 0);
+        } else if (change == QLatin1String("rewritten")) {
+            // As `cat other.jpg > copy.jpg` does: the same inode, other bytes.
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write(fileBytes(other)) > 0);
         } else {
             QVERIFY(QFile::remove(copy));
         }
         QVERIFY(engine.savesInThisProcess());
         QSignalSpy ended(&engine, &CProcessEngine::localSaveEnded);
-        const QString target = out.filePath(QStringLiteral("here.jpg"));
-        const quint64 id = engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver);
+        const QString target = overIt ? copy : out.filePath(QStringLiteral("here.jpg"));
+        const quint64 id = engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver, true);
         QVERIFY(id != 0);
         QCOMPARE(saver.pendingFileCount(), 0);
         QVERIFY(engine.hasSaveInThisProcess());
@@ -425,6 +446,21 @@ private slots:
         QCOMPARE(ended.first().at(0).toULongLong(), id);
         QCOMPARE(ended.first().at(1).toBool(), true);
         QCOMPARE(QImage(target).size(), shown);
+        // The file holds the picture shown: nothing is left to lose.
+        QVERIFY(!engine.isPictureChanged());
+        if (overIt) {
+            // Another program changes it again: the edit it held is no longer in a file.
+            QVERIFY(engine.changeCEPropertyFloat(kCEKeystoningUpDown, 0.2));
+            QVERIFY(engine.isPictureChanged());
+            QVERIFY(engine.saveOpenedFile(target, 90, false, true, Orvane::kFileFormatNone, &saver, true) != 0);
+            QVERIFY(ended.wait(30000));
+            QVERIFY(!engine.isPictureChanged());
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write(fileBytes(m_photo)) > 0);
+            file.close();
+            QVERIFY(engine.isPictureChanged());
+        }
     }
 
     void photoshopExportHasTheProcessedSize()
