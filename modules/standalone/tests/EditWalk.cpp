@@ -1616,11 +1616,15 @@ bool CWalk::pictureFileChanging() const
 // over the file is written or under way, or another program changes it.
 bool CWalk::fileHoldsTheOpened() const
 {
-    if (!m_fileChangedBy.isEmpty() || pictureFileChanging())
-        return false;
-    return std::none_of(m_saves->cbegin(), m_saves->cend(), [this](const Save &save) {
-        return save.opening == m_opening && save.state == Save::Written && save.path == m_picture;
-    });
+    return m_fileChangedBy.isEmpty() && !savedOverThePicture();
+}
+
+// A save over the picture's file was written or is under way.
+bool CWalk::savedOverThePicture() const
+{
+    return pictureFileChanging() || std::any_of(m_saves->cbegin(), m_saves->cend(), [this](const Save &save) {
+               return save.opening == m_opening && save.state == Save::Written && save.path == m_picture;
+           });
 }
 
 // The window shows the picture as opened, exactly as it rendered then, no
@@ -1645,7 +1649,9 @@ bool CWalk::workToLose(const Edit &edit) const
         if (save.state == Save::Written && !save.overwritten && (!last || save.order > last->order))
             last = &save;
     }
-    if (fileHoldsTheOpened() && edit.result == m_initial)
+    // The picture as opened, unless a save replaced it, is nothing of the
+    // user's, whatever another program did to its file.
+    if (!savedOverThePicture() && edit.result == m_initial)
         return false;
     return !last || last->result != edit.result;
 }
@@ -1823,6 +1829,9 @@ bool CWalk::chooseWayOut(Step &step, bool variants)
             return false;
         step.kind = forward ? QStringLiteral("next picture") : QStringLiteral("previous picture");
     } else if (roll < 40) {
+        // Back by the picture's thumbnail: none once another program removed its file.
+        if (!QFileInfo::exists(m_picture))
+            return false;
         step.kind = QStringLiteral("browser and back");
     } else if (toolOpen && roll < 90) {
         return false;
@@ -2088,8 +2097,10 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
 // another photograph's bytes into it in place, as `cat other.jpg > it` and
 // `cp` do; writes that photograph beside it and renames it over; or removes
 // it. Nothing in the window changes. The picture as opened is on disk no
-// more, nor is a save over its file; the steps that follow (a save over it,
-// a save elsewhere, back to the start, a way out) are judged so.
+// more, nor is a save over its file: the steps that follow (a save over it,
+// a save elsewhere, back to the start, a way out) are judged against what
+// the file now holds (the picture as opened, untouched, is still nothing of
+// the user's to lose).
 bool CWalk::changeThePictureFile(Step &step)
 {
     QFile other(samplePath(step.answer == QLatin1String("in place") ? QStringLiteral("Path.jpg")
@@ -2695,6 +2706,8 @@ bool CWalk::checkSaves()
             save.errorSeen = save.errorSeen || save.state == Save::Failed;
     }
     QStringList asked = m_sources;
+    if (!m_handed.isEmpty())
+        asked << m_handed;
     for (const Save &save : *m_saves)
         asked << save.path;
     for (const QString &folder : {m_pictures, m_out, m_readOnly, m_handed.isEmpty() ? QString() : QFileInfo(m_handed).path()}) {

@@ -162,6 +162,7 @@ private:
     QString lastSaveDifference(const Edit &edit) const;
     bool pictureFileChanging() const;
     bool fileHoldsTheOpened() const;
+    bool savedOverThePicture() const;
     bool showsTheOpened() const;
     bool fileShows(const QString &path, const QImage &now) const;
     static bool fileShows(const QString &path, const QImage &now, const QSize &size);
