@@ -32,6 +32,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -716,6 +717,10 @@ struct CWalk::Step
     bool wayOut = false;  // a step that leaves or saves
     QString answer;       // to the question, or how Save As is answered
     bool quitWithoutSaving = false; // the answer to the question about saves under way
+    bool twice = false;   // its key pressed twice at once
+    bool heldSave = false; // a way out after a Save As held in the saver and a newer edit
+    bool handOver = false; // a second start hands a picture over while the way out waits
+    QStringList also;     // the kinds it counts as besides its own
 };
 
 // A save the user confirmed (the options dialog's OK), from then to its end.
@@ -736,6 +741,8 @@ struct CWalk::Save
     int failedAt = 0;       // the step it failed in
     bool errorSeen = false; // the saving strip showed its error
     QString failure;
+    QImage image;        // the edit rendered at 1/8 as it was confirmed
+    bool overwritten = false; // another program changed its file since
 };
 
 struct CWalk::Answers : WayOutAnswers
@@ -753,12 +760,94 @@ struct CWalk::Leaving
     QImage shown;        // the edit as the window rendered it (at 1/8) and its full size
     QSize size;
     int dialogsBefore = 0;
+    bool showsItsFile = false; // the picture shown is its file's: nothing to ask
+};
+
+// The window as a user sees the edit: the tool, the result rendered at 1/8
+// and its size, the switches, sliders and lists of the settings column; and
+// the history's buttons and position.
+struct CWalk::Shown
+{
+    QString tool;
+    QImage image;
+    QSize size;
+    QStringList controls;
+    bool canUndo = false;
+    bool canRedo = false;
+    int index = 0;
+    int count = 0;
+
+    bool showsTheSame(const Shown &other) const
+    {
+        return tool == other.tool && size == other.size && controls == other.controls && image == other.image;
+    }
+    QString history() const
+    {
+        return QStringLiteral("%1/%2, undo %3, redo %4")
+            .arg(index)
+            .arg(count)
+            .arg(canUndo ? "enabled" : "greyed")
+            .arg(canRedo ? "enabled" : "greyed");
+    }
+};
+
+// A second start of the program, with this process's single-instance lock,
+// that hands `picture` over; killed when it still runs at the end.
+struct CWalk::SecondStart
+{
+    QProcess process;
+    QByteArray errors;
+    QString picture;
+
+    bool start(const QString &path, QString *error)
+    {
+        picture = path;
+        QString program = qEnvironmentVariable("LNVO3_PROGRAM");
+#ifdef LNVO3_PROGRAM
+        if (program.isEmpty())
+            program = QStringLiteral(LNVO3_PROGRAM);
+#endif
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LNVO3_TEST_DISMISS_DIALOGS"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { errors += process.readAllStandardError(); });
+        process.start(program, {path});
+        if (!process.waitForStarted()) {
+            *error = QStringLiteral("the second start %1 did not start: %2").arg(program, process.errorString());
+            return false;
+        }
+        return true;
+    }
+    bool running() const { return process.state() != QProcess::NotRunning; }
+    // Ended with 0: the running instance took the picture.
+    bool handedOver() const
+    {
+        return !picture.isEmpty() && !running() && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+    // It opened the picture in a window of its own.
+    bool openedItself() const { return errors.contains("Image opened: " + picture.toUtf8()); }
+    QString report() const
+    {
+        return QStringLiteral("the second start %1 (code %2); its last output: %3")
+            .arg(running() ? QStringLiteral("runs") : QStringLiteral("ended"))
+            .arg(running() ? 0 : process.exitCode())
+            .arg(QString::fromUtf8(errors.right(600)));
+    }
+    ~SecondStart()
+    {
+        if (running()) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
 };
 
 CWalk::CWalk(quint32 seed, int steps, const QString &saveFolder)
     : m_seed(seed), m_steps(steps), m_saveFolder(saveFolder), m_random(seed),
-      m_saves(std::make_unique<QList<Save>>()), m_context(std::make_unique<QObject>()),
-      m_answers(std::make_unique<Answers>())
+      m_shownBefore(std::make_unique<Shown>()), m_saves(std::make_unique<QList<Save>>()),
+      m_context(std::make_unique<QObject>()), m_holdMs(kSaverHoldMs), m_answers(std::make_unique<Answers>()), m_extra(seed ^ 0x5bd1e995u)
 {
 }
 
@@ -962,18 +1051,56 @@ bool CWalk::doStep()
         if (m_backToStart == QLatin1String("Reset All"))
             step.kind = QStringLiteral("Reset All");
         m_backToStart.clear();
-        m_leaveNext = true;
+        m_wayOutNext = QStringLiteral("leave");
     }
-    for (int attempt = 0; m_leaveNext && step.kind.isEmpty() && attempt < 50; ++attempt) {
+    // After another program changed the picture's file: a save of the kind asked for.
+    if (step.kind.isEmpty() && !toolOpen
+        && (m_wayOutNext == QLatin1String("Ctrl+S") || m_wayOutNext.startsWith(QLatin1String("Save As")))) {
+        step.kind = m_wayOutNext;
+        step.wayOut = true;
+        step.answer = QStringLiteral("a new name");
+        step.text = step.kind == QLatin1String("Ctrl+S") ? step.kind + QStringLiteral(": ") + step.answer : step.kind;
+    }
+    for (int attempt = 0; m_wayOutNext == QLatin1String("leave") && step.kind.isEmpty() && attempt < 50; ++attempt) {
         Step leaving;
-        if (chooseWayOut(leaving) && leaving.wayOut
+        if (chooseWayOut(leaving, false) && leaving.wayOut
             && (leaving.kind == QLatin1String("Ctrl+Q") || leaving.kind == QLatin1String("SIGTERM")
                 || leaving.kind.endsWith(QLatin1String(" picture")) || leaving.kind == QLatin1String("browser and back"))
             && !leaving.kind.startsWith(QLatin1String("Save")))
             step = leaving;
     }
     if (step.kind != QLatin1String("Reset All"))
-        m_leaveNext = false;
+        m_wayOutNext.clear();
+    // After a panel's reset, its redo.
+    if (step.kind.isEmpty() && m_redoNext && stack->canRedo()) {
+        step.kind = QStringLiteral("redo");
+        step.history = true;
+        step.also << QStringLiteral("redo after a panel's reset");
+    }
+    m_redoNext = false;
+    // The steps from outside the window, keys pressed twice, a panel's reset
+    // at any history position and a tool closed unchanged: drawn apart, so
+    // that the walk's other choices stay as they were.
+    const quint32 extra = m_extra() % 100;
+    if (step.kind.isEmpty() && !toolOpen && extra < 3) {
+        static const char *const kChanges[] = {"in place", "by a rename", "removed"};
+        step.kind = QStringLiteral("another program changes the picture's file");
+        step.answer = QString::fromLatin1(kChanges[m_extra() % 3]);
+        step.text = step.kind + QStringLiteral(": ") + step.answer;
+    } else if (step.kind.isEmpty() && extra < 6) {
+        static const char *const kKeys[] = {"C", "Return", "Escape"};
+        step.kind = QStringLiteral("%1 twice").arg(QString::fromLatin1(kKeys[m_extra() % 3]));
+        step.twice = true;
+        step.escape = step.kind.startsWith(QLatin1String("Escape"));
+    } else if (step.kind.isEmpty() && !toolOpen && extra < 9) {
+        step.kind = QStringLiteral("a panel's reset, then redo");
+        step.text = QStringLiteral("reset the panel of %1").arg(QString::fromLatin1(kPanels[m_extra() % 3]));
+    } else if (step.kind.isEmpty() && !toolOpen && extra < 11 && showsTheOpened()) {
+        const Tool &tool = kTools[m_extra() % (sizeof kTools / sizeof kTools[0])];
+        step.kind = QStringLiteral("a tool closed unchanged, then a way out");
+        step.answer = *tool.button ? QString::fromLatin1(tool.button) : QStringLiteral("C");
+        step.text = step.kind + QStringLiteral(": ") + step.answer;
+    }
     // Right after a save confirmed with no tool open, often a panel's reset
     // (its own draw, so that the walk's other choices stay as they were).
     if (step.kind.isEmpty() && !toolOpen && !m_log.isEmpty() && m_log.last().contains(QLatin1String("(confirmed"))) {
@@ -1068,8 +1195,9 @@ bool CWalk::doStep()
     const Edit before = currentEdit();
     const int indexBefore = stack->index();
     const int countBefore = stack->count();
+    *m_shownBefore = shownNow();
     m_log << QStringLiteral("%1 [in %2, history %3/%4]").arg(step.text, current).arg(indexBefore).arg(countBefore);
-    ++m_kinds[step.kind];
+    count(step);
 
     if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
         return fail(QStringLiteral("the window did not take the focus"));
@@ -1077,6 +1205,8 @@ bool CWalk::doStep()
         return doWayOut(step);
     if (step.kind.startsWith(QLatin1String("leaving while a save is held")))
         return leaveWhileASaveIsHeld(step);
+    if (step.kind == QLatin1String("a tool closed unchanged, then a way out"))
+        return closeAToolUnchanged(step);
     if (step.kind.startsWith(QLatin1String("Ctrl+S then a tool"))) {
         // The tool it opens is a history step of its own.
         if (!saveAsThenATool(step))
@@ -1085,14 +1215,8 @@ bool CWalk::doStep()
         return true;
     }
     if (!step.opens.isEmpty()) {
-        if (step.text == QLatin1String("C")) {
-            press(Qt::Key_C);
-        } else {
-            auto *button = ui().settingsWidget->findChild<QAbstractButton *>(step.text);
-            if (!showInTheColumn(button))
-                return fail(QStringLiteral("the button %1 is not there to click").arg(step.text));
-            clickWidget(button);
-        }
+        if (!openTool(step.text))
+            return false;
     } else if (step.kind.contains(QLatin1String("drag"))) {
         const QStringList xy = step.text.section(QLatin1Char(' '), -1).split(QLatin1Char(','));
         const QPoint offset(xy.value(0).toInt(), xy.value(1).toInt());
@@ -1128,10 +1252,23 @@ bool CWalk::doStep()
                 view->mapFromScene(last->scenePos()) - view->mapFromScene(first->scenePos()) + QPoint(30, 30);
             dragToolHandle(current, false, offset, Qt::NoModifier, false);
         }
+    } else if (step.twice) {
+        const Qt::Key key = step.kind.startsWith(QLatin1String("C ")) ? Qt::Key_C
+                            : step.escape                             ? Qt::Key_Escape
+                                                                      : Qt::Key_Return;
+        press(key);
+        press(key);
     } else if (step.kind == QLatin1String("Return")) {
         press(Qt::Key_Return);
     } else if (step.escape) {
         press(Qt::Key_Escape);
+    } else if (step.kind == QLatin1String("another program changes the picture's file")) {
+        if (!changeThePictureFile(step))
+            return false;
+    } else if (step.kind == QLatin1String("a panel's reset, then redo")) {
+        if (!pressPanelReset(step.text.section(QLatin1Char(' '), -1)))
+            m_log.last() += QStringLiteral(" (not there)");
+        m_redoNext = true;
     } else if (step.kind == QLatin1String("Ctrl+Z")) {
         press(Qt::Key_Z, Qt::ControlModifier);
     } else if (step.kind == QLatin1String("redo")) {
@@ -1187,15 +1324,10 @@ bool CWalk::doStep()
 // redo the reset's.
 bool CWalk::resetPanelAfterASave(Step &step, const Edit &before, int indexBefore)
 {
-    QWidget *frame = ui().settingsWidget->findChild<QWidget *>(step.text.section(QLatin1Char(' '), -1));
-    while (frame && !frame->inherits("COutsidePanelWidget"))
-        frame = frame->parentWidget();
-    auto *button = frame ? frame->findChild<QAbstractButton *>(QStringLiteral("pushButtonReset")) : nullptr;
-    if (!showInTheColumn(button)) {
+    if (!pressPanelReset(step.text.section(QLatin1Char(' '), -1))) {
         m_log.last() += QStringLiteral(" (not there)");
         return true;
     }
-    clickWidget(button);
     if (!settle())
         return fail(QStringLiteral("the window did not settle after the panel's reset"));
     const Edit reset = currentEdit();
@@ -1228,8 +1360,85 @@ bool CWalk::resetPanelAfterASave(Step &step, const Edit &before, int indexBefore
     return true;
 }
 
+// Opens a tool by `button`, its button's name or "C" for the key.
+bool CWalk::openTool(const QString &button)
+{
+    if (button == QLatin1String("C")) {
+        press(Qt::Key_C);
+        return true;
+    }
+    auto *widget = ui().settingsWidget->findChild<QAbstractButton *>(button);
+    if (!showInTheColumn(widget))
+        return fail(QStringLiteral("the button %1 is not there to click").arg(button));
+    clickWidget(widget);
+    return true;
+}
+
+// Clicks the reset button of the panel that holds the widget named
+// `widget`; false when it is not there to click.
+bool CWalk::pressPanelReset(const QString &widget)
+{
+    QWidget *frame = ui().settingsWidget->findChild<QWidget *>(widget);
+    while (frame && !frame->inherits("COutsidePanelWidget"))
+        frame = frame->parentWidget();
+    auto *button = frame ? frame->findChild<QAbstractButton *>(QStringLiteral("pushButtonReset")) : nullptr;
+    if (!showInTheColumn(button))
+        return false;
+    clickWidget(button);
+    return true;
+}
+
+CWalk::Shown CWalk::shownNow() const
+{
+    Shown shown;
+    shown.tool = host()->currentCorrectionId();
+    shown.image = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+    shown.size = engine()->getSizeOfProcessedResultImage();
+    for (const QAbstractButton *button : ui().settingsWidget->findChildren<QAbstractButton *>()) {
+        if (button->isCheckable())
+            shown.controls << QStringLiteral("%1 %2").arg(button->objectName()).arg(button->isChecked());
+    }
+    for (const QSlider *slider : ui().settingsWidget->findChildren<QSlider *>())
+        shown.controls << QStringLiteral("%1 %2").arg(slider->objectName()).arg(slider->value());
+    for (const QComboBox *box : ui().settingsWidget->findChildren<QComboBox *>())
+        shown.controls << QStringLiteral("%1 %2").arg(box->objectName()).arg(box->currentIndex());
+    const QUndoStack *stack = undoStack();
+    shown.canUndo = ui().actionUndo->isEnabled();
+    shown.canRedo = ui().actionRedo->isEnabled();
+    shown.index = stack->index();
+    shown.count = stack->count();
+    return shown;
+}
+
+// A step with no tool open before or after it that changes nothing the
+// window shows of the edit leaves the history as it was: its position, its
+// length and the enabled states of Undo and Redo.
+bool CWalk::checkNothingShownChanged(const Step &step)
+{
+    const Shown &before = *m_shownBefore;
+    if (step.history || before.tool != noTool())
+        return true;
+    const Shown after = shownNow();
+    if (!before.showsTheSame(after))
+        return true;
+    if (before.index == after.index && before.count == after.count && before.canUndo == after.canUndo
+        && before.canRedo == after.canRedo)
+        return true;
+    return fail(QStringLiteral("%1 changed nothing shown, and the history went from %2 to %3")
+                    .arg(step.text, before.history(), after.history()));
+}
+
+void CWalk::count(const Step &step)
+{
+    ++m_kinds[step.kind];
+    for (const QString &kind : step.also)
+        ++m_kinds[kind];
+}
+
 bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int countBefore)
 {
+    if (!checkNothingShownChanged(step))
+        return false;
     const Edit after = currentEdit();
     QUndoStack *stack = undoStack();
     const int index = stack->index();
@@ -1377,11 +1586,15 @@ void CWalk::opened()
     ++m_opening;
     m_hasCopy = false;
     m_backToStart.clear();
-    m_leaveNext = false;
+    m_wayOutNext.clear();
     m_atIndex.clear();
     const Edit edit = currentEdit();
     m_atIndex.insert(undoStack()->index(), edit);
     m_initial = edit.result;
+    m_openedImage = renderedResult(3).convertToFormat(QImage::Format_RGB888);
+    m_openedSize = edit.shown;
+    m_fileChangedBy.clear();
+    m_redoNext = false;
     m_picture = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
     QImageReader reader(m_picture);
     reader.setScaledSize(reader.size() / 8);
@@ -1399,23 +1612,46 @@ bool CWalk::pictureFileChanging() const
     return false;
 }
 
+// The picture as opened is on disk while its file holds it: until a save
+// over the file is written or under way, or another program changes it.
+bool CWalk::fileHoldsTheOpened() const
+{
+    return m_fileChangedBy.isEmpty() && !savedOverThePicture();
+}
+
+// A save over the picture's file was written or is under way.
+bool CWalk::savedOverThePicture() const
+{
+    return pictureFileChanging() || std::any_of(m_saves->cbegin(), m_saves->cend(), [this](const Save &save) {
+               return save.opening == m_opening && save.state == Save::Written && save.path == m_picture;
+           });
+}
+
+// The window shows the picture as opened, exactly as it rendered then, no
+// tool open, and its file still holds it.
+bool CWalk::showsTheOpened() const
+{
+    if (host()->currentCorrectionId() != noTool() || !fileHoldsTheOpened()
+        || engine()->getSizeOfProcessedResultImage() != m_openedSize)
+        return false;
+    return renderedResult(3).convertToFormat(QImage::Format_RGB888) == m_openedImage;
+}
+
 bool CWalk::workToLose(const Edit &edit) const
 {
-    // The picture as opened is on disk while its file holds it: until a
-    // save over the file is written or under way.
-    bool fileHoldsTheOpened = !pictureFileChanging();
     const Save *last = nullptr;
     for (const Save &save : *m_saves) {
         if (save.opening != m_opening)
             continue;
         if (save.state == Save::InFlight && !save.cancelled && save.result == edit.result)
             return false;
-        if (save.state == Save::Written && (!last || save.order > last->order))
+        // A file another program changed since holds that save no more.
+        if (save.state == Save::Written && !save.overwritten && (!last || save.order > last->order))
             last = &save;
-        if (save.state == Save::Written && save.path == m_picture)
-            fileHoldsTheOpened = false;
     }
-    if (fileHoldsTheOpened && edit.result == m_initial)
+    // The picture as opened, unless a save replaced it, is nothing of the
+    // user's, whatever another program did to its file.
+    if (!savedOverThePicture() && edit.result == m_initial)
         return false;
     return !last || last->result != edit.result;
 }
@@ -1526,8 +1762,9 @@ void CWalk::holdSaver(bool hold)
             // itself after a while, whatever the window does. Only this hold
             // ends so: a later one is not cut short by it.
             const int ticket = ++s_holds;
-            std::thread([pid, ticket] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kSaverHoldMs));
+            const int holdMs = m_holdMs;
+            std::thread([pid, ticket, holdMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
                 if (s_holds == ticket && isOwnChild(pid))
                     ::kill(pid_t(pid), SIGCONT);
             }).detach();
@@ -1563,7 +1800,7 @@ bool CWalk::nudge(const QString &slider, bool right, int presses)
     return true;
 }
 
-bool CWalk::chooseWayOut(Step &step)
+bool CWalk::chooseWayOut(Step &step, bool variants)
 {
     const QString current = host()->currentCorrectionId();
     const bool toolOpen = current != noTool();
@@ -1592,6 +1829,9 @@ bool CWalk::chooseWayOut(Step &step)
             return false;
         step.kind = forward ? QStringLiteral("next picture") : QStringLiteral("previous picture");
     } else if (roll < 40) {
+        // Back by the picture's thumbnail: none once another program removed its file.
+        if (!QFileInfo::exists(m_picture))
+            return false;
         step.kind = QStringLiteral("browser and back");
     } else if (toolOpen && roll < 90) {
         return false;
@@ -1623,6 +1863,23 @@ bool CWalk::chooseWayOut(Step &step)
         step.text = step.kind;
         return true;
     }
+    // Drawn apart: the key pressed twice; before a way out that leaves, a
+    // Save As held in the saver and a newer edit; then, leaving for another
+    // picture, a second start during its wait.
+    const quint32 variant = variants ? m_extra() % 12 : 12;
+    const bool leavesThePicture = step.kind.endsWith(QLatin1String(" picture")) && !step.kind.startsWith(QLatin1String("Save"));
+    if (variant < 2 && (step.kind == QLatin1String("Ctrl+Q") || (step.kind == QLatin1String("Ctrl+S") && step.answer == QLatin1String("a new name")))) {
+        step.twice = true;
+        step.also << step.kind + QStringLiteral(" twice");
+    } else if (variant < 6 && !toolOpen && (step.kind == QLatin1String("Ctrl+Q") || step.kind == QLatin1String("SIGTERM") || leavesThePicture)) {
+        step.heldSave = true;
+        step.also << QStringLiteral("a way out while a save is held");
+        if (variant < 4 && leavesThePicture) {
+            step.handOver = true;
+            step.answer = QStringLiteral("Don't save");
+            step.also << QStringLiteral("a second start hands a picture over");
+        }
+    }
     const bool asks = step.kind.contains(QLatin1String("Ctrl+Q")) || step.kind.contains(QLatin1String("SIGTERM"))
                       || (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save")))
                       || step.kind == QLatin1String("browser and back");
@@ -1632,25 +1889,32 @@ bool CWalk::chooseWayOut(Step &step)
     else if (asks)
         step.text += QStringLiteral(": ") + step.answer
                      + (step.quitWithoutSaving ? QStringLiteral(", Quit without saving") : QString());
+    if (step.twice)
+        step.text += QStringLiteral(" (the key twice)");
+    if (step.heldSave)
+        step.text += step.handOver ? QStringLiteral(" (after a held save into a folder then removed, and an edit; "
+                                                    "a second start during the wait)")
+                                   : QStringLiteral(" (after a held save and an edit)");
     return true;
 }
 
 // Save As by Ctrl+S: the name given, the options confirmed (`name` empty:
 // the file dialog cancelled). Waits until its dialogs are done, unless a
 // quit follows at once.
-bool CWalk::saveAs(Step &step, const QString &name, bool quitAfter)
+bool CWalk::saveAs(Step &step, const QString &name, bool quitAfter, int presses)
 {
     m_answers->names = name.isEmpty() ? QStringList() : QStringList{name};
     const int asked = m_answers->asked.count(QStringLiteral("Save As"));
-    press(Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < presses; ++i)
+        press(Qt::Key_S, Qt::ControlModifier);
     if (quitAfter)
         return true;
-    if (!QTest::qWaitFor(
-            [&] {
-                return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
-                       && windowIsQuiet();
-            },
-            kWaitMs))
+    // A key the Save As took comes back once it has closed.
+    const auto closed = [&] {
+        return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
+               && !window()->isSaveAsPending() && windowIsQuiet();
+    };
+    if (!QTest::qWaitFor(closed, kWaitMs) || (QCoreApplication::processEvents(), !QTest::qWaitFor(closed, kWaitMs)))
         return fail(QStringLiteral("%1: Save As did not open and close; asked: %2").arg(step.text,
                                                                                    m_answers->asked.join(QLatin1Char(','))));
     return true;
@@ -1829,6 +2093,83 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     return checkSaves();
 }
 
+// Another program changes the opened picture's file (step.answer): writes
+// another photograph's bytes into it in place, as `cat other.jpg > it` and
+// `cp` do; writes that photograph beside it and renames it over; or removes
+// it. Nothing in the window changes. The picture as opened is on disk no
+// more, nor is a save over its file: the steps that follow (a save over it,
+// a save elsewhere, back to the start, a way out) are judged against what
+// the file now holds (the picture as opened, untouched, is still nothing of
+// the user's to lose).
+bool CWalk::changeThePictureFile(Step &step)
+{
+    QFile other(samplePath(step.answer == QLatin1String("in place") ? QStringLiteral("Path.jpg")
+                                                                     : QStringLiteral("Kite.jpg")));
+    if (!other.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("the sample %1 is missing").arg(other.fileName()));
+    const QByteArray bytes = other.readAll();
+    if (step.answer == QLatin1String("in place")) {
+        QFile file(m_picture);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return fail(QStringLiteral("cannot write %1 in place").arg(m_picture));
+    } else if (step.answer == QLatin1String("by a rename")) {
+        const QFileInfo info(m_picture);
+        const QString beside = info.dir().filePath(QStringLiteral(".%1.new").arg(info.fileName()));
+        QFile file(beside);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return fail(QStringLiteral("cannot write %1").arg(beside));
+        file.close();
+        if (::rename(QFile::encodeName(beside).constData(), QFile::encodeName(m_picture).constData()) != 0)
+            return fail(QStringLiteral("cannot rename %1 over %2").arg(beside, m_picture));
+    } else if (QFileInfo::exists(m_picture) && !QFile::remove(m_picture)) {
+        return fail(QStringLiteral("cannot remove %1").arg(m_picture));
+    }
+    m_fileChangedBy = step.answer;
+    for (Save &save : *m_saves)
+        save.overwritten = save.overwritten || save.path == m_picture;
+    if (m_sources.contains(m_picture) && !m_replaced.contains(m_picture))
+        m_replaced << m_picture;
+    // What follows: a save over the file, one elsewhere, undo back to the
+    // start, or a way out.
+    static const char *const kFollowing[] = {"Save As over the picture", "Ctrl+S", "Ctrl+Z", "leave"};
+    const QString following = QString::fromLatin1(kFollowing[m_extra() % 4]);
+    if (following == QLatin1String("Ctrl+Z"))
+        m_backToStart = following;
+    else
+        m_wayOutNext = following;
+    return true;
+}
+
+// On the picture as opened, a tool opened (its button or C) and closed at
+// once with Return, then a way out: with the picture shown still its
+// file's, that asks nothing.
+bool CWalk::closeAToolUnchanged(Step &step)
+{
+    if (!openTool(step.answer))
+        return false;
+    if (!settle())
+        return fail(QStringLiteral("the window did not settle after the tool opened"));
+    if (host()->currentCorrectionId() == noTool())
+        return fail(QStringLiteral("%1 opened no tool").arg(step.answer));
+    if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
+        return fail(QStringLiteral("the window did not take the focus"));
+    press(Qt::Key_Return);
+    if (!settle())
+        return fail(QStringLiteral("the window did not settle after Return"));
+    if (m_dialogs && !m_dialogs->isEmpty()) {
+        m_log.last() += QStringLiteral(" (dialog closed: %1)").arg(m_dialogs->join(QLatin1Char('|')));
+        m_dialogs->clear();
+    }
+    m_wayOutNext = QStringLiteral("leave");
+    m_log.last() += QStringLiteral(" -> %1, history %2/%3")
+                        .arg(host()->currentCorrectionId())
+                        .arg(undoStack()->index())
+                        .arg(undoStack()->count());
+    // A tool that cannot apply its default stays open: the way out applies it.
+    noteHistoryPosition(currentEdit(), m_shownBefore->index, m_shownBefore->count);
+    return checkSaves();
+}
+
 // Ctrl+S, then at once C or the rectangle tool's button: the Save As opens
 // before the tool, and the save is the edit as it was asked for (the saves'
 // check compares the file with the size shown then).
@@ -1837,14 +2178,8 @@ bool CWalk::saveAsThenATool(Step &step)
     const std::shared_ptr<void> plan = planOwnAnswers();
     const int asked = m_answers->asked.count(QStringLiteral("Save As"));
     saveAs(step, newName(), true);
-    if (step.answer == QLatin1String("C")) {
-        press(Qt::Key_C);
-    } else {
-        auto *button = ui().settingsWidget->findChild<QAbstractButton *>(step.answer);
-        if (!button || !showInTheColumn(button))
-            return fail(QStringLiteral("the button %1 is not there to click").arg(step.answer));
-        clickWidget(button);
-    }
+    if (!openTool(step.answer))
+        return false;
     if (!QTest::qWaitFor(
             [&] {
                 return m_answers->asked.count(QStringLiteral("Save As")) > asked && !QApplication::activeModalWidget()
@@ -1867,6 +2202,7 @@ void CWalk::confirmSave(const QString &name)
     save.result = edit.result;
     save.shown = edit.shown;
     save.toolOpen = edit.tool != noTool() ? edit.tool : QString();
+    save.image = renderedResult(3).convertToFormat(QImage::Format_RGB888);
     CCropCorrection *crop = cropModule();
     save.noArea = save.toolOpen.isEmpty() && m_sourceBright && constrainIsOn()
                   && host()->isModuleEnabled(QStringLiteral("Crop")) && crop
@@ -1880,8 +2216,128 @@ void CWalk::confirmSave(const QString &name)
                         .arg(save.shown.height());
 }
 
+// Before a way out: a Save As with a new name held in the saver (into a
+// folder removed at once when a second start is to come: the save then
+// fails), and a slider step after it, an edit newer than the save.
+bool CWalk::holdASaveThenEdit(Step &step)
+{
+    const std::shared_ptr<void> plan = planOwnAnswers();
+    const int index = undoStack()->index();
+    const int count = undoStack()->count();
+    QString name = newName();
+    QString folder;
+    if (step.handOver) {
+        folder = QDir(m_out).filePath(QStringLiteral("held%1").arg(++m_names));
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("cannot make %1").arg(folder));
+        name = QDir(folder).filePath(QStringLiteral("h.jpg"));
+    }
+    holdSaver(true);
+    if (!saveAs(step, name, false))
+        return false;
+    holdTheSaverAtWork();
+    // A save made here (or written already) is not held: its file stays.
+    const bool held = !m_saves->isEmpty() && m_saves->last().state == Save::InFlight && m_heldPid;
+    if (!held)
+        m_log.last() += QStringLiteral(" (the save was not held)");
+    if (!folder.isEmpty() && held)
+        QDir(folder).removeRecursively();
+    if (!nudge(QStringLiteral("sliderUpDown"), true, 1))
+        return false;
+    noteHistoryPosition(currentEdit(), index, count);
+    m_heldSince = m_log.size();
+    if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs))
+        return fail(QStringLiteral("the window did not take the focus"));
+    return checkSaves();
+}
+
+// While the way out waits for the held save, a second start of the program
+// with another picture, until it ends (the instance took the picture) or
+// opens it in a window of its own; then the saver goes on.
+bool CWalk::handOverDuringTheWait(Step &step, SecondStart &second)
+{
+    const bool waiting = QTest::qWaitFor([] { return !window()->isEnabled(); }, 5000);
+    if (m_handed.isEmpty()) {
+        const QString folder = QDir(m_pictures).filePath(QStringLiteral("../handed"));
+        m_handed = QFileInfo(QDir(folder).filePath(QStringLiteral("K.jpg"))).absoluteFilePath();
+        if (!QDir().mkpath(folder) || !QFile::copy(samplePath(QStringLiteral("Autumn.jpg")), m_handed)) {
+            holdSaver(false);
+            return fail(QStringLiteral("cannot copy the sample Autumn.jpg to %1").arg(m_handed));
+        }
+    }
+    QString error;
+    if (!second.start(m_handed, &error)) {
+        holdSaver(false);
+        return fail(error);
+    }
+    const bool done = QTest::qWaitFor([&] { return !second.running() || second.openedItself(); }, kWaitMs);
+    holdSaver(false);
+    m_log.last() += QStringLiteral(" (a second start with %1 %2: %3)")
+                        .arg(QFileInfo(m_handed).fileName(), waiting ? "during the wait" : "with no wait to see",
+                             second.handedOver()    ? QStringLiteral("it handed it over")
+                             : second.openedItself() ? QStringLiteral("it opened it itself")
+                                                     : QStringLiteral("it ended with %1").arg(second.process.exitCode()));
+    if (!done)
+        return fail(QStringLiteral("%1: the second start neither ended nor opened its picture; %2")
+                        .arg(step.text, second.report()));
+    return true;
+}
+
+// A picture the instance took from a second start opens, or a dialog
+// names it.
+bool CWalk::checkHandOver(const Step &step, SecondStart &second, int dialogsBefore)
+{
+    if (!second.handedOver())
+        return true;
+    const QString name = QFileInfo(m_handed).fileName();
+    const auto opened = [this] { return QFileInfo(engine()->openedImagePath()).absoluteFilePath() == m_handed; };
+    const auto named = [&] {
+        for (int i = dialogsBefore; m_dialogs && i < m_dialogs->size(); ++i) {
+            if (m_dialogs->at(i).contains(name))
+                return true;
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(
+            [&] {
+                return (opened() || named()) && !QApplication::activeModalWidget() && window()->isEnabled()
+                       && windowIsQuiet();
+            },
+            kWaitMs))
+        return fail(QStringLiteral("%1: the window took %2 from a second start, and neither opened it nor named it "
+                                   "(boxes: %3; shown: %4)")
+                        .arg(step.text, name,
+                             m_dialogs ? m_dialogs->mid(dialogsBefore).join(QLatin1Char('|')) : QString(),
+                             engine()->openedImagePath()));
+    m_log.last() += opened() ? QStringLiteral(" (%1 opened)").arg(name) : QStringLiteral(" (%1 named)").arg(name);
+    return settle() || fail(QStringLiteral("the window did not settle"));
+}
+
+// A way out asks its question once, its answer standing for the rest of
+// it, and nothing when the picture shown is what its file holds; Ctrl+S
+// pressed twice opens one Save As.
+bool CWalk::checkQuestions(const Step &step, const Leaving &leaving)
+{
+    const QStringList &asked = m_answers->asked;
+    for (const QString &question : {QStringLiteral("question"), QStringLiteral("saving question")}) {
+        if (asked.count(question) > 1)
+            return fail(QStringLiteral("%1 asked its %2 %3 times (asked: %4)")
+                            .arg(step.text, question)
+                            .arg(asked.count(question))
+                            .arg(asked.join(QLatin1Char(','))));
+    }
+    if (leaving.showsItsFile && asked.contains(QStringLiteral("question")))
+        return fail(QStringLiteral("%1 asked whether to save a picture that shows what its file holds (asked: %2)")
+                        .arg(step.text, asked.join(QLatin1Char(','))));
+    if (step.twice && step.kind == QLatin1String("Ctrl+S") && asked.count(QStringLiteral("Save As")) != 1)
+        return fail(QStringLiteral("%1 opened Save As %2 times").arg(step.text).arg(asked.count(QStringLiteral("Save As"))));
+    return true;
+}
+
 bool CWalk::doWayOut(Step &step)
 {
+    if (step.heldSave && !holdASaveThenEdit(step))
+        return false;
     QUndoStack *stack = undoStack();
     const Edit before = currentEdit();
     const int indexBefore = stack->index();
@@ -1897,6 +2353,7 @@ bool CWalk::doWayOut(Step &step)
         leaving.size = engine()->getSizeOfProcessedResultImage();
     }
     leaving.dialogsBefore = m_dialogs ? m_dialogs->size() : 0;
+    leaving.showsItsFile = !leaving.toolOpen && showsTheOpened();
     // A picture opened again starts a history of its own; a refused way out
     // may shorten the history too (the refused step's redo branch goes).
     QSignalSpy reopened(engine()->asQObject(), SIGNAL(fileOpenCompleted(bool)));
@@ -1941,6 +2398,8 @@ bool CWalk::doWayOut(Step &step)
         if (step.answer == QLatin1String("Save"))
             m_answers->names = QStringList{newName()};
         sendQuit(step.kind);
+        if (step.twice)
+            sendQuit(step.kind);
     } else if (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"))) {
         if (step.answer == QLatin1String("Save"))
             m_answers->names = QStringList{newName()};
@@ -1954,7 +2413,7 @@ bool CWalk::doWayOut(Step &step)
             return fail(QStringLiteral("the tool bar shows no button to the browser"));
         clickWidget(button);
     } else if (step.kind == QLatin1String("Ctrl+S")) {
-        if (!saveAs(step, step.answer == QLatin1String("no name") ? QString() : newName(), false))
+        if (!saveAs(step, step.answer == QLatin1String("no name") ? QString() : newName(), false, step.twice ? 2 : 1))
             return false;
     } else if (step.kind.startsWith(QLatin1String("Ctrl+S, then"))) {
         // The quit comes while Save As still waits on its timer.
@@ -2007,7 +2466,16 @@ bool CWalk::doWayOut(Step &step)
                 save.cancelled = true;
         }
     }
-    // A held saver would keep a quit waiting: it goes on now.
+    // A held saver would keep a quit waiting: it goes on now; one held for
+    // this way out goes on once it waits, after a second start there.
+    SecondStart second;
+    if (step.handOver && !handOverDuringTheWait(step, second))
+        return false;
+    if (step.heldSave && !step.handOver) {
+        if (!QTest::qWaitFor([] { return !window()->isEnabled(); }, 5000))
+            m_log.last() += QStringLiteral(" (no wait seen)");
+        holdSaver(false);
+    }
     if (quit || m_heldSince < m_log.size())
         holdSaver(false);
 
@@ -2045,6 +2513,8 @@ bool CWalk::doWayOut(Step &step)
         m_log.last() += QStringLiteral(" (asked: %1)").arg(m_answers->asked.join(QLatin1Char(',')));
     if (m_dialogs && m_dialogs->size() > leaving.dialogsBefore)
         m_log.last() += QStringLiteral(" (boxes: %1)").arg(m_dialogs->mid(leaving.dialogsBefore).join(QLatin1Char('|')));
+    if (!checkQuestions(step, leaving) || !checkHandOver(step, second, leaving.dialogsBefore))
+        return false;
 
     if (!window()->isVisible()) {
         m_programEnded = true;
@@ -2114,9 +2584,10 @@ bool CWalk::doWayOut(Step &step)
     const QString now = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
     if (now != leaving.picture) {
         m_log.last() += QStringLiteral(" -> %1").arg(QFileInfo(now).fileName());
-        if (quit || !step.kind.endsWith(QLatin1String("picture")))
+        const bool handedOver = step.handOver && now == m_handed;
+        if (!handedOver && (quit || !step.kind.endsWith(QLatin1String("picture"))))
             return fail(QStringLiteral("%1 opened %2").arg(step.text, now));
-        if (!m_sources.contains(now) || now == leaving.picture)
+        if (!handedOver && !m_sources.contains(now))
             return fail(QStringLiteral("%1 opened %2, not the other picture of the folder").arg(step.text, now));
         if (lost(leaving, workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
             return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk%4")
@@ -2235,9 +2706,13 @@ bool CWalk::checkSaves()
             save.errorSeen = save.errorSeen || save.state == Save::Failed;
     }
     QStringList asked = m_sources;
+    if (!m_handed.isEmpty())
+        asked << m_handed;
     for (const Save &save : *m_saves)
         asked << save.path;
-    for (const QString &folder : {m_pictures, m_out, m_readOnly}) {
+    for (const QString &folder : {m_pictures, m_out, m_readOnly, m_handed.isEmpty() ? QString() : QFileInfo(m_handed).path()}) {
+        if (folder.isEmpty())
+            continue;
         const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &file : files) {
             if (asked.contains(file.absoluteFilePath()))
@@ -2257,7 +2732,7 @@ bool CWalk::checkSaves()
             return fail(QStringLiteral("the save to %1 was confirmed with the tool %2 still open: it writes the "
                                        "tool's view, not the picture the window shows once the tool is applied")
                             .arg(QFileInfo(save.path).fileName(), save.toolOpen));
-        if (save.state != Save::Written || save.looked)
+        if (save.state != Save::Written || save.looked || save.overwritten)
             continue;
         // With another save of that file under way the file is looked at
         // once it ends; a later one written is the file.
@@ -2286,6 +2761,10 @@ bool CWalk::checkSaves()
                             .arg(size.height())
                             .arg(save.shown.width())
                             .arg(save.shown.height())
+                            .arg(save.order));
+        if (!fileShows(save.path, save.image, save.shown))
+            return fail(QStringLiteral("%1 holds another picture than the window showed as it was saved (save %2)")
+                            .arg(QFileInfo(save.path).fileName())
                             .arg(save.order));
         if (save.noArea) {
             reader.setScaledSize(size / 8);

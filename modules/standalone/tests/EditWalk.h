@@ -10,9 +10,15 @@
 // question answered Cancel, "Don't save" or Save; Save As at random moments,
 // over the opened picture (and then undo or Reset All back to the start and
 // a way out), where nothing can be written, with the saver held, cancelled in
-// the saving strip, with every saver killed before it reports. Then every
-// edit is on disk or was asked about, every file is one the user asked for
-// and is the picture the window showed, and every confirmed save is written
+// the saving strip, with every saver killed before it reports, with a newer
+// edit after a held save, with a second start handing a picture over while
+// the way out waits, Ctrl+S or Ctrl+Q pressed twice. Another program
+// rewrites, replaces or removes the opened picture's file. Then every edit is
+// on disk or was asked about, every file is one the user asked for and holds
+// the picture the window showed as it was saved (its pixels), a way out asks
+// its question at most once and nothing when the picture shown is its
+// file's, a hand-over is opened or named, a step that changes nothing shown
+// leaves undo and redo as they were, and every confirmed save is written
 // before the program ends. A walk
 // whose answer ends the program stops there: the window cannot be used
 // again, so each such walk runs in a process of its own. Otherwise it ends
@@ -118,15 +124,18 @@ private:
     struct Step;
     struct Save;
     struct Leaving;
+    struct Shown;
+    struct SecondStart;
     bool walk();
     bool doStep();
-    bool chooseWayOut(Step &step);
+    // `variants`: also a key twice, a held save, a hand-over.
+    bool chooseWayOut(Step &step, bool variants = true);
     bool doWayOut(Step &step);
     bool checkWayOut(const Step &step, const Edit &before, const Leaving &leaving);
     bool checkSaves();
     bool backFromTheBrowser(const QString &picture);
     bool checkEnd(const QString &when);
-    bool saveAs(Step &step, const QString &name, bool quitAfter);
+    bool saveAs(Step &step, const QString &name, bool quitAfter, int presses = 1);
     bool saveAsWithTheSaverHeld(Step &step);
     bool saveAsWithSaverDeaths(Step &step);
     // Self-contained steps, each with its own checks.
@@ -134,6 +143,16 @@ private:
     void confirmSave(const QString &name);
     std::shared_ptr<void> planOwnAnswers();
     bool saveAsThenATool(Step &step);
+    bool changeThePictureFile(Step &step);
+    bool closeAToolUnchanged(Step &step);
+    bool holdASaveThenEdit(Step &step);
+    bool handOverDuringTheWait(Step &step, SecondStart &second);
+    bool checkHandOver(const Step &step, SecondStart &second, int dialogsBefore);
+    bool checkQuestions(const Step &step, const Leaving &leaving);
+    bool pressPanelReset(const QString &widget);
+    bool openTool(const QString &button);
+    Shown shownNow() const;
+    bool checkNothingShownChanged(const Step &step);
     bool nudge(const QString &slider, bool right, int presses);
     void holdSaver(bool hold);
     void holdTheSaverAtWork();
@@ -142,6 +161,9 @@ private:
     bool workToLose(const Edit &edit) const;
     QString lastSaveDifference(const Edit &edit) const;
     bool pictureFileChanging() const;
+    bool fileHoldsTheOpened() const;
+    bool savedOverThePicture() const;
+    bool showsTheOpened() const;
     bool fileShows(const QString &path, const QImage &now) const;
     static bool fileShows(const QString &path, const QImage &now, const QSize &size);
     bool lost(const Leaving &leaving, bool stillToLose) const;
@@ -152,6 +174,7 @@ private:
     bool resetPanelAfterASave(Step &step, const Edit &before, int indexBefore);
     bool settle();
     quint32 next(quint32 bound) { return bound ? quint32(m_random() % bound) : 0; }
+    void count(const Step &step);
 
     quint32 m_seed;
     int m_steps;
@@ -186,19 +209,35 @@ private:
     // in its output lies outside it (not so once a save over its file with
     // the area outside shown has been opened).
     bool m_sourceBright = true;
+    // The picture as opened, rendered at 1/8, and its size.
+    QImage m_openedImage;
+    QSize m_openedSize;
+    // Another program changed the opened picture's file since it was opened:
+    // it holds another picture, or nothing.
+    QString m_fileChangedBy;
     // After a save over the picture: "Ctrl+Z" or "Reset All" back to the
-    // start, then (m_leaveNext) a way out that leaves.
+    // start, then (m_wayOutNext) a way out: "leave" one that leaves, or
+    // the way out of that kind.
     QString m_backToStart;
-    bool m_leaveNext = false;
+    QString m_wayOutNext;
+    // After a panel's reset: a redo.
+    bool m_redoNext = false;
+    // The window as the step began (see checkNothingShownChanged()).
+    std::unique_ptr<Shown> m_shownBefore;
+    // The picture a second start hands over, and the folder it lies in.
+    QString m_handed;
     std::unique_ptr<QList<Save>> m_saves;
     std::unique_ptr<QObject> m_context;
     int m_errorsShown = 0;
     int m_heldPid = 0;
     int m_heldSince = 0; // the step that held the saver for the one after it
+    int m_holdMs;        // the longest a hold lasts
     std::function<void()> m_hiddenHook;
     bool m_programEnded = false;
     struct Answers;
     std::unique_ptr<Answers> m_answers;
+    // Draws the steps added later, apart from the others.
+    std::mt19937 m_extra;
 };
 
 } // namespace EditWalk
