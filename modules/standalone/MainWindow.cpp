@@ -953,8 +953,14 @@ void CMainWindow::updateCursorOverScene()
 
 void CMainWindow::onResetAll()
 {
-    // The undo controller takes no "Reset All" step on a fresh history.
+    IProcessEngine *processEngine = engine();
+    const Orvane::Dictionary before = processEngine ? processEngine->resultDictionary() : Orvane::Dictionary();
+    const bool toolWasCurrent = host()->currentCorrectionId() != kEmptyCorrectionId;
     host()->processUserActionAndNotify(kEmptyCorrectionId, UserActivity::resetAll());
+    // Nothing reset: a step would only drop the redo branch.
+    if (processEngine && processEngine->isSameEdit(before) && !toolWasCurrent)
+        return;
+    // The undo controller takes no "Reset All" step on a fresh history.
     recordUndoStep(QStringLiteral("Reset All"));
 }
 

@@ -1331,7 +1331,9 @@ bool CWalk::resetPanelAfterASave(Step &step, const Edit &before, int indexBefore
     if (!settle())
         return fail(QStringLiteral("the window did not settle after the panel's reset"));
     const Edit reset = currentEdit();
-    if (difference(before, reset, true).isEmpty()) {
+    // A reset that changes nothing shown (its bookkeeping aside) is no step:
+    // checkNothingShownChanged holds the history to that.
+    if (m_shownBefore->showsTheSame(shownNow())) {
         m_log.last() += QStringLiteral(" (nothing to reset)");
         return true;
     }

@@ -932,14 +932,14 @@ private slots:
             QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
     }
 
-    // A panel's reset that leaves the edit as it is records nothing, on the
-    // picture as opened and after Ctrl+Z back to it: Undo stays off and the
-    // Up/Down edit can still be redone.
+    // A panel's reset, or Reset All, that leaves the edit as it is records
+    // nothing, on the picture as opened and after Ctrl+Z back to it: Undo
+    // stays off and the Up/Down edit can still be redone.
     void resetOfAnUntouchedPanelRecordsNothing_data()
     {
         QTest::addColumn<QString>("panel");
         QTest::addColumn<bool>("undoneEdit");
-        for (const char *panel : {"HorizonPane", "KeystoningPane"}) {
+        for (const char *panel : {"HorizonPane", "KeystoningPane", "Reset All"}) {
             QTest::addRow("%s, opened", panel) << QString::fromLatin1(panel) << false;
             QTest::addRow("%s, Up/Down edit undone", panel) << QString::fromLatin1(panel) << true;
         }
@@ -958,12 +958,19 @@ private slots:
         }
         const int index = undoStack()->index();
         const int count = undoStack()->count();
-        auto *frame = ui().settingsWidget->findChild<COutsidePanelWidget *>(panel);
-        QVERIFY(frame);
-        auto *reset = frame->findChild<QPushButton *>(QStringLiteral("pushButtonReset"));
-        QVERIFY(reset);
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
-        clickInTheColumn(reset);
+        if (panel == QLatin1String("Reset All")) {
+            auto *resetAll = window()->findChild<QAbstractButton *>(QStringLiteral("resetAllCorrections"));
+            QVERIFY(resetAll && resetAll->isVisible());
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              window()->mapFromGlobal(resetAll->mapToGlobal(resetAll->rect().center())));
+        } else {
+            auto *frame = ui().settingsWidget->findChild<COutsidePanelWidget *>(panel);
+            QVERIFY(frame);
+            auto *reset = frame->findChild<QPushButton *>(QStringLiteral("pushButtonReset"));
+            QVERIFY(reset);
+            clickInTheColumn(reset);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
         QCOMPARE(undoStack()->index(), index);
