@@ -226,6 +226,8 @@ struct WayOutAnswers
     bool optionsOk = true;
     // Called as the save options are confirmed, with the name given.
     std::function<void(const QString &)> confirmed;
+    // Called once, as the first box of the way out shows, before it is answered.
+    std::function<void(const QPointer<QDialog> &)> showing;
     QStringList asked;
     QString lastName;
 };
@@ -363,7 +365,12 @@ public:
                 ++*errorsShown;
         }
         QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard, answer] {
+        std::function<void(const QPointer<QDialog> &)> showing;
+        if (way)
+            std::swap(showing, way->showing);
+        QTimer::singleShot(0, dialog, [guard, answer, showing] {
+            if (showing && guard)
+                showing(guard);
             if (guard)
                 answer(guard);
         });
@@ -761,6 +768,7 @@ struct CWalk::Leaving
     QSize size;
     int dialogsBefore = 0;
     bool showsItsFile = false; // the picture shown is its file's: nothing to ask
+    bool asOpened = false;     // it renders as the picture as opened
 };
 
 // The window as a user sees the edit: the tool, the result rendered at 1/8
@@ -1592,7 +1600,6 @@ void CWalk::opened()
     m_atIndex.clear();
     const Edit edit = currentEdit();
     m_atIndex.insert(undoStack()->index(), edit);
-    m_initial = edit.result;
     m_openedImage = renderedResult(3).convertToFormat(QImage::Format_RGB888);
     m_openedSize = edit.shown;
     m_fileChangedBy.clear();
@@ -1629,17 +1636,24 @@ bool CWalk::savedOverThePicture() const
            });
 }
 
-// The window shows the picture as opened, exactly as it rendered then, no
-// tool open, and its file still holds it.
-bool CWalk::showsTheOpened() const
+// The edit renders as the picture as opened: its size and its pixels at
+// 1/8, exactly as it rendered then, whatever its dictionary's text.
+bool CWalk::rendersAsOpened() const
 {
-    if (host()->currentCorrectionId() != noTool() || !fileHoldsTheOpened()
-        || engine()->getSizeOfProcessedResultImage() != m_openedSize)
-        return false;
-    return renderedResult(3).convertToFormat(QImage::Format_RGB888) == m_openedImage;
+    return engine()->getSizeOfProcessedResultImage() == m_openedSize
+           && renderedResult(3).convertToFormat(QImage::Format_RGB888) == m_openedImage;
 }
 
-bool CWalk::workToLose(const Edit &edit) const
+// The window shows the picture as opened, no tool open, and its file still
+// holds it.
+bool CWalk::showsTheOpened() const
+{
+    return host()->currentCorrectionId() == noTool() && fileHoldsTheOpened() && rendersAsOpened();
+}
+
+// `asOpened`: the edit renders as the picture as opened (rendersAsOpened()
+// when it was taken).
+bool CWalk::workToLose(const Edit &edit, bool asOpened) const
 {
     const Save *last = nullptr;
     for (const Save &save : *m_saves) {
@@ -1651,9 +1665,9 @@ bool CWalk::workToLose(const Edit &edit) const
         if (save.state == Save::Written && !save.overwritten && (!last || save.order > last->order))
             last = &save;
     }
-    // The picture as opened, unless a save replaced it, is nothing of the
-    // user's, whatever another program did to its file.
-    if (!savedOverThePicture() && edit.result == m_initial)
+    // The picture as opened, unless the user's own save replaced its file,
+    // is nothing of the user's, whatever another program did to the file.
+    if (asOpened && !savedOverThePicture())
         return false;
     return !last || last->result != edit.result;
 }
@@ -1812,7 +1826,7 @@ bool CWalk::chooseWayOut(Step &step, bool variants)
     step.answer = a < 3 ? QStringLiteral("Cancel") : a == 3 ? QStringLiteral("Don't save") : QStringLiteral("Save");
     step.quitWithoutSaving = next(4) == 0;
     // With nothing to lose a quit ends the walk at once: most are left for later.
-    const bool nothing = !toolOpen && !workToLose(currentEdit()) && next(4) != 0;
+    const bool nothing = !toolOpen && !workToLose(currentEdit(), rendersAsOpened()) && next(4) != 0;
     if (roll < 20 && nothing) {
         return false;
     } else if (roll < 10) {
@@ -1870,7 +1884,8 @@ bool CWalk::chooseWayOut(Step &step, bool variants)
     // picture, a second start during its wait.
     const quint32 variant = variants ? m_extra() % 12 : 12;
     const bool leavesThePicture = step.kind.endsWith(QLatin1String(" picture")) && !step.kind.startsWith(QLatin1String("Save"));
-    if (variant < 2 && (step.kind == QLatin1String("Ctrl+Q") || (step.kind == QLatin1String("Ctrl+S") && step.answer == QLatin1String("a new name")))) {
+    if (variant < 2 && (step.kind == QLatin1String("Ctrl+Q") || step.kind == QLatin1String("SIGTERM")
+                        || (step.kind == QLatin1String("Ctrl+S") && step.answer == QLatin1String("a new name")))) {
         step.twice = true;
         step.also << step.kind + QStringLiteral(" twice");
     } else if (variant < 6 && !toolOpen && (step.kind == QLatin1String("Ctrl+Q") || step.kind == QLatin1String("SIGTERM") || leavesThePicture)) {
@@ -1892,7 +1907,8 @@ bool CWalk::chooseWayOut(Step &step, bool variants)
         step.text += QStringLiteral(": ") + step.answer
                      + (step.quitWithoutSaving ? QStringLiteral(", Quit without saving") : QString());
     if (step.twice)
-        step.text += QStringLiteral(" (the key twice)");
+        step.text += step.kind == QLatin1String("SIGTERM") ? QStringLiteral(" (the signal twice)")
+                                                           : QStringLiteral(" (the key twice)");
     if (step.heldSave)
         step.text += step.handOver ? QStringLiteral(" (after a held save into a folder then removed, and an edit; "
                                                     "a second start during the wait)")
@@ -2025,7 +2041,7 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     }
     // Taken only with work to lose, as the files show it: the step makes no
     // history step of its own.
-    if (!workToLose(currentEdit()) || filesShowTheEdit()) {
+    if (!workToLose(currentEdit(), rendersAsOpened()) || filesShowTheEdit()) {
         m_log.last() += QStringLiteral(" (nothing to lose)");
         return true;
     }
@@ -2087,7 +2103,7 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     if (engine()->openedImagePath() != picture)
         return fail(QStringLiteral("the picture was left though its save failed"));
     // Unless another save written meanwhile holds the edit.
-    const bool stillToLose = workToLose(currentEdit()) && !filesShowTheEdit();
+    const bool stillToLose = workToLose(currentEdit(), rendersAsOpened()) && !filesShowTheEdit();
     if (QFileInfo::exists(name) || (stillToLose && (!window()->isImageModified() || !window()->hasWorkToLose())))
         return fail(QStringLiteral("after the failed save the edit is not work to lose (file there: %1, marked: %2)")
                         .arg(QFileInfo::exists(name))
@@ -2348,7 +2364,8 @@ bool CWalk::doWayOut(Step &step)
     leaving.picture = QFileInfo(engine()->openedImagePath()).absoluteFilePath();
     leaving.opening = m_opening;
     leaving.toolOpen = before.tool != noTool();
-    leaving.worked = !leaving.toolOpen && workToLose(before);
+    leaving.asOpened = rendersAsOpened();
+    leaving.worked = !leaving.toolOpen && workToLose(before, leaving.asOpened);
     leaving.onDisk = leaving.worked && filesShowTheEdit();
     if (leaving.worked && !leaving.onDisk) {
         leaving.shown = renderedResult(3).convertToFormat(QImage::Format_RGB888);
@@ -2399,9 +2416,31 @@ bool CWalk::doWayOut(Step &step)
     if (step.kind == QLatin1String("Ctrl+Q") || step.kind == QLatin1String("SIGTERM")) {
         if (step.answer == QLatin1String("Save"))
             m_answers->names = QStringList{newName()};
-        sendQuit(step.kind);
-        if (step.twice)
+        if (step.twice && step.kind == QLatin1String("SIGTERM")) {
+            // Both signals are there before the program reads either.
             sendQuit(step.kind);
+            sendQuit(step.kind);
+        } else if (step.twice) {
+            // The second press comes while the first's box is up, as a user's
+            // does: the box has the focus, and the press goes to the window
+            // the box blocks. A press runs its way out to its end when no box
+            // shows: then the second comes after it.
+            m_answers->showing = [this](const QPointer<QDialog> &box) {
+                const bool focused = QTest::qWaitFor(
+                    [&] { return !box || QGuiApplication::focusWindow() == box->windowHandle(); }, kWaitMs);
+                m_log.last() += focused && box ? QStringLiteral(" (the second key while its box showed)")
+                                               : QStringLiteral(" (the second key: its box did not take the focus)");
+                press(Qt::Key_Q, Qt::ControlModifier);
+            };
+            sendQuit(step.kind);
+            if (m_answers->showing) {
+                m_answers->showing = nullptr;
+                m_log.last() += QStringLiteral(" (the second key after the first was done)");
+                sendQuit(step.kind);
+            }
+        } else {
+            sendQuit(step.kind);
+        }
     } else if (step.kind.endsWith(QLatin1String("picture")) && !step.kind.startsWith(QLatin1String("Save"))) {
         if (step.answer == QLatin1String("Save"))
             m_answers->names = QStringList{newName()};
@@ -2538,7 +2577,7 @@ bool CWalk::doWayOut(Step &step)
                                        && step.quitWithoutSaving;
         if (!toolLeft.isEmpty())
             m_log.last() += QStringLiteral(" with %1 open").arg(toolLeft);
-        if (!discarded && !quitWithoutSaving && workToLose(left) && !filesShowTheEdit())
+        if (!discarded && !quitWithoutSaving && workToLose(left, rendersAsOpened()) && !filesShowTheEdit())
             return fail(QStringLiteral("the program ended without a question%1, and the edit (%2x%3) is not on disk%4")
                             .arg(toolLeft.isEmpty() ? QString() : QStringLiteral(" with the tool %1 open").arg(toolLeft))
                             .arg(left.shown.width())
@@ -2568,7 +2607,7 @@ bool CWalk::doWayOut(Step &step)
         // Opened afresh: the history starts again.
         if (!reopened.isEmpty()) {
             m_log.last() += QStringLiteral(" -> opened afresh");
-            if (lost(leaving, workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
+            if (lost(leaving, workToLose(before, leaving.asOpened)) && !m_answers->asked.contains(QStringLiteral("question")))
                 return fail(QStringLiteral("%1 opened the picture afresh without a question, and its edit (%2x%3) "
                                            "is not on disk")
                                 .arg(step.text)
@@ -2591,7 +2630,7 @@ bool CWalk::doWayOut(Step &step)
             return fail(QStringLiteral("%1 opened %2").arg(step.text, now));
         if (!handedOver && !m_sources.contains(now))
             return fail(QStringLiteral("%1 opened %2, not the other picture of the folder").arg(step.text, now));
-        if (lost(leaving, workToLose(before)) && !m_answers->asked.contains(QStringLiteral("question")))
+        if (lost(leaving, workToLose(before, leaving.asOpened)) && !m_answers->asked.contains(QStringLiteral("question")))
             return fail(QStringLiteral("%1 left the picture without a question, and its edit (%2x%3) is not on disk%4")
                             .arg(step.text)
                             .arg(before.shown.width())

@@ -12,7 +12,8 @@
 // a way out), where nothing can be written, with the saver held, cancelled in
 // the saving strip, with every saver killed before it reports, with a newer
 // edit after a held save, with a second start handing a picture over while
-// the way out waits, Ctrl+S or Ctrl+Q pressed twice. Another program
+// the way out waits, Ctrl+S or Ctrl+Q pressed twice (the second Ctrl+Q while
+// the first's box shows), SIGTERM twice. Another program
 // rewrites, replaces or removes the opened picture's file. Then every edit is
 // on disk or was asked about, every file is one the user asked for and holds
 // the picture the window showed as it was saved (its pixels), a way out asks
@@ -158,7 +159,8 @@ private:
     void holdTheSaverAtWork();
     void noteHistoryPosition(const Edit &after, int indexBefore, int countBefore);
     void opened();
-    bool workToLose(const Edit &edit) const;
+    bool rendersAsOpened() const;
+    bool workToLose(const Edit &edit, bool asOpened) const;
     QString lastSaveDifference(const Edit &edit) const;
     bool pictureFileChanging() const;
     bool fileHoldsTheOpened() const;
@@ -203,7 +205,6 @@ private:
     QStringList m_replaced; // sources a Save As wrote over
     int m_names = 0;
     int m_opening = 0;      // counts the pictures opened
-    QString m_initial;      // the result dictionary of the picture as opened
     QString m_picture;      // the file it was opened from
     // The picture as opened has nothing black of its own, so anything black
     // in its output lies outside it (not so once a save over its file with
