@@ -1426,8 +1426,10 @@ bool CWalk::checkNothingShownChanged(const Step &step)
     if (before.index == after.index && before.count == after.count && before.canUndo == after.canUndo
         && before.canRedo == after.canRedo)
         return true;
-    return fail(QStringLiteral("%1 changed nothing shown, and the history went from %2 to %3")
-                    .arg(step.text, before.history(), after.history()));
+    const QUndoStack *stack = undoStack();
+    return fail(QStringLiteral("%1 changed nothing shown, and the history went from %2 to %3 (its last step: \"%4\")")
+                    .arg(step.text, before.history(), after.history(),
+                         stack->index() > 0 ? stack->text(stack->index() - 1) : QString()));
 }
 
 void CWalk::count(const Step &step)
