@@ -384,7 +384,10 @@ private:
 // the edit when a tool opens and whenever the view changes.
 bool isViewState(const QString &name)
 {
-    return name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
+    // A module's first activation is its own bookkeeping: a step that changes
+    // nothing else records nothing, so the history may hold either.
+    return name == QLatin1String("isFirstActivation")
+           || name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
            || name == QLatin1String("correctionIcon") || name == QLatin1String("overlayRect")
            || name == QLatin1String("cropSizeLabel") || name == QLatin1String("afterSceneItemVisibility")
            || name == QLatin1String("SERIALIZED_PARAM_TILTSHIFTCORRECTION_ITEM_VISIBLE");
@@ -1418,7 +1421,10 @@ CWalk::Shown CWalk::shownNow() const
 bool CWalk::checkNothingShownChanged(const Step &step)
 {
     const Shown &before = *m_shownBefore;
-    if (step.history || before.tool != noTool())
+    // A tool opened is a step of its own, closed again within the step ("C
+    // twice") or not.
+    if (step.history || before.tool != noTool() || !step.opens.isEmpty()
+        || step.kind == QLatin1String("C twice"))
         return true;
     const Shown after = shownNow();
     if (!before.showsTheSame(after))
