@@ -2045,12 +2045,14 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     if (!saveAs(step, name, false))
         return false;
     holdTheSaverAtWork();
-    QDir(folder).removeRecursively();
-    if (!m_heldPid || !engine()->hasSaveInFlight()) {
+    // A save rendered here (the picture's file changed since it was opened)
+    // is not the saver's to hold: its file is written and kept.
+    if (!m_heldPid || !engine()->hasSaveInFlight() || engine()->hasSaveInThisProcess()) {
         holdSaver(false);
         m_log.last() += QStringLiteral(" (the save was not held)");
         return settle() && checkSaves();
     }
+    QDir(folder).removeRecursively();
     // The Save As's dialogs have closed: the window is active again, as the
     // user's next key finds it (a shortcut fires only in the active window).
     if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs)) {
