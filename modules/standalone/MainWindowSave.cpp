@@ -561,11 +561,13 @@ void CMainWindow::dropLeaveWait()
     logLine('D', QStringLiteral("A quit takes over from the way out that waited for the picture's saves"));
     m_leaveWaiting = false;
     m_leaveAgain = nullptr;
-    // The quit that takes over closes the program, or keeps the window open with its own question answered.
-    if (!m_leaveHandOver.isEmpty() || !m_leaveNotOpened.isEmpty())
-        logError(QStringLiteral("Handed over and not opened: ") + (m_leaveNotOpened + m_leaveHandOver).join(QStringLiteral(", ")));
+    // The pictures handed over meanwhile wait for the quit's outcome, as any
+    // that come during it do: they open if the window stays.
+    const QStringList handedOver = m_leaveNotOpened + m_leaveHandOver;
     m_leaveHandOver.clear();
     m_leaveNotOpened.clear();
+    for (const QString &file : handedOver)
+        m_app->onSingleApplicationMessageReceived(QString(), QStringList{file});
     if (m_quitWaitTimer)
         m_quitWaitTimer->stop();
     endSavesWait();

@@ -391,7 +391,10 @@ private:
 // the edit when a tool opens and whenever the view changes.
 bool isViewState(const QString &name)
 {
-    return name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
+    // A module's first activation is its own bookkeeping: a step that changes
+    // nothing else records nothing, so the history may hold either.
+    return name == QLatin1String("isFirstActivation")
+           || name.endsWith(QLatin1String("OnBeforeScene")) || name.endsWith(QLatin1String("OnAfterScene"))
            || name == QLatin1String("correctionIcon") || name == QLatin1String("overlayRect")
            || name == QLatin1String("cropSizeLabel") || name == QLatin1String("afterSceneItemVisibility")
            || name == QLatin1String("SERIALIZED_PARAM_TILTSHIFTCORRECTION_ITEM_VISIBLE");
@@ -1426,7 +1429,10 @@ CWalk::Shown CWalk::shownNow() const
 bool CWalk::checkNothingShownChanged(const Step &step)
 {
     const Shown &before = *m_shownBefore;
-    if (step.history || before.tool != noTool())
+    // A tool opened is a step of its own, closed again within the step ("C
+    // twice") or not.
+    if (step.history || before.tool != noTool() || !step.opens.isEmpty()
+        || step.kind == QLatin1String("C twice"))
         return true;
     const Shown after = shownNow();
     if (!before.showsTheSame(after))
@@ -1434,8 +1440,10 @@ bool CWalk::checkNothingShownChanged(const Step &step)
     if (before.index == after.index && before.count == after.count && before.canUndo == after.canUndo
         && before.canRedo == after.canRedo)
         return true;
-    return fail(QStringLiteral("%1 changed nothing shown, and the history went from %2 to %3")
-                    .arg(step.text, before.history(), after.history()));
+    const QUndoStack *stack = undoStack();
+    return fail(QStringLiteral("%1 changed nothing shown, and the history went from %2 to %3 (its last step: \"%4\")")
+                    .arg(step.text, before.history(), after.history(),
+                         stack->index() > 0 ? stack->text(stack->index() - 1) : QString()));
 }
 
 void CWalk::count(const Step &step)
@@ -2053,12 +2061,14 @@ bool CWalk::leaveWhileASaveIsHeld(Step &step)
     if (!saveAs(step, name, false))
         return false;
     holdTheSaverAtWork();
-    QDir(folder).removeRecursively();
-    if (!m_heldPid || !engine()->hasSaveInFlight()) {
+    // A save rendered here (the picture's file changed since it was opened)
+    // is not the saver's to hold: its file is written and kept.
+    if (!m_heldPid || !engine()->hasSaveInFlight() || engine()->hasSaveInThisProcess()) {
         holdSaver(false);
         m_log.last() += QStringLiteral(" (the save was not held)");
         return settle() && checkSaves();
     }
+    QDir(folder).removeRecursively();
     // The Save As's dialogs have closed: the window is active again, as the
     // user's next key finds it (a shortcut fires only in the active window).
     if (!QTest::qWaitFor([] { return focused(window()); }, kWaitMs)) {

@@ -1564,16 +1564,20 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("handOver");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("next, written") << "next" << false << false;
-        QTest::newRow("Ctrl+W, written") << "Ctrl+W" << false << false;
-        QTest::newRow("next, a hand-over meanwhile, written") << "next" << true << false;
-        QTest::newRow("next, a hand-over meanwhile, the save failing") << "next" << true << true;
+        QTest::addColumn<bool>("quitTakesOver");
+        QTest::newRow("next, written") << "next" << false << false << false;
+        QTest::newRow("Ctrl+W, written") << "Ctrl+W" << false << false << false;
+        QTest::newRow("next, a hand-over meanwhile, written") << "next" << true << false << false;
+        QTest::newRow("next, a hand-over meanwhile, the save failing") << "next" << true << true << false;
+        QTest::newRow("next, a hand-over meanwhile, a quit takes over and is called off")
+            << "next" << true << false << true;
     }
     void aWayOutThatWaitedAsksOnce()
     {
         QFETCH(QString, way);
         QFETCH(bool, handOver);
         QFETCH(bool, fails);
+        QFETCH(bool, quitTakesOver);
         const QString folder = m_dir.filePath(QStringLiteral("once-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
         QVERIFY(QDir().mkpath(folder));
         const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
@@ -1640,11 +1644,26 @@ private slots:
             QCOMPARE(m_driver->count(QStringLiteral("CMessageBox")), 1);
             QCOMPARE(engine()->openedImagePath(), first);
         }
+        if (quitTakesOver) {
+            // "Don't quit" at the quit's question about the save under way; the
+            // picture handed over is still to open, after its own question.
+            m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "dontQuitButton"); });
+            m_driver->answer(QStringLiteral("CMessageBox"), [](QDialog *d) { click(d, "discardButton"); });
+            QVERIFY(!window()->close());
+            QTRY_VERIFY_WITH_TIMEOUT(m_driver->count(QStringLiteral("CMessageBox")) == 2 && window()->isEnabled(), kWaitMs);
+        }
         QVERIFY(::kill(held, SIGCONT) == 0);
         held = 0;
         QTRY_VERIFY_WITH_TIMEOUT(window()->isEnabled() && !QApplication::activeModalWidget(), kWaitMs);
         QVERIFY(!waitLabel->isVisible());
         const QString texts = m_driver->textsOf(QStringLiteral("CMessageBox"));
+        if (quitTakesOver) {
+            // The quit was a way out of its own; the hand-over opens after it, with its question.
+            QTRY_COMPARE_WITH_TIMEOUT(engine()->openedImagePath(), handed, kWaitMs);
+            QCOMPARE(m_driver->textsOf(QStringLiteral("CMessageBox")).count(QStringLiteral("modified")), 2);
+            QCOMPARE(QImage(output).size(), turned);
+            return;
+        }
         QCOMPARE(texts.count(QStringLiteral("modified")), 1);
         if (fails) {
             QVERIFY2(texts.contains(text("Your image could not be saved.")), qPrintable(texts));
