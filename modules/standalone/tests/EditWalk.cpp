@@ -1809,13 +1809,21 @@ bool CWalk::nudge(const QString &slider, bool right, int presses)
         m_log.last() += QStringLiteral(" (%1 not there)").arg(slider);
         return true;
     }
-    // A click on its handle gives the slider the focus and keeps its value.
+    // A click on its handle gives the slider the focus. A left click sets
+    // the value where it lands, and with more values than pixels the
+    // handle's centre may stand for the next one: the click is then a change
+    // of its own, and what the keys change is judged from after it.
     const QRect handle = static_cast<SliderWithHandleFunction *>(inner)->handleRect();
+    const int before = inner->value();
     clickWidget(inner, handle.center());
     if (!settle())
         return fail(QStringLiteral("the window did not settle after the click on the slider"));
     if (!inner->hasFocus())
         return fail(QStringLiteral("the slider %1 took no focus from the click").arg(slider));
+    if (inner->value() != before) {
+        m_log.last() += QStringLiteral(" (the click set %1)").arg(inner->value());
+        *m_shownBefore = shownNow();
+    }
     for (int i = 0; i < presses; ++i) {
         press(right ? Qt::Key_Right : Qt::Key_Left);
         if (!settle())
