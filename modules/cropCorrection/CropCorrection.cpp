@@ -389,7 +389,10 @@ void CCropCorrection::applyCorrection(bool *applied)
     } else {
         parameters.SetValueForKey(kCECropAuto.toStdString(), Orvane::Value(false));
         if (m_cropType == ManualCrop && m_cropGraphicsRect) {
-            m_lastUsedManualCropRect = m_cropGraphicsRect->normalizedCropRect();
+            if (m_manualCropJustActivated)
+                placeManualCropBeforeItsLayout();
+            else
+                m_lastUsedManualCropRect = m_cropGraphicsRect->normalizedCropRect();
             pe->setCropRectOnRotatedImage(m_lastUsedManualCropRect);
         }
     }
@@ -534,17 +537,7 @@ void CCropCorrection::transformOutParamsChanged()
         m_initialSetupPending = false;
     }
     if (m_cropType == ManualCrop && m_manualCropJustActivated) {
-        if (!m_manualCropWasActivatedAfterReset) {
-            // The automatic rectangle of the outline shown now: the one last
-            // taken may belong to an outline the crop has since left.
-            QRectF automatic = pe ? pe->getAutoCropRect(true) : QRectF();
-            if (!cleanAutoCropRect(&automatic))
-                automatic = m_lastUsedAutoCropRect;
-            if (!cropSameRect(m_defaultCropRect, automatic)) {
-                m_lastUsedManualCropRect = automatic;
-                m_manualCropWasActivatedAfterReset = true;
-            }
-        }
+        takeManualCropStart();
         giveRectToCropRect(m_lastUsedManualCropRect, true);
         applyRatio(ratio);
         if (m_cropGraphicsRect)
@@ -554,6 +547,35 @@ void CCropCorrection::transformOutParamsChanged()
     if (m_cropType == AutoCrop && pe)
         followAutoCropRect();
     updateCropConstrains();
+}
+
+void CCropCorrection::takeManualCropStart()
+{
+    if (m_manualCropWasActivatedAfterReset)
+        return;
+    // The automatic rectangle of the outline shown now: the one last taken
+    // may belong to an outline the crop has since left.
+    IProcessEngine *pe = engine();
+    QRectF automatic = pe ? pe->getAutoCropRect(true) : QRectF();
+    if (!cleanAutoCropRect(&automatic))
+        automatic = m_lastUsedAutoCropRect;
+    if (!cropSameRect(m_defaultCropRect, automatic)) {
+        m_lastUsedManualCropRect = automatic;
+        m_manualCropWasActivatedAfterReset = true;
+    }
+}
+
+void CCropCorrection::placeManualCropBeforeItsLayout()
+{
+    takeManualCropStart();
+    IProcessEngine *pe = engine();
+    if (m_constrainToImage && pe && !pe->isNormalizedRectOnThePicture(m_lastUsedManualCropRect)) {
+        QRectF automatic = pe->getAutoCropRect(true);
+        if (cleanAutoCropRect(&automatic))
+            m_lastUsedManualCropRect = automatic;
+    }
+    m_manualCropJustActivated = false;
+    giveRectToCropRect(m_lastUsedManualCropRect, true);
 }
 
 void CCropCorrection::followAutoCropRect()

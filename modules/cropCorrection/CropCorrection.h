@@ -108,6 +108,15 @@ private:
     // In automatic crop: the rectangle and the frame take the automatic
     // rectangle of the engine's latest output.
     void followAutoCropRect();
+    // The rectangle a manual crop chosen just now starts from: the first
+    // after a new image takes the automatic one, later ones the last manual one.
+    void takeManualCropStart();
+    // The crop tool closes before the rendering that lays its frame out (a
+    // second C, or Return, at once): the crop is the rectangle that layout
+    // starts from, kept inside the picture as updateCropConstrains keeps the
+    // frame. The engine judges it: the view may still show the output from
+    // before the tool.
+    void placeManualCropBeforeItsLayout();
     // The manual rectangle lies on the picture's pixels.
     bool isManualCropOnThePicture() const;
     void handRatioToRect(double ratio);

@@ -64,14 +64,16 @@ namespace {
 // to come, so the walk took the reset's edit too early. 405065 and 508060 the
 // crop tool closed unchanged (by Return, or by a way out after an undo into
 // it) cut one pixel row less than the automatic crop it showed; 502108 a way
-// out waited for a save over the picture that holds its edit.
+// out waited for a save over the picture that holds its edit. 3000018 C
+// twice after a perspective change closed the crop tool before its frame was
+// laid out: the frame from before was kept as a manual crop.
 const struct
 {
     quint32 seed;
     int steps;
 } kWalks[] = {{1, 40}, {6, 40}, {9, 40}, {16, 40}, {31, 40}, {59, 40}, {300030, 25}, {500028, 25}, {105005, 25}, {104107, 25},
                {102002, 25}, {105027, 25}, {101082, 25}, {104080, 25},
-               {702034, 25}, {405065, 25}, {508060, 25}, {502108, 25}};
+               {702034, 25}, {405065, 25}, {508060, 25}, {502108, 25}, {3000018, 25}};
 
 // Set in the process that runs one walk.
 const char kChildVariable[] = "LNVO3_EDIT_WALK_PROCESS";
@@ -201,6 +203,18 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), noTool(), kLoadedMachineTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
         QVERIFY(engine()->getSizeOfProcessedResultImage() != whole);
+    }
+
+    // "Constrain to image" set by a click on the crop panel's box.
+    void setConstrainToImage(bool on)
+    {
+        auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
+        QVERIFY(box);
+        if (box->isChecked() == on)
+            return;
+        clickInTheColumn(box);
+        QTRY_COMPARE(box->isChecked(), on);
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
     }
 
     // The tool of `button` opened by a click, its first handle dragged.
@@ -402,6 +416,53 @@ private slots:
         verifyNoAreaOutside("Escape from the crop tool");
     }
 
+    // C after a tool's change, and at once a second key, before the rendering
+    // that lays the crop tool's frame out: a second C or Return closes the
+    // tool with the manual crop it would have started from, Escape cancels
+    // it. The first manual crop starts from the automatic one, so nothing
+    // outside the picture either way.
+    void cropKeyThenAKeyAtOnce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("constrain");
+        QTest::addColumn<int>("second");
+        QTest::newRow("perspective rectangle, Constrain to image, C twice")
+            << "rectTool" << "Keystoning" << true << int(Qt::Key_C);
+        QTest::newRow("perspective vertical, Constrain to image, C twice")
+            << "verticalTool" << "Keystoning" << true << int(Qt::Key_C);
+        QTest::newRow("horizon, Constrain to image, C twice") << "horizonHTool" << "Horizon" << true << int(Qt::Key_C);
+        QTest::newRow("perspective vertical, C twice") << "verticalTool" << "Keystoning" << false << int(Qt::Key_C);
+        QTest::newRow("perspective vertical, Constrain to image, C and Return")
+            << "verticalTool" << "Keystoning" << true << int(Qt::Key_Return);
+        QTest::newRow("perspective vertical, Constrain to image, C and Escape")
+            << "verticalTool" << "Keystoning" << true << int(Qt::Key_Escape);
+    }
+    void cropKeyThenAKeyAtOnce()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, constrain);
+        QFETCH(int, second);
+        start(false);
+        if (QTest::currentTestFailed())
+            return;
+        setConstrainToImage(constrain);
+        if (QTest::currentTestFailed())
+            return;
+        openAndDrag(button, tool);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        press(Qt::Key_C);
+        press(Qt::Key(second));
+        QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
+        QCOMPARE(host()->currentCorrectionId(), noTool());
+        QCOMPARE(cropModule()->cropType(),
+                 int(second == Qt::Key_Escape ? CCropCorrection::AutoCrop : CCropCorrection::ManualCrop));
+        verifyNoAreaOutside("the crop tool closed at once");
+    }
+
     // In a tool that an undo reopened, Escape gives the edit from before the
     // undo, and Return applies the change as the first Return did.
     void toolReopenedByAnUndo_data() { toolRows(); }
@@ -450,13 +511,9 @@ private slots:
         start(true);
         if (QTest::currentTestFailed())
             return;
-        auto *box = ui().settingsWidget->findChild<QCheckBox *>(QStringLiteral("cbConstrainToImage"));
-        QVERIFY(box);
-        if (box->isChecked() != constrain) {
-            clickInTheColumn(box);
-            QTRY_COMPARE(box->isChecked(), constrain);
-            QTRY_VERIFY_WITH_TIMEOUT(windowIsQuiet(), kLoadedMachineTimeoutMs);
-        }
+        setConstrainToImage(constrain);
+        if (QTest::currentTestFailed())
+            return;
         CESlider *owner = paletteSlider(slider);
         QVERIFY(owner);
         QSlider *inner = owner->innerSlider();
