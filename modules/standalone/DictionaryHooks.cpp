@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <vector>
+
 namespace {
 
 // Feature mask fields.
@@ -172,6 +174,52 @@ void cleanupCrop(Orvane::Dictionary &r)
     removeIf(r, kCECropAuto, readsTrue(r, kCECropAuto));
 }
 
+// Reference lines of the perspective tools that correct nothing: each one
+// upright or level (two of each for "FourLines"), or for "Rectangle" an
+// upright rectangle. The picture is rendered as it is, as with no points: a
+// tool applied without a change leaves such lines.
+bool correctsNothing(const Orvane::Value &mode, const Orvane::ValueArray &points)
+{
+    if (mode.GetKind() != Orvane::kValueKindText)
+        return false;
+    const std::string tool = mode.AsString();
+    const size_t count = points.Count();
+    std::vector<double> v;
+    for (size_t i = 0; i < count; ++i) {
+        const Orvane::Value value = points.GetValueAtIndex(i);
+        if (!isNumeric(value))
+            return false;
+        v.push_back(value.AsDouble());
+    }
+    // Line i from (v[4i], v[4i+1]) to (v[4i+2], v[4i+3]).
+    const auto upright = [&v](size_t i) { return v[4 * i] == v[4 * i + 2] && v[4 * i + 1] != v[4 * i + 3]; };
+    const auto level = [&v](size_t i) { return v[4 * i + 1] == v[4 * i + 3] && v[4 * i] != v[4 * i + 2]; };
+    if (tool == "Parallel" && count == 8)
+        return (upright(0) && upright(1)) || (level(0) && level(1));
+    if (tool == "FourLines" && count == 16) {
+        int uprights = 0, levels = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            uprights += upright(i) ? 1 : 0;
+            levels += level(i) ? 1 : 0;
+        }
+        return uprights == 2 && levels == 2;
+    }
+    if (tool == "Rectangle" && count == 8) {
+        // Corners in order: each side upright or level, and the two kinds alternate.
+        bool sides[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const size_t j = (i + 1) % 4;
+            const bool sameX = v[2 * i] == v[2 * j];
+            const bool sameY = v[2 * i + 1] == v[2 * j + 1];
+            if (sameX == sameY)
+                return false;
+            sides[i] = sameX;
+        }
+        return sides[0] != sides[1] && sides[0] == sides[2] && sides[1] == sides[3];
+    }
+    return false;
+}
+
 void cleanupKeystoning(Orvane::Dictionary &r)
 {
     if (readsTrue(r, kCEKeystoningActive)) {
@@ -185,7 +233,8 @@ void cleanupKeystoning(Orvane::Dictionary &r)
         const Orvane::Value points = valueOf(r, kCEKeystoningPoints);
         if (points.IsValid()) {
             const Orvane::ValueArray array = points.AsValueArray();
-            if (CEutils::isDefaultKeystoningPoints(array) || array.Count() == 0)
+            if (CEutils::isDefaultKeystoningPoints(array) || array.Count() == 0
+                || correctsNothing(valueOf(r, kCEKeystoningMode), array))
                 remove(r, kCEKeystoningPoints);
         }
         if (!hasValid(r, kCEKeystoningPoints)) {

@@ -194,6 +194,34 @@ private slots:
             << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "8Points"},
                      {&kCEKeystoningPoints, CEutils::defaultEightPoints()}})
             << QStringList();
+        // Reference lines that correct nothing, as a tool applied unchanged leaves them.
+        const QString points = kCEKeystoningPoints.toQString();
+        QTest::newRow("four lines, upright and level")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "FourLines"},
+                     {&kCEKeystoningPoints, numbers({0.25, 0.25, 0.25, 0.75, 0.75, 0.75, 0.75, 0.25, 0.75, 0.75, 0.25,
+                                                      0.75, 0.75, 0.25, 0.25, 0.25})}})
+            << QStringList();
+        QTest::newRow("four lines, one slanted")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "FourLines"},
+                     {&kCEKeystoningPoints, numbers({0.25, 0.25, 0.3, 0.75, 0.75, 0.75, 0.75, 0.25, 0.75, 0.75, 0.25,
+                                                      0.75, 0.75, 0.25, 0.25, 0.25})}})
+            << QStringList{mode, points};
+        QTest::newRow("parallel upright lines moved")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "Parallel"},
+                     {&kCEKeystoningPoints, numbers({0.1, 0.2, 0.1, 0.9, 0.6, 0.3, 0.6, 0.7})}})
+            << QStringList();
+        QTest::newRow("parallel lines, one slanted")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "Parallel"},
+                     {&kCEKeystoningPoints, numbers({0.1, 0.2, 0.15, 0.9, 0.6, 0.3, 0.6, 0.7})}})
+            << QStringList{mode, points};
+        QTest::newRow("an upright rectangle")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "Rectangle"},
+                     {&kCEKeystoningPoints, numbers({0.2, 0.3, 0.2, 0.8, 0.7, 0.8, 0.7, 0.3})}})
+            << QStringList();
+        QTest::newRow("a slanted quadrilateral")
+            << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningMode, "Rectangle"},
+                     {&kCEKeystoningPoints, numbers({0.2, 0.3, 0.25, 0.8, 0.7, 0.8, 0.7, 0.3})}})
+            << QStringList{mode, points};
         QTest::newRow("horizon 0 without auto")
             << dict({{&kCEKeystoningActive, true}, {&kCEKeystoningHorizonAuto, false}, {&kCEKeystoningHorizon, 0.0}})
             << QStringList();
