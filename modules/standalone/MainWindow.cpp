@@ -955,10 +955,12 @@ void CMainWindow::onResetAll()
 {
     IProcessEngine *processEngine = engine();
     const Orvane::Dictionary before = processEngine ? processEngine->resultDictionary() : Orvane::Dictionary();
+    const QStringList shownBefore = COutsidePanelWidget::shownSettings(ui.settingsWidget);
     const bool toolWasCurrent = host()->currentCorrectionId() != kEmptyCorrectionId;
     host()->processUserActionAndNotify(kEmptyCorrectionId, UserActivity::resetAll());
-    // Nothing reset: a step would only drop the redo branch.
-    if (processEngine && processEngine->isSameEdit(before) && !toolWasCurrent)
+    // Nothing reset that the user sees: a step would only drop the redo branch.
+    if (processEngine && processEngine->isSameEdit(before)
+        && COutsidePanelWidget::shownSettings(ui.settingsWidget) == shownBefore && !toolWasCurrent)
         return;
     // The undo controller takes no "Reset All" step on a fresh history.
     recordUndoStep(QStringLiteral("Reset All"));

@@ -14,6 +14,9 @@
 #include <QtCore/QMap>
 #include <QtCore/QVariant>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QSlider>
 
 namespace {
 
@@ -232,18 +235,50 @@ void COutsidePanelWidget::onSetExpanded(bool expanded)
 
 bool COutsidePanelWidget::isExpanded() { return d->ui.checkBoxExpanded->isChecked(); }
 
+QStringList COutsidePanelWidget::shownSettings(const QWidget *root)
+{
+    QStringList settings;
+    if (!root)
+        return settings;
+    const auto isFramesOwn = [](const QWidget *widget) {
+        for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+            if (const auto *frame = qobject_cast<const COutsidePanelWidget *>(w))
+                return widget == frame->d->ui.checkBoxExpanded || widget == frame->d->ui.toolButtonAdditionalOptions;
+        }
+        return false;
+    };
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        QString value;
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            if (!button->isCheckable() || isFramesOwn(button))
+                continue;
+            value = QString::number(int(button->isChecked()));
+        } else if (const auto *slider = qobject_cast<const QSlider *>(widget)) {
+            value = QString::number(slider->value());
+        } else if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
+            value = QString::number(box->currentIndex());
+        } else {
+            continue;
+        }
+        settings << widget->objectName() + QLatin1Char(' ') + value;
+    }
+    return settings;
+}
+
 void COutsidePanelWidget::onReset()
 {
     if (!d->module || !d->host)
         return;
-    // A step when the reset changes the edit, whatever was saved, or when this
-    // correction's tool is open; the modules' own bookkeeping (first
-    // activations, the tool items' places) is no step.
+    // A step when the reset changes the edit, whatever was saved, or the
+    // settings the panel shows, or when this correction's tool is open; the
+    // modules' own bookkeeping (first activations, the tool items' places) is
+    // no step.
     IProcessEngine *engine = d->host->processEngine();
     const Orvane::Dictionary before = engine ? engine->resultDictionary() : Orvane::Dictionary();
+    const QStringList shownBefore = shownSettings(this);
     const bool toolWasCurrent = d->host->currentCorrectionId() == d->moduleKey;
     d->host->processUserActionAndNotify(d->moduleKey, UserActivity::moduleReset(), QString());
-    if ((!engine || engine->isSameEdit(before)) && !toolWasCurrent
+    if ((!engine || engine->isSameEdit(before)) && shownSettings(this) == shownBefore && !toolWasCurrent
         && d->host->currentCorrectionId() != d->moduleKey)
         return;
     emit onCreateUndoCommand(tr("Reset module"));

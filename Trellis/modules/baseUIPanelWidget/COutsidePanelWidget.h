@@ -13,6 +13,7 @@
 
 #include "SerializableUiImpl.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -45,6 +46,11 @@ public:
     virtual bool isAdditionalOptionsButtonForcedHidden() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The settings shown under `root`, in widget order: each checkable
+    // button's state, slider's value and combo box's index, with its object
+    // name. The frames' own disclosure and options controls are left out.
+    static QStringList shownSettings(const QWidget *root);
 
 signals:
     void showAdditionalOptions(bool show);

@@ -317,9 +317,10 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     rawA.AddEntriesFromDictionary(edit);
     const Orvane::Dictionary rawB = m_result.get();
     // Closing the crop tool makes the automatic crop a manual one of the same
-    // rectangle: the same picture.
+    // rectangle, and a reset the manual crop one of the whole picture: the
+    // same picture while the rectangles agree.
     if (a != b)
-        return !isAutomaticCropOf(rawA, a, rawB, b) && !isAutomaticCropOf(rawB, b, rawA, a);
+        return !cutsTheSameRectangle(rawA, a, rawB, b);
     // The state filter may drop the crop's automatic choice together with the
     // ratio it holds; once a correction reshapes the picture, an automatic and
     // a whole-picture crop no longer give the same picture.
@@ -364,38 +365,38 @@ bool sameRectWithin(const Orvane::Value &a, const Orvane::Value &b, double toler
 
 } // namespace
 
-bool CProcessEngine::isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, const Orvane::Dictionary &automatic,
-                                       const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const
+bool CProcessEngine::cutsTheSameRectangle(const Orvane::Dictionary &rawA, const Orvane::Dictionary &a,
+                                          const Orvane::Dictionary &rawB, const Orvane::Dictionary &b) const
 {
     const std::string activeKey = kCECropActive.toStdString();
     const std::string autoKey = kCECropAuto.toStdString();
     const std::string rectKey = kCECropRect.toStdString();
-    const Orvane::Value manualAuto = rawManual.GetValueForKey(autoKey);
-    const Orvane::Value rect = rawManual.GetValueForKey(rectKey);
-    // An edit without a crop (the picture as the file holds it) shows the
-    // picture whole: what the automatic crop cuts while nothing reshapes it.
-    const bool uncropped = !rawAutomatic.GetValueForKey(activeKey, Orvane::Value(false)).AsBool();
-    if ((!uncropped && !rawAutomatic.GetValueForKey(autoKey, Orvane::Value(true)).AsBool())
-        || !rawManual.GetValueForKey(activeKey, Orvane::Value(false)).AsBool() || !manualAuto.IsValid()
-        || manualAuto.AsBool() || !rect.IsValid() || rect.AsValueArray().Count() != 4)
-        return false;
     // Alike but for the crop: the automatic rectangle is the same for both.
-    Orvane::Dictionary rest = manual;
-    Orvane::Dictionary automaticRest = automatic;
-    for (Orvane::Dictionary *d : {&rest, &automaticRest}) {
+    Orvane::Dictionary restA = a;
+    Orvane::Dictionary restB = b;
+    for (Orvane::Dictionary *d : {&restA, &restB}) {
         d->RemoveValueForKey(autoKey);
         d->RemoveValueForKey(rectKey);
     }
-    if (rest != automaticRest)
-        return false;
-    // The renderer's own rectangle; the tools take it rounded to the engine's precision.
-    const Orvane::Value placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
-    const double tolerance = std::pow(10.0, -m_roundingPrecision);
-    if (!sameRectWithin(rect, placed, tolerance))
+    if (restA != restB)
         return false;
     const Orvane::Value whole(
         Orvane::ValueArray{Orvane::Value(0.0), Orvane::Value(0.0), Orvane::Value(1.0), Orvane::Value(1.0)});
-    return !uncropped || sameRectWithin(placed, whole, tolerance);
+    Orvane::Value placed;
+    // What the crop cuts: the whole picture without a crop or for a manual
+    // crop without a rectangle, the renderer's own rectangle for an automatic
+    // one (the tools take it rounded to the engine's precision).
+    const auto cut = [&](const Orvane::Dictionary &raw) {
+        if (!raw.GetValueForKey(activeKey, Orvane::Value(false)).AsBool())
+            return whole;
+        if (raw.GetValueForKey(autoKey, Orvane::Value(true)).AsBool()) {
+            if (!placed.IsValid())
+                placed = const_cast<CProcessEngine *>(this)->automaticCropRect();
+            return placed;
+        }
+        return raw.HasValueForKey(rectKey) ? raw.GetValueForKey(rectKey) : whole;
+    };
+    return sameRectWithin(cut(rawA), cut(rawB), std::pow(10.0, -m_roundingPrecision));
 }
 
 // --- Opening and resetting --------------------------------------------------

@@ -259,10 +259,11 @@ private:
     bool differsFrom(const Orvane::Dictionary &edit) const;
     // The edit shows what the opened file holds, and no save under way replaces it.
     bool isShownByOpenedFile() const;
-    // The automatic crop of one edit and the manual crop of another (raw and
-    // through the state filter), alike but for the crop, give the same picture.
-    bool isAutomaticCropOf(const Orvane::Dictionary &rawAutomatic, const Orvane::Dictionary &automatic,
-                           const Orvane::Dictionary &rawManual, const Orvane::Dictionary &manual) const;
+    // Two edits (raw and through the state filter), alike but for the crop,
+    // whose crops cut the same rectangle to within the engine's precision:
+    // none, automatic, or manual with or without a rectangle.
+    bool cutsTheSameRectangle(const Orvane::Dictionary &rawA, const Orvane::Dictionary &a,
+                              const Orvane::Dictionary &rawB, const Orvane::Dictionary &b) const;
     // `path` names the file the open image was opened from.
     bool isOpenedFile(const QString &path) const;
     // The original's bytes in a private copy, taken only from the file as it

@@ -985,6 +985,50 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), edited);
     }
 
+    // A panel's reset that changes only a setting the panel shows, not the
+    // picture, is a step: undo gives the setting back and redo takes it
+    // again. With "Constrain to image" the crop's reset switches the
+    // automatic crop on again, which on the picture as opened cuts nothing.
+    void resetOfAShownSettingRecordsAStep()
+    {
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg"), true));
+        auto *constrain = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("cbConstrainToImage"));
+        auto *automatic = ui().settingsWidget->findChild<QAbstractButton *>(QStringLiteral("cropAutoTool"));
+        QVERIFY(constrain && automatic);
+        QTRY_VERIFY_WITH_TIMEOUT(focused(window()) && quiet(), 20000);
+        QVERIFY(!constrain->isChecked());
+        QVERIFY(automatic->isChecked());
+        clickInTheColumn(constrain);
+        QTRY_VERIFY_WITH_TIMEOUT(constrain->isChecked() && quiet(), 20000);
+        // Kept across pictures: the next test starts without it.
+        auto constrainOff = qScopeGuard([constrain] {
+            if (constrain->isChecked())
+                clickInTheColumn(constrain);
+            QTRY_VERIFY_WITH_TIMEOUT(!constrain->isChecked() && quiet(), 20000);
+        });
+        clickInTheColumn(automatic);
+        QTRY_VERIFY_WITH_TIMEOUT(!automatic->isChecked() && quiet(), 20000);
+        const int index = undoStack()->index();
+        const Orvane::Dictionary edit = engine()->resultDictionary();
+
+        auto *frame = ui().settingsWidget->findChild<COutsidePanelWidget *>(QStringLiteral("CropPane"));
+        QVERIFY(frame);
+        auto *reset = frame->findChild<QPushButton *>(QStringLiteral("pushButtonReset"));
+        QVERIFY(reset);
+        clickInTheColumn(reset);
+        QTRY_VERIFY_WITH_TIMEOUT(automatic->isChecked() && quiet(), 20000);
+        QVERIFY(engine()->isSameEdit(edit));
+        QVERIFY(constrain->isChecked());
+        QCOMPARE(undoStack()->index(), index + 1);
+        QCOMPARE(undoStack()->count(), index + 1);
+        QCOMPARE(undoStack()->text(index), QStringLiteral("Reset module"));
+
+        QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+        QVERIFY(!automatic->isChecked());
+        QVERIFY(pressAndMoveHistory(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, 1));
+        QVERIFY(automatic->isChecked());
+    }
+
     // A tool opened and closed by Return with nothing changed leaves no work
     // to lose, on the picture as opened and after an edit undone back to it.
     // The miniature effect's tool switches the effect on: Return keeps its

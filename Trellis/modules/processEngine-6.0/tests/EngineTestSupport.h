@@ -79,6 +79,7 @@ struct CProcessEngineTestAccess
                    ? engine.m_agentProvider->targetForCurrentThread(CCachedTargetKey::forText(mode, key))
                    : nullptr;
     }
+    static Orvane::Value automaticCropRect(CProcessEngine &engine) { return engine.automaticCropRect(); }
     static void setRotation(CProcessEngine &engine, int rotation)
     {
         engine.m_currentImageRotation.set(rotation);

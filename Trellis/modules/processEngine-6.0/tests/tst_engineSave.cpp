@@ -1,7 +1,7 @@
 // Saving the corrected image: the written file as another reader sees it,
 // failures that leave the old file alone, the background saver's hand-over,
 // waits that end when their task is gone, and the Photoshop export.
-#include "EngineFixture.h"
+#include "EngineTestSupport.h"
 #include "WorkerGate.h"
 
 #include "BackgroundSaver.h"
@@ -30,6 +30,7 @@
 #include <thread>
 
 using namespace EngineFixture;
+using EngineTestSupport::key;
 
 namespace {
 
@@ -200,6 +201,97 @@ private slots:
         QCOMPARE(engine.isPictureChanged(), changed);
         QVERIFY(engine.changePropertyBool(switched, before));
         QVERIFY(!engine.isPictureChanged());
+    }
+
+    // Two edits are the same edit exactly when their saves give the same
+    // picture: crops written differently that cut the same pixels (a manual
+    // crop of the automatic rectangle, one of the whole picture, none) are
+    // the same edit; a crop that cuts more or less is another.
+    void sameEditWhenTheSavesGiveTheSamePicture_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<double>("upDown");
+        QTest::addColumn<bool>("samePicture");
+        // Crops: "none", "automatic", "placed" (a manual crop of the
+        // automatic rectangle), "whole" (a manual crop without a rectangle),
+        // or a manual rectangle "l,t,w,h".
+        QTest::newRow("manual crop of the automatic rectangle, then of the whole picture")
+            << "placed" << "whole" << 0.0 << true;
+        QTest::newRow("manual crop of the whole picture, then of the automatic rectangle")
+            << "whole" << "placed" << 0.0 << true;
+        QTest::newRow("manual crop within a third of a pixel of the whole picture, then without a rectangle")
+            << "0.0005,0,0.9995,1" << "whole" << 0.0 << true;
+        QTest::newRow("manual crop within a third of a pixel of the whole picture, then none")
+            << "0.0005,0,0.9995,1" << "none" << 0.0 << true;
+        QTest::newRow("automatic crop, then a manual crop of its rectangle, corrected")
+            << "automatic" << "placed" << 20.0 << true;
+        QTest::newRow("manual crop of the automatic rectangle, then of the whole picture, corrected")
+            << "placed" << "whole" << 20.0 << false;
+        QTest::newRow("manual crop a strip narrower, then of the whole picture")
+            << "0.05,0,0.95,1" << "whole" << 0.0 << false;
+        QTest::newRow("manual crop two pixels narrower, then none") << "0.003,0,0.997,1" << "none" << 0.0 << false;
+    }
+    void sameEditWhenTheSavesGiveTheSamePicture()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(double, upDown);
+        QFETCH(bool, samePicture);
+        CEutils::setStateHook(&cropStateFilter);
+        auto restore = qScopeGuard([] { CEutils::setStateHook(nullptr); });
+        QTemporaryDir out;
+        // 640 x 400: the engine rounds to three digits, a third of a pixel and more.
+        const QString photo = writePhoto(out, 640, 400);
+        QVERIFY(!photo.isEmpty());
+        CProcessEngine engine;
+        QVERIFY(openAndWait(engine, openPhoto(photo)));
+        Orvane::Dictionary corrected;
+        corrected.SetValueForKey(kCEKeystoningActive.toStdString(), Orvane::Value(true));
+        corrected.SetValueForKey(kCEKeystoningUpDown.toStdString(), Orvane::Value(upDown));
+        // The picture's own shape, as the crop tool sets it.
+        corrected.SetValueForKey(kCECropRatio.toStdString(), Orvane::Value(1.6));
+        QVERIFY(engine.addCEDictionaryParameters(corrected));
+        const auto applyCrop = [&](const QString &crop) {
+            const bool active = crop != QLatin1String("none");
+            const bool automatic = crop == QLatin1String("automatic");
+            // Each call reports whether it changed the edit.
+            engine.changePropertyBool(kCECropActive, active);
+            engine.changePropertyBool(kCECropAuto, automatic);
+            engine.removeCEProperty(kCECropRect);
+            Orvane::ValueArray rect;
+            if (crop == QLatin1String("placed")) {
+                rect = CProcessEngineTestAccess::automaticCropRect(engine).AsValueArray();
+                QCOMPARE(int(rect.Count()), 4);
+            } else if (crop.contains(QLatin1Char(','))) {
+                for (const QString &part : crop.split(QLatin1Char(',')))
+                    rect.Append(Orvane::Value(part.toDouble()));
+            }
+            if (rect.Count() > 0)
+                QVERIFY(engine.changePropertyValueArray(kCECropRect, rect));
+            const Orvane::Dictionary edit = engine.resultDictionary();
+            QCOMPARE(edit.GetValueForKey(key(kCECropActive)).AsBool(), active);
+            QCOMPARE(edit.GetValueForKey(key(kCECropAuto)).AsBool(), automatic);
+            QCOMPARE(edit.HasValueForKey(key(kCECropRect)), rect.Count() > 0);
+        };
+        const auto savedPicture = [&](const QString &name) {
+            const QString path = out.filePath(name);
+            return engine.saveOpenedFileSync(path, 90, false, true, Orvane::kFileFormatNone)
+                       ? QImage(path).convertToFormat(QImage::Format_RGB888)
+                       : QImage();
+        };
+        applyCrop(first);
+        if (QTest::currentTestFailed())
+            return;
+        const Orvane::Dictionary firstEdit = engine.resultDictionary();
+        const QImage firstPicture = savedPicture(QStringLiteral("first.jpg"));
+        applyCrop(second);
+        if (QTest::currentTestFailed())
+            return;
+        const QImage secondPicture = savedPicture(QStringLiteral("second.jpg"));
+        QVERIFY(!firstPicture.isNull() && !secondPicture.isNull());
+        QCOMPARE(firstPicture == secondPicture, samePicture);
+        QCOMPARE(engine.isSameEdit(firstEdit), samePicture);
     }
 
     void failedSaveLeavesNothingBehind_data()
