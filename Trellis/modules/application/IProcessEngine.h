@@ -167,6 +167,13 @@ public:
     // The edit gives the picture that the result dictionary `edit` gives, judged
     // as the edit is judged against a saved one.
     virtual bool isSameEdit(const Orvane::Dictionary &/*edit*/) const { return true; }
+    // Two states as serialize() writes them give the same picture, judged as
+    // isSameEdit judges; false when either does not read back, and from an
+    // engine that cannot tell.
+    virtual bool isSameEditInStates(const QByteArray &/*oldState*/, const QByteArray &/*newState*/) const
+    {
+        return false;
+    }
     virtual bool hasCorrections(bool /*ignoreRotation*/) const { return false; }
     virtual bool isPictureLoaded() const { return false; }
     virtual bool isProcessingActive() const { return false; }

@@ -279,12 +279,17 @@ bool CProcessEngine::hasSaveInFlight() const
 
 bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
 {
+    return differsFrom(edit, m_result.get());
+}
+
+bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit, const Orvane::Dictionary &result) const
+{
     const int rawKind = imageRawKind();
     const int features = imageFeatures();
     const int orientation = initialImageCameraOrientation();
     Orvane::Dictionary a = m_referenceDictionary;
     a.AddEntriesFromDictionary(CEutils::filteredStateDictionary(edit, rawKind, features, orientation));
-    Orvane::Dictionary b = CEutils::filteredStateDictionary(m_result.get(), rawKind, features, orientation);
+    Orvane::Dictionary b = CEutils::filteredStateDictionary(result, rawKind, features, orientation);
 
     const std::string ratioKey = kCECropRatio.toStdString();
     const QSize size = originalImageSize();
@@ -315,7 +320,7 @@ bool CProcessEngine::differsFrom(const Orvane::Dictionary &edit) const
     }
     Orvane::Dictionary rawA = m_referenceDictionary;
     rawA.AddEntriesFromDictionary(edit);
-    const Orvane::Dictionary rawB = m_result.get();
+    const Orvane::Dictionary &rawB = result;
     // Closing the crop tool makes the automatic crop a manual one of the same
     // rectangle, and a reset the manual crop one of the whole picture: the
     // same picture while the rectangles agree.

@@ -169,6 +169,8 @@ public slots:
     int resultRenderingError() override;
     bool isImageProcessingNeeded(const QByteArray &oldProcessEngineState,
                                  const QByteArray &newProcessEngineState) override;
+    bool isSameEditInStates(const QByteArray &oldProcessEngineState,
+                            const QByteArray &newProcessEngineState) const override;
     void processHiResImage(bool isInitial, const QString &viewID, const QRect &rect) override;
     void processLoupeRect(const QRectF &rect, bool bForceExecInBackground,
                           bool *bStartedInBackground = nullptr) override;
@@ -257,6 +259,8 @@ private:
     void finishSavesInThisProcess();
     // Whether the edit differs from `edit`, by the rules of isPictureChanged.
     bool differsFrom(const Orvane::Dictionary &edit) const;
+    // The same for the result dictionary `result` in place of the edit.
+    bool differsFrom(const Orvane::Dictionary &edit, const Orvane::Dictionary &result) const;
     // The edit shows what the opened file holds, and no save under way replaces it.
     bool isShownByOpenedFile() const;
     // Two edits (raw and through the state filter), alike but for the crop,

@@ -276,6 +276,26 @@ bool CProcessEngine::isImageProcessingNeeded(const QByteArray &oldProcessEngineS
     return oldMap.value(kStateCurrentImageRotation).toInt() != newMap.value(kStateCurrentImageRotation).toInt();
 }
 
+bool CProcessEngine::isSameEditInStates(const QByteArray &oldProcessEngineState,
+                                        const QByteArray &newProcessEngineState) const
+{
+    const auto read = [](const QByteArray &state, StateMap &map, RestoredState &restored) {
+        QDataStream stream(state);
+        return readStateMap(stream, map) && hasRequiredEntries(map)
+               && readDictionaryEntry(map, kStateResult, restored.result) && readPointsEntry(map, restored.keystoningPoints);
+    };
+    StateMap oldMap;
+    StateMap newMap;
+    RestoredState oldState;
+    RestoredState newState;
+    if (!read(oldProcessEngineState, oldMap, oldState) || !read(newProcessEngineState, newMap, newState))
+        return false;
+    if (oldState.keystoningPoints != newState.keystoningPoints
+        || oldMap.value(kStateCurrentImageRotation).toInt() != newMap.value(kStateCurrentImageRotation).toInt())
+        return false;
+    return !differsFrom(oldState.result, newState.result);
+}
+
 QString CProcessEngine::getBeforeDictionary() const
 {
     return dictionaryText(m_initial.get(), imageRawKind(), imageFeatures(), m_initialImageCameraOrientation.get());

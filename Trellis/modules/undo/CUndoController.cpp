@@ -201,9 +201,12 @@ void CUndoController::pushUndoCommand(CUndoCommand *command)
         delete command;
         return;
     }
+    const int index = stack->index();
     initializeCommand(command);
     stack->push(command);
-    m_lastStepRecorded = true;
+    // A merge that took the step back to where it began drops it: the step
+    // below is again the last, and no late output belongs to it.
+    m_lastStepRecorded = stack->index() >= index;
 }
 
 void CUndoController::onUpdateLastCommand()

@@ -1,5 +1,6 @@
 #include "CustomUndoCommands.h"
 
+#include "IProcessEngine.h"
 #include "Log.h"
 #include "storageLocation.h"
 
@@ -64,6 +65,22 @@ bool isInsideFolder(const QString &path, const QString &folder)
 
 const QString kModuleSuffix = QStringLiteral(".caf");
 
+// The step's two states give the same picture: the engine's part of them
+// (its corrections, points and rotation) is the same edit, whatever the
+// modules' bookkeeping beside it.
+bool leavesTheEditAsItWas(const CUndoCommand &step)
+{
+    IProcessEngine *engine = step.processEngine();
+    if (!engine)
+        return false;
+    const QString key = engine->key();
+    const auto before = step.previousState().constFind(key);
+    const auto after = step.currentState().constFind(key);
+    if (before == step.previousState().cend() || after == step.currentState().cend())
+        return false;
+    return engine->isSameEditInStates(before.value(), after.value());
+}
+
 } // namespace
 
 // ---- timed steps ----
@@ -82,6 +99,8 @@ bool CTimedCustomUndoCommnd::mergeWith(const QUndoCommand *other)
     if (m_timeStamp.msecsTo(timed->m_timeStamp) >= kMergeWindowMs)
         return false;
     copyCurrentState(timed);
+    // Taken back to where the step began: the stack drops the step.
+    setObsolete(leavesTheEditAsItWas(*this));
     return true;
 }
 

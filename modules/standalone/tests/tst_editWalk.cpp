@@ -288,12 +288,19 @@ private:
         QVERIFY2(QTest::qWaitFor([&] { return focused(inner) && windowIsQuiet(); }, kLoadedMachineTimeoutMs),
                  qPrintable(QStringLiteral("%1 took no focus from the click").arg(name)));
         for (int i = 0; i < presses; ++i)
-            pressAndSettle(key);
+            pressToTheFocus(key);
     }
 
+    // A key to the window, which takes the focus first.
     void pressAndSettle(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QVERIFY(QTest::qWaitFor([] { return focused(window()); }, kLoadedMachineTimeoutMs));
+        pressToTheFocus(key, modifiers);
+    }
+
+    // A key to the widget that has the focus.
+    void pressToTheFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
         press(key, modifiers);
         QCoreApplication::processEvents();
         QVERIFY(QTest::qWaitFor(windowIsQuiet, kLoadedMachineTimeoutMs));
@@ -888,7 +895,7 @@ private slots:
             clickInTheColumn(upDown);
             QVERIFY(QTest::qWaitFor([&] { return focused(upDown); }, kLoadedMachineTimeoutMs));
             for (int i = 0; i < 3; ++i)
-                pressAndSettle(Qt::Key_Right);
+                pressToTheFocus(Qt::Key_Right);
             QVERIFY(engine()->getSizeOfProcessedResultImage() != opened);
         };
         QString saved = picture;

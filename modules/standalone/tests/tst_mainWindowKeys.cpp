@@ -22,6 +22,7 @@
 #include <CSettingsWidget.h>
 #include <CRectangleNode.h>
 #include <CUndoController.h>
+#include <CustomUndoCommands.h>
 #include <IProcessEngine.h>
 #include <MainWindowUiLocker.h>
 #include <RecordingLogger.h>
@@ -34,6 +35,7 @@
 #include <OrvaneFramework/Image.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QWheelEvent>
@@ -1072,6 +1074,82 @@ private slots:
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
         QCOMPARE(engine()->isPictureChanged(), changes);
         QCOMPARE(window()->isImageModified(), changes);
+    }
+
+    // A click on a palette slider's handle takes the handle where it stands:
+    // the value stays and the history gets no step, at each of a few handle
+    // positions (on a slider with more values than pixels, some pixels of the
+    // handle stand for a neighbouring value). Keys that then take the value
+    // away and back within one merged step leave the history as it was, and
+    // Ctrl+Z still gives each earlier position's state.
+    void clickOnTheHandleKeepsTheValue_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("click") << QList<int>();
+        QTest::newRow("click, Left, Right") << QList<int>{Qt::Key_Left, Qt::Key_Right};
+        QTest::newRow("click, Right, Left") << QList<int>{Qt::Key_Right, Qt::Key_Left};
+    }
+    void clickOnTheHandleKeepsTheValue()
+    {
+        QFETCH(QList<int>, keys);
+        QVERIFY(WindowTestSupport::openSample(QStringLiteral("BytheWater.jpg"), true));
+        // The keys' steps merge whatever the machine's pace; a new position
+        // is a step of its own.
+        QDateTime now = QDateTime::currentDateTime();
+        CTimedCustomUndoCommnd::setClock([&now] { return now; });
+        const auto restoreClock = qScopeGuard([] { CTimedCustomUndoCommnd::setClock(nullptr); });
+        CESlider *owner = paletteSlider(QStringLiteral("sliderUpDown"));
+        QVERIFY(owner);
+        auto *inner = qobject_cast<CInternalSlider *>(owner->innerSlider());
+        QVERIFY(inner);
+        const QSize whole = engine()->getSizeOfProcessedResultImage();
+        const int first = inner->value();
+        QVERIFY(undoStack()->count() == 0 && !ui().actionUndo->isEnabled());
+        constexpr int kPositions = 4;
+        for (int position = 0; position < kPositions; ++position) {
+            if (position > 0) {
+                now = now.addSecs(10);
+                QTRY_VERIFY_WITH_TIMEOUT(focused(inner), 20000);
+                const int index = undoStack()->index();
+                press(Qt::Key_Right);
+                QTRY_VERIFY_WITH_TIMEOUT(undoStack()->index() == index + 1 && quiet(), 20000);
+                QCOMPARE(inner->value(), first + position);
+                now = now.addSecs(10);
+            }
+            const int value = inner->value();
+            const int index = undoStack()->index();
+            const int count = undoStack()->count();
+            const QSize size = engine()->getSizeOfProcessedResultImage();
+            ui().scrollArea->ensureWidgetVisible(owner, 0, 0);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
+            const QPoint handle = inner->handleRect().center();
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              window()->mapFromGlobal(inner->mapToGlobal(handle)));
+            QTRY_VERIFY_WITH_TIMEOUT(inner->hasFocus() && quiet(), 20000);
+            QVERIFY2(inner->value() == value, qPrintable(QStringLiteral("the click at %1,%2 on a slider %3 wide moved %4 to %5")
+                                                             .arg(handle.x()).arg(handle.y()).arg(inner->width())
+                                                             .arg(value).arg(inner->value())));
+            for (const int key : qAsConst(keys)) {
+                press(Qt::Key(key));
+                QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+            }
+            QCOMPARE(inner->value(), value);
+            QCOMPARE(engine()->getSizeOfProcessedResultImage(), size);
+            QVERIFY2(undoStack()->index() == index && undoStack()->count() == count,
+                     qPrintable(QStringLiteral("at %1 the history went from %2/%3 to %4/%5 (its last step: \"%6\")")
+                                    .arg(value).arg(index).arg(count).arg(undoStack()->index())
+                                    .arg(undoStack()->count()).arg(undoStack()->undoText())));
+            QCOMPARE(ui().actionUndo->isEnabled(), index > 0);
+            QVERIFY(!ui().actionRedo->isEnabled());
+        }
+        for (int position = kPositions - 1; position > 0; --position) {
+            QVERIFY(pressAndMoveHistory(Qt::Key_Z, Qt::ControlModifier, -1));
+            QCOMPARE(inner->value(), first + position - 1);
+        }
+        QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
+        QVERIFY(!ui().actionUndo->isEnabled());
+        QVERIFY(!window()->isImageModified());
     }
 
     // A bubble that the pointer's hover brought up goes when the column moves

@@ -454,10 +454,10 @@ private slots:
         const QRectF image = window()->afterScene()->sceneRect();
         QVERIFY(!image.isEmpty());
 
-        auto *slider = new QSlider(Qt::Horizontal, window()->centralWidget());
-        slider->setObjectName(QStringLiteral("scriptTestSlider"));
-        slider->setRange(0, 100);
-        std::unique_ptr<QSlider> sliderOwner(slider);
+        // A slider of the edit: a step that changed nothing would leave no trace.
+        auto *slider = window()->form().settingsWidget->findChild<QSlider *>(QStringLiteral("sliderUpDown_Slider"));
+        QVERIFY(slider);
+        QCOMPARE(slider->value(), 0);
         CScriptClock clock;
         CScripting &scripting = CScripting::instance();
         scripting.makeObjectScriptable(QStringLiteral("testClock"), &clock);
@@ -512,11 +512,11 @@ check("clamped off", p.x == -100 || p.y == -100, false);
 // Without its prefix the node is looked for on the before scene only.
 check("before scene", mainWindow.movePoint("KeystoningLeftTop", 10, 10), false);
 // Two slider commands back to back are one step; 1.5 s later a second.
-scripting.setSlider(mainWindow, "scriptTestSlider", 10);
+scripting.setSlider(mainWindow, "sliderUpDown_Slider", 10);
 testClock.advance(100);
-scripting.setSlider(mainWindow, "scriptTestSlider", 20);
+scripting.setSlider(mainWindow, "sliderUpDown_Slider", 20);
 testClock.advance(1500);
-scripting.setSlider(mainWindow, "scriptTestSlider", 30);
+scripting.setSlider(mainWindow, "sliderUpDown_Slider", 30);
 )")
                                    .arg(path(QStringLiteral("notes.txt")))
                                    .arg(qRound(image.center().x()))

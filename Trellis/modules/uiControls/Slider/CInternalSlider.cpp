@@ -148,9 +148,29 @@ void CInternalSlider::sliderChange(SliderChange change)
     CDelayedCall::invoke(kRepaintDelayMs, this, "update", true);
 }
 
+// The style sets a slider straight to a left-clicked point, through the
+// pixel of the handle's left edge; with more values than pixels that pixel
+// may stand for a neighbouring value. A press on the handle takes the handle
+// where it stands, so the jump is put back before anyone hears of it.
+bool CInternalSlider::pressHandle(QEvent *event)
+{
+    const int before = value();
+    const bool blocked = blockSignals(true);
+    const bool handled = SliderWithHandleFunction::event(event);
+    if (value() != before)
+        setValue(before);
+    blockSignals(blocked);
+    if (isSliderDown())
+        emit sliderPressed();
+    return handled;
+}
+
 bool CInternalSlider::event(QEvent *event)
 {
-    const bool handled = SliderWithHandleFunction::event(event);
+    const bool onHandle = event->type() == QEvent::MouseButtonPress
+                          && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                          && handleRect().contains(static_cast<QMouseEvent *>(event)->pos());
+    const bool handled = onHandle ? pressHandle(event) : SliderWithHandleFunction::event(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -82,6 +82,7 @@ private slots:
     void updateBubbleValueFromEdit(const QString &text);
 
 private:
+    bool pressHandle(QEvent *event);
     void createBubble();
     bool cursorOverBubble() const;
     void dropStaleHoverBubble();
