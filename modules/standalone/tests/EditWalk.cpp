@@ -730,6 +730,9 @@ struct CWalk::Step
     bool twice = false;   // its key pressed twice at once
     bool heldSave = false; // a way out after a Save As held in the saver and a newer edit
     bool handOver = false; // a second start hands a picture over while the way out waits
+    // The wait had ended (the saver's hold ends by itself after a while) before
+    // the second start was done: its picture was a way out of its own.
+    bool handOverAfterTheWait = false;
     QStringList also;     // the kinds it counts as besides its own
 };
 
@@ -2307,6 +2310,7 @@ bool CWalk::handOverDuringTheWait(Step &step, SecondStart &second)
         return fail(error);
     }
     const bool done = QTest::qWaitFor([&] { return !second.running() || second.openedItself(); }, kWaitMs);
+    step.handOverAfterTheWait = window()->isEnabled();
     holdSaver(false);
     m_log.last() += QStringLiteral(" (a second start with %1 %2: %3)")
                         .arg(QFileInfo(m_handed).fileName(), waiting ? "during the wait" : "with no wait to see",
@@ -2355,10 +2359,13 @@ bool CWalk::checkHandOver(const Step &step, SecondStart &second, int dialogsBefo
 bool CWalk::checkQuestions(const Step &step, const Leaving &leaving)
 {
     const QStringList &asked = m_answers->asked;
+    const int ways = step.handOverAfterTheWait ? 2 : 1;
     for (const QString &question : {QStringLiteral("question"), QStringLiteral("saving question")}) {
-        if (asked.count(question) > 1)
+        if (asked.count(question) > ways)
             return fail(QStringLiteral("%1 asked its %2 %3 times (asked: %4)")
-                            .arg(step.text, question)
+                            .arg(step.text + (step.handOverAfterTheWait ? QStringLiteral(" and the hand-over after it")
+                                                                        : QString()),
+                                 question)
                             .arg(asked.count(question))
                             .arg(asked.join(QLatin1Char(','))));
     }
