@@ -544,8 +544,13 @@ void CBackgroundSaver::onSaverQueueEmpty()
         return;
     }
     // Files sent after the queue it dropped: the saver reports the end of their batch itself.
-    if (!m_files.isEmpty())
+    // It counts them from zero, as a batch of its own; without a cancel the
+    // strip's count goes on from the files ended so far.
+    if (!m_files.isEmpty()) {
+        if (!m_cancelSentInBatch)
+            m_batchOffset = m_finishedInBatch;
         return;
+    }
     endBatch();
 }
 
@@ -620,6 +625,7 @@ void CBackgroundSaver::resetBatch()
 {
     m_finishedInBatch = 0;
     m_batchOffset = 0;
+    m_cancelSentInBatch = false;
     m_cancelUnwritten = false;
     m_batchEndHeld = false;
 }
@@ -639,6 +645,7 @@ void CBackgroundSaver::cancelPendingTasks()
         return;
     }
     m_client->send(Cmd::CCancelPendingTasksCommand());
+    m_cancelSentInBatch = true;
     // Each ends with the saver's word: its reply about the file, the empty queue that
     // follows the cancel, or its end.
     for (PendingFile &file : m_files)

@@ -209,6 +209,8 @@ private:
     // ended before the current saver started: added to its counts.
     int m_finishedInBatch = 0;
     int m_batchOffset = 0;
+    // A cancel went to the saver in this batch: the strip counts afresh from it.
+    bool m_cancelSentInBatch = false;
     // The saver's connection to this process is open; replies may still be
     // on their way when its process has ended.
     bool m_saverLinkOpen = false;

@@ -11,6 +11,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
+#include <QtCore/QList>
 
 #include <cerrno>
 #include <csignal>
@@ -48,7 +49,9 @@ inline bool decline(pid_t pid)
 }
 
 // Whether the process asked has gone, or has ended and is not yet collected
-// by its parent.
+// by its parent. A main thread that has ended shows the process as a zombie
+// while its other threads still run and hold its files (its locks, its
+// sockets): a killed program's threads take a while to go on a busy machine.
 inline bool hasEnded(pid_t pid)
 {
     if (::kill(pid, 0) != 0)
@@ -58,7 +61,11 @@ inline bool hasEnded(pid_t pid)
         return true;
     const QByteArray line = stat.readAll();
     const int end = line.lastIndexOf(')');
-    return end < 0 || line.mid(end + 2, 1) == "Z";
+    if (end < 0)
+        return true;
+    // After the name: the state, then 16 fields before the number of threads.
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    return fields.value(0) == "Z" && fields.value(17).toInt() <= 1;
 }
 
 } // namespace QuitRequest

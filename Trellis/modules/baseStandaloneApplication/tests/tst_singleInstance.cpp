@@ -3,20 +3,36 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QtTest>
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+// The thread a holder leaves behind: it ends the holder when the test
+// closes the pipe.
+void *waitForRelease(void *readEnd)
+{
+    char c;
+    while (::read(*static_cast<int *>(readEnd), &c, 1) > 0) {
+    }
+    ::_exit(0);
+}
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -317,6 +333,68 @@ private slots:
         CSingleInstance next(id);
         QVERIFY(!next.isRunning());
         QVERIFY(QDir().rmdir(deaf.socketPath()));
+    }
+
+    // A holder whose main thread has ended while another of its threads
+    // still runs, as a killed instance whose threads have not all gone yet:
+    // it still holds the lock and its socket, so it has not gone. A start
+    // that took it for gone went on sending to it, and gave up with "does not
+    // answer" when the socket went in the middle of a send.
+    void holderWhoseMainThreadEndedHasNotGone()
+    {
+        const QString id = QStringLiteral("Orvane-Lineavo-3-Test-Leaving");
+        CSingleInstance probe(id);
+        const QByteArray lockPath = QFile::encodeName(probe.lockFilePath());
+        const QByteArray socketPath = QFile::encodeName(probe.socketPath());
+        QFile::remove(probe.socketPath());
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, socketPath.constData(), sizeof addr.sun_path);
+        int release[2];
+        QCOMPARE(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            // Only system calls here: the holder takes the lock, listens, and
+            // leaves a thread behind that waits for the test.
+            ::close(release[1]);
+            const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0
+                || ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(s, 4) != 0)
+                ::_exit(1);
+            pthread_t waiter;
+            if (::pthread_create(&waiter, nullptr, waitForRelease, &release[0]) != 0)
+                ::_exit(1);
+            // The main thread alone ends (no exit of the process, no unwinding).
+            ::syscall(SYS_exit, 0);
+        }
+        ::close(release[0]);
+        int releaseEnd = release[1];
+        const auto reap = qScopeGuard([&] {
+            if (releaseEnd >= 0)
+                ::close(releaseEnd);
+            ::waitpid(holder, nullptr, 0);
+        });
+        // The main thread gone, the waiter still there.
+        QByteArray seen;
+        const bool leaderEnded = QTest::qWaitFor([&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(holder));
+            seen = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray("<gone>");
+            const QList<QByteArray> fields = seen.mid(seen.lastIndexOf(')') + 2).split(' ');
+            return fields.value(0) == "Z" && fields.value(17) == "2";
+        }, 10000);
+        QVERIFY2(leaderEnded, seen.constData());
+
+        CSingleInstance second(id);
+        QVERIFY(second.isRunning());
+        QCOMPARE(int(second.send(QString(), {QStringLiteral("/p/a.jpg")}, 300)),
+                 int(CSingleInstance::SendResult::NoAnswer));
+        QVERIFY(!second.waitUntilGone(300));
+        // Its last thread gone, the lock is free: this start holds it.
+        ::close(std::exchange(releaseEnd, -1));
+        QVERIFY(second.waitUntilGone(10000));
+        QVERIFY(!second.isRunning());
     }
 
     void lockIsFreedWithItsHolder()

@@ -125,8 +125,10 @@ public:
 
     void run(CProcessEngineJob *job, Orvane::Progress *progress) override
     {
-        m_recorder->add(QStringLiteral("start:") + m_name);
+        // Taken before the start is told: a provider replaced once the task
+        // has started is the one the task holds.
         IOrvaneAgentProvider *provider = m_usesProvider ? job->agentProvider() : nullptr;
+        m_recorder->add(QStringLiteral("start:") + m_name);
         if (m_gate && !m_gate->pass(m_honourCancel ? progress : nullptr))
             m_recorder->add(QStringLiteral("cancelled:") + m_name);
         if (provider)

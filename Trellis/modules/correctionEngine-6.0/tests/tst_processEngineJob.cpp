@@ -279,7 +279,7 @@ private slots:
         QVERIFY(!recorder.has(QStringLiteral("providerDeleted:A")));
         gate.open();
         QVERIFY(job.wait());
-        QVERIFY(recorder.has(QStringLiteral("providerUsed:A")));
+        QVERIFY2(recorder.has(QStringLiteral("providerUsed:A")), qPrintable(recorder.events().join(QLatin1Char(' '))));
         QVERIFY(!recorder.has(QStringLiteral("providerDeleted:A")));
         job.setAgentProvider(new CRecordingProvider(&recorder, QStringLiteral("C")));
         QVERIFY(recorder.has(QStringLiteral("providerDeleted:A")));
