@@ -447,6 +447,42 @@ private:
         return QTest::qWaitFor([]() { return !saver().isProcessing(); }, kWaitMs);
     }
 
+    // The start of the rows whose way out waits for a held save: BytheWater.jpg
+    // and Path.jpg in a folder of the row's own, the first open with the
+    // browser on the folder and turned right, a subfolder X for the save's
+    // output, and the saver stopped (its pid in `held`, which the caller
+    // continues when it is done).
+    struct HeldSaveStart
+    {
+        QString folder, first, next, sub, output;
+        QSize onDisk, turned;
+    };
+    void turnAndHoldTheSaver(const QString &prefix, HeldSaveStart *start, pid_t *held)
+    {
+        start->folder = m_dir.filePath(QStringLiteral("%1-%2").arg(prefix, QString::number(qHash(QTest::currentDataTag()))));
+        QVERIFY(QDir().mkpath(start->folder));
+        start->first = QDir(start->folder).filePath(QStringLiteral("BytheWater.jpg"));
+        start->next = QDir(start->folder).filePath(QStringLiteral("Path.jpg"));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), start->first));
+        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), start->next));
+        start->onDisk = QImage(start->first).size();
+        QVERIFY(open(start->first));
+        ensureSaverRunning();
+        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection,
+                                  Q_ARG(QString, start->folder), Q_ARG(bool, false), Q_ARG(bool, true));
+        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
+        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
+        ui().actionRotate_Right->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            engine()->getSizeOfProcessedResultImage() == start->onDisk.transposed() && quiet(), kWaitMs);
+        start->turned = engine()->getSizeOfProcessedResultImage();
+        start->sub = QDir(start->folder).filePath(QStringLiteral("X"));
+        QVERIFY(QDir().mkpath(start->sub));
+        start->output = QDir(start->sub).filePath(QStringLiteral("a.jpeg"));
+        *held = saverPid();
+        QVERIFY(::kill(*held, SIGSTOP) == 0);
+    }
+
     // A saver process that runs and has nothing to do.
     void ensureSaverRunning()
     {
@@ -1376,13 +1412,6 @@ private slots:
     {
         QFETCH(QString, way);
         QFETCH(bool, fails);
-        const QString folder = m_dir.filePath(QStringLiteral("leave-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
-        QVERIFY(QDir().mkpath(folder));
-        const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
-        const QString other = QDir(folder).filePath(QStringLiteral("Path.jpg"));
-        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), first));
-        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), other));
-        const QSize onDisk = QImage(first).size();
         pid_t held = 0;
         const auto back = qScopeGuard([this, &held] {
             if (held)
@@ -1390,22 +1419,17 @@ private slots:
             waitUntilSaverIdle();
             backToThePhoto();
         });
-        QVERIFY(open(first));
-        ensureSaverRunning();
-        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, folder),
-                                  Q_ARG(bool, false), Q_ARG(bool, true));
-        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
-
         // Rotated right, then Save As into a folder the saver will find gone.
-        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
-        ui().actionRotate_Right->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
-        const QSize shown = engine()->getSizeOfProcessedResultImage();
-        const QString sub = QDir(folder).filePath(QStringLiteral("X"));
-        QVERIFY(QDir().mkpath(sub));
-        const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
-        held = saverPid();
-        QVERIFY(::kill(held, SIGSTOP) == 0);
+        HeldSaveStart start;
+        turnAndHoldTheSaver(QStringLiteral("leave"), &start, &held);
+        if (QTest::currentTestFailed())
+            return;
+        const QString &first = start.first;
+        const QString &other = start.next;
+        const QString &sub = start.sub;
+        const QString &output = start.output;
+        const QSize onDisk = start.onDisk;
+        const QSize shown = start.turned;
         m_driver->answer(QStringLiteral("QFileDialog"), [output](QDialog *d) {
             static_cast<QFileDialog *>(d)->selectFile(output);
             d->accept();
@@ -1578,16 +1602,9 @@ private slots:
         QFETCH(bool, handOver);
         QFETCH(bool, fails);
         QFETCH(bool, quitTakesOver);
-        const QString folder = m_dir.filePath(QStringLiteral("once-%1").arg(QString::number(qHash(QTest::currentDataTag()))));
-        QVERIFY(QDir().mkpath(folder));
-        const QString first = QDir(folder).filePath(QStringLiteral("BytheWater.jpg"));
-        const QString next = QDir(folder).filePath(QStringLiteral("Path.jpg"));
         const QString handed = m_dir.filePath(QStringLiteral("Kite.jpg"));
-        QVERIFY(QFile::copy(samplePath(QStringLiteral("BytheWater.jpg")), first));
-        QVERIFY(QFile::copy(samplePath(QStringLiteral("Path.jpg")), next));
         QFile::remove(handed);
         QVERIFY(QFile::copy(samplePath(QStringLiteral("Kite.jpg")), handed));
-        const QSize onDisk = QImage(first).size();
         pid_t held = 0;
         const auto back = qScopeGuard([this, &held] {
             if (held)
@@ -1596,22 +1613,17 @@ private slots:
             m_driver->clear();
             backToThePhoto();
         });
-        QVERIFY(open(first));
-        ensureSaverRunning();
-        QMetaObject::invokeMethod(window(), "setImageBrowserLocalDir", Qt::DirectConnection, Q_ARG(QString, folder),
-                                  Q_ARG(bool, false), Q_ARG(bool, true));
-        QTRY_VERIFY_WITH_TIMEOUT(ui().actionSwitchToNextFile->isEnabled(), kWaitMs);
-
         // Turned, and saved with the saver held; then turned again, an edit newer than that save.
-        QVERIFY(QTest::qWaitFor(quiet, kWaitMs));
-        ui().actionRotate_Right->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() == onDisk.transposed() && quiet(), kWaitMs);
-        const QSize turned = engine()->getSizeOfProcessedResultImage();
-        const QString sub = QDir(folder).filePath(QStringLiteral("X"));
-        QVERIFY(QDir().mkpath(sub));
-        const QString output = QDir(sub).filePath(QStringLiteral("a.jpeg"));
-        held = saverPid();
-        QVERIFY(::kill(held, SIGSTOP) == 0);
+        HeldSaveStart start;
+        turnAndHoldTheSaver(QStringLiteral("once"), &start, &held);
+        if (QTest::currentTestFailed())
+            return;
+        const QString &first = start.first;
+        const QString &next = start.next;
+        const QString &sub = start.sub;
+        const QString &output = start.output;
+        const QSize onDisk = start.onDisk;
+        const QSize turned = start.turned;
         QVERIFY(save(output, [](QDialog *d) { click(d, "okButton"); }));
         QTRY_VERIFY_WITH_TIMEOUT(engine()->hasSaveInFlight() && !QApplication::activeModalWidget(), kWaitMs);
         ui().actionRotate_Right->trigger();
