@@ -1503,6 +1503,14 @@ bool CWalk::check(const Step &step, const Edit &before, int indexBefore, int cou
     // The copy Escape is to give back.
     if (!toolAfter) {
         m_hasCopy = false;
+    } else if (step.kind == QLatin1String("C twice") && after.tool == before.tool) {
+        // The first C applied the tool, the second opened it again: a session
+        // of its own from a moment not seen from outside, with the applied
+        // crop as it opens (compared for the other modules only).
+        m_hasCopy = true;
+        m_copy = after;
+        m_copyHasResult = false;
+        m_copyIgnores = QStringList{after.tool};
     } else if (after.tool != before.tool) {
         // Another tool of the same module (perspective vertical, then
         // rectangle) carries its lines over: one tool session, one copy.
