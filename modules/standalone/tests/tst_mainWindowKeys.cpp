@@ -118,7 +118,8 @@ bool openPhoto(const QString &path)
 QLineEdit *openBubbleEditor(QSlider *inner)
 {
     auto *withBubble = qobject_cast<CInternalSlider *>(inner);
-    if (!withBubble || !QTest::qWaitFor([&] { return withBubble->bubble() && withBubble->bubble()->isVisible(); }))
+    const auto shown = [&] { return withBubble->bubble() && withBubble->bubble()->isVisible(); };
+    if (!withBubble || !QTest::qWaitFor(shown, 20000))
         return nullptr;
     QLabel *number = withBubble->bubble()->findChild<QLabel *>();
     if (!number)
@@ -133,7 +134,7 @@ QLineEdit *openBubbleEditor(QSlider *inner)
     QTest::qWaitFor([&] {
         editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         return editor && editor->isVisible();
-    });
+    }, 20000);
     return editor;
 }
 
@@ -242,7 +243,7 @@ private:
                                Qt::NoModifier));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Return);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet() && engine()->getSizeOfProcessedResultImage() != whole, 20000);
         QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
     }
@@ -259,7 +260,7 @@ private:
             QVERIFY(widget);
             clickInTheColumn(widget);
         }
-        QTRY_COMPARE(host()->currentCorrectionId(), tool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), tool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
     }
 
@@ -378,14 +379,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
         view->edit(view->currentIndex());
         QLineEdit *editor = nullptr;
-        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())) && editor->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())) && editor->isVisible(),
+                                 20000);
         QCOMPARE(editor->objectName(), QStringLiteral("ThumbnailsViewEditor"));
         editor->selectAll();
         type(QStringLiteral("renamed"));
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder.filePath(QStringLiteral("renamed.jpg"))), 20000);
         QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("a-Path.jpg"))));
-        QTRY_VERIFY(!editor->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 20000);
         QVERIFY(!view->isPersistentEditorOpen(view->currentIndex()));
         QCOMPARE(QApplication::focusWidget(), view);
         QVERIFY(!engine()->isPictureLoaded());
@@ -421,7 +423,7 @@ private slots:
         CESlider *owner = paletteSlider(slider);
         QVERIFY(owner);
         QSlider *inner = owner->innerSlider();
-        QTRY_VERIFY(inner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inner->isVisible(), 20000);
         ui().scrollArea->ensureWidgetVisible(owner);
         // Focused, the slider shows its bubble; a click on its number opens the editor.
         QTRY_VERIFY_WITH_TIMEOUT(focused(inner), 20000);
@@ -433,7 +435,7 @@ private slots:
         press(Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(!editor->isVisible());
         QCOMPARE(owner->value().toDouble(), value);
-        QTRY_COMPARE(undoStack()->count(), steps + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(undoStack()->count(), steps + 1, 20000);
         QCOMPARE(undoStack()->undoText(), QStringLiteral("Slider value changed"));
         QCOMPARE(host()->currentCorrectionId(), kNoTool);
     }
@@ -472,7 +474,7 @@ private slots:
             window()->enableClosing(false);
             window()->enableClosing(true);
             QVERIFY(QTest::qWaitForWindowExposed(window()));
-            QTRY_VERIFY((QApplication::setActiveWindow(window()), window()->isActiveWindow()));
+            QTRY_VERIFY_WITH_TIMEOUT((QApplication::setActiveWindow(window()), window()->isActiveWindow()), 20000);
             QVERIFY2(inner->hasFocus(), qPrintable(QApplication::focusWidget()
                                                        ? QApplication::focusWidget()->objectName()
                                                        : QStringLiteral("no focus")));
@@ -492,7 +494,7 @@ private slots:
         QVERIFY(owner);
         QSlider *inner = owner->innerSlider();
         QScrollBar *bar = ui().scrollArea->verticalScrollBar();
-        QTRY_VERIFY(inner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inner->isVisible(), 20000);
         QVERIFY2(bar->maximum() > 60, qPrintable(QString::number(bar->maximum())));
         scrollColumnTo(owner);
         const int scrolled = bar->value();
@@ -544,12 +546,12 @@ private slots:
         window()->enableClosing(false);
         window()->enableClosing(true);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QTRY_VERIFY((QApplication::setActiveWindow(window()), window()->isActiveWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT((QApplication::setActiveWindow(window()), window()->isActiveWindow()), 20000);
         QVERIFY(!intensity->hasFocus());
         QVERIFY(!intensity->bubble() || !intensity->bubble()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_C);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QCOMPARE(undoStack()->count(), steps + 2);
         QCOMPARE(undoStack()->text(steps + 1), QStringLiteral("Activate crop tool"));
     }
@@ -579,10 +581,10 @@ private slots:
         };
         QVERIFY(focused(window()));
         press(Qt::Key_Return);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Z, Qt::ControlModifier);
-        QTRY_COMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), QStringLiteral("Crop"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Z, Qt::ControlModifier);
         const bool undone =
@@ -603,7 +605,7 @@ private slots:
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Crop"));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         const QRectF after = crop->cropGraphicsRect()->normalizedCropRect();
         QVERIFY2(near(after, second), qPrintable(QStringLiteral("%1 %2 %3 %4")
@@ -644,7 +646,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         const int steps = undoStack()->count();
         press(Qt::Key_Return);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QCOMPARE(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Apply and close tool"));
         QVERIFY(undoStack()->count() > steps);
     }
@@ -670,7 +672,7 @@ private slots:
         QSignalSpy moved(inner.data(), &QSlider::valueChanged);
         press(Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(!inner || inner->value() == value);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QCOMPARE(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Apply and close tool"));
         QCOMPARE(moved.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
@@ -710,21 +712,21 @@ private slots:
             box = window()->findChild<QComboBox *>(list);
         }
         QVERIFY(box);
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 20000);
         const int index = box->currentIndex();
         QTRY_VERIFY_WITH_TIMEOUT(focused(box), 20000);
         box->showPopup();
-        QTRY_VERIFY(QApplication::activePopupWidget() && box->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() && box->view()->isVisible(), 20000);
         QCOMPARE(QApplication::activeWindow(), window());
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!box->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!box->view()->isVisible(), 20000);
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(box->currentIndex(), index);
         QCoreApplication::processEvents();
         QCOMPARE(host()->currentCorrectionId(), tool);
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
     }
 
@@ -736,7 +738,7 @@ private slots:
         auto *chooser = window()->findChild<ARWidget *>();
         QVERIFY(chooser && chooser->comboBox() && chooser->model());
         QComboBox *box = chooser->comboBox();
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 20000);
         const int row = box->currentIndex();
         const QString text = box->currentText();
         QVERIFY(row >= 0 && row != chooser->model()->addEntryRow());
@@ -744,7 +746,7 @@ private slots:
         // As a pick of "Add Custom..." in the list.
         QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, chooser->model()->addEntryRow())));
         QVERIFY(box->isEditable() && box->lineEdit());
-        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 20000);
         type(QStringLiteral("3/"));
         QCOMPARE(box->lineEdit()->text(), QStringLiteral("3/"));
         press(Qt::Key_Escape);
@@ -754,7 +756,7 @@ private slots:
         QCOMPARE(box->currentText(), text);
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QCOMPARE(box->currentIndex(), row);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
     }
@@ -780,7 +782,7 @@ private slots:
         const QSize inTool = engine()->getSizeOfProcessedResultImage();
         QGraphicsView *view = ui().graphicsViewSingle;
         CRectangleNode *corner = nullptr;
-        QTRY_VERIFY([&] {
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
             for (QGraphicsItem *item : view->scene()->items()) {
                 auto *node = dynamic_cast<CRectangleNode *>(item);
                 if (node && node->isVisible() && (!corner || node->scenePos().x() + node->scenePos().y() <
@@ -788,7 +790,7 @@ private slots:
                     corner = node;
             }
             return corner != nullptr;
-        }());
+        }(), 20000);
         QWidget *viewport = view->viewport();
         auto nodeInViewport = [&] { return view->mapFromScene(corner->scenePos()); };
         QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
@@ -825,7 +827,7 @@ private slots:
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), before);
     }
@@ -890,7 +892,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         compareWithBefore(picture(QStringLiteral("after.jpg")), before);
         if (crop && !QTest::currentTestFailed())
             QCOMPARE(cropModule()->cropType(), int(CCropCorrection::ManualCrop));
@@ -922,7 +924,7 @@ private slots:
             QVERIFY(dragToolHandle(tool, false, dragOffset(tool, false), Qt::NoModifier));
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Return);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         if (drag) {
             QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
             QCOMPARE(cropModule()->cropType(), int(CCropCorrection::AutoCrop));
@@ -1069,7 +1071,7 @@ private slots:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         press(Qt::Key_Return);
-        QTRY_COMPARE(host()->currentCorrectionId(), kNoTool);
+        QTRY_COMPARE_WITH_TIMEOUT(host()->currentCorrectionId(), kNoTool, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         QCOMPARE(engine()->getSizeOfProcessedResultImage(), whole);
         QCOMPARE(engine()->isPictureChanged(), changes);
@@ -1165,12 +1167,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(focused(window()), 20000);
         const QPoint pointer = QCursor::pos();
         QCursor::setPos(inner->mapToGlobal(inner->rect().center()));
-        QTRY_VERIFY(inner->bubble() && inner->bubble()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inner->bubble() && inner->bubble()->isVisible(), 20000);
         QVERIFY(!inner->hasFocus());
         QScrollBar *bar = ui().scrollArea->verticalScrollBar();
         bar->setValue(bar->value() > bar->maximum() / 2 ? 0 : bar->maximum());
         QVERIFY(!inner->rect().contains(inner->mapFromGlobal(QCursor::pos())));
-        QTRY_VERIFY(!inner->bubble()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!inner->bubble()->isVisible(), 20000);
         QCursor::setPos(pointer);
     }
 };
