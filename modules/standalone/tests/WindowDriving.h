@@ -18,6 +18,7 @@
 #include <TiltShiftItemGroup.h>
 #include <TiltShiftLineItem.h>
 
+#include <QtCore/QAbstractNativeEventFilter>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
@@ -27,6 +28,8 @@
 #include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QUndoStack>
+
+#include <xcb/xcb.h>
 
 namespace WindowTestSupport {
 
@@ -163,6 +166,35 @@ inline ToolHandle toolHandle(const QString &tool, bool second)
     return handle;
 }
 
+// Counts the pointer motions the window system reports to this program,
+// before the program takes them in.
+class CPointerMotionCounter : public QAbstractNativeEventFilter
+{
+public:
+    CPointerMotionCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~CPointerMotionCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    CPointerMotionCounter(const CPointerMotionCounter &) = delete;
+    CPointerMotionCounter &operator=(const CPointerMotionCounter &) = delete;
+    int count() const { return m_count; }
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const int type = event->response_type & 0x7f;
+        // A core motion, or an input-extension one (its event type follows the length).
+        if (type == XCB_MOTION_NOTIFY
+            || (type == XCB_GE_GENERIC
+                && reinterpret_cast<const xcb_ge_generic_event_t *>(event)->event_type == kInputMotion))
+            ++m_count;
+        return false;
+    }
+
+private:
+    static constexpr uint16_t kInputMotion = 6;
+    int m_count = 0;
+};
+
 // Drags the handle that `find` gives (of `tool`) by `offset` view pixels
 // through the window system, with `modifiers` held at the press and the
 // release; true when the drag made an undo step. With `expectStep` false a
@@ -196,19 +228,27 @@ bool dragHandle(const QString &tool, Find find, const QPoint &offset, Qt::Keyboa
     const int index = undoStack()->index();
     // A line-tool node follows the pointer itself on its drag timer, as under
     // a user's hand, before the pointer moves on; the others follow the
-    // window's mouse events at once. The real pointer holds no button: a
-    // motion of it that the window system reports during the drag tells the
-    // window the button is up, and the scene takes the grab from the item
-    // dragged. So the pointer is put in place and its motion taken in before
-    // the press, and during the drag only the nodes get the real pointer moved.
+    // window's mouse events at once. The real pointer holds no button, and the
+    // window system reports each of its moves later, with no button held.
+    // Taken in where the window already has the pointer (the test's own move
+    // comes first), such a report changes nothing; taken in after the next
+    // move, it tells the window the button is up, and the scene takes the grab
+    // from the item dragged. So each move of the real pointer is reported
+    // before the pointer moves on, and only the nodes get it moved.
     auto *node = dynamic_cast<CRectangleNode *>(handle.item);
+    CPointerMotionCounter motions;
     auto moveTo = [&](const QPoint &point, bool warp) {
-        if (warp)
-            QCursor::setPos(window()->mapToGlobal(point));
+        const QPoint global = window()->mapToGlobal(point);
+        const bool warps = warp && QCursor::pos() != global;
+        const int seen = motions.count();
+        if (warps)
+            QCursor::setPos(global);
         QTest::mouseMove(handleWindow, point);
+        if (warps && !QTest::qWaitFor([&] { return motions.count() > seen; }, 20000))
+            qWarning("no motion reported for the pointer moved to %d,%d", global.x(), global.y());
     };
     moveTo(from, true);
-    QGuiApplication::sync();
+    QGraphicsItem *topAtPress = view->itemAt(start);
     QTest::mousePress(handleWindow, Qt::LeftButton, modifiers, from);
     for (int step = 1; step <= 6; ++step) {
         const QPoint point = from + (to - from) * step / 6;
@@ -219,7 +259,15 @@ bool dragHandle(const QString &tool, Find find, const QPoint &offset, Qt::Keyboa
                                    <= 2;
                         },
                         20000)) {
-            qWarning("the node of %s did not follow the pointer", qPrintable(tool));
+            const QPoint at = view->mapFromScene(node->scenePos());
+            const QPoint pointer = window()->mapFromGlobal(QCursor::pos());
+            QGraphicsItem *grabber = view->scene()->mouseGrabberItem();
+            qWarning("the node of %s did not follow the pointer: step %d, node at %d,%d (pressed at %d,%d, wanted %d,%d), "
+                     "moving %d, grabber %s, pointer at %d,%d (wanted %d,%d), top item at the press %s, history %d -> %d",
+                     qPrintable(tool), step, at.x(), at.y(), start.x(), start.y(), (start + point - from).x(),
+                     (start + point - from).y(), node->isMoving(), grabber == node ? "the node" : grabber ? "another" : "none",
+                     pointer.x(), pointer.y(), point.x(), point.y(), topAtPress == node ? "the node" : topAtPress ? "another" : "none",
+                     index, undoStack()->index());
             QTest::mouseRelease(handleWindow, Qt::LeftButton, modifiers, point);
             return false;
         }

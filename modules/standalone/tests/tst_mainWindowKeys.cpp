@@ -780,44 +780,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
         // The tool may show the picture without an earlier crop.
         const QSize inTool = engine()->getSizeOfProcessedResultImage();
-        QGraphicsView *view = ui().graphicsViewSingle;
-        CRectangleNode *corner = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QGraphicsItem *item : view->scene()->items()) {
-                auto *node = dynamic_cast<CRectangleNode *>(item);
-                if (node && node->isVisible() && (!corner || node->scenePos().x() + node->scenePos().y() <
-                                                                 corner->scenePos().x() + corner->scenePos().y()))
-                    corner = node;
-            }
-            return corner != nullptr;
-        }(), 20000);
-        QWidget *viewport = view->viewport();
-        auto nodeInViewport = [&] { return view->mapFromScene(corner->scenePos()); };
-        QTRY_VERIFY_WITH_TIMEOUT(focused(view), 20000);
-        // The press lands on the node once the view shows it where it stays.
-        QTRY_VERIFY_WITH_TIMEOUT(quiet() && view->items(nodeInViewport()).contains(corner), 20000);
-        const QPoint start = nodeInViewport();
-        const QPoint from = viewport->mapTo(window(), start);
-        const QPoint to = from + QPoint(90, 60);
-        QWindow *handle = window()->windowHandle();
-        // The pointer itself goes along: the node follows it on its drag
-        // timer, as under a user's hand, before the pointer moves on.
-        auto moveTo = [&](const QPoint &point) {
-            QCursor::setPos(window()->mapToGlobal(point));
-            QTest::mouseMove(handle, point);
-        };
-        auto followed = [&](const QPoint &point) {
-            return (nodeInViewport() - start - (point - from)).manhattanLength() <= 2;
-        };
-        moveTo(from);
-        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, from);
-        QCOMPARE(view->scene()->mouseGrabberItem(), corner);
-        for (int step = 1; step <= 6; ++step) {
-            const QPoint point = from + (to - from) * step / 6;
-            moveTo(point);
-            QTRY_VERIFY_WITH_TIMEOUT(followed(point), 20000);
-        }
-        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, to);
+        // The top-left corner, with Ctrl held at the press and the release.
+        QVERIFY2(dragToolHandle(QStringLiteral("Keystoning"), false, QPoint(90, 60), Qt::ControlModifier),
+                 "the Ctrl-drag made no undo step");
         QTRY_VERIFY_WITH_TIMEOUT(engine()->getSizeOfProcessedResultImage() != inTool && quiet(), 20000);
         QCOMPARE(host()->currentCorrectionId(), QStringLiteral("Keystoning"));
 
