@@ -18,10 +18,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -394,37 +396,49 @@ bool CProcessEngine::saveOpenedFileSync(const QString &path, int jpgCompression,
     // The caller (a host's hand-back, a script) needs the file before it goes
     // on; the user's input waits meanwhile, so the edit saved is the edit asked for.
     CExcludeUserInpuEventLoop loop(QCoreApplication::instance());
-    enum { Waiting, Saved, Failed, TimedOut } result = Waiting;
-    const auto end = [&result, &loop](decltype(result) how) {
-        if (result != Waiting)
+    enum Result { Waiting, Saved, Failed, TimedOut };
+    // Shared with the task's deletion, which may come after this wait.
+    struct Wait
+    {
+        Result result = Waiting;
+        QPointer<CExcludeUserInpuEventLoop> loop;
+    };
+    const auto wait = std::make_shared<Wait>();
+    wait->loop = &loop;
+    const auto end = [wait](Result how) {
+        if (wait->result != Waiting)
             return;
-        result = how;
-        loop.exit(0);
+        wait->result = how;
+        if (wait->loop)
+            wait->loop->exit(0);
     };
     const QMetaObject::Connection reported =
-        connect(this, &CProcessEngine::fileSaveCompleted, &loop, [&end](bool ok) { end(ok ? Saved : Failed); });
+        connect(this, &CProcessEngine::fileSaveCompleted, &loop, [end](bool ok) { end(ok ? Saved : Failed); });
     CProcessEngineSaveToFileTask *task =
         makeSaveTask(this, path, jpgCompression, tiffCompress, tiffConvert, fileFormat, 0, mayReplaceOutput);
     // The task's report reaches this thread before its deletion does, so a
-    // deletion seen first means it went without a report.
-    connect(task, &QObject::destroyed, &loop, [&end] { end(Failed); }, Qt::QueuedConnection);
+    // deletion seen first means it went without a report. The deletion is
+    // signalled from the worker: its receiver is the engine, not the loop,
+    // which may be going away at that moment (a queued functor signalled
+    // while its receiver is destroyed is never freed).
+    connect(task, &QObject::destroyed, this, [end] { end(Failed); }, Qt::QueuedConnection);
     if (!queueSaveTask(task)) {
         disconnect(reported);
         return false;
     }
     QTimer timeout;
     timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, [&end] { end(TimedOut); });
+    connect(&timeout, &QTimer::timeout, &loop, [end] { end(TimedOut); });
     timeout.start(m_syncWaitTimeoutMs);
-    if (result == Waiting)
+    if (wait->result == Waiting)
         loop.exec();
     disconnect(reported);
-    if (result == TimedOut)
+    if (wait->result == TimedOut)
         ORVANE_NAMESPACE::logLine('W', QStringLiteral("The save of %1 timed out").arg(path));
     // The task's report made it the saved edit, of the latest order.
-    if (result == Saved && m_image)
+    if (wait->result == Saved && m_image)
         noteWritten(edit, m_savedOrder, path, overOpenedFile);
-    return result == Saved;
+    return wait->result == Saved;
 }
 
 PixelDataPtr CProcessEngine::processOpenedImageForPS()
